@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace qvtest {
+
+// Points every per-user and machine location of the program (home, XDG folders, temp folder,
+// registry files) into a fresh temporary folder for the lifetime of the object, and restores the
+// environment afterwards, so tests never touch the real user's files or each other's.
+class Sandbox
+{
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox &) = delete;
+    Sandbox &operator=(const Sandbox &) = delete;
+
+    QString root() const { return m_dir.path(); }
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    QString machineRegistryFile() const;
+    QString userRegistryFile() const;
+
+private:
+    void setVar(const char *name, const QString &value);
+
+    QTemporaryDir m_dir;
+    QList<QPair<QByteArray, QByteArray>> m_saved;
+    QList<QByteArray> m_unset;
+};
+
+// Folder of the source tree and of the build tree, for fixtures and built programs.
+QString sourcePath(const QString &relative);
+QString binaryPath(const QString &relative);
+
+// Reads a whole file; an empty array when it cannot be read.
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &data);
+
+} // namespace qvtest
