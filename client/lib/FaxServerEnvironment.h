@@ -25,7 +25,10 @@ struct TFaxServerEnvironment
     std::function<bool()> ScanJobRunning;
     std::function<void(const QString &line, int level)> ScanLog;
 
-    // Values that hold before the program's settings are wired in: no fax server over TCP,
-    // port 13000, folders below the system temporary folder, the pseudo template ids.
+    // Fixed values: no fax server over TCP, port 13000, folders below the system temporary
+    // folder, the pseudo template ids, no owner. Tests start from here.
     static TFaxServerEnvironment Defaults();
+    // The program's settings for the keys above; a settings store that cannot be read gives the
+    // fixed values. Owner, clock and scan log stay as in Defaults() until the controller sets them.
+    static TFaxServerEnvironment FromSettings();
 };

@@ -1,3 +1,4 @@
+#include "EnglishTexts.h"
 #include "FakeFaxServer.h"
 #include "JournalForm.h"
 #include "LanguageTexts.h"
@@ -32,6 +33,7 @@ protected:
     }
     void SetUp() override
     {
+        ASSERT_TRUE(LoadEnglishTexts());
         ASSERT_TRUE(server.IsRunning());
         port = server.Port();
         const QByteArray log = qvtest::readFile(qvtest::sourcePath("tests/client/fixtures/FaxXMLOrdersLog.xml"));
@@ -75,7 +77,7 @@ TEST_F(JournalFormsTest, DetailedJournalShowsOrdersWithTheirJobs)
     EXPECT_EQ(row(form, 1)->text(TfrmFaxDetailedJournal::colIndex), "2");
     EXPECT_EQ(row(form, 1, 1)->text(TfrmFaxDetailedJournal::colIndex), "");
     EXPECT_EQ(row(form, 1, 1)->text(TfrmFaxDetailedJournal::colReceiver), "Miller Branch (040 23)");
-    EXPECT_EQ(row(form, 0)->text(TfrmFaxDetailedJournal::colDelay), GetLanguageText(434));
+    EXPECT_EQ(row(form, 0)->text(TfrmFaxDetailedJournal::colDelay), "On hold");
     EXPECT_FALSE(row(form, 0)->icon(TfrmFaxDetailedJournal::colStatus).isNull());
     EXPECT_EQ(row(form, 1, 1)->toolTip(TfrmFaxDetailedJournal::colStatus), GetLanguageText(55));
     EXPECT_FALSE(form.vstHistory->isColumnHidden(TfrmFaxDetailedJournal::colDelay));
@@ -108,11 +110,13 @@ TEST_F(JournalFormsTest, PopupFollowsTheSelectedRow)
 {
     TfrmFaxDetailedJournal form(env, ui);
     ASSERT_TRUE(form.LoadFaxesList(begin, end));
-    select(form, row(form, 2)); // unsent order with a delivery time
-    EXPECT_TRUE(form.mnuCancel->isVisible());
-    EXPECT_TRUE(form.mnuCancel->isEnabled());
-    EXPECT_TRUE(form.mnuSendNow->isEnabled());
-    EXPECT_FALSE(form.mnuSendAgain->isVisible());
+    for (int held_or_delayed : {0, 2}) {
+        select(form, row(form, held_or_delayed));
+        EXPECT_TRUE(form.mnuCancel->isVisible());
+        EXPECT_TRUE(form.mnuCancel->isEnabled());
+        EXPECT_TRUE(form.mnuSendNow->isEnabled());
+        EXPECT_FALSE(form.mnuSendAgain->isVisible());
+    }
     select(form, row(form, 4)); // unsent order without delivery time
     EXPECT_TRUE(form.mnuCancel->isVisible());
     EXPECT_FALSE(form.mnuCancel->isEnabled());
@@ -153,6 +157,7 @@ TEST_F(JournalFormsTest, CommandsSendTheirLinesAndReload)
     select(form, row(form, 1, 1));
     form.mnuSendAgain->trigger();
     EXPECT_EQ(form.StatusPanel2->text(), GetLanguageText(101));
+    EXPECT_FALSE(form.StatusPanel2->text().isEmpty());
     EXPECT_EQ(server.Received().size(), 7);
 }
 

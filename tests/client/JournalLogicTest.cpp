@@ -1,3 +1,4 @@
+#include "EnglishTexts.h"
 #include "FakeFaxServer.h"
 #include "FaxJournalLoader.h"
 #include "FaxJournalLog.h"
@@ -40,6 +41,7 @@ protected:
     }
     void SetUp() override
     {
+        ASSERT_TRUE(LoadEnglishTexts());
         ASSERT_TRUE(server.IsRunning());
         port = server.Port();
     }
@@ -57,6 +59,7 @@ protected:
 
 TEST(FaxJournalLog, OrdersWithTheirJobs)
 {
+    ASSERT_TRUE(LoadEnglishTexts());
     QList<TFaxJournalOrder> orders;
     ASSERT_TRUE(TFaxJournalLog::ParseFaxesListXml(fixturePath(), false, orders, kGerman));
     ASSERT_EQ(orders.size(), 5);
@@ -65,7 +68,7 @@ TEST(FaxJournalLog, OrdersWithTheirJobs)
     EXPECT_EQ(first.OrderID, "ORD-1001");
     EXPECT_EQ(first.Subject, "Quarterly figures");
     EXPECT_EQ(first.CreationTime, german(QDateTime(QDate(2024, 2, 26), QTime(10, 30))));
-    EXPECT_EQ(first.DelayedDeliveryTime, GetLanguageText(434)); // held: delivery date in 2050
+    EXPECT_EQ(first.DelayedDeliveryTime, "On hold"); // text 434: delivery date in 2050
     EXPECT_EQ(first.MessageID, "MSG-1001");
 
     const TFaxJournalOrder &second = orders[1];
@@ -98,6 +101,7 @@ TEST(FaxJournalLog, PendingModeKeepsFilePositionsAndDropsJobs)
 
 TEST(FaxJournalLog, BadFilesAndTimes)
 {
+    ASSERT_TRUE(LoadEnglishTexts());
     QTemporaryDir dir;
     QList<TFaxJournalOrder> orders{TFaxJournalOrder()};
     EXPECT_FALSE(TFaxJournalLog::ParseFaxesListXml(dir.path() + "/missing.xml", false, orders));
@@ -112,12 +116,13 @@ TEST(FaxJournalLog, BadFilesAndTimes)
     EXPECT_EQ(TFaxJournalLog::FormatTime("45348,5", kGerman), "");
     EXPECT_EQ(TFaxJournalLog::FormatDelay(" 0 ", kGerman), "");
     EXPECT_EQ(TFaxJournalLog::FormatDelay("", kGerman), "");
-    EXPECT_EQ(TFaxJournalLog::FormatDelay("55000", kGerman), GetLanguageText(434)); // 2050-07-29
+    EXPECT_EQ(TFaxJournalLog::FormatDelay("55000", kGerman), "On hold"); // 2050-07-29
     EXPECT_EQ(TFaxJournalLog::FormatDelay("55200", kGerman), german(QDateTime(QDate(2051, 2, 16), QTime(0, 0))));
 }
 
 TEST(JournalStatus, ImagesAndHints)
 {
+    ASSERT_TRUE(LoadEnglishTexts());
     const struct
     {
         const char *state;

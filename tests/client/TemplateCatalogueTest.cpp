@@ -1,3 +1,4 @@
+#include "EnglishTexts.h"
 #include "FakeFaxServer.h"
 #include "FaxServerVersion.h"
 #include "LanguageTexts.h"
@@ -60,13 +61,14 @@ protected:
 
 TEST_F(TemplateCatalogueTest, ListFromTheTemplatesFolderWithPseudoEntriesAndStandardMark)
 {
+    ASSERT_TRUE(LoadEnglishTexts());
     qvtest::writeFile(templates() + "FaxTemplates.xml", fixture("FaxTemplates-v1.xml"));
     TTemplateCatalogue catalogue(env, ui);
     EXPECT_TRUE(catalogue.LoadTemplates(true));
     using V = std::vector<std::pair<std::string, int>>;
     EXPECT_EQ(items(catalogue.TemplatesList()),
-              (V{{pseudo(32).toStdString(), -5}, {pseudo(20005).toStdString(), -4}, {"Letterhead *", 1}, {"Short note", 2}}));
-    EXPECT_EQ(items(catalogue.EnclosuresList()), (V{{pseudo(20046).toStdString(), -4}, {"Terms", 3}}));
+              (V{{"<Default>", -5}, {"<No cover sheet>", -4}, {"Letterhead *", 1}, {"Short note", 2}}));
+    EXPECT_EQ(items(catalogue.EnclosuresList()), (V{{"<No enclosure>", -4}, {"Terms", 3}}));
     EXPECT_EQ(catalogue.DefaultTemplatesID(), 1);
     EXPECT_EQ(catalogue.DefaultEnclosuresID(), -4);
     EXPECT_TRUE(ui.messages.isEmpty());
