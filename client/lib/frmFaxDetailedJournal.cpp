@@ -41,19 +41,10 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (index.column() != TfrmFaxDetailedJournal::colStatus) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem plain = option;
-        initStyleOption(&plain, index);
-        const QIcon icon = plain.icon;
-        plain.icon = QIcon();
-        plain.features &= ~QStyleOptionViewItem::HasDecoration;
-        QStyledItemDelegate::paint(painter, plain, QModelIndex());
+        QStyledItemDelegate::paint(painter, option, index);
+        const QIcon icon = index.data(TfrmFaxDetailedJournal::kStatusImageRole).value<QIcon>();
         if (!icon.isNull()) {
-            const QSize size(TJournalImages::kSize, TJournalImages::kSize);
-            QRect r(QPoint(0, 0), size);
+            QRect r(0, 0, TJournalImages::kSize, TJournalImages::kSize);
             r.moveCenter(option.rect.center());
             icon.paint(painter, r);
         }
@@ -81,7 +72,8 @@ void setRow(QTreeWidgetItem *item, const TFaxJournalRecord &r, bool isOrder)
         item->setToolTip(c, item->text(c));
     const int image = TJournalStatus::ImageIndex(r.Status);
     if (image >= 0)
-        item->setIcon(TfrmFaxDetailedJournal::colStatus, QIcon(TJournalImages::Image(image)));
+        item->setData(TfrmFaxDetailedJournal::colStatus, TfrmFaxDetailedJournal::kStatusImageRole,
+                      QIcon(TJournalImages::Image(image)));
     item->setToolTip(TfrmFaxDetailedJournal::colStatus, TJournalStatus::Hint(r.Status));
 }
 
@@ -129,10 +121,10 @@ TfrmFaxDetailedJournal::TfrmFaxDetailedJournal(const TFaxServerEnvironment &envi
     header->setStretchLastSection(false);
     header->resizeSection(colMark, 20);
     header->resizeSection(colIndex, 40);
-    header->resizeSection(colSubject, 190);
-    header->resizeSection(colCreationTime, 120);
+    header->resizeSection(colSubject, 160);
+    header->resizeSection(colCreationTime, 140);
     header->resizeSection(colReceiver, 170);
-    header->resizeSection(colDelay, 120);
+    header->resizeSection(colDelay, 140);
     header->resizeSection(colStatus, 50);
     header->setSectionResizeMode(colSubject, QHeaderView::Stretch);
 

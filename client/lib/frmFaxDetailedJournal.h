@@ -22,6 +22,8 @@ class TfrmFaxDetailedJournal : public QWidget
     Q_OBJECT
 public:
     enum TColumn { colMark, colIndex, colSubject, colCreationTime, colReceiver, colDelay, colStatus, colCount };
+    // The status image of a row, drawn centred in its cell.
+    static constexpr int kStatusImageRole = Qt::UserRole + 2;
 
     TfrmFaxDetailedJournal(const TFaxServerEnvironment &environment, IFaxServerUi &ui, QWidget *parent = nullptr);
 

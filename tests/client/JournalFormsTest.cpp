@@ -78,7 +78,9 @@ TEST_F(JournalFormsTest, DetailedJournalShowsOrdersWithTheirJobs)
     EXPECT_EQ(row(form, 1, 1)->text(TfrmFaxDetailedJournal::colIndex), "");
     EXPECT_EQ(row(form, 1, 1)->text(TfrmFaxDetailedJournal::colReceiver), "Miller Branch (040 23)");
     EXPECT_EQ(row(form, 0)->text(TfrmFaxDetailedJournal::colDelay), "On hold");
-    EXPECT_FALSE(row(form, 0)->icon(TfrmFaxDetailedJournal::colStatus).isNull());
+    EXPECT_FALSE(row(form, 0)->data(TfrmFaxDetailedJournal::colStatus, TfrmFaxDetailedJournal::kStatusImageRole)
+                     .value<QIcon>()
+                     .isNull());
     EXPECT_EQ(row(form, 1, 1)->toolTip(TfrmFaxDetailedJournal::colStatus), GetLanguageText(55));
     EXPECT_FALSE(form.vstHistory->isColumnHidden(TfrmFaxDetailedJournal::colDelay));
     EXPECT_FALSE(form.UPendingLabel->isVisibleTo(&form));
