@@ -10,7 +10,8 @@
 
 #include <future>
 
-namespace {
+namespace
+{
 
 constexpr int kJobTimeoutMs = 3000;
 
@@ -116,7 +117,10 @@ ISecretStore::TReadResult TKeychainSecretStore::run(TJob job, const QString &key
     return r;
 }
 
-ISecretStore::TReadResult TKeychainSecretStore::Read(const QString &key) { return run(TJob::Read, key, QString()); }
+ISecretStore::TReadResult TKeychainSecretStore::Read(const QString &key)
+{
+    return run(TJob::Read, key, QString());
+}
 
 bool TKeychainSecretStore::Write(const QString &key, const QString &value)
 {

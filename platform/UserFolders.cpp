@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace UserFolders {
+namespace UserFolders
+{
 
-namespace {
+namespace
+{
 
 void setError(QString *error, const QString &text)
 {

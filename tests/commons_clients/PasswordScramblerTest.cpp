@@ -4,8 +4,7 @@
 
 TEST(PasswordScrambler, MatchesFixedVectorsAndRestores)
 {
-    const struct
-    {
+    const struct {
         QString plain;
         QString scrambled;
     } cases[] = {

@@ -1,12 +1,18 @@
 #include "FakeSecretStore.h"
 #include "SettingsFixture.h"
 
-namespace {
+namespace
+{
 
 const std::pair<void (*)(const QString &), QString (*)()> kPasswordLike[] = {
-    {SetGMailLogin, GetGMailLogin},       {SetExchangeLogin, GetExchangeLogin}, {SetExchangePassword, GetExchangePassword},
-    {SetProxyLogin, GetProxyLogin},       {SetProxyPassword, GetProxyPassword}, {SetSMTPLogin, GetSMTPLogin},
-    {SetSMTPPassword, GetSMTPPassword},   {SetGMailRefreshToken, GetGMailRefreshToken},
+    {SetGMailLogin, GetGMailLogin},
+    {SetExchangeLogin, GetExchangeLogin},
+    {SetExchangePassword, GetExchangePassword},
+    {SetProxyLogin, GetProxyLogin},
+    {SetProxyPassword, GetProxyPassword},
+    {SetSMTPLogin, GetSMTPLogin},
+    {SetSMTPPassword, GetSMTPPassword},
+    {SetGMailRefreshToken, GetGMailRefreshToken},
     {SetExchangeRefreshToken, GetExchangeRefreshToken},
 };
 

@@ -3,13 +3,13 @@
 
 #include <functional>
 
-namespace {
-
-struct TAccessors
+namespace
 {
+
+struct TAccessors {
     TSettingKey key;
     const char *name;
-    std::function<QVariant()> get;            // empty when the key has no getter
+    std::function<QVariant()> get;             // empty when the key has no getter
     std::function<void(const QVariant &)> set; // empty when the key has no setter
 };
 
@@ -73,14 +73,25 @@ TEST_F(SettingsTest, CatalogueRowsAndAccessorsAgree)
 // The few keys that leave the plain registry, listed apart from the table to catch a wrong row.
 TEST_F(SettingsTest, CatalogueMarksTheSpecialKeys)
 {
-    const QStringList ini{"Faxserver",     "Faxprinter",        "FaxBodyTextStyle",
-                          "IsIP",          "ServerIP",          "ServerPort",
-                          "SharedFolder",  "IsUseSystemTemp",   "TempFolder",
-                          "SendQualitaet", "CanEditSenderInfo", "PrinterType",
-                          "PrinterDitherings", "PDFCreatorPrinterDitherings", "PrinterPageOrientation",
+    const QStringList ini{"Faxserver",
+                          "Faxprinter",
+                          "FaxBodyTextStyle",
+                          "IsIP",
+                          "ServerIP",
+                          "ServerPort",
+                          "SharedFolder",
+                          "IsUseSystemTemp",
+                          "TempFolder",
+                          "SendQualitaet",
+                          "CanEditSenderInfo",
+                          "PrinterType",
+                          "PrinterDitherings",
+                          "PDFCreatorPrinterDitherings",
+                          "PrinterPageOrientation",
                           "PrinterPageSize"};
-    const QStringList secret{"GMailLogin",     "GMailRefreshToken", "ExchangeLogin", "ExchangePassword",
-                             "ExchangeRefreshToken", "ProxyLogin", "ProxyPassword", "SMTPLogin", "SMTPPassword"};
+    const QStringList secret{"GMailLogin",           "GMailRefreshToken", "ExchangeLogin", "ExchangePassword",
+                             "ExchangeRefreshToken", "ProxyLogin",        "ProxyPassword", "SMTPLogin",
+                             "SMTPPassword"};
     const QStringList folder{"SharedFolder", "TempFolder", "ScanDir", "ErrorDir"};
     for (const TSettingInfo &s : SettingsCatalogue()) {
         SCOPED_TRACE(s.name.toStdString());

@@ -24,8 +24,8 @@ protected:
 
     void setMachineValues(const QByteArray &mainSectionLines)
     {
-        ASSERT_TRUE(qvtest::writeFile(sandbox.machineRegistryFile(),
-                                      "[SOFTWARE\\Dravik\\FaxClient]\n" + mainSectionLines));
+        ASSERT_TRUE(
+            qvtest::writeFile(sandbox.machineRegistryFile(), "[SOFTWARE\\Dravik\\FaxClient]\n" + mainSectionLines));
     }
 
     std::optional<QString> userValue(const QString &name, TSettingsSection section = ssMain) const

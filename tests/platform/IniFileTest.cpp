@@ -1,5 +1,5 @@
-#include "IniDocument.h"
 #include "IniFile.h"
+#include "IniDocument.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-struct ReadCase
+namespace
 {
+
+struct ReadCase {
     const char *content;
     const char *section;
     const char *key;
@@ -25,7 +25,7 @@ TEST(IniFile, ReadsWithWindowsProfileSemantics)
     const ReadCase cases[] = {
         {"[Main]\nFaxserver=fax@example.org\n", "main", "FAXSERVER", "fax@example.org"},
         {"[Main]\r\nServerIP = 10.0.0.1 \r\n", "Main", "ServerIP", "10.0.0.1"},
-        {"[Main]\nList=a,b\n", "Main", "List", "a,b"},                         // no list splitting
+        {"[Main]\nList=a,b\n", "Main", "List", "a,b"},                             // no list splitting
         {"[Main]\nPath=C:\\fax\\new\\tmp\n", "Main", "Path", "C:\\fax\\new\\tmp"}, // no escapes
         {"[Main]\nName=\"quoted text\"\n", "Main", "Name", "quoted text"},
         {"[Main]\nName='single'\n", "Main", "Name", "single"},
@@ -57,9 +57,10 @@ TEST(IniFile, WritingOneValueKeepsEverythingElseByteForByte)
     const QByteArray original = "; shared settings\r\n[Main]\r\nFaxserver=a@b\r\n\r\n[Other]\r\nX=\xff\xfe garbage\r\n";
     TIniDocument doc(original);
     ASSERT_TRUE(doc.setValue("MAIN", "ServerPort", "13000"));
-    EXPECT_EQ(doc.toByteArray(),
-              QByteArray("; shared settings\r\n[Main]\r\nFaxserver=a@b\r\nServerPort=13000\r\n\r\n[Other]\r\nX=\xff\xfe "
-                         "garbage\r\n"));
+    EXPECT_EQ(
+        doc.toByteArray(),
+        QByteArray("; shared settings\r\n[Main]\r\nFaxserver=a@b\r\nServerPort=13000\r\n\r\n[Other]\r\nX=\xff\xfe "
+                   "garbage\r\n"));
     ASSERT_TRUE(doc.setValue("main", "faxserver", "c@d"));
     EXPECT_TRUE(doc.toByteArray().contains("\r\nfaxserver=c@d\r\n"));
     EXPECT_FALSE(doc.toByteArray().contains("a@b"));

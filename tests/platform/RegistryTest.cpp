@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 unsigned modeOf(const QString &path)
 {
     struct stat st = {};
@@ -59,8 +60,8 @@ TEST(Registry, UserFileIsPrivateAndMachineFileIsNeverWritten)
     ASSERT_TRUE(user.WriteString("Login", "x"));
     EXPECT_EQ(modeOf(sandbox.userRegistryFile()), 0600u);
     // A user file that someone opened to others is made private again by the next write.
-    QFile::setPermissions(sandbox.userRegistryFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                          QFileDevice::ReadOther);
+    QFile::setPermissions(sandbox.userRegistryFile(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
     ASSERT_TRUE(user.WriteString("Login", "y"));
     EXPECT_EQ(modeOf(sandbox.userRegistryFile()), 0600u);
 }
