@@ -47,7 +47,8 @@ bool OpenSettingsIni(std::unique_ptr<TSettingsIni> *ini)
             return false;
         path = temp + kIniFileName;
         const std::optional<QByteArray> content = AtomicFile::read(shared);
-        if (!content || !AtomicFile::write(path, *content, QFileDevice::ReadOwner | QFileDevice::WriteOwner, true))
+        if (!content ||
+            !AtomicFile::write(path, *content, QFileDevice::ReadOwner | QFileDevice::WriteOwner, true, nullptr, false))
             return false;
     }
     auto file = std::make_unique<TSettingsIni>(path);

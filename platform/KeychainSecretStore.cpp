@@ -54,10 +54,13 @@ bool TKeychainSecretStore::ensureThread()
     m_context->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::finished, m_context, &QObject::deleteLater);
     // The thread ends with the application, before static objects go.
-    QObject::connect(app, &QCoreApplication::aboutToQuit, m_thread, [t = m_thread] {
-        t->quit();
-        t->wait(kJobTimeoutMs);
-    });
+    QObject::connect(
+        app, &QCoreApplication::aboutToQuit, app,
+        [t = m_thread] {
+            t->quit();
+            t->wait(kJobTimeoutMs);
+        },
+        Qt::DirectConnection);
     m_thread->start();
     return true;
 }
