@@ -51,6 +51,10 @@ bool hasLineBreakOrNul(const QString &s)
 TIniDocument::TIniDocument(const QByteArray &content)
 {
     qsizetype pos = 0;
+    if (content.startsWith("\xEF\xBB\xBF")) {
+        m_bom = content.left(3);
+        pos = 3;
+    }
     while (pos < content.size()) {
         const qsizetype nl = content.indexOf('\n', pos);
         Line line;
@@ -72,7 +76,7 @@ TIniDocument::TIniDocument(const QByteArray &content)
 
 QByteArray TIniDocument::toByteArray() const
 {
-    QByteArray out;
+    QByteArray out = m_bom;
     for (const Line &l : m_lines)
         out += l.raw + l.end;
     return out;

@@ -46,5 +46,6 @@ private:
     int findKey(int headerIndex, const QString &key) const; // -1 when missing; header -1 = none
     QByteArray newLineEnd() const;
 
+    QByteArray m_bom; // a UTF-8 byte-order mark before the first line, kept as it was
     QList<Line> m_lines;
 };

@@ -38,6 +38,7 @@ TEST(IniFile, ReadsWithWindowsProfileSemantics)
         {"[Main]\nA=x", "Main", "A", "x"}, // no line end at the end of the file
         {"garbage\x01\xff\n[Main]\nA=x\n", "Main", "A", "x"},
         {"", "Main", "A", nullptr},
+        {"\xEF\xBB\xBF[Main]\r\nA=x\r\n", "Main", "A", "x"}, // saved by an editor with a byte-order mark
     };
     for (const ReadCase &c : cases) {
         const TIniDocument doc{QByteArray(c.content)};
@@ -67,6 +68,7 @@ TEST(IniFile, WritingOneValueKeepsEverythingElseByteForByte)
     ASSERT_TRUE(doc.setValue("New", "K", "v"));
     EXPECT_TRUE(doc.toByteArray().endsWith("\r\n[New]\r\nK=v\r\n"));
     doc.removeSection("other");
+    EXPECT_EQ(TIniDocument("\xEF\xBB\xBF[M]\nA=1\n").toByteArray(), QByteArray("\xEF\xBB\xBF[M]\nA=1\n"));
     EXPECT_FALSE(doc.hasSection("Other"));
     EXPECT_TRUE(doc.hasSection("New"));
 }
