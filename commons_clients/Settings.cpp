@@ -10,23 +10,24 @@ bool printerSettingsLocked()
     return GetNoRightsToChangePrintersSettings();
 }
 
-// Passwords, logins and tokens: in the secret store when one answers. Otherwise (and for values
-// stored before a store was there) the user's registry file keeps them, scrambled or, for tokens,
-// plain; a value found there while a store answers is moved into the store.
+// Passwords, logins and tokens: in the secret store when one answers. Otherwise the user's
+// registry file keeps them, scrambled or, for tokens, plain. A value in the file is always the
+// newest one (a write that reaches the store clears it), so it is read first and moved into the
+// store as soon as a store answers.
 QString readSecret(const QString &name, bool scrambled)
 {
     const std::shared_ptr<ISecretStore> store = CurrentSecretStore();
-    ISecretStore::TReadResult fromStore;
-    if (store->IsAvailable()) {
-        fromStore = store->Read(name);
-        if (fromStore.status == ISecretStore::TStatus::Found)
-            return fromStore.value;
-    }
     const QString stored = ClientRegValueString(name, QString(), ssMain, false);
-    const QString plain = scrambled ? ScramblePassword(stored, true) : stored;
-    if (!stored.isEmpty() && fromStore.status == ISecretStore::TStatus::NotFound && store->Write(name, plain))
-        ClientRegWriteString(name, QString(), ssMain);
-    return plain;
+    if (!stored.isEmpty()) {
+        const QString plain = scrambled ? ScramblePassword(stored, true) : stored;
+        if (store->IsAvailable() && store->Write(name, plain))
+            ClientRegWriteString(name, QString(), ssMain);
+        return plain;
+    }
+    if (!store->IsAvailable())
+        return QString();
+    const ISecretStore::TReadResult fromStore = store->Read(name);
+    return fromStore.status == ISecretStore::TStatus::Found ? fromStore.value : QString();
 }
 
 void writeSecret(const QString &name, const QString &plain, bool scrambled)

@@ -69,3 +69,15 @@ TEST_F(SettingsTest, StoredScrambledValuesOfEarlierInstallationsStillRead)
     setUserValue("ProxyLogin", ScramblePassword("proxy-user", false));
     EXPECT_EQ(GetProxyLogin(), "proxy-user");
 }
+
+TEST_F(SettingsTest, ValueWrittenWhileTheStoreWasAwayWinsOverTheStoresOlderOne)
+{
+    FakeSecretStoreScope secrets;
+    SetExchangePassword("old");
+    secrets.store->available = false;
+    SetExchangePassword("new");
+    secrets.store->available = true;
+    EXPECT_EQ(GetExchangePassword(), "new");
+    EXPECT_EQ(secrets.store->values.value("ExchangePassword"), "new");
+    EXPECT_EQ(userValue("ExchangePassword").value_or("<none>"), "");
+}

@@ -133,11 +133,14 @@ TEST_F(SettingsTest, EveryKeyUsesItsStoreClass)
     for (const TSettingInfo &s : SettingsCatalogue()) {
         if (s.section == ssMain)
             shared += (s.name + "=" + storedForm(s, otherValue(s, 0)) + "\n").toUtf8();
-        setUserValue(s.name, storedForm(s, otherValue(s, 1)), s.section);
         if (s.store == TSettingStore::Machine)
             machine += (s.name + "=77\n").toUtf8();
-        if (s.isSecret())
+        if (s.isSecret()) {
             secrets.store->values.insert(s.name, "secret-" + s.name);
+            setUserValue(s.name, QString(), s.section); // as a write into the store leaves it
+        } else {
+            setUserValue(s.name, storedForm(s, otherValue(s, 1)), s.section);
+        }
     }
     setSharedIni(shared);
     setMachineValues(machine);
