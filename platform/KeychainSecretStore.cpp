@@ -34,9 +34,13 @@ TKeychainSecretStore::TKeychainSecretStore() = default;
 
 TKeychainSecretStore::~TKeychainSecretStore()
 {
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait(kJobTimeoutMs);
+    if (!m_thread)
+        return;
+    m_thread->quit();
+    // A thread stuck in a bus call is left alone rather than destroyed while it runs.
+    if (m_thread->wait(kJobTimeoutMs)) {
+        delete m_context;
+        delete m_thread;
     }
 }
 
@@ -52,10 +56,9 @@ bool TKeychainSecretStore::ensureThread()
     m_thread->setObjectName(QStringLiteral("SecretStore"));
     m_context = new QObject;
     m_context->moveToThread(m_thread);
-    QObject::connect(m_thread, &QThread::finished, m_context, &QObject::deleteLater);
     // The thread ends with the application, before static objects go.
     QObject::connect(
-        app, &QCoreApplication::aboutToQuit, app,
+        app, &QCoreApplication::aboutToQuit, m_thread,
         [t = m_thread] {
             t->quit();
             t->wait(kJobTimeoutMs);

@@ -24,3 +24,17 @@ TEST(KeychainSecretStore, SwitchedOffIsUnavailable)
     TKeychainSecretStore store;
     EXPECT_FALSE(store.IsAvailable()); // the sandbox switches it off
 }
+
+// A session bus that does not answer: the job runs on the store's thread, fails, and the store
+// then stays unavailable so later settings calls do not try again.
+TEST(KeychainSecretStore, UnreachableSessionBusMakesItUnavailable)
+{
+    qvtest::Sandbox sandbox;
+    sandbox.setEnv("QUORVANE_SECRET_STORE", QString());
+    sandbox.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + sandbox.path("no-bus"));
+    TKeychainSecretStore store;
+    EXPECT_TRUE(store.IsAvailable());
+    EXPECT_EQ(store.Read("SMTPPassword").status, ISecretStore::TStatus::Unavailable);
+    EXPECT_FALSE(store.IsAvailable());
+    EXPECT_FALSE(store.Write("SMTPPassword", "x"));
+}
