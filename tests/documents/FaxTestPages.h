@@ -2,6 +2,7 @@
 
 #include "ProcessRunner.h"
 
+#include <QFile>
 #include <QImage>
 #include <QString>
 
@@ -89,6 +90,16 @@ inline bool writeRawTiff(const QString &path, const std::vector<RawPage> &pages)
     }
     TIFFClose(tif);
     return true;
+}
+
+// Bits per pixel stored in a BMP file's header (the loader widens 24-bit files to 32).
+inline int bmpBits(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = file.read(30);
+    return head.size() < 30 ? -1 : uchar(head[28]) | (uchar(head[29]) << 8);
 }
 
 inline QString runTool(const QString &program, const QStringList &arguments)
