@@ -82,16 +82,16 @@ TEST(BlackWhiteConversion, FixedThresholdIs80)
 
 TEST(BlackWhiteConversion, MatricesCountRowsFromTheBottom)
 {
-    QImage page = greyPage(6, 6, 100);
+    QImage page = greyPage(37, 6, 100);
     TBlackWhiteConversion::Color2BW(page, 3);
     for (int row = 0; row < 6; ++row)
-        for (int x = 0; x < 6; ++x)
+        for (int x = 0; x < 37; ++x)
             EXPECT_EQ(isWhite(page, x, row), (row % 2) == (x % 2)) << x << "," << row;
 
     // 4x4 on L = 100: the bottom row has entries 15, 143, 47, 175, so columns 0 and 2 are white.
-    QImage page4 = greyPage(8, 5, 100);
+    QImage page4 = greyPage(40, 5, 100);
     TBlackWhiteConversion::Color2BW(page4, 5);
-    for (int x = 0; x < 8; ++x) {
+    for (int x = 0; x < 40; ++x) {
         EXPECT_EQ(isWhite(page4, x, 0), x % 4 == 0 || x % 4 == 2) << x;
         EXPECT_EQ(isWhite(page4, x, 1), x % 4 == 1) << x; // 207, 79, 239, 111
         EXPECT_EQ(isWhite(page4, x, 4), isWhite(page4, x, 0)) << x;
@@ -103,6 +103,34 @@ TEST(BlackWhiteConversion, MatricesCountRowsFromTheBottom)
     EXPECT_TRUE(isWhite(page3, 0, 1));
     EXPECT_TRUE(isWhite(page3, 1, 1));
     EXPECT_TRUE(isWhite(page3, 1, 2));
+}
+
+TEST(BlackWhiteConversion, ThresholdKindsOnColourPixels)
+{
+    // Colours of every channel value, on widths around the 16-pixel groups of the fast path.
+    const int thresholdOf6 = 80;
+    const int matrix4[4][4] = {{15, 143, 47, 175}, {207, 79, 239, 111}, {63, 191, 31, 159}, {255, 127, 223, 95}};
+    for (int width : {1, 15, 16, 17, 33, 64}) {
+        QImage colours(width, 9, QImage::Format_RGB32);
+        quint32 seed = 99;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                colours.setPixel(x, y, 0xff000000u | (seed >> 8));
+            }
+        for (int kind : {5, 6}) {
+            QImage page = colours;
+            TBlackWhiteConversion::Color2BW(page, kind);
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const QRgb p = colours.pixel(x, y);
+                    const int l = (76 * qRed(p) + 150 * qGreen(p) + 30 * qBlue(p)) / 256;
+                    const int row = 8 - y;
+                    const int t = kind == 6 ? thresholdOf6 : matrix4[row % 4][x % 4];
+                    ASSERT_EQ(page.pixelIndex(x, y), l >= t ? 1 : 0) << width << " " << kind << " " << x << "," << y;
+                }
+        }
+    }
 }
 
 TEST(BlackWhiteConversion, ErrorDiffusionFromTheBottomRowWithTruncatedShares)
