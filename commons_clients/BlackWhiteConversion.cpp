@@ -213,8 +213,10 @@ QImage diffusedPage(const QImage &src, int kind, const TRandomByte &random)
 
 void TBlackWhiteConversion::Color2BW(QImage &bitmap, int kind)
 {
-    if (bitmap.depth() == 1)
+    if (kind != 2 && kind != 8) {
+        Color2BW(bitmap, kind, [] { return 0; }); // no draws: no need to hold the generator
         return;
+    }
     std::lock_guard lock(g_randomLock);
     std::uniform_int_distribution<int> byte(0, 255);
     Color2BW(bitmap, kind, [&] { return byte(processRandom()); });
