@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// What the pipe and the window messages can ask of the running client. The hidden main window
+// carries these out through the controller; tests put a recording fake in its place.
+class IClientCommandTarget
+{
+public:
+    virtual ~IClientCommandTarget() = default;
+
+    // A transport layer exists and its connection is open.
+    virtual bool IsTransportReady() = 0;
+    virtual void NewFax() = 0;
+    virtual void NewFaxToSender(const QString &senderEmail, const QString &senderName) = 0;
+    virtual void SendMessageAsFax(const QString &messageId, const QString &messageParent) = 0;
+    virtual void ShowConfigForm() = 0;
+    virtual void ShowJournalForm() = 0;
+    virtual void ShowPendingFaxes() = 0;
+    virtual void ViewFax(const QString &messageId, const QString &messageParent, bool isIncomingFax, bool forceSave,
+                         bool showFaxStatus) = 0;
+    // The exit command; ignored while a new action is locked.
+    virtual void ExitCommand() = 0;
+    virtual void PrintFile(const QString &fileName) = 0;
+    virtual void SendTiffAndTagsFromPrinter(const QString &tiffName, const QString &tagsName) = 0;
+    // A file chosen in the file manager's context menu, to be converted and attached.
+    virtual void AddAttachmentFromContextMenu(const QString &fileName) = 0;
+    virtual void LoadTemplatesAndExtensions() = 0;
+    virtual int SendFaxEx() = 0;
+    virtual void PlaceTrayIcon() = 0;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "SharedTypes.h"
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+// Decisions of the compose window that do not need the window itself.
+class TComposeFormRules
+{
+public:
+    static constexpr int kMaxSubjectLength = 256;
+    static constexpr int kStackOffset = 20; // each further open form moves right and down by this
+    static constexpr int kNoCoverSheetId = -4;
+
+    // A field that shows its grey hint (compared without case) counts as empty.
+    static QString FieldText(const QString &text, const QString &placeholder);
+
+    // Sending needs a recipient and either a cover sheet or an attachment.
+    static bool CanSend(int recipientCount, int coverSheetId, int attachmentCount);
+
+    static bool CanSave(TTypeOfConnection connection) { return connection == GWConnection; }
+    static bool CanPickRecipients(TTypeOfConnection connection) { return connection != SMTPConnection; }
+
+    enum CloseQuestion { NoQuestion, AskYesNoCancel, AskYesNo };
+    // Only GroupWise can store an unsent fax, so only there a modified fax asks before closing.
+    static CloseQuestion CloseQuestionFor(bool showDialogs, bool modified, TTypeOfConnection connection,
+                                          bool clientShuttingDown);
+
+    // The stored window place, moved for every form already open and kept on the available screen;
+    // an invalid stored place (left or top not above 0, smaller than the minimum) keeps the design place.
+    static QRect WindowPlace(const QRect &stored, const QSize &minimum, int openForms, const QRect &availableScreen,
+                             const QRect &designPlace);
+
+    // Status-bar text of the address-book loading state; showCompleteIcon tells whether the
+    // "all loaded" icon is drawn. texts: 222 (start), 223 (of), 224 (all loaded), 225 (failed).
+    struct AddressBookState
+    {
+        QString text;
+        bool showCompleteIcon = false;
+        bool known = false;
+    };
+    static AddressBookState AddressBookLoadingState(const QString &name, int progress, const QString &text222,
+                                                    const QString &text223, const QString &text224,
+                                                    const QString &text225);
+};

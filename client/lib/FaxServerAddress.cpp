@@ -1,0 +1,51 @@
+#include "FaxServerAddress.h"
+
+QString TFaxServerAddress::numbersForAddress(const QString &typedNumbers) const
+{
+    QString numbers = typedNumbers;
+    if (replacesBrackets()) {
+        numbers.replace(u'<', u'[');
+        numbers.replace(u'>', u']');
+    }
+    return numbers;
+}
+
+QString TFaxServerAddress::GetFaxServerRecipient(const QString &typedNumbers) const
+{
+    QStringList pieces;
+    for (const QString &piece : numbersForAddress(typedNumbers).split(u';'))
+        pieces << piece.trimmed();
+    return BuildFaxServerAddress(pieces, typedNumbers);
+}
+
+QString TFaxServerAddress::BuildFaxServerAddress(const QStringList &pieces, const QString &typedNumbers) const
+{
+    QString address = _faxServerEMail.contains(u'@') ? FormatLongEmailAddress(pieces, _faxServerEMail) : _faxServerEMail;
+    QString numbers = numbersForAddress(typedNumbers);
+    if (numbers.contains(u';'))
+        numbers = u'"' + numbers + u'"';
+    address.replace(QStringLiteral("<TO>"), numbers, Qt::CaseSensitive);
+    return address;
+}
+
+QString TFaxServerAddress::FormatLongEmailAddress(const QStringList &pieces, const QString &address) const
+{
+    const bool longForm = _useLongFormat || _connection != GWConnection;
+    if (!longForm || (address.contains(u'<') && address.contains(u'>')))
+        return address;
+    // ';', '"', ' ', '<' and '>' around the address
+    const qsizetype frame = 5 + address.size();
+    QStringList accepted;
+    qsizetype length = 0;
+    for (QString piece : pieces) {
+        // a quote or comma inside the display name would end or split it
+        piece.remove(u'"');
+        piece.remove(u',');
+        const qsizetype separator = accepted.isEmpty() ? 0 : 2;
+        if (length + separator + piece.size() + frame > kMaxLongAddressLength)
+            break;
+        length += separator + piece.size();
+        accepted << piece;
+    }
+    return u'"' + accepted.join(QStringLiteral("; ")) + QStringLiteral("\" <") + address + u'>';
+}

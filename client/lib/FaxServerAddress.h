@@ -1,0 +1,33 @@
+#pragma once
+
+#include "SharedTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+// The recipient address of a fax order: the fax-server address from the settings with the typed
+// fax numbers put in for "<TO>", or the numbers as display name in front of a plain mailbox address.
+class TFaxServerAddress
+{
+public:
+    static constexpr int kMaxLongAddressLength = 250;
+
+    TFaxServerAddress(TTypeOfConnection connection, const QString &faxServerEMail, bool useLongEmailRecipientFormat)
+        : _connection(connection), _faxServerEMail(faxServerEMail), _useLongFormat(useLongEmailRecipientFormat)
+    {
+    }
+
+    // typedNumbers: the recipients line of the form ("030 1; Smith <040 2>").
+    QString GetFaxServerRecipient(const QString &typedNumbers) const;
+    QString BuildFaxServerAddress(const QStringList &pieces, const QString &typedNumbers) const;
+    QString FormatLongEmailAddress(const QStringList &pieces, const QString &address) const;
+
+private:
+    // Mail systems addressed by SMTP take no angle brackets inside an address or display name.
+    bool replacesBrackets() const { return _connection == GMailConnection || _connection == SMTPConnection; }
+    QString numbersForAddress(const QString &typedNumbers) const;
+
+    TTypeOfConnection _connection;
+    QString _faxServerEMail;
+    bool _useLongFormat;
+};

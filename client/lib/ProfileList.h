@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Profile.h"
+
+#include <QList>
+#include <QStringList>
+
+// Where the numbered sender profiles are kept (the Profile section of the settings).
+class IProfileStore
+{
+public:
+    virtual ~IProfileStore() = default;
+    // keyWord: "SenderProfil", "SenderProfileID", "SenderName", "SenderCompany", "SenderTelephone",
+    // "SenderFax", "SenderMobile", "DefaultTemplate", "EnclosuTemplate"; index from 1
+    virtual QString ProfileValue(const QString &keyWord, int index) const = 0;
+    virtual void SetProfileSenderProfileID(int index, const QString &value) = 0;
+    virtual QString DefaultProfil() const = 0;
+    virtual int IsNewProfilesList() const = 0;
+};
+
+// The sender profiles of one compose form as read from the store, always with one default profile.
+class TProfileList
+{
+public:
+    // defaultProfileName: the current language's name of the default profile.
+    void LoadProfiles(IProfileStore &store, const QString &defaultProfileName);
+
+    // Older profiles stored positions in the alphabetically sorted template lists; turns them into
+    // positions of the lists as shown (in memory only).
+    void RemapProfileTemplateIndexes(const QStringList &coverSheets, const QStringList &enclosures, int isNewProfilesList);
+
+    const QList<TProfile> &Profiles() const { return _profiles; }
+    int DefaultIndex() const { return _defaultIndex; } // may be no valid position
+
+    // The profile at a combo index: a stored one, the outside profile just after them, or a cleared one.
+    TProfile ProfileAt(int index, const TProfile &profileFromOutside) const;
+
+private:
+    QList<TProfile> _profiles;
+    int _defaultIndex = -1;
+};

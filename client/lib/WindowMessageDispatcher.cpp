@@ -1,0 +1,71 @@
+#include "WindowMessageDispatcher.h"
+
+#include "WindowMessages.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <exception>
+
+void TWindowMessageDispatcher::Handle(const QByteArray &request, const ReplyFunction &reply)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(request, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return;
+    const QJsonObject object = document.object();
+    if (!object.value(QStringLiteral("message")).isString())
+        return;
+    const QString message = object.value(QStringLiteral("message")).toString();
+    auto is = [&message](const QString &name) { return message.compare(name, Qt::CaseInsensitive) == 0; };
+
+    qint64 result = 0;
+    try {
+        if (is(kWmTaskbarCreated)) {
+            m_target.PlaceTrayIcon();
+        } else if (is(kWmQuorvaneTerminate)) {
+            m_target.ExitCommand();
+        } else if (is(kWmQuorvaneContextAddAtach)) {
+            reply(BuildReply(0));
+            m_target.AddAttachmentFromContextMenu(object.value(QStringLiteral("data")).toString());
+            return;
+        } else if (is(kWmQuorvaneCheckStatus)) {
+            result = m_target.IsTransportReady() ? kCheckStatusReady : 0;
+        } else if (is(kWmQuorvaneLoadTemplatesAndExtensions)) {
+            m_target.LoadTemplatesAndExtensions();
+        } else if (is(kWmQuorvaneSendFaxEx)) {
+            result = m_target.SendFaxEx();
+        } else if (is(kWmQuorvaneNewFax)) {
+            m_target.NewFax();
+        }
+    } catch (const std::exception &) {
+        // The sender still gets its reply; the message's result then stays 0.
+        result = 0;
+    }
+    reply(BuildReply(result));
+}
+
+QByteArray TWindowMessageDispatcher::BuildRequest(const QString &message, qint64 wParam, qint64 lParam,
+                                                  const QString &data)
+{
+    QJsonObject object{{QStringLiteral("message"), message},
+                       {QStringLiteral("wParam"), wParam},
+                       {QStringLiteral("lParam"), lParam}};
+    if (!data.isEmpty())
+        object.insert(QStringLiteral("data"), data);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray TWindowMessageDispatcher::BuildReply(qint64 result)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("result"), result}}).toJson(QJsonDocument::Compact);
+}
+
+bool TWindowMessageDispatcher::ParseReply(const QByteArray &frame, qint64 &result)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(frame);
+    if (!document.isObject() || !document.object().value(QStringLiteral("result")).isDouble())
+        return false;
+    result = document.object().value(QStringLiteral("result")).toInteger();
+    return true;
+}

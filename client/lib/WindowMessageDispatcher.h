@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ClientCommandTarget.h"
+
+#include <QByteArray>
+#include <functional>
+
+// Carries out one registered-message request frame ({"message", "wParam", "lParam", "data"}) and
+// hands the reply frame ({"result": n}) to `reply`, normally after the handling; the context-menu
+// attachment replies first, so that its sender does not wait for the conversion. A frame that is
+// not such a JSON object gets no reply.
+class TWindowMessageDispatcher
+{
+public:
+    using ReplyFunction = std::function<void(const QByteArray &replyFrame)>;
+
+    explicit TWindowMessageDispatcher(IClientCommandTarget &target) : m_target(target) {}
+
+    void Handle(const QByteArray &request, const ReplyFunction &reply);
+
+    static QByteArray BuildRequest(const QString &message, qint64 wParam = 0, qint64 lParam = 0,
+                                   const QString &data = QString());
+    static QByteArray BuildReply(qint64 result);
+    // Reads a reply frame; false when it is not one.
+    static bool ParseReply(const QByteArray &frame, qint64 &result);
+
+private:
+    IClientCommandTarget &m_target;
+};
