@@ -42,11 +42,12 @@ void rowLuminance(const QRgb *pixels, int width, quint8 *lum)
 // byte, the first pixel in the top bit, by one multiplication.
 void packRow(const quint8 *white, int width, uchar *out)
 {
-    static_assert(std::endian::native == std::endian::little);
     const int whole = width / 8;
     for (int i = 0; i < whole; ++i) {
         quint64 eight;
         std::memcpy(&eight, white + i * 8, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            eight = __builtin_bswap64(eight);
         out[i] = uchar((eight * 0x8040201008040201ULL) >> 56);
     }
     if (width % 8) {
