@@ -98,6 +98,8 @@ TFaxBitBtn *TMainActionsForm::CreateButton(const QString &name, const QString &p
     auto *button = new TFaxBitBtn(this);
     button->setObjectName(name);
     button->setGeometry(QRect(QPoint(left, kButtonTop), kButtonSize));
+    // Verdana 8 keeps the longer captions inside the 84-pixel buttons.
+    button->setFont(TFormStyle::Font(QStringLiteral("Verdana"), 8));
     button->SetLayout(blGlyphTop);
     button->SetMargin(6);
     button->SetSpacing(4);
