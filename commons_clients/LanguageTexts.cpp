@@ -1,6 +1,183 @@
 #include "LanguageTexts.h"
 
-// Placeholder until the language tables are loaded from files.
-bool LoadLanguage(const QString &, const QString &) { return false; }
-QString GetLanguageText(int) { return QString(); }
-QStringList GetAvailableLanguages() { return {}; }
+#include "LanguageFile.h"
+#include "ModulePaths.h"
+#include "PathCase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
+
+#include <optional>
+
+namespace {
+
+const QString kEnglish = QStringLiteral("English");
+
+// The current table of the process. The lock is recursive because the English fall-back loads
+// files while a lookup holds it.
+struct TLanguageState
+{
+    QRecursiveMutex lock;
+    bool everLoaded = false;
+    TLanguageFile table;
+    QString name;
+    QString folder; // folder argument the table was loaded with; empty = beside the program
+};
+
+TLanguageState &state()
+{
+    static TLanguageState s;
+    return s;
+}
+
+QString languagesFolderBeside(const QString &programFolder)
+{
+    return ResolvePathIgnoringCase(programFolder + QStringLiteral("Languages")) + u'/';
+}
+
+QString languageFilePath(const QString &folder, const QString &name)
+{
+    const QString base = folder.isEmpty() ? languagesFolderBeside(ProgramFolder())
+                                          : (folder.endsWith(u'/') ? folder : folder + u'/');
+    return ResolvePathIgnoringCase(base + name + QStringLiteral(".lgx"));
+}
+
+// Stand-in until the registry emulation is available: nothing stored.
+std::optional<QString> readUserRegistryString(const QString &, const QString &)
+{
+    return std::nullopt;
+}
+
+} // namespace
+
+QString LanguageTextName(int number)
+{
+    return QString::number(number).rightJustified(5, u'0');
+}
+
+bool IsSafeLanguageName(const QString &languageName)
+{
+    return !languageName.contains(u'/') && !languageName.contains(u'\\') && !languageName.contains(QLatin1String(".."))
+        && !languageName.contains(QChar(0));
+}
+
+bool LoadLanguage(const QString &languageName, const QString &folder)
+{
+    const QString name = languageName.isEmpty() ? kEnglish : languageName;
+    if (!IsSafeLanguageName(name))
+        return false;
+    const QString path = languageFilePath(folder, name);
+    TLanguageState &s = state();
+    QMutexLocker locker(&s.lock);
+    if (!QFileInfo(path).isFile())
+        return false;
+    TLanguageFile loaded;
+    if (!loaded.LoadFromFile(path))
+        return false;
+    s.table = std::move(loaded);
+    s.name = name;
+    s.folder = folder;
+    s.everLoaded = true;
+    return true;
+}
+
+QString GetLanguageText(int number)
+{
+    TLanguageState &s = state();
+    QMutexLocker locker(&s.lock);
+    if (!s.everLoaded)
+        return QString();
+    const QString key = LanguageTextName(number);
+    if (s.table.Contains(key))
+        return s.table.Value(key);
+    if (s.name.compare(kEnglish, Qt::CaseInsensitive) == 0)
+        return QString(); // English is the table already; loading it again finds nothing new
+    // Fall back to English from the same folder, then make the remembered language current again.
+    const QString rememberedName = s.name;
+    const QString rememberedFolder = s.folder;
+    QString text;
+    if (LoadLanguage(kEnglish, rememberedFolder)) {
+        text = s.table.Value(key);
+        LoadLanguage(rememberedName, rememberedFolder);
+    }
+    return text;
+}
+
+QStringList GetAvailableLanguages()
+{
+    TLanguageState &s = state();
+    QMutexLocker locker(&s.lock);
+    QStringList names;
+    const QDir dir(languagesFolderBeside(ProgramFolder()));
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &file : files) {
+        if (file.suffix().compare(QLatin1String("lgx"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString base = file.completeBaseName();
+        if (!base.isEmpty())
+            names << base;
+    }
+    return names;
+}
+
+void UnloadLanguage()
+{
+    TLanguageState &s = state();
+    QMutexLocker locker(&s.lock);
+    s.table = TLanguageFile();
+    s.name.clear();
+    s.folder.clear();
+    s.everLoaded = false;
+}
+
+QString GetCurrentLanguageName()
+{
+    TLanguageState &s = state();
+    QMutexLocker locker(&s.lock);
+    return s.everLoaded ? s.name : QString();
+}
+
+QString GetLanguageFileText(const QString &languageName, int number)
+{
+    if (languageName.isEmpty() || !IsSafeLanguageName(languageName))
+        return QString();
+    const QString path =
+        ResolvePathIgnoringCase(languagesFolderBeside(ModuleFolder()) + languageName + QStringLiteral(".lgx"));
+    TLanguageFile file;
+    if (!QFileInfo(path).isFile() || !file.LoadFromFile(path))
+        return QString();
+    return file.Value(LanguageTextName(number));
+}
+
+QString GetClientLanguage()
+{
+    const std::optional<QString> value =
+        readUserRegistryString(QStringLiteral("\\Software\\Dravik\\FaxClient"), QStringLiteral("Language"));
+    return value ? *value : kEnglish;
+}
+
+QString GetGroupWiseInterfaceLanguage()
+{
+    const QString code =
+        readUserRegistryString(QStringLiteral("\\Software\\Novell\\GroupWise\\Interface Language"), QString())
+            .value_or(QString());
+    if (code.compare(QLatin1String("DE"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Deutsch");
+    if (code.compare(QLatin1String("FR"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("France");
+    if (code.compare(QLatin1String("ES"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Espanol");
+    return kEnglish;
+}
+
+QString GetGWLanguageString(int number)
+{
+    QString text = GetLanguageFileText(GetGroupWiseInterfaceLanguage(), number);
+    if (text.isEmpty())
+        text = GetLanguageFileText(GetClientLanguage(), number);
+    if (text.isEmpty())
+        text = GetLanguageFileText(kEnglish, number);
+    return text;
+}

@@ -9,7 +9,7 @@ namespace qvtest {
 Sandbox::Sandbox()
 {
     const QString r = m_dir.path();
-    for (const char *sub : {"home", "config", "data", "runtime", "tmp", "machine"})
+    for (const char *sub : {"home", "config", "data", "runtime", "tmp", "machine", "allusers"})
         QDir(r).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(r + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setVar("HOME", r + "/home");
@@ -19,8 +19,11 @@ Sandbox::Sandbox()
     setVar("TMPDIR", r + "/tmp");
     setVar("QUORVANE_MACHINE_REGISTRY", machineRegistryFile());
     setVar("QUORVANE_USER_REGISTRY", userRegistryFile());
-    for (const char *name : {"TEMP", "ALLUSERSPROFILE", "LOCALAPPDATA", "APPDATA", "USERPROFILE"})
+    setVar("ALLUSERSPROFILE", r + "/allusers");
+    for (const char *name : {"TEMP", "LOCALAPPDATA", "APPDATA", "USERPROFILE"})
         setVar(name, QString());
+    // Tests never reach the desktop's secret service; suites that test secrets install a fake.
+    setVar("QUORVANE_SECRET_STORE", "off");
 }
 
 Sandbox::~Sandbox()
@@ -34,12 +37,21 @@ Sandbox::~Sandbox()
 QString Sandbox::machineRegistryFile() const { return m_dir.path() + "/machine/registry.ini"; }
 QString Sandbox::userRegistryFile() const { return m_dir.path() + "/config/quorvane/registry.ini"; }
 
+void Sandbox::setEnv(const char *name, const QString &value) { setVar(name, value); }
+
 void Sandbox::setVar(const char *name, const QString &value)
 {
-    if (qEnvironmentVariableIsSet(name))
-        m_saved.append({QByteArray(name), qgetenv(name)});
-    else
-        m_unset.append(QByteArray(name));
+    // Only the value from before the sandbox is restored, however often a test changes it.
+    const QByteArray key(name);
+    bool recorded = m_unset.contains(key);
+    for (const auto &saved : m_saved)
+        recorded = recorded || saved.first == key;
+    if (!recorded) {
+        if (qEnvironmentVariableIsSet(name))
+            m_saved.append({key, qgetenv(name)});
+        else
+            m_unset.append(key);
+    }
     if (value.isNull())
         qunsetenv(name);
     else

@@ -22,6 +22,8 @@ public:
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
     QString machineRegistryFile() const;
     QString userRegistryFile() const;
+    // Sets (or with a null string unsets) a variable until the sandbox ends.
+    void setEnv(const char *name, const QString &value);
 
 private:
     void setVar(const char *name, const QString &value);

@@ -1,0 +1,94 @@
+#include "FaxOrderSender.h"
+
+#include "FaxServerAddress.h"
+#include "RecipientSplit.h"
+
+QList<TFaxMessageConverter> TFaxOrderSender::SplitMessageByLength(const TFaxMessageConverter &order,
+                                                                   const TComposeRecipients &recipients, int limit)
+{
+    QStringList recipientEntries, numberEntries;
+    for (const TRecipient &r : recipients.Items()) {
+        TComposeRecipients one;
+        one.Append(r);
+        recipientEntries << one.RecipientsText();
+        numberEntries << one.EditLine();
+    }
+    const qsizetype fixed = order.GetFaxMessageText().size() - order.recipients.size() - order.faxnumber.size();
+    QList<TRecipientPart> parts;
+    QList<TFaxMessageConverter> result;
+    if (!TRecipientSplit::Split(recipientEntries, numberEntries, fixed, limit, parts))
+        return result;
+    for (const TRecipientPart &part : parts) {
+        TFaxMessageConverter copy;
+        copy.Assign(order);
+        copy.recipients = part.recipients;
+        copy.faxnumber = part.faxNumbers;
+        result << copy;
+    }
+    return result;
+}
+
+TFaxOrderSender::Outcome TFaxOrderSender::Send(const Request &request, QString &currentMessageId)
+{
+    Outcome out;
+    out.resultCode = kFailureResultCode;
+    TComposeRecipients &recipients = *request.recipients;
+
+    out.invalidRecipient = recipients.ValidateRecipients(request.typedNumbers);
+    if (out.invalidRecipient >= 0) {
+        out.stage = InvalidRecipient;
+        return out;
+    }
+    if (recipients.IsEmpty()) {
+        out.stage = NoRecipient;
+        return out;
+    }
+    const QString faxServer = request.faxServerSetting.trimmed();
+    if (faxServer.isEmpty()) {
+        out.stage = NoFaxServer;
+        return out;
+    }
+
+    // When the recipients came from the typed text only, the line is rebuilt from them so that
+    // both recipient fields of every part name the same recipients.
+    const QString typedNumbers = request.typedNumbers.isEmpty() ? recipients.EditLine() : request.typedNumbers;
+    const TFaxMessageConverter order = request.buildOrder();
+    QList<TFaxMessageConverter> messages{order};
+    const qsizetype length = request.connection == GWConnection ? order.GetFaxMessageText().size() : 0;
+    if (length > kGroupWiseBodyLimit) {
+        out.excess = int(length - kGroupWiseBodyLimit);
+        if (order.bodytext.size() > order.faxnumber.size() || order.bodytext.size() > order.recipients.size()) {
+            out.stage = TooLong;
+            return out;
+        }
+        messages = SplitMessageByLength(order, recipients, kGroupWiseBodyLimit);
+        if (messages.isEmpty()) {
+            out.stage = TooLong;
+            return out;
+        }
+    }
+
+    const TFaxServerAddress address(request.connection, faxServer, request.useLongEmailRecipientFormat);
+    for (const TFaxMessageConverter &message : messages) {
+        TMailObject mail;
+        mail.Subject = request.subject;
+        mail.FromText = request.fromText;
+        mail.Recipients = address.GetFaxServerRecipient(typedNumbers); // every part is addressed alike
+        mail.BodyText = message.GetFaxMessageText();
+        mail.Attachments = request.attachments;
+        TErrorObject error;
+        if (!_sendMail(currentMessageId, mail, error)) {
+            out.stage = TransportFailed;
+            out.error = error;
+            out.resultCode = error.FErrorId;
+            return out;
+        }
+        ++out.messagesSent;
+        _pause(kPauseBetweenMessagesMs);
+        if (messages.size() > 1)
+            currentMessageId.clear(); // every further message is a new one
+    }
+    out.stage = Sent;
+    out.resultCode = 0;
+    return out;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ComposeRecipients.h"
+#include "ErrorObject.h"
+#include "FaxMessageConverter.h"
+#include "MailObject.h"
+#include "SharedTypes.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+// The send sequence of a composed fax, apart from the window: checks, the fax-server address, the
+// body limit of GroupWise with the split over several messages, and one mail per part. The window
+// turns the outcome into its dialogs or balloons.
+class TFaxOrderSender
+{
+public:
+    static constexpr int kGroupWiseBodyLimit = 32000;
+    static constexpr int kFailureResultCode = -104;
+    static constexpr int kPauseBetweenMessagesMs = 100;
+
+    using SendMailFunction = std::function<bool(QString &messageId, const TMailObject &mail, TErrorObject &error)>;
+    using PauseFunction = std::function<void(int ms)>;
+
+    struct Request
+    {
+        TComposeRecipients *recipients = nullptr; // typed numbers become recipients when the list is empty
+        QString typedNumbers;
+        TTypeOfConnection connection = SMTPConnection;
+        QString faxServerSetting; // the Faxserver setting, trimmed here
+        bool useLongEmailRecipientFormat = false;
+        QString subject;
+        QString fromText;
+        QStringList attachments;
+        // Builds the order once the recipients are valid.
+        std::function<TFaxMessageConverter()> buildOrder;
+    };
+
+    enum Stage { InvalidRecipient, NoRecipient, NoFaxServer, TooLong, TransportFailed, Sent };
+
+    struct Outcome
+    {
+        Stage stage = Sent;
+        int invalidRecipient = -1; // with InvalidRecipient
+        int excess = 0;            // with TooLong: characters over the limit
+        TErrorObject error;        // with TransportFailed
+        int messagesSent = 0;
+        int resultCode = 0;        // SendResultCode of the window
+    };
+
+    TFaxOrderSender(SendMailFunction sendMail, PauseFunction pause) : _sendMail(std::move(sendMail)), _pause(std::move(pause)) {}
+
+    Outcome Send(const Request &request, QString &currentMessageId);
+
+    // The order split so that every message stays within the limit; empty when that cannot be done.
+    static QList<TFaxMessageConverter> SplitMessageByLength(const TFaxMessageConverter &order,
+                                                            const TComposeRecipients &recipients, int limit);
+
+private:
+    SendMailFunction _sendMail;
+    PauseFunction _pause;
+};

@@ -1,0 +1,409 @@
+#include "FaxTCPClient.h"
+
+#include "ClientDataPacket.h"
+#include "DateTimeNumber.h"
+
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QTcpSocket>
+
+#include <cerrno>
+#include <filesystem>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+TFaxTCPClient::TTimeouts g_timeouts;
+
+// A greeting is one short line; a peer that sends more without a line end is not a fax server.
+constexpr qint64 kMaxGreetingBytes = 64 * 1024;
+
+const QString kTemplateList = QStringLiteral("FaxTemplates.xml");
+const QString kNewTemplateList = QStringLiteral("FaxTemplates_NEW.xml");
+
+// One connection for one command.
+class TServerConnection
+{
+public:
+    enum TWait { wData, wClosed, wFailed };
+
+    // Connects and reads the greeting line.
+    bool Open(const QString &host, int port, QString &greeting)
+    {
+        if (host.trimmed().isEmpty() || port <= 0 || port > 65535)
+            return false;
+        m_socket.connectToHost(host.trimmed(), quint16(port));
+        if (!m_socket.waitForConnected(g_timeouts.ConnectMs))
+            return false;
+        const QDeadlineTimer deadline(g_timeouts.GreetingMs);
+        while (!m_socket.canReadLine()) {
+            if (m_socket.bytesAvailable() > kMaxGreetingBytes)
+                return false;
+            const TWait w = WaitForData(deadline);
+            if (w == wFailed)
+                return false;
+            if (w == wClosed)
+                break;
+        }
+        const QByteArray line = m_socket.canReadLine() ? m_socket.readLine(kMaxGreetingBytes) : m_socket.readAll();
+        if (line.isEmpty())
+            return false;
+        greeting = QString::fromUtf8(line);
+        return true;
+    }
+
+    bool IsOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+
+    bool WriteLine(const QString &command)
+    {
+        const QByteArray line = command.toUtf8() + "\r\n";
+        if (m_socket.write(line) != line.size())
+            return false;
+        while (m_socket.bytesToWrite() > 0)
+            if (!m_socket.waitForBytesWritten(g_timeouts.IdleMs))
+                return false;
+        return true;
+    }
+
+    // Stores everything the server sends until it closes the connection in an orderly way.
+    bool ReceiveUntilClosed(QIODevice &sink)
+    {
+        for (;;) {
+            const QByteArray data = m_socket.readAll();
+            if (!data.isEmpty() && sink.write(data) != data.size())
+                return false;
+            const TWait w = WaitForData(QDeadlineTimer(g_timeouts.IdleMs));
+            if (w == wClosed)
+                return sink.write(m_socket.readAll()) >= 0;
+            if (w == wFailed)
+                return false;
+        }
+    }
+
+    void Close()
+    {
+        m_socket.disconnectFromHost();
+        if (m_socket.state() != QAbstractSocket::UnconnectedState)
+            m_socket.waitForDisconnected(g_timeouts.IdleMs);
+        m_socket.abort();
+    }
+
+private:
+    // Qt reports a reset connection like an orderly close, so the kernel is asked first:
+    // a zero-byte peek is the server's close, an error is a broken connection.
+    TWait WaitForData(const QDeadlineTimer &deadline)
+    {
+        if (m_socket.bytesAvailable() > 0)
+            return wData;
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
+            return wClosed;
+        const int fd = int(m_socket.socketDescriptor());
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            const int r = ::poll(&p, 1, int(qMax<qint64>(0, deadline.remainingTime())));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return wFailed; // time-out or poll error
+            char c;
+            const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n == 0)
+                return wClosed;
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+                    if (deadline.hasExpired())
+                        return wFailed;
+                    continue;
+                }
+                return wFailed;
+            }
+            if (m_socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))) ||
+                m_socket.bytesAvailable() > 0)
+                return wData;
+            return m_socket.state() == QAbstractSocket::ConnectedState ? wFailed : wClosed;
+        }
+    }
+
+    QTcpSocket m_socket;
+};
+
+// Trims blanks and control characters at both ends, as the server's text replies need.
+QString trimControl(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString withTrailingSlash(const QString &path) { return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'); }
+
+QString formatDelay(const QDateTime &time) { return time.toString(QStringLiteral("dd.MM.yyyy HH:mm")); }
+
+bool replaceFile(const QString &from, const QString &to)
+{
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
+    return !ec;
+}
+
+// A missing or unreadable date counts as earlier than every real one.
+bool isLater(const QDateTime &a, const QDateTime &b)
+{
+    if (!a.isValid())
+        return false;
+    return !b.isValid() || a > b;
+}
+
+} // namespace
+
+TFaxTCPClient::TTimeouts TFaxTCPClient::Timeouts() { return g_timeouts; }
+void TFaxTCPClient::SetTimeouts(const TTimeouts &timeouts) { g_timeouts = timeouts; }
+
+QString TFaxTCPClient::BuildCommand(const QString &word, const QStringList &arguments)
+{
+    QString line = word;
+    for (const QString &a : arguments) {
+        if (a.contains(QLatin1Char('\r')) || a.contains(QLatin1Char('\n')) || a.contains(QLatin1Char('|')))
+            return {};
+        line += QLatin1Char('|') + a;
+    }
+    return line;
+}
+
+bool TFaxTCPClient::IsPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+bool TFaxTCPClient::SendCommandToServer(const QString &command, const QString &host, int port)
+{
+    if (command.isEmpty())
+        return false;
+    TServerConnection connection;
+    QString greeting;
+    if (!connection.Open(host, port, greeting) || !connection.IsOpen())
+        return false;
+    const bool written = connection.WriteLine(command);
+    connection.Close();
+    return written;
+}
+
+bool TFaxTCPClient::ReceiveReply(const QString &command, QIODevice &sink, const QString &host, int port)
+{
+    if (command.isEmpty())
+        return false;
+    TServerConnection connection;
+    QString greeting;
+    if (!connection.Open(host, port, greeting) || !connection.IsOpen() || !connection.WriteLine(command))
+        return false;
+    const bool received = connection.ReceiveUntilClosed(sink);
+    connection.Close();
+    return received;
+}
+
+bool TFaxTCPClient::GetInfoFromServerToFile(const QString &command, const QString &file, const QString &host, int port)
+{
+    if (command.isEmpty() || file.isEmpty())
+        return false;
+    // Written beside the target and renamed over it only when the whole reply arrived, so a
+    // broken download never replaces or removes a good file.
+    QSaveFile target(file);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    if (!ReceiveReply(command, target, host, port)) {
+        target.cancelWriting();
+        return false;
+    }
+    return target.commit();
+}
+
+bool TFaxTCPClient::GetInfoFromServerToString(const QString &command, QString &text, const QString &host, int port)
+{
+    text.clear();
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!ReceiveReply(command, buffer, host, port))
+        return false;
+    text = trimControl(QString::fromLocal8Bit(data));
+    return true;
+}
+
+QString TFaxTCPClient::TCPConnectCheck(const QString &remoteHost, int remotePort)
+{
+    TServerConnection connection;
+    QString greeting;
+    if (!connection.Open(remoteHost, remotePort, greeting))
+        return {};
+    connection.Close();
+    const qsizetype at = greeting.indexOf(QLatin1String("200"));
+    if (at >= 0)
+        greeting.remove(at, 3);
+    return trimControl(greeting);
+}
+
+bool TFaxTCPClient::GetTemplateListFromServer(const QString &sXMLFilename, const QString &sHost, int nPort)
+{
+    return GetInfoFromServerToFile(QStringLiteral("GETTEMPLATEXML"), sXMLFilename, sHost, nPort);
+}
+
+bool TFaxTCPClient::GetTemplateFromServer(const QString &sDestinationFilename, const QString &sSourceFilename,
+                                          const QString &sHost, int nPort)
+{
+    return GetInfoFromServerToFile(BuildCommand(QStringLiteral("GETTEMPLATE"), {sSourceFilename}), sDestinationFilename,
+                                   sHost, nPort);
+}
+
+bool TFaxTCPClient::GetNewTemplatesFromServer(const QString &templatepath, const QString &sHost, int nPort)
+{
+    if (templatepath.isEmpty())
+        return false;
+    const QString path = withTrailingSlash(templatepath);
+    if (!QDir().mkpath(path))
+        return false;
+    const QString oldList = path + kTemplateList;
+    const QString newList = path + kNewTemplateList;
+
+    TClientDataPacket fresh;
+    if (!GetTemplateListFromServer(newList, sHost, nPort) || !QFile::exists(newList) || !fresh.LoadFromFile(newList)) {
+        // The previous list stays: it still describes the templates that lie in the folder.
+        QFile::remove(newList);
+        return false;
+    }
+
+    QHash<int, QDateTime> known;
+    TClientDataPacket previous;
+    if (QFile::exists(oldList) && previous.LoadFromFile(oldList)) {
+        for (int i = 0; i < previous.RecordCount(); ++i) {
+            int id = 0;
+            if (previous.AsInteger(i, QStringLiteral("ID"), id) && !known.contains(id))
+                known.insert(id, previous.AsDateTime(i, QStringLiteral("modifieddate")));
+        }
+    }
+
+    for (int i = 0; i < fresh.RecordCount(); ++i) {
+        int id = 0;
+        if (!fresh.AsInteger(i, QStringLiteral("ID"), id))
+            continue;
+        const QString fileName = fresh.AsString(i, QStringLiteral("filename"));
+        if (!IsPlainFileName(fileName))
+            continue; // a name from the server never leaves the templates folder
+        const QString local = path + fileName;
+        bool fetch = true;
+        if (known.contains(id) && QFile::exists(local) &&
+            !isLater(fresh.AsDateTime(i, QStringLiteral("modifieddate")), known.value(id)))
+            fetch = false;
+        if (fetch)
+            GetTemplateFromServer(local, fileName, sHost, nPort);
+    }
+    return replaceFile(newList, oldList);
+}
+
+bool TFaxTCPClient::GetExtensionsFromServer(const QString &sXMLFilename, const QString &sHost, int nPort)
+{
+    return GetInfoFromServerToFile(QStringLiteral("GETEXTENSIONXML"), sXMLFilename, sHost, nPort);
+}
+
+bool TFaxTCPClient::GetOrderStateFromServer(QString &sState, const QString &sMessageID, const QString &sHost, int nPort)
+{
+    return GetInfoFromServerToString(BuildCommand(QStringLiteral("GETORDERSTATE"), {sMessageID}), sState, sHost, nPort);
+}
+
+bool TFaxTCPClient::CancelOrderOnServer(const QString &sMessageID, const QString &sHost, int nPort)
+{
+    return SendCommandToServer(BuildCommand(QStringLiteral("CANCELORDER"), {sMessageID}), sHost, nPort);
+}
+
+bool TFaxTCPClient::CancelMassFaxOnServer(const QString &sMassFaxID, const QString &sHost, int nPort)
+{
+    return SendCommandToServer(BuildCommand(QStringLiteral("CANCELMASSFAX"), {sMassFaxID}), sHost, nPort);
+}
+
+bool TFaxTCPClient::SetJobsSendAgainOnServer(const QStringList &messagesID, const QString &_host, int _port)
+{
+    if (messagesID.isEmpty())
+        return false;
+    return SendCommandToServer(BuildCommand(QStringLiteral("SENDJOBAGAIN"), messagesID), _host, _port);
+}
+
+bool TFaxTCPClient::SetOrderDelayOnServer(const QString &sMessageID, const QDateTime &dDelayedDeliveryTime,
+                                          const QString &sHost, int nPort)
+{
+    return SendCommandToServer(
+        BuildCommand(QStringLiteral("SETORDERDELAY"), {sMessageID, formatDelay(dDelayedDeliveryTime)}), sHost, nPort);
+}
+
+bool TFaxTCPClient::SetMassFaxDelayOnServer(const QString &sMassFaxID, const QDateTime &dDelayedDeliveryTime,
+                                            const QString &sHost, int nPort)
+{
+    return SendCommandToServer(
+        BuildCommand(QStringLiteral("SETMASSFAXDELAY"), {sMassFaxID, formatDelay(dDelayedDeliveryTime)}), sHost, nPort);
+}
+
+bool TFaxTCPClient::GetOrdersXMLLogFromServer(const QDateTime &beginDateTime, const QDateTime &endDateTime,
+                                              const QString &senderID, const QString &destinationFilename,
+                                              const QString &host, int port)
+{
+    const QString command = BuildCommand(QStringLiteral("GETXMLORDERSLOG"),
+                                         {FormatDateTimeNumber(DateTimeToNumber(beginDateTime)),
+                                          FormatDateTimeNumber(DateTimeToNumber(endDateTime)), senderID});
+    return GetInfoFromServerToFile(command, destinationFilename, host, port);
+}
+
+bool TFaxTCPClient::GetPendingsXMLLogFromServer(const QString &senderID, const QString &destinationFilename,
+                                                const QString &host, int port)
+{
+    return GetInfoFromServerToFile(BuildCommand(QStringLiteral("GETXMLPENDINGLOG"), {senderID}), destinationFilename,
+                                   host, port);
+}
+
+bool TFaxTCPClient::GetOrdersLogFromServer(int nMonth, int nYear, const QString &sSenderID, const QString &sType,
+                                           const QString &sDestinationFilename, const QString &sHost, int nPort)
+{
+    const QString command = BuildCommand(QStringLiteral("GETORDERSLOG"),
+                                         {QString::number(nMonth), QString::number(nYear), sSenderID, sType});
+    return GetInfoFromServerToFile(command, sDestinationFilename, sHost, nPort);
+}
+
+bool TFaxTCPClient::GetJobPDF(const QString &jobID, const QString &destinationFilename, const QString &host, int port)
+{
+    return GetInfoFromServerToFile(BuildCommand(QStringLiteral("GETJOBPDF"), {jobID}), destinationFilename, host, port);
+}
+
+bool TFaxTCPClient::GetMinClientVersionFromServer(QString &sClientVersion, const QString &sHost, int nPort)
+{
+    return GetInfoFromServerToString(QStringLiteral("GETMINCLIENTVERSION"), sClientVersion, sHost, nPort);
+}
+
+bool TFaxTCPClient::GetMassFaxLogFromServer(const QString &sMassFaxID, const QString &sDestinationFilename,
+                                            const QString &sHost, int nPort)
+{
+    return GetInfoFromServerToFile(BuildCommand(QStringLiteral("GETMASSFAXLOG"), {sMassFaxID}), sDestinationFilename,
+                                   sHost, nPort);
+}
+
+bool TFaxTCPClient::GetOrderLogFromServer(const QString &sMessageID, const QString &sDestinationFilename,
+                                          const QString &sHost, int nPort)
+{
+    return GetInfoFromServerToFile(BuildCommand(QStringLiteral("GETORDERLOG"), {sMessageID}), sDestinationFilename,
+                                   sHost, nPort);
+}
+
+bool TFaxTCPClient::GetOrdersLogFromServerEx(int beginDateTime, int endDateTime, const QString &senderId,
+                                             const QString &journalType, const QString &destinationFileName,
+                                             const QString &serverHost, int serverPort)
+{
+    const QString command =
+        BuildCommand(QStringLiteral("GETORDERLOGEX"),
+                     {QString::number(beginDateTime), QString::number(endDateTime), senderId, journalType});
+    return GetInfoFromServerToFile(command, destinationFileName, serverHost, serverPort);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Registry.h"
+#include "RegistryException.h"
+
+#include <QString>
+
+#include <memory>
+
+// The layer under the settings accessors. Every call opens the registry files (and the shared
+// settings file) afresh; nothing is kept between calls because the client and its add-ins share
+// the files. A user key that cannot be opened raises ERegistryException.
+
+enum TSettingsSection { ssMain = 0, ssProfile = 1, ssListOfSelectedAddressBooks = 2 };
+
+// "Main", "Profile", "ListOfSelectedAddressBooks".
+QString SettingsSectionName(TSettingsSection section);
+// "\SOFTWARE\Dravik\FaxClient" and its sub-keys "\Profile", "\ListOfSelectedAddressBooks".
+QString SettingsRegistryKeyPath(TSettingsSection section);
+
+// The section's key under the root, or none. The key is created only when writing is asked for.
+std::unique_ptr<TRegistry> OpenSettingsRegistryKey(TRegistryRoot root, bool writable, TSettingsSection section);
+
+// Read rule: the machine value, else the default; with machineOnly that candidate is the result.
+// Otherwise the user's value when present, else the candidate, which is then stored for the user.
+QString ClientRegValueString(const QString &name, const QString &defaultValue, TSettingsSection section,
+                             bool machineOnly);
+bool ClientRegValueBool(const QString &name, bool defaultValue, TSettingsSection section, bool machineOnly);
+qint32 ClientRegValueInteger(const QString &name, qint32 defaultValue, TSettingsSection section, bool machineOnly);
+
+// Write rule: the value goes under the user's key; machine values are never written.
+bool ClientRegWriteString(const QString &name, const QString &value, TSettingsSection section);
+bool ClientRegWriteBool(const QString &name, bool value, TSettingsSection section);
+bool ClientRegWriteInteger(const QString &name, qint32 value, TSettingsSection section);
+
+// Settings read rule: from the shared settings file while it is in use (unless registryOnly),
+// else the registry read rule.
+QString SettingsReadString(const QString &name, const QString &defaultValue, TSettingsSection section,
+                           bool registryOnly);
+bool SettingsReadBool(const QString &name, bool defaultValue, TSettingsSection section, bool registryOnly);
+qint32 SettingsReadInteger(const QString &name, qint32 defaultValue, TSettingsSection section, bool machineOnly,
+                           bool registryOnly);
+
+// Settings write rule: into the shared settings file while it is in use (unless registryOnly),
+// and always into the user's registry key.
+void SettingsWriteString(const QString &name, const QString &value, TSettingsSection section, bool registryOnly);
+void SettingsWriteBool(const QString &name, bool value, TSettingsSection section, bool registryOnly);
+void SettingsWriteInteger(const QString &name, qint32 value, TSettingsSection section, bool registryOnly);

@@ -1,0 +1,168 @@
+#include "FaxTiffReader.h"
+
+#include "TIFFConversion.h"
+
+#include <tiffio.h>
+
+#include <vector>
+
+namespace {
+
+// Larger pages than this are not fax pages; refusing them keeps a broken header from asking for
+// gigabytes.
+constexpr qint64 kMaxPageBytes = 256LL * 1024 * 1024;
+
+} // namespace
+
+bool TFaxTiffReader::Open(const QString &path)
+{
+    m_file = TTiffFile::OpenRead(path);
+    m_error = m_file ? QString() : QStringLiteral("Cannot open %1").arg(path);
+    return m_file != nullptr;
+}
+
+int TFaxTiffReader::PageCount() const
+{
+    return m_file ? int(TIFFNumberOfDirectories(m_file->handle())) : -1;
+}
+
+bool TFaxTiffReader::SetPage(int index)
+{
+    return m_file && index >= 0 && TIFFSetDirectory(m_file->handle(), tdir_t(index)) == 1;
+}
+
+bool TFaxTiffReader::NextPage()
+{
+    return m_file && TIFFReadDirectory(m_file->handle()) == 1;
+}
+
+bool TFaxTiffReader::ReadPage(QImage &page)
+{
+    page = QImage();
+    TIFF *tif = m_file ? m_file->handle() : nullptr;
+    if (!tif)
+        return false;
+    uint16_t bits = 0, samples = 0;
+    if (!TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits) || bits != 1
+        || !TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples != 1) {
+        m_error = QStringLiteral("The page is not a black-and-white page (%1 bits, %2 samples)").arg(bits).arg(samples);
+        return false;
+    }
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)
+        || width == 0 || height == 0) {
+        m_error = QStringLiteral("The page has no size");
+        return false;
+    }
+    if (TIFFIsTiled(tif)) {
+        m_error = QStringLiteral("Tiled pages are not fax pages");
+        return false;
+    }
+    const qint64 rowBytes = (qint64(width) + 7) / 8;
+    const qint64 needed = rowBytes * height;
+    if (needed > kMaxPageBytes || width > 65535) {
+        m_error = QStringLiteral("The page of %1 x %2 dots is too large").arg(width).arg(height);
+        return false;
+    }
+    QByteArray buffer(needed, Qt::Uninitialized);
+    qint64 filled = 0;
+    const tstrip_t strips = TIFFNumberOfStrips(tif);
+    for (tstrip_t s = 0; s < strips && filled < needed; ++s) {
+        const tmsize_t got = TIFFReadEncodedStrip(tif, s, buffer.data() + filled, tmsize_t(needed - filled));
+        if (got < 0) {
+            m_error = QStringLiteral("Strip %1 cannot be decoded: %2").arg(s).arg(m_file->lastError());
+            return false;
+        }
+        filled += got;
+    }
+    if (filled < needed) {
+        m_error = QStringLiteral("The page holds %1 of %2 bytes").arg(filled).arg(needed);
+        return false;
+    }
+    uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    page = TTIFFConversion::SetImageBuffer(buffer, int(width), int(height), int(rowBytes),
+                                           photometric != PHOTOMETRIC_MINISBLACK);
+    const double x = XResolution(), y = YResolution();
+    if (x > 0 && y > 0) {
+        page.setDotsPerMeterX(qRound(x / 0.0254));
+        page.setDotsPerMeterY(qRound(y / 0.0254));
+    }
+    return true;
+}
+
+bool TFaxTiffReader::ReadColourPage(QImage &page)
+{
+    page = QImage();
+    TIFF *tif = m_file ? m_file->handle() : nullptr;
+    if (!tif)
+        return false;
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)
+        || width == 0 || height == 0) {
+        m_error = QStringLiteral("The page has no size");
+        return false;
+    }
+    if (qint64(width) * height * 4 > kMaxPageBytes || width > 65535) {
+        m_error = QStringLiteral("The page of %1 x %2 pixels is too large").arg(width).arg(height);
+        return false;
+    }
+    std::vector<uint32_t> raster(size_t(width) * height);
+    if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+        m_error = QStringLiteral("The page cannot be decoded: %1").arg(m_file->lastError());
+        return false;
+    }
+    page = QImage(int(width), int(height), QImage::Format_RGB888);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t *in = raster.data() + size_t(y) * width;
+        uchar *out = page.scanLine(int(y));
+        for (uint32_t x = 0; x < width; ++x) {
+            out[3 * x] = uchar(TIFFGetR(in[x]));
+            out[3 * x + 1] = uchar(TIFFGetG(in[x]));
+            out[3 * x + 2] = uchar(TIFFGetB(in[x]));
+        }
+    }
+    return true;
+}
+
+double TFaxTiffReader::XResolution() const
+{
+    float value = 0;
+    return m_file && TIFFGetField(m_file->handle(), TIFFTAG_XRESOLUTION, &value) ? double(value) : 0.0;
+}
+
+double TFaxTiffReader::YResolution() const
+{
+    float value = 0;
+    return m_file && TIFFGetField(m_file->handle(), TIFFTAG_YRESOLUTION, &value) ? double(value) : 0.0;
+}
+
+bool TFaxTiffReader::RawG4Page(QByteArray &data, int &width, int &height) const
+{
+    TIFF *tif = m_file ? m_file->handle() : nullptr;
+    if (!tif || TIFFIsTiled(tif) || TIFFNumberOfStrips(tif) != 1)
+        return false;
+    uint16_t compression = 0, bits = 0, samples = 0, photometric = 0, fillOrder = FILLORDER_MSB2LSB;
+    uint32_t w = 0, h = 0, options = 0;
+    if (!TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression) || compression != COMPRESSION_CCITTFAX4
+        || !TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits) || bits != 1
+        || !TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples != 1
+        || !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_MINISWHITE
+        || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)
+        || w == 0 || h == 0 || w > 65535 || h > 1000000)
+        return false;
+    TIFFGetField(tif, TIFFTAG_FILLORDER, &fillOrder);
+    TIFFGetField(tif, TIFFTAG_GROUP4OPTIONS, &options);
+    if (fillOrder != FILLORDER_MSB2LSB || options != 0)
+        return false;
+    uint64_t *counts = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts || counts[0] == 0
+        || counts[0] > uint64_t(kMaxPageBytes))
+        return false;
+    data.resize(qsizetype(counts[0]));
+    if (TIFFReadRawStrip(tif, 0, data.data(), tmsize_t(data.size())) != tmsize_t(data.size()))
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}

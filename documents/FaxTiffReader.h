@@ -1,0 +1,40 @@
+#pragma once
+
+#include "TiffFile.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+// Walks the pages of a fax TIFF and decodes each into a 1-bit page (index 0 black, 1 white).
+class TFaxTiffReader
+{
+public:
+    bool Open(const QString &path);
+    bool IsOpen() const { return m_file != nullptr; }
+    int PageCount() const;
+    // Moves to the page (from 0); false when there is none.
+    bool SetPage(int index);
+    bool NextPage();
+
+    // Decodes the current page; false with lastError() when it is not a readable 1-bit page.
+    bool ReadPage(QImage &page);
+    // Decodes the current page, whatever its kind and compression (JPEG included), through libtiff's
+    // RGBA interface into a 24-bit picture, top row first.
+    bool ReadColourPage(QImage &page);
+    // Resolution tags of the current page; 0 when missing.
+    double XResolution() const;
+    double YResolution() const;
+
+    // The current page's compressed data, when it is a single-strip G4 page (min-is-white, first
+    // bit most significant, no options) that a writer can take over without decoding.
+    bool RawG4Page(QByteArray &data, int &width, int &height) const;
+
+    QString lastError() const { return m_error; }
+    TTiffFile *file() const { return m_file.get(); }
+
+private:
+    std::unique_ptr<TTiffFile> m_file;
+    QString m_error;
+};

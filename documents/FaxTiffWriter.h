@@ -1,0 +1,38 @@
+#pragma once
+
+#include "TiffFile.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+// Writes fax pages (CCITT Group 4, min-is-white, one strip per page) into a hidden file beside the
+// target and puts it in the target's place only on Commit, so a failure never leaves half a fax.
+// Errors throw EImageError.
+class TFaxTiffWriter
+{
+public:
+    explicit TFaxTiffWriter(const QString &target);
+    ~TFaxTiffWriter();
+    TFaxTiffWriter(const TFaxTiffWriter &) = delete;
+    TFaxTiffWriter &operator=(const TFaxTiffWriter &) = delete;
+
+    // page must be 1 bit per pixel.
+    void WritePage(const QImage &page, double xResolution, double yResolution, const QString &software = QString(),
+                   const QString &description = QString());
+    // Takes over already compressed G4 data of a page of that size.
+    void WriteRawG4Page(const QByteArray &data, int width, int height, double xResolution, double yResolution);
+    void Commit();
+    int PagesWritten() const { return m_pages; }
+
+private:
+    void setTags(int width, int height, double xResolution, double yResolution, const QString &software,
+                 const QString &description);
+    void fail(const QString &what);
+
+    QString m_target;
+    QString m_temp;
+    std::unique_ptr<TTiffFile> m_file;
+    int m_pages = 0;
+};

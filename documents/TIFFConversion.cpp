@@ -1,0 +1,464 @@
+#include "TIFFConversion.h"
+
+#include "BitmapConversion.h"
+#include "BitmapFile.h"
+#include "BlackWhiteConversion.h"
+#include "ConvertError.h"
+#include "FaxTiffReader.h"
+#include "FaxTiffWriter.h"
+#include "ImageError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+
+#include <cmath>
+#include <cstring>
+#include <tiffio.h>
+
+namespace {
+
+constexpr int kDefaultResolution = 200;
+constexpr int kFitTolerance = 3;
+
+// A fax page lying on its side: as tall as a fax page is wide.
+bool liesOnItsSide(const QImage &page)
+{
+    return page.height() == TTIFFConversion::FaxWidth && page.width() != TTIFFConversion::FaxWidth;
+}
+
+// The page as the writer takes it: dithered as configured; a page still in colour afterwards (kind 0,
+// or a conversion that failed) is reduced by a plain threshold, as a monochrome switch would.
+QImage toFaxPage(QImage page, int ditheringType)
+{
+    if (ditheringType != 0) {
+        try {
+            TBlackWhiteConversion::Color2BW(page, ditheringType);
+        } catch (const EConvertError &) {
+            // the page is taken as loaded
+        }
+    }
+    if (page.depth() != 1)
+        page = page.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither | Qt::AvoidDither);
+    return page;
+}
+
+QImage newMonoPage(int width, int height)
+{
+    QImage page(width, height, QImage::Format_Mono);
+    page.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    page.fill(1);
+    return page;
+}
+
+// Nearest-neighbour resampling of a page read from a fax file (Format_Mono, index 1 white).
+QImage resampleMono(const QImage &src, int width, int height)
+{
+    QImage dst = newMonoPage(width, height);
+    const int sw = src.width(), sh = src.height();
+    std::vector<int> fromX(width);
+    for (int x = 0; x < width; ++x)
+        fromX[x] = std::min(sw - 1, int((qint64(x) * 2 + 1) * sw / (qint64(width) * 2)));
+    for (int y = 0; y < height; ++y) {
+        const int sy = std::min(sh - 1, int((qint64(y) * 2 + 1) * sh / (qint64(height) * 2)));
+        const uchar *in = src.constScanLine(sy);
+        uchar *out = dst.scanLine(y);
+        if (width == sw) {
+            std::memcpy(out, in, size_t((sw + 7) / 8));
+            continue;
+        }
+        std::memset(out, 0, size_t((width + 7) / 8));
+        for (int x = 0; x < width; ++x)
+            if ((in[fromX[x] >> 3] >> (7 - (fromX[x] & 7))) & 1)
+                out[x >> 3] |= uchar(0x80 >> (x & 7));
+    }
+    return dst;
+}
+
+// Adds white rows below a page shorter than minHeight.
+QImage raisedPage(const QImage &page, int minHeight)
+{
+    if (page.height() >= minHeight)
+        return page;
+    QImage tall = newMonoPage(page.width(), minHeight);
+    const size_t rowBytes = size_t((page.width() + 7) / 8);
+    for (int y = 0; y < page.height(); ++y)
+        std::memcpy(tall.scanLine(y), page.constScanLine(y), rowBytes);
+    return tall;
+}
+
+void writeUpright(TFaxTiffWriter &writer, QImage page, double xRes, double yRes)
+{
+    if (liesOnItsSide(page))
+        TBitmapConversion::RotateBitmap90DegreesClockwise(page);
+    writer.WritePage(page, xRes, yRes);
+}
+
+int resolutionOr(int value, int fallback) { return value > 0 ? value : fallback; }
+
+// Reads every page of a fax file and writes it again through change at the given resolutions.
+template <typename Change>
+void rewriteFaxFile(const QString &name, double xRes, double yRes, Change change)
+{
+    TFaxTiffReader reader;
+    if (!reader.Open(name) || reader.PageCount() <= 0)
+        throw EImageError(QStringLiteral("Cannot read the fax file %1").arg(name).toStdString());
+    TFaxTiffWriter writer(name);
+    do {
+        QImage page;
+        if (!reader.ReadPage(page))
+            throw EImageError(QStringLiteral("%1: %2").arg(name, reader.lastError()).toStdString());
+        writeUpright(writer, change(page), xRes, yRes);
+    } while (reader.NextPage());
+    writer.Commit();
+}
+
+int readResolution(const QString &name, int tag)
+{
+    auto file = TTiffFile::OpenRead(name);
+    float value = 0;
+    if (!file || !TIFFGetField(file->handle(), uint32_t(tag), &value) || !std::isfinite(value)
+        || std::fabs(value) > 1e6f)
+        return -1;
+    return qRound(value);
+}
+
+QString pageFileName(const QString &folder, const QString &prefix, int number)
+{
+    return QDir(folder).filePath(prefix + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) + ".bmp");
+}
+
+// A page of the given size holding the picture at its top left, the rest white.
+QImage fittedWidth(const QImage &page, int width)
+{
+    QImage out(width, page.height(), QImage::Format_RGB888);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, page);
+    painter.end();
+    return out;
+}
+
+} // namespace
+
+// ---- page pixels ----
+
+QByteArray TTIFFConversion::GetBitmapImageBuffer(const QImage &bitmap)
+{
+    QImage page = bitmap.format() == QImage::Format_MonoLSB ? bitmap.convertToFormat(QImage::Format_Mono) : bitmap;
+    if (page.depth() != 1)
+        return QByteArray();
+    const int w = page.width(), h = page.height();
+    const int rowBytes = (w + 7) / 8;
+    // A set bit of the result is black: invert when index 1 is the lighter colour.
+    const QList<QRgb> colours = page.colorTable();
+    const bool invert = colours.size() < 2 || qGray(colours[1]) >= qGray(colours[0]);
+    const uchar lastMask = uchar(0xff << ((8 - w % 8) % 8));
+    QByteArray buffer(qsizetype(rowBytes) * h, Qt::Uninitialized);
+    for (int y = 0; y < h; ++y) {
+        const uchar *in = page.constScanLine(y);
+        uchar *out = reinterpret_cast<uchar *>(buffer.data()) + qsizetype(y) * rowBytes;
+        if (invert)
+            for (int i = 0; i < rowBytes; ++i)
+                out[i] = uchar(~in[i]);
+        else
+            std::memcpy(out, in, size_t(rowBytes));
+        out[rowBytes - 1] &= lastMask;
+    }
+    return buffer;
+}
+
+QImage TTIFFConversion::SetImageBuffer(const QByteArray &imgbuffer, int width, int height, int rowLength,
+                                       bool setBitIsBlack)
+{
+    const int rowBytes = (width + 7) / 8;
+    if (width <= 0 || height <= 0 || rowLength < rowBytes || imgbuffer.size() < qsizetype(rowLength) * height)
+        return QImage();
+    QImage page(width, height, QImage::Format_Mono);
+    page.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < height; ++y) {
+        const uchar *in = reinterpret_cast<const uchar *>(imgbuffer.constData()) + qsizetype(y) * rowLength;
+        uchar *out = page.scanLine(y);
+        if (setBitIsBlack)
+            for (int i = 0; i < rowBytes; ++i)
+                out[i] = uchar(~in[i]);
+        else
+            std::memcpy(out, in, size_t(rowBytes));
+    }
+    return page;
+}
+
+// ---- writing and reading ----
+
+int TTIFFConversion::ConvertFaxBMPToTIFF(const QStringList &bmpFiles, const QString &tiffFilename,
+                                         int ditheringType, int yResolution, int xResolution,
+                                         const QString &software, const QString &description)
+{
+    TFaxTiffWriter writer(tiffFilename);
+    for (const QString &name : bmpFiles) {
+        QImage page = TBitmapFile::Load(name);
+        if (page.isNull())
+            throw EImageError(QStringLiteral("Cannot load the page %1").arg(name).toStdString());
+        if (liesOnItsSide(page)) {
+            TBitmapConversion::RotateBitmap90DegreesClockwise(page);
+            TBitmapFile::Save(page, name); // the turned page replaces its file; a failure does not matter
+        }
+        writer.WritePage(toFaxPage(page, ditheringType), xResolution, yResolution, software, description);
+    }
+    writer.Commit();
+    return 1;
+}
+
+int TTIFFConversion::ConvertFaxTIFFToBMP(const QString &TIFFFilename, const QString &BMPDir, const QString &BMPPrefix)
+{
+    QDir().mkpath(BMPDir);
+    TFaxTiffReader reader;
+    if (!reader.Open(TIFFFilename))
+        return -1;
+    int number = 1;
+    do {
+        QImage page;
+        if (!reader.ReadPage(page) || !TBitmapFile::Save(page, pageFileName(BMPDir, BMPPrefix, number)))
+            return -1;
+        ++number;
+    } while (reader.NextPage());
+    return 1;
+}
+
+QImage TTIFFConversion::GetFaxTIFFAsBitmap(const QString &TIFFFilename, int PageNr)
+{
+    TFaxTiffReader reader;
+    QImage page;
+    if (PageNr < 1 || !reader.Open(TIFFFilename) || !reader.SetPage(PageNr - 1) || !reader.ReadPage(page))
+        return QImage();
+    return page;
+}
+
+int TTIFFConversion::GetTIFFResX(const QString &TIFFFilename)
+{
+    return readResolution(TIFFFilename, TIFFTAG_XRESOLUTION);
+}
+
+int TTIFFConversion::GetTIFFResY(const QString &TIFFFilename)
+{
+    return readResolution(TIFFFilename, TIFFTAG_YRESOLUTION);
+}
+
+int TTIFFConversion::GetTIFFMaxLength(const QString &TIFFFilename)
+{
+    auto file = TTiffFile::OpenRead(TIFFFilename);
+    if (!file)
+        return -1;
+    int longest = -1;
+    do {
+        uint32_t length = 0;
+        if (!TIFFGetField(file->handle(), TIFFTAG_IMAGELENGTH, &length) || length > uint32_t(INT_MAX))
+            return -1;
+        longest = std::max(longest, int(length));
+    } while (TIFFReadDirectory(file->handle()));
+    return longest;
+}
+
+int TTIFFConversion::GetTIFFPageCount(const QString &TIFFFilename)
+{
+    auto file = TTiffFile::OpenRead(TIFFFilename);
+    return file ? int(TIFFNumberOfDirectories(file->handle())) : -1;
+}
+
+int TTIFFConversion::MergeTIFFFiles(const QStringList &TIFFFileList, const QString &MergedTIFFFilename)
+{
+    if (TIFFFileList.isEmpty())
+        return -1;
+    try {
+        const int resX = resolutionOr(GetTIFFResX(TIFFFileList.first()), kDefaultResolution);
+        const int resY = resolutionOr(GetTIFFResY(TIFFFileList.first()), kDefaultResolution);
+        TFaxTiffWriter writer(MergedTIFFFilename);
+        for (const QString &name : TIFFFileList) {
+            TFaxTiffReader reader;
+            if (!reader.Open(name) || reader.PageCount() <= 0)
+                return -1;
+            do {
+                // A page without resolution tags is taken at the target's.
+                const double pageX = reader.XResolution() > 0 ? reader.XResolution() : resX;
+                const double pageY = reader.YResolution() > 0 ? reader.YResolution() : resY;
+                const bool sameResolution = std::fabs(pageX - resX) < 0.5 && std::fabs(pageY - resY) < 0.5;
+                QByteArray raw;
+                int width = 0, height = 0;
+                if (sameResolution && reader.RawG4Page(raw, width, height) && !(height == FaxWidth && width != FaxWidth)) {
+                    writer.WriteRawG4Page(raw, width, height, resX, resY);
+                    continue;
+                }
+                QImage page;
+                if (!reader.ReadPage(page))
+                    return -1;
+                if (!sameResolution)
+                    page = resampleMono(page, std::max(1, qRound(page.width() * resX / pageX)),
+                                        std::max(1, qRound(page.height() * resY / pageY)));
+                writeUpright(writer, page, resX, resY);
+            } while (reader.NextPage());
+        }
+        writer.Commit();
+        return 1;
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+int TTIFFConversion::SetTIFFRes(const QString &TIFFFilename, int ResX, int ResY)
+{
+    rewriteFaxFile(TIFFFilename, ResX, ResY, [](const QImage &page) { return page; });
+    return 0;
+}
+
+int TTIFFConversion::SetMinHeight(const QString &TIFFFilename, int MinHeight)
+{
+    const int shortest = [&] {
+        auto file = TTiffFile::OpenRead(TIFFFilename);
+        if (!file)
+            throw EImageError(QStringLiteral("Cannot read the fax file %1").arg(TIFFFilename).toStdString());
+        int least = INT_MAX;
+        do {
+            uint32_t length = 0;
+            TIFFGetField(file->handle(), TIFFTAG_IMAGELENGTH, &length);
+            least = int(std::min<qint64>(least, length));
+        } while (TIFFReadDirectory(file->handle()));
+        return least;
+    }();
+    if (shortest >= MinHeight)
+        return 0;
+    const int resX = resolutionOr(GetTIFFResX(TIFFFilename), kDefaultResolution);
+    const int resY = resolutionOr(GetTIFFResY(TIFFFilename), kDefaultResolution);
+    rewriteFaxFile(TIFFFilename, resX, resY, [MinHeight](const QImage &page) { return raisedPage(page, MinHeight); });
+    return 0;
+}
+
+QString TTIFFConversion::CopyAsTempFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    const QString base = info.suffix().isEmpty() ? info.absoluteFilePath()
+                                                 : info.absoluteFilePath().chopped(suffix.size());
+    for (int n = 1; n < 100000; ++n) {
+        const QString candidate = base + "~" + QString::number(n) + suffix;
+        if (QFileInfo::exists(candidate))
+            continue;
+        return QFile::copy(fileName, candidate) ? candidate : QString();
+    }
+    return QString();
+}
+
+void TTIFFConversion::RotateBMP(const QString &bmpFilename, bool AutoRotate)
+{
+    QImage page = TBitmapFile::Load(bmpFilename);
+    if (page.isNull() || (AutoRotate && !liesOnItsSide(page)))
+        return;
+    TBitmapConversion::RotateBitmap90DegreesClockwise(page);
+    TBitmapFile::Save(page, bmpFilename);
+}
+
+// ---- printer pages ----
+
+int TTIFFConversion::ConvertTIFFJpegToBMPFiles(const QString &tiffFileName, QStringList &bmpFileList)
+{
+    if (tiffFileName.isEmpty())
+        return -1;
+    bmpFileList.clear();
+    TFaxTiffReader reader;
+    if (!reader.Open(tiffFileName))
+        return 0;
+    const QString folder = QFileInfo(tiffFileName).absolutePath();
+    do {
+        QImage page;
+        const QString name = QDir(folder).filePath(QString::number(bmpFileList.size() + 1) + ".bmp");
+        if (!reader.ReadColourPage(page) || !TBitmapFile::Save(page, name)) {
+            for (const QString &written : std::as_const(bmpFileList))
+                QFile::remove(written);
+            bmpFileList.clear();
+            return -1;
+        }
+        bmpFileList.append(name);
+    } while (reader.NextPage());
+    return int(bmpFileList.size());
+}
+
+bool TTIFFConversion::PrepareBmpListFax(const QStringList &bmpList, double yResolution, double xResolution,
+                                        double width, double height, bool isLowResolution)
+{
+    const int targetWidth = qRound(width * xResolution);
+    const int targetHeight = qRound(height * yResolution);
+    for (const QString &name : bmpList) {
+        QImage page = TBitmapFile::Load(name);
+        if (page.isNull())
+            return false;
+        if (qint64(page.height()) * (isLowResolution ? 2 : 1) < page.width())
+            TBitmapConversion::RotateBitmap90DegreesClockwise(page);
+        if (std::abs(page.width() - targetWidth) <= kFitTolerance
+            && std::abs(page.height() - targetHeight) <= kFitTolerance) {
+            // Close enough to leave the picture alone, but the fax server needs the exact width.
+            if (page.width() != targetWidth && !TBitmapFile::Save(fittedWidth(page, targetWidth), name))
+                return false;
+            continue;
+        }
+        const QImage stretched = page.convertToFormat(QImage::Format_RGB888)
+                                     .scaled(targetWidth, targetHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (stretched.isNull() || !TBitmapFile::Save(stretched, name))
+            return false;
+    }
+    return true;
+}
+
+// ---- watermarks ----
+
+bool TTIFFConversion::Alpha_Blend(QImage &Src, const QImage &Watermark, int X, int Y, int Alpha,
+                                  bool watermarkTransparent)
+{
+    if (Src.format() != QImage::Format_RGB888 || Watermark.format() != QImage::Format_RGB888)
+        throw EConvertError("Bitmaps must be 24 bit");
+    int table[511];
+    for (int d = -255; d <= 255; ++d)
+        table[d + 255] = (Alpha * d) >> 8;
+    const QRect area = Src.rect().intersected(QRect(X, Y, Watermark.width(), Watermark.height()));
+    if (area.isEmpty())
+        return false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        uchar *page = Src.scanLine(y);
+        const uchar *mark = Watermark.constScanLine(y - area.top());
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const uchar *m = mark + 3 * (x - area.left());
+            if (watermarkTransparent && m[0] == 255 && m[1] == 255 && m[2] == 255)
+                continue;
+            uchar *p = page + 3 * x;
+            for (int c = 0; c < 3; ++c)
+                p[c] = uchar(table[p[c] - m[c] + 255] + m[c]);
+        }
+    }
+    return true;
+}
+
+bool TTIFFConversion::AddWaterMark(const QString &SourceBMPFilename, const QString &WMFilename,
+                                   const QString &DestBMPFilename)
+{
+    try {
+        QImage page = TBitmapFile::Load(SourceBMPFilename);
+        if (page.isNull())
+            return false;
+        const QString extension = QFileInfo(WMFilename).suffix().toUpper();
+        QImage mark;
+        if (extension == "JPG")
+            mark = QImage(WMFilename, "JPG");
+        else if (extension == "TIF" || extension == "TIFF")
+            mark = GetFaxTIFFAsBitmap(WMFilename, 1);
+        else
+            mark = TBitmapFile::Load(WMFilename);
+        if (mark.isNull())
+            return false;
+        page = page.convertToFormat(QImage::Format_RGB888);
+        mark = mark.convertToFormat(QImage::Format_RGB888);
+        if (!Alpha_Blend(page, mark, 0, 0, 0))
+            return false;
+        return TBitmapFile::Save(page, DestBMPFilename.isEmpty() ? SourceBMPFilename : DestBMPFilename);
+    } catch (const std::exception &) {
+        return false;
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The per-user folders of the program and the Windows folder macros mapped onto them.
+namespace UserFolders {
+
+// $TMPDIR (else /tmp) + "/quorvane-<uid>/", created mode 0700. An existing folder that is not a
+// real folder owned by this user, or that others may enter, is refused: the result is empty and
+// `error` tells why. The result ends with "/".
+QString UserTempFolder(QString *error = nullptr);
+
+// Folder for the program's local sockets and lock files: $XDG_RUNTIME_DIR/quorvane/ when that
+// variable is set, else UserTempFolder() + "run/"; same mode and checks. Ends with "/".
+QString RuntimeFolder(QString *error = nullptr);
+
+// Creates `path` mode 0700 when missing and checks that it is a folder of this user that nobody
+// else may enter.
+bool EnsurePrivateFolder(const QString &path, QString *error = nullptr);
+
+// The value of a Windows environment macro name (without the "%"): TEMP is UserTempFolder()
+// without its trailing "/"; ALLUSERSPROFILE, LOCALAPPDATA, APPDATA and USERPROFILE take the
+// variable of that name when set, else /var/lib/quorvane, $XDG_DATA_HOME (~/.local/share),
+// $XDG_CONFIG_HOME (~/.config) and $HOME. Any other name is the environment variable itself.
+// Empty when nothing is known: callers never put a separator behind an empty value.
+QString EnvironmentMacroValue(const QString &name);
+
+} // namespace UserFolders

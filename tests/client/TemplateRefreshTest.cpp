@@ -1,0 +1,96 @@
+#include "FakeFaxServer.h"
+#include "FaxTCPClient.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fixture(const char *name) { return qvtest::readFile(qvtest::sourcePath(QString("tests/client/fixtures/") + name)); }
+
+class TemplateRefreshTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.IsRunning());
+        server.SetReply("GETTEMPLATEXML", fixture("FaxTemplates-v1.xml"));
+        server.SetReply("GETTEMPLATE/letterhead.rtf", "L1");
+        server.SetReply("GETTEMPLATE/note.rtf", "N1");
+        server.SetReply("GETTEMPLATE/terms.rtf", "T1");
+    }
+
+    // Runs one refresh and returns the command lines it sent.
+    QStringList refresh(bool expected)
+    {
+        const int before = server.Received().size();
+        EXPECT_EQ(TFaxTCPClient::GetNewTemplatesFromServer(folder(), server.Host(), server.Port()), expected);
+        return server.Received(before + 1).mid(before);
+    }
+
+    QString folder() const { return dir.path() + "/work/templates"; }
+    QByteArray local(const QString &name) const { return qvtest::readFile(folder() + "/" + name); }
+
+    QTemporaryDir dir;
+    FakeFaxServer server{dir.path() + "/replies"};
+};
+
+} // namespace
+
+TEST_F(TemplateRefreshTest, FetchesOnlyNewChangedOrMissingTemplates)
+{
+    EXPECT_EQ(refresh(true), (QStringList{"GETTEMPLATEXML", "GETTEMPLATE|letterhead.rtf", "GETTEMPLATE|note.rtf",
+                                          "GETTEMPLATE|terms.rtf"}));
+    EXPECT_EQ(local("letterhead.rtf"), "L1");
+    EXPECT_EQ(local("FaxTemplates.xml"), fixture("FaxTemplates-v1.xml"));
+    EXPECT_FALSE(QFile::exists(folder() + "/FaxTemplates_NEW.xml"));
+
+    // The same dates written in ISO form count as unchanged; a later date and a new id are fetched;
+    // names that would leave the folder are refused.
+    server.SetReply("GETTEMPLATEXML", fixture("FaxTemplates-v2.xml"));
+    server.SetReply("GETTEMPLATE/note.rtf", "N2");
+    server.SetReply("GETTEMPLATE/prices.rtf", "P1");
+    EXPECT_EQ(refresh(true), (QStringList{"GETTEMPLATEXML", "GETTEMPLATE|note.rtf", "GETTEMPLATE|prices.rtf"}));
+    EXPECT_EQ(local("note.rtf"), "N2");
+    EXPECT_EQ(local("prices.rtf"), "P1");
+    EXPECT_FALSE(QFile::exists(dir.path() + "/work/escape.rtf"));
+    EXPECT_FALSE(QFile::exists(folder() + "/sub"));
+
+    // A template that vanished locally is fetched again although unchanged.
+    QFile::remove(folder() + "/terms.rtf");
+    EXPECT_EQ(refresh(true), (QStringList{"GETTEMPLATEXML", "GETTEMPLATE|terms.rtf"}));
+    EXPECT_EQ(local("terms.rtf"), "T1");
+}
+
+TEST_F(TemplateRefreshTest, FailedListKeepsThePreviousList)
+{
+    refresh(true);
+    const QByteArray previous = local("FaxTemplates.xml");
+    QFile::remove(dir.path() + "/replies/GETTEMPLATEXML");
+    server.SetReply("GETTEMPLATEXML.reset", fixture("FaxTemplates-v2.xml").left(200));
+    EXPECT_EQ(refresh(false), QStringList{"GETTEMPLATEXML"});
+    EXPECT_EQ(local("FaxTemplates.xml"), previous);
+
+    QFile::remove(dir.path() + "/replies/GETTEMPLATEXML.reset");
+    server.SetReply("GETTEMPLATEXML", "<html>Service unavailable</html>");
+    EXPECT_EQ(refresh(false), QStringList{"GETTEMPLATEXML"});
+    EXPECT_EQ(local("FaxTemplates.xml"), previous);
+    EXPECT_FALSE(QFile::exists(folder() + "/FaxTemplates_NEW.xml"));
+}
+
+TEST_F(TemplateRefreshTest, FailedTemplateFetchKeepsTheLocalFile)
+{
+    refresh(true);
+    server.SetReply("GETTEMPLATEXML", fixture("FaxTemplates-v1.xml").replace("ID=\"2\" description=\"Short note\" isEnclosure=\"FALSE\" isStandardTemplate=\"FALSE\" modifieddate=\"20240105",
+                                                                             "ID=\"2\" description=\"Short note\" isEnclosure=\"FALSE\" isStandardTemplate=\"FALSE\" modifieddate=\"20240106"));
+    QFile::remove(dir.path() + "/replies/GETTEMPLATE/note.rtf");
+    server.SetReply("GETTEMPLATE/note.rtf.reset", "N2 but cut");
+    EXPECT_EQ(refresh(true), (QStringList{"GETTEMPLATEXML", "GETTEMPLATE|note.rtf"}));
+    EXPECT_EQ(local("note.rtf"), "N1");
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files),
+              (QStringList{"FaxTemplates.xml", "letterhead.rtf", "note.rtf", "terms.rtf"}));
+}

@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""Fake fax server for the client's TCP line protocol.
+
+Every connection gets the greeting line, then the server reads one command line
+("WORD|arg|..." ended by CR LF), records it and answers from the reply folder:
+
+  REPLIES/WORD/<first argument>   when the first argument is a plain file name and that file exists
+  REPLIES/WORD                    otherwise, when it exists
+  nothing                         for commands without a reply
+
+and then closes the connection. A reply file whose name ends in ".stall" is sent and the
+connection is then kept open without further data; one ending in ".reset" is sent and the
+connection is then reset instead of being closed.
+
+Start by hand:  fake_fax_server.py --port 13000 --replies DIR [--record FILE]
+With --port 0 a free port is chosen; the first line on standard output is "PORT <n>".
+"""
+import argparse
+import os
+import socket
+import socketserver
+import struct
+import sys
+import threading
+import time
+
+record_lock = threading.Lock()
+
+
+def find_reply(folder, line):
+    if not folder:
+        return None, None
+    parts = line.split("|")
+    word = parts[0]
+    if not word or "/" in word or word in (".", ".."):
+        return None, None
+    candidates = []
+    if len(parts) > 1:
+        arg = parts[1]
+        if arg and "/" not in arg and arg not in (".", ".."):
+            candidates.append(os.path.join(folder, word, arg))
+    candidates.append(os.path.join(folder, word))
+    for base in candidates:
+        for suffix in ("", ".stall", ".reset"):
+            path = base + suffix
+            if os.path.isfile(path):
+                return path, suffix
+    return None, None
+
+
+class Handler(socketserver.BaseRequestHandler):
+    def handle(self):
+        opts = self.server.opts
+        sock = self.request
+        if opts.no_greeting:
+            time.sleep(opts.hold)
+            return
+        sock.sendall((opts.greeting + "\r\n").encode("utf-8"))
+        data = b""
+        sock.settimeout(opts.hold)
+        try:
+            while b"\n" not in data:
+                chunk = sock.recv(4096)
+                if not chunk:
+                    break
+                data += chunk
+        except OSError:
+            return
+        if not data:
+            return
+        line = data.split(b"\n", 1)[0].rstrip(b"\r").decode("utf-8", "replace")
+        with record_lock:
+            if opts.record:
+                with open(opts.record, "a", encoding="utf-8") as f:
+                    f.write(line + "\n")
+            print("RECEIVED " + line, flush=True)
+        path, kind = find_reply(opts.replies, line)
+        if path:
+            with open(path, "rb") as f:
+                sock.sendall(f.read())
+        if kind == ".stall":
+            time.sleep(opts.hold)
+        elif kind == ".reset":
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            sock.close()
+
+
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    p = argparse.ArgumentParser(description="Fake fax server (line protocol)")
+    p.add_argument("--host", default="127.0.0.1")
+    p.add_argument("--port", type=int, default=13000)
+    p.add_argument("--replies", default="", help="folder of reply files")
+    p.add_argument("--record", default="", help="file that receives every command line")
+    p.add_argument("--greeting", default="200 Quorvane 6.0")
+    p.add_argument("--no-greeting", action="store_true", help="accept connections and stay silent")
+    p.add_argument("--hold", type=float, default=60.0, help="seconds a silent or stalled connection is held")
+    opts = p.parse_args()
+    server = Server((opts.host, opts.port), Handler)
+    server.opts = opts
+    print("PORT %d" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
