@@ -1,12 +1,12 @@
 #include "ClientControllerServices.h"
 
 #include "QtClientDialogs.h"
-#include "RuntimeFolder.h"
+#include "Settings.h"
+#include "UserFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
-#include <unistd.h>
 
 namespace {
 
@@ -14,14 +14,11 @@ namespace {
 // are on main; until then they follow the same rules for the cases the client uses.
 QString perUserWorkFolder()
 {
-    QString temp = qEnvironmentVariable("TMPDIR");
-    if (temp.isEmpty())
-        temp = QStringLiteral("/tmp");
-    const QString base = QDir(temp).filePath(QStringLiteral("quorvane-%1/").arg(::geteuid()));
-    if (!EnsurePrivateFolder(base, nullptr))
+    const QString base = UserFolders::UserTempFolder();
+    if (base.isEmpty())
         return QString();
     const QString work = base + QStringLiteral("Brimo/");
-    return EnsurePrivateFolder(work, nullptr) ? work : QString();
+    return UserFolders::EnsurePrivateFolder(work) ? work : QString();
 }
 
 QStringList splitTrimmed(const QString &delimiters, const QString &text)
@@ -72,16 +69,16 @@ int parseDelay(const QString &text, QDateTime &result)
 TClientControllerServices DefaultClientControllerServices()
 {
     TClientControllerServices services;
-    services.GetFaxserver = [] { return QString(); };
-    services.GetIsIP = [] { return false; };
-    services.GetLanguage = [] { return QStringLiteral("English"); };
-    services.GetAutostart = [] { return false; };
-    services.GetSplash = [] { return false; };
-    services.GetScanEngineEnabled = [] { return false; };
-    services.GetScanDir = [] { return QString(); };
-    services.GetErrorDir = [] { return QString(); };
-    services.GetAccountType = [] { return 3; };
-    services.SetQuorvaneClientPath = [](const QString &) {};
+    services.GetFaxserver = [] { return GetFaxserver(); };
+    services.GetIsIP = [] { return GetIsIP(); };
+    services.GetLanguage = [] { return GetLanguage(); };
+    services.GetAutostart = [] { return GetAutostart(); };
+    services.GetSplash = [] { return GetSplash(); };
+    services.GetScanEngineEnabled = [] { return GetScanEngineEnabled(); };
+    services.GetScanDir = [] { return GetScanDir(); };
+    services.GetErrorDir = [] { return GetErrorDir(); };
+    services.GetAccountType = [] { return int(GetAccountType()); };
+    services.SetQuorvaneClientPath = [](const QString &path) { SetQuorvaneClientPath(path); };
     services.GetWorkTempFolder = perUserWorkFolder;
     services.GetTemplatesFolder = [] { return QCoreApplication::applicationDirPath() + QStringLiteral("/templates/"); };
     services.ProgramFolder = [] { return QCoreApplication::applicationDirPath(); };

@@ -169,7 +169,7 @@ TEST_F(FaxClientFormTest, ExitDuringAWaitingCommandWaitsForIt)
     nested->during = [&] {
         other.SendFrame(BuildPipeRequest("QuorvaneTerminate"), 2000);
         QByteArray answer;
-        QTest::qWaitFor([&] { return other.TryTakeFrame(answer); }, 10000);
+        (void)QTest::qWaitFor([&] { return other.TryTakeFrame(answer); }, 10000);
         nestedDone = kindAndStatus(answer) == "ResponseAnswer/Complete";
         EXPECT_NE(controller, nullptr); // still there for the box's caller
     };
