@@ -132,3 +132,27 @@ TEST(Profile, ClearAndIsClean)
     EXPECT_TRUE(p.Profil.isEmpty());
     EXPECT_EQ(p.ProfileID, 9);
 }
+
+#include "Settings.h"
+#include "SettingsProfileStore.h"
+#include "common/TestSupport.h"
+
+TEST(ProfileList, SettingsStoreKeepsTheDefaultProfile)
+{
+    qvtest::Sandbox sandbox;
+    TSettingsProfileStore store;
+    TProfileList list;
+    list.LoadProfiles(store, kDefaultName);
+    ASSERT_EQ(list.Profiles().size(), 1);
+    EXPECT_EQ(GetProfileSenderProfileID(1), "-5");
+
+    SetProfileSenderProfil(1, "Office");
+    SetProfileSenderProfileID(1, "4");
+    SetProfileSenderName(1, "Jane");
+    SetProfileDefaultTemplate(1, "2");
+    list.LoadProfiles(store, kDefaultName);
+    ASSERT_EQ(list.Profiles().size(), 2);
+    EXPECT_EQ(list.Profiles()[0].Name, "Jane");
+    EXPECT_EQ(list.Profiles()[0].DefaultTemplate, "2");
+    EXPECT_EQ(GetProfileSenderProfileID(2), "-5");
+}

@@ -1,0 +1,83 @@
+#include "DialogPresenter.h"
+
+#include "MessageBoxKinds.h"
+#include "QuorvaneMessageBoxForm.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+// Shows the real windows.
+class TWindowDialogPresenter : public IDialogPresenter
+{
+public:
+    int ShowMessageBoxForm(QWidget *owner, const QString &caption, const QString &text,
+                           const QStringList &buttonTexts, bool question) override
+    {
+        QPointer<TQuorvaneMessageBoxForm> form = new TQuorvaneMessageBoxForm(owner, caption, text, buttonTexts, question);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (owner)
+            owner->window()->activateWindow();
+        form->raise();
+        const int result = form->exec();
+        delete form.data();
+        return result;
+    }
+
+    int ShowSystemMessageBox(QWidget *owner, const QString &caption, const QString &text, TMessageIcon icon,
+                             TMessageButtons buttons) override
+    {
+        QMessageBox box(owner);
+        box.setWindowTitle(caption);
+        box.setText(text);
+        switch (icon) {
+        case TMessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case TMessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case TMessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case TMessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case TMessageIcon::None: break;
+        }
+        switch (buttons) {
+        case TMessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+        case TMessageButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case TMessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case TMessageButtons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        }
+        box.exec();
+        QAbstractButton *clicked = box.clickedButton();
+        switch (clicked ? box.standardButton(clicked) : QMessageBox::Cancel) {
+        case QMessageBox::Ok: return mrOk;
+        case QMessageBox::Yes: return mrYes;
+        case QMessageBox::No: return mrNo;
+        default: return mrCancel;
+        }
+    }
+
+    int ExecModal(QDialog *dialog) override { return dialog ? dialog->exec() : mrNone; }
+};
+
+IDialogPresenter *&current()
+{
+    static TWindowDialogPresenter windows;
+    static IDialogPresenter *presenter = &windows;
+    return presenter;
+}
+
+} // namespace
+
+IDialogPresenter &DialogPresenter() { return *current(); }
+
+int ShowModal(QDialog *dialog) { return DialogPresenter().ExecModal(dialog); }
+
+TScopedDialogPresenter::TScopedDialogPresenter(IDialogPresenter *presenter) : m_previous(current())
+{
+    if (presenter)
+        current() = presenter;
+}
+
+TScopedDialogPresenter::~TScopedDialogPresenter() { current() = m_previous; }

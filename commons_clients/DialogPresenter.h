@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+// Icon of the plain system message box.
+enum class TMessageIcon { None, Information, Warning, Error, Question };
+// Buttons of the plain system message box.
+enum class TMessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+
+// Every modal window of the program is shown through this interface, so that tests can put a
+// presenter in place that answers at once instead of blocking on a window.
+//
+// Usage: callers normally use the functions of MessageBox.h (ShowStandardMessageBox and friends)
+// and ShowModal() below; tests create a TScopedDialogPresenter with their own presenter for the
+// duration of a test. Results are TModalResult values: OK 1, Cancel 2, Yes 6, No 7.
+class IDialogPresenter
+{
+public:
+    virtual ~IDialogPresenter() = default;
+
+    // The program's own message box (TQuorvaneMessageBoxForm) with 1 to 3 buttons whose texts are
+    // given left to right: OK; Yes, No; Yes, No, Cancel. `question` picks the question icon.
+    virtual int ShowMessageBoxForm(QWidget *owner, const QString &caption, const QString &text,
+                                   const QStringList &buttonTexts, bool question) = 0;
+
+    // The plain system message box with an icon.
+    virtual int ShowSystemMessageBox(QWidget *owner, const QString &caption, const QString &text,
+                                     TMessageIcon icon, TMessageButtons buttons) = 0;
+
+    // Any other modal window (about box, pickers, editors): runs it and returns its result.
+    virtual int ExecModal(QDialog *dialog) = 0;
+};
+
+// The presenter in use: the real one unless a test has put another in place.
+IDialogPresenter &DialogPresenter();
+
+// Runs a modal window through the presenter in use.
+int ShowModal(QDialog *dialog);
+
+// Puts a presenter in place for its lifetime and restores the previous one afterwards.
+class TScopedDialogPresenter
+{
+public:
+    explicit TScopedDialogPresenter(IDialogPresenter *presenter);
+    ~TScopedDialogPresenter();
+    TScopedDialogPresenter(const TScopedDialogPresenter &) = delete;
+    TScopedDialogPresenter &operator=(const TScopedDialogPresenter &) = delete;
+
+private:
+    IDialogPresenter *m_previous;
+};

@@ -1,0 +1,30 @@
+#include "FormImages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+QString TFormImages::Folder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Images");
+}
+
+QString TFormImages::Path(const QString &name)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return QString();
+    const QDir dir(Folder());
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files);
+    for (const QFileInfo &entry : entries) {
+        if (entry.completeBaseName().compare(wanted, Qt::CaseInsensitive) == 0)
+            return entry.absoluteFilePath();
+    }
+    return QString();
+}
+
+QImage TFormImages::Load(const QString &name)
+{
+    const QString path = Path(name);
+    return path.isEmpty() ? QImage() : QImage(path);
+}

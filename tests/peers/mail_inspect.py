@@ -1,0 +1,41 @@
+"""Prints the structure of a stored mail (.eml) as JSON, read with Python's email package."""
+
+import email
+import email.policy
+import hashlib
+import json
+import sys
+
+
+def main():
+    raw = open(sys.argv[1], "rb").read()
+    msg = email.message_from_bytes(raw, policy=email.policy.default)
+    lines = raw.split(b"\r\n")
+    result = {
+        "headers": {k: str(v) for k, v in msg.items()},
+        "content_type": msg.get_content_type(),
+        "all_lines_crlf": b"\n" not in raw.replace(b"\r\n", b""),
+        "longest_line": max(len(line) for line in lines),
+        "defects": [str(d) for d in msg.defects],
+        "parts": [],
+    }
+    for part in msg.iter_parts() if msg.is_multipart() else [msg]:
+        payload = part.get_payload(decode=True) or b""
+        entry = {
+            "content_type": part.get_content_type(),
+            "charset": part.get_content_charset(),
+            "encoding": part.get("Content-Transfer-Encoding", ""),
+            "disposition": part.get_content_disposition(),
+            "filename": part.get_filename(),
+            "size": len(payload),
+            "sha256": hashlib.sha256(payload).hexdigest(),
+            "defects": [str(d) for d in part.defects],
+        }
+        if part.get_content_maintype() == "text":
+            entry["text"] = part.get_content()
+        result["parts"].append(entry)
+    print(json.dumps(result))
+
+
+if __name__ == "__main__":
+    main()

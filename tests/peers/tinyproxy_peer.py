@@ -1,0 +1,59 @@
+"""Runs tinyproxy on a free port of 127.0.0.1 with an optional Basic login and prints "PORT <n>".
+
+Usage: tinyproxy_peer.py <work folder> [user password]
+"""
+
+import os
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def main():
+    folder = sys.argv[1]
+    port = free_port()
+    lines = [f"Port {port}", "Listen 127.0.0.1", "Allow 127.0.0.1", "Timeout 60", "MaxClients 50",
+             "LogLevel Critical", f'LogFile "{os.path.join(folder, "tinyproxy.log")}"']
+    if len(sys.argv) >= 4:
+        lines.append(f"BasicAuth {sys.argv[2]} {sys.argv[3]}")
+    if os.geteuid() == 0:
+        lines += ["User nobody", "Group nogroup"]
+    config = os.path.join(folder, "tinyproxy.conf")
+    with open(config, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    os.chmod(folder, 0o755)
+    child = subprocess.Popen(["/usr/bin/tinyproxy", "-d", "-c", config],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop(*_):
+        child.terminate()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        if child.poll() is not None:
+            sys.exit("tinyproxy ended early")
+        try:
+            socket.create_connection(("127.0.0.1", port), 0.5).close()
+            break
+        except OSError:
+            time.sleep(0.05)
+    print("PORT", port, flush=True)
+    try:
+        child.wait()
+    finally:
+        if child.poll() is None:
+            child.kill()
+
+
+if __name__ == "__main__":
+    main()

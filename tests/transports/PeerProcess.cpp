@@ -1,0 +1,80 @@
+#include "PeerProcess.h"
+
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QRegularExpression>
+
+namespace qvtest {
+
+PeerProcess::~PeerProcess()
+{
+    stop();
+}
+
+bool PeerProcess::startPython(const QString &script, const QStringList &arguments)
+{
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(QStringLiteral("/usr/bin/python3"),
+                    QStringList{sourcePath(QStringLiteral("tests/peers/") + script)} + arguments);
+    if (!m_process.waitForStarted(10000))
+        return false;
+    static const QRegularExpression portLine(QStringLiteral("PORT (\\d+)"));
+    while (m_port == 0) {
+        if (!m_process.waitForReadyRead(20000)) {
+            m_output += QString::fromUtf8(m_process.readAllStandardError());
+            return false;
+        }
+        m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+        const auto match = portLine.match(m_output);
+        if (match.hasMatch())
+            m_port = quint16(match.captured(1).toUInt());
+    }
+    return true;
+}
+
+void PeerProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+namespace {
+
+bool runOpenssl(const QString &folder, const QStringList &arguments)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(folder);
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"), arguments);
+    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+} // namespace
+
+bool makeTestCertificates(const QString &folder, const QStringList &serverNames)
+{
+    QStringList alt;
+    for (const QString &name : serverNames)
+        alt << (QHostAddress(name).isNull() ? QStringLiteral("DNS:") : QStringLiteral("IP:")) + name;
+    writeFile(QDir(folder).filePath(QStringLiteral("ext.cnf")),
+              "subjectAltName=" + alt.join(QLatin1Char(',')).toUtf8() + "\nbasicConstraints=CA:FALSE\n");
+    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    return runOpenssl(folder, QStringList{"req", "-x509"} + ec
+                                  + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
+                                                "/CN=Quorvane Test CA"})
+           && runOpenssl(folder, QStringList{"req"} + ec
+                                     + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
+                                                   "/CN=" + serverNames.value(0)})
+           && runOpenssl(folder, {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                                  "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
+}
+
+} // namespace qvtest

@@ -1,0 +1,293 @@
+#include "LanguageTexts.h"
+#include "SMTPConnector.h"
+#include "SMTPTransport.h"
+#include "Settings.h"
+#include "SmtpPeerFixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+class SMTPTransportTest : public SmtpPeerFixture
+{
+protected:
+    void SetUp() override
+    {
+        SmtpPeerFixture::SetUp();
+        ASSERT_TRUE(LoadLanguage("English", qvtest::sourcePath("data/Languages")));
+        SetSMTPHost("127.0.0.1");
+        SetSMTPSenderEmail("Fax Sender <sender@example.test>");
+        SetSMTPLogin("u");
+        SetSMTPPassword("pw");
+        SetSMTPAuthenticationEnabled(true);
+        SetSMTPSSLEnabled(false);
+        SetProxyEnabled(false);
+        SetProxyHost("");
+    }
+
+    void startServer(const QStringList &options)
+    {
+        startPeer(options);
+        SetSMTPPort(QString::number(port()));
+    }
+
+    TMailObject faxMail(const QString &recipients)
+    {
+        TMailObject mail;
+        mail.Subject = "Fax to Müller";
+        mail.Recipients = recipients;
+        mail.BodyText = "<Faxtext>Hello</Faxtext>\r\n<Faxnummer>030 1</Faxnummer>\r\n.x\r\n<Recipients>Müller, 030 1, , "
+                        "Straße GmbH</Recipients>\r\n"
+                        + QString(120, 'L');
+        return mail;
+    }
+
+    static QString smtpText(int number)
+    {
+        QString text = GetLanguageText(number);
+        return text.replace("Gmail", "SMTP", Qt::CaseInsensitive);
+    }
+
+    QStringList rcptLines() const
+    {
+        QStringList lines;
+        for (const QString &line : journal())
+            if (line.startsWith("RCPT TO:"))
+                lines << line;
+        return lines;
+    }
+
+    TSMTPTransport transport;
+};
+
+TEST_F(SMTPTransportTest, ConnectIsALoginTest)
+{
+    const struct
+    {
+        const char *name;
+        QString host, login, password;
+        bool authEnabled;
+        bool connected;
+        bool reachesServer;
+        QStringList auth;
+    } cases[] = {
+        {"valid login", "127.0.0.1", "u", "pw", true, true, true, {"AUTH PLAIN ok"}},
+        {"wrong password", "127.0.0.1", "u", "bad", true, false, true, {"AUTH PLAIN fail", "AUTH LOGIN fail"}},
+        {"no host", "", "u", "pw", true, false, false, {}},
+        {"authentication on without password", "127.0.0.1", "u", "", true, false, false, {}},
+        {"authentication off sends no AUTH", "127.0.0.1", "u", "bad", false, true, true, {}},
+    };
+    ASSERT_FALSE(smtpText(198).contains("Gmail", Qt::CaseInsensitive));
+    ASSERT_TRUE(smtpText(198).contains("SMTP"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        startServer({"--mechanisms", "PLAIN,LOGIN", "--user", "u", "--password", "pw"});
+        SetSMTPHost(c.host);
+        SetSMTPLogin(c.login);
+        SetSMTPPassword(c.password);
+        SetSMTPAuthenticationEnabled(c.authEnabled);
+        TErrorObject error;
+        EXPECT_EQ(transport.CreateConnect(error), c.connected);
+        EXPECT_EQ(transport.Connector()->IsConnectionOpen(), c.connected);
+        EXPECT_EQ(error.FErrorMessage, c.connected ? QString() : smtpText(198));
+        QStringList auth;
+        for (const QString &line : journal())
+            if (line.endsWith(" ok") || line.endsWith(" fail"))
+                auth << line;
+        EXPECT_EQ(auth, c.auth);
+        EXPECT_EQ(journal().contains("QUIT"), c.reachesServer);
+        transport.DestroyConnect();
+        EXPECT_FALSE(transport.Connector()->IsConnectionOpen());
+        TearDown();
+    }
+}
+
+TEST_F(SMTPTransportTest, SslSettingAgainstTheServerKind)
+{
+    const struct
+    {
+        const char *name;
+        const char *serverTls;
+        bool sslEnabled;
+        bool connected;
+        bool startTls;
+    } cases[] = {
+        {"SSL on, implicit TLS server", "implicit", true, true, false},
+        {"SSL on, STARTTLS-only server fails with text 198", "starttls", true, false, false},
+        {"SSL off, STARTTLS offered is used before AUTH", "starttls", false, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        startServer({"--tls", c.serverTls, "--mechanisms", "PLAIN", "--user", "u", "--password", "pw"});
+        trustTestCa();
+        SetSMTPSSLEnabled(c.sslEnabled);
+        TErrorObject error;
+        EXPECT_EQ(transport.CreateConnect(error), c.connected);
+        if (!c.connected) {
+            EXPECT_EQ(error.FErrorMessage, smtpText(198));
+            EXPECT_TRUE(error.FErrorMessage.contains("SMTP"));
+        }
+        EXPECT_EQ(journal().contains("STARTTLS"), c.startTls);
+        if (c.startTls) {
+            EXPECT_LT(journal().indexOf("STARTTLS"), journal().indexOf("AUTH PLAIN ok"));
+        }
+        TearDown();
+    }
+}
+
+TEST_F(SMTPTransportTest, SendsTheFaxMailEndToEnd)
+{
+    startServer({"--mechanisms", "PLAIN", "--user", "u", "--password", "pw", "--size", "10000000"});
+    QByteArray tiff(1 << 20, '\0');
+    for (qsizetype i = 0; i < tiff.size(); i += 4)
+        *reinterpret_cast<quint32 *>(tiff.data() + i) = QRandomGenerator::global()->generate();
+    const QString tiffPath = m_sandbox->path("fax.tif");
+    const QString pdfPath = m_sandbox->path("Überweisung (1).pdf");
+    ASSERT_TRUE(qvtest::writeFile(tiffPath, tiff));
+    ASSERT_TRUE(qvtest::writeFile(pdfPath, "%PDF-1.4 tiny"));
+
+    TMailObject mail = faxMail("\"Smith, John\" <john@example.test>, \"030 1;040 2\"@fax.example.test");
+    mail.Attachments = {tiffPath, pdfPath};
+    QString messageId = "kept";
+    TErrorObject error;
+    ASSERT_TRUE(transport.SendMail(messageId, mail, error)) << error.FErrorMessage.toStdString();
+    EXPECT_EQ(messageId, "kept");
+    EXPECT_EQ(error.FErrorLevel, elNoError);
+
+    EXPECT_EQ(rcptLines(), QStringList({"RCPT TO:<john@example.test>", "RCPT TO:<\"030 1;040 2\"@fax.example.test>"}));
+    EXPECT_TRUE(journal().filter(QRegularExpression("^MAIL FROM:<sender@example.test> SIZE=\\d+$")).size() == 1);
+    ASSERT_EQ(deliveredMessages().size(), 1);
+    const QJsonObject message = inspect(deliveredMessages().first());
+    const QJsonObject headers = message["headers"].toObject();
+    EXPECT_EQ(headers["To"].toString(), mail.Recipients);
+    EXPECT_EQ(headers["Subject"].toString(), mail.Subject);
+    EXPECT_EQ(headers["From"].toString(), "Fax Sender <sender@example.test>");
+    EXPECT_EQ(headers["X-mailer"].toString(), "QuorvaneClient 6.0");
+    EXPECT_TRUE(QRegularExpression("^<\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}>$")
+                    .match(headers["Message-ID"].toString())
+                    .hasMatch())
+        << headers["Message-ID"].toString().toStdString();
+    EXPECT_EQ(message["content_type"].toString(), "multipart/alternative");
+    EXPECT_TRUE(message["all_lines_crlf"].toBool());
+    EXPECT_LE(message["longest_line"].toInt(), 76);
+    EXPECT_TRUE(message["defects"].toArray().isEmpty());
+
+    const QJsonArray parts = message["parts"].toArray();
+    ASSERT_EQ(parts.size(), 3);
+    const QJsonObject text = parts[0].toObject();
+    EXPECT_EQ(text["content_type"].toString(), "text/plain");
+    EXPECT_EQ(text["charset"].toString(), "iso-8859-1");
+    EXPECT_EQ(text["encoding"].toString(), "quoted-printable");
+    EXPECT_EQ(text["text"].toString().replace("\r\n", "\n"), mail.BodyText.replace("\r\n", "\n"));
+    const QJsonObject fax = parts[1].toObject();
+    EXPECT_EQ(fax["content_type"].toString(), "image/tiff");
+    EXPECT_EQ(fax["filename"].toString(), "fax.tif");
+    EXPECT_EQ(fax["disposition"].toString(), "attachment");
+    EXPECT_EQ(fax["sha256"].toString(), QCryptographicHash::hash(tiff, QCryptographicHash::Sha256).toHex());
+    const QJsonObject pdf = parts[2].toObject();
+    EXPECT_EQ(pdf["content_type"].toString(), "application/pdf");
+    EXPECT_EQ(pdf["filename"].toString(), "Überweisung (1).pdf");
+    EXPECT_EQ(pdf["size"].toInt(), 13);
+}
+
+TEST_F(SMTPTransportTest, SendFailuresGiveText221)
+{
+    const QString text221 = smtpText(221);
+    ASSERT_TRUE(text221.contains("SMTP"));
+    const struct
+    {
+        const char *name;
+        QString sender;
+        QString recipients;
+        QString subject;
+        QString attachment;
+        QStringList rcpt;
+        bool loggedIn;
+    } cases[] = {
+        {"empty sender sends nothing", "", "a@example.test", "s", "", {}, false},
+        {"first recipient refused", "s@example.test", "bad@example.test, a@example.test", "s", "",
+         {"RCPT TO:<bad@example.test>"}, true},
+        {"leading empty item", "s@example.test", ", a@example.test", "s", "", {}, true},
+        {"line break in the subject", "s@example.test", "a@example.test", "s\r\nBcc: x@example.test", "", {}, true},
+        {"unreadable attachment", "s@example.test", "a@example.test", "s", "/nonexistent/fax.tif", {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        startServer({"--refuse-rcpt", "bad@example.test"});
+        SetSMTPAuthenticationEnabled(false);
+        SetSMTPSenderEmail(c.sender);
+        TMailObject mail;
+        mail.Recipients = c.recipients;
+        mail.Subject = c.subject;
+        mail.BodyText = "x";
+        if (!c.attachment.isEmpty())
+            mail.Attachments << c.attachment;
+        QString messageId;
+        TErrorObject error;
+        EXPECT_FALSE(transport.SendMail(messageId, mail, error));
+        EXPECT_EQ(error.FErrorId, -1);
+        EXPECT_EQ(error.FErrorMessage, text221);
+        EXPECT_EQ(rcptLines(), c.rcpt);
+        EXPECT_EQ(journal().contains("QUIT"), c.loggedIn);
+        EXPECT_FALSE(journal().contains("DATA"));
+        EXPECT_TRUE(deliveredMessages().isEmpty());
+        TearDown();
+    }
+}
+
+TEST_F(SMTPTransportTest, ProxySettingIsHonoured)
+{
+    startServer({"--mechanisms", "PLAIN", "--user", "u", "--password", "pw"});
+    qvtest::PeerProcess proxy;
+    const QString folder = m_sandbox->path("tinyproxy");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(proxy.startPython("tinyproxy_peer.py", {folder, "proxyuser", "proxypass"}));
+    SetProxyHost("127.0.0.1");
+    SetProxyPort(QString::number(proxy.port()));
+    SetProxyLogin("proxyuser");
+    SetProxyPassword("proxypass");
+
+    TErrorObject error;
+    SetProxyEnabled(true);
+    QString messageId;
+    EXPECT_TRUE(transport.SendMail(messageId, faxMail("a@example.test"), error));
+    SetProxyPassword("wrong");
+    EXPECT_FALSE(transport.CreateConnect(error));
+    EXPECT_EQ(error.FErrorMessage, smtpText(198));
+
+    // Proxy off: a dead proxy address does not matter.
+    proxy.stop();
+    SetProxyEnabled(false);
+    TErrorObject direct;
+    EXPECT_TRUE(transport.CreateConnect(direct));
+    EXPECT_EQ(deliveredMessages().size(), 1);
+}
+
+TEST_F(SMTPTransportTest, NoAddressBooksAndTheSenderAsOwner)
+{
+    TOwnerInfo owner;
+    TErrorObject error;
+    EXPECT_TRUE(transport.GetOwnerInfo(owner, error, true));
+    EXPECT_EQ(owner.EmailAddress, "Fax Sender <sender@example.test>");
+    EXPECT_EQ(owner.DisplayName, owner.EmailAddress);
+    SetSMTPSenderEmail("");
+    EXPECT_TRUE(transport.GetOwnerInfo(owner, error, true));
+    EXPECT_TRUE(owner.EmailAddress.isEmpty());
+
+    QStringList *books = nullptr;
+    EXPECT_FALSE(transport.GetAddressBookList(books, error));
+    EXPECT_EQ(books, nullptr);
+    EXPECT_EQ(error.FErrorMessage, GetLanguageText(308));
+    TAddressBookFieldNames names{{1, "x"}};
+    EXPECT_FALSE(transport.GetLocalFieldNamesFromProvider("b", names, error));
+    EXPECT_TRUE(names.isEmpty());
+    EXPECT_EQ(transport.GetConnectionType(), SMTPConnection);
+    QVariant session;
+    EXPECT_TRUE(transport.Connector()->GetSession(session, error));
+    EXPECT_TRUE(session.value<QSharedPointer<TSMTPSend>>());
+}

@@ -1,0 +1,77 @@
+#include "SmtpPeerFixture.h"
+
+#include "TCPBlockSocket.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QProcess>
+
+void SmtpPeerFixture::SetUp()
+{
+    m_sandbox = std::make_unique<qvtest::Sandbox>();
+    m_mailDir = m_sandbox->path("mail");
+    QDir().mkpath(m_mailDir);
+    m_journal = m_sandbox->path("journal.log");
+    m_certFolder.clear();
+    TTCPBlockSocket::SetTrustedCaCertificates({});
+}
+
+void SmtpPeerFixture::TearDown()
+{
+    m_peer.reset();
+    TTCPBlockSocket::SetTrustedCaCertificates({});
+    m_sandbox.reset();
+}
+
+QString SmtpPeerFixture::certFolder()
+{
+    if (m_certFolder.isEmpty()) {
+        m_certFolder = m_sandbox->path("certs");
+        QDir().mkpath(m_certFolder);
+        EXPECT_TRUE(qvtest::makeTestCertificates(m_certFolder));
+    }
+    return m_certFolder;
+}
+
+void SmtpPeerFixture::trustTestCa()
+{
+    TTCPBlockSocket::SetTrustedCaCertificates(QSslCertificate::fromPath(certFolder() + "/ca.pem"));
+}
+
+void SmtpPeerFixture::startPeer(const QStringList &options)
+{
+    QStringList args = options;
+    args << "--maildir" << m_mailDir << "--log" << m_journal;
+    if (options.contains("--tls"))
+        args << "--cert" << certFolder() + "/server.pem" << "--key" << certFolder() + "/server.key";
+    m_peer = std::make_unique<qvtest::PeerProcess>();
+    ASSERT_TRUE(m_peer->startPython("smtp_peer.py", args)) << m_peer->output().toStdString();
+}
+
+QStringList SmtpPeerFixture::journal() const
+{
+    return QString::fromUtf8(qvtest::readFile(m_journal)).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList SmtpPeerFixture::deliveredMessages() const
+{
+    QStringList paths;
+    for (const QString &name : QDir(m_mailDir).entryList({"*.eml"}, QDir::Files, QDir::Name))
+        paths << QDir(m_mailDir).filePath(name);
+    return paths;
+}
+
+QJsonObject SmtpPeerFixture::envelope(int index) const
+{
+    QString path = deliveredMessages().value(index);
+    path.replace(".eml", ".json");
+    return QJsonDocument::fromJson(qvtest::readFile(path)).object();
+}
+
+QJsonObject SmtpPeerFixture::inspect(const QString &emlPath) const
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {qvtest::sourcePath("tests/peers/mail_inspect.py"), emlPath});
+    python.waitForFinished(30000);
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}

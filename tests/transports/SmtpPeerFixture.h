@@ -1,0 +1,40 @@
+#pragma once
+
+#include "PeerProcess.h"
+#include "common/TestSupport.h"
+
+#include <QJsonObject>
+#include <QSslCertificate>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// An aiosmtpd peer per test with its own mail folder and command journal, and a test CA that the
+// client trusts instead of the system's.
+class SmtpPeerFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the SMTP peer with these options (see tests/peers/smtp_peer.py); TLS options get the
+    // test certificate added.
+    void startPeer(const QStringList &options);
+    quint16 port() const { return m_peer->port(); }
+    QStringList journal() const;
+    // Delivered messages, oldest first: paths of the .eml files.
+    QStringList deliveredMessages() const;
+    QJsonObject envelope(int index) const;
+    // The structure of a delivered message as Python's email package reads it.
+    QJsonObject inspect(const QString &emlPath) const;
+    QString certFolder();
+    void trustTestCa();
+
+    std::unique_ptr<qvtest::Sandbox> m_sandbox;
+    std::unique_ptr<qvtest::PeerProcess> m_peer;
+    QString m_mailDir;
+    QString m_journal;
+    QString m_certFolder;
+};

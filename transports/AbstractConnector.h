@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ErrorObject.h"
+
+#include <QVariant>
+
+// The connector of a transport layer: opens and closes the provider connection.
+class TAbstractConnector
+{
+public:
+    virtual ~TAbstractConnector() = default;
+
+    virtual bool GetSession(QVariant &session, TErrorObject &error) = 0;
+    virtual bool IsConnectionOpen() { return _connected; }
+    virtual bool Connect(TErrorObject &error) = 0;
+    virtual void Disconnect() = 0;
+
+protected:
+    bool _connected = false;
+};

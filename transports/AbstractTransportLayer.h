@@ -1,0 +1,81 @@
+#pragma once
+
+#include "AbstractConnector.h"
+#include "ContactsStorageSeam.h"
+#include "ErrorObject.h"
+#include "MailObject.h"
+#include "SharedTypes.h"
+#include "TransportTypes.h"
+
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QThread;
+
+// One mail system as the client sees it. Providers override what they offer; the rest answers
+// language text 308. Each layer owns one connector (made by the concrete class) and one contacts
+// storage (made here).
+class TAbstractTransportLayer
+{
+public:
+    TAbstractTransportLayer();
+    virtual ~TAbstractTransportLayer();
+    TAbstractTransportLayer(const TAbstractTransportLayer &) = delete;
+    TAbstractTransportLayer &operator=(const TAbstractTransportLayer &) = delete;
+
+    TAbstractConnector *Connector() const { return _connector.get(); }
+    IContactsStorage *ContactsStorage() const { return _contactsStorage.get(); }
+
+    virtual bool GetLocalFieldNamesFromProvider(const QString &addressBookName, TAddressBookFieldNames &localFieldNames,
+                                                TErrorObject &error) = 0;
+    virtual bool CreateConnect(TErrorObject &error);
+    virtual void DestroyConnect() = 0;
+    virtual TTypeOfConnection GetConnectionType() = 0;
+    virtual bool SendMail(QString &messageId, const TMailObject &mailObject, TErrorObject &error) = 0;
+    virtual bool SaveMailInWorkFolder(QString &messageId, const TMailObject &mailObject, TErrorObject &error);
+    virtual bool GetMessageById(const QString &messageId, const QString &pathToAttachmentFolder,
+                                TMailObject &mailObject, TErrorObject &error, bool &blockBrowseFaxes);
+    virtual bool ConvertMailToMailObject(const QVariant &mailMessage, const QString &pathToAttachmentFolder,
+                                         TMailObject &mailObject, TErrorObject &error);
+    virtual bool SaveAttachmentFromMail(const QString &messageId, const QString &attachmentName,
+                                        const QString &savingFileName, TErrorObject &error);
+    virtual bool DeleteAttachmentFromMail(const QString &messageId, const QString &fileName, TErrorObject &error);
+    virtual bool GetMailById(const QString &messageId, const QString &messageParent, QVariant &mail,
+                             TErrorObject &error, bool &blockBrowseFaxes);
+    virtual bool GetOwnerInfo(TOwnerInfo &ownerInfo, TErrorObject &error, bool getRootOwner) = 0;
+    // The caller owns the new list.
+    virtual bool GetAddressBookList(QStringList *&addressBookList, TErrorObject &error) = 0;
+    virtual TAddressBookType GetAddressBookType(const QString &addressBookName, TErrorObject &error);
+    virtual bool GetAddressBookEntries(const QString &addressBookName, TAddressBookEntries *&addressBookEntries,
+                                       QThread *&loadThread, TErrorObject &error,
+                                       TLoadingAddressBookProgressEvent onChangeProgress,
+                                       TGetAddressBookEntriesType receivingType) = 0;
+    virtual bool GetAddressBookEntriesByList(const QString &addressBookName,
+                                             const QStringList &requestedDisplayNamesList,
+                                             TAddressBookEntries *&addressBookEntries, QThread *&loadThread,
+                                             TErrorObject &error, TGetAddressBookEntriesType receivingType);
+    virtual bool GetGroupMembers(const QString &addressBookName, const TAddressBookEntry &groupEntry,
+                                 const TAddressBookEntries &addressBookEntries, TAddressBookEntries *&groupMembers,
+                                 TErrorObject &error);
+    virtual bool GetGroupMembers(const QString &addressBookName, const QString &groupName,
+                                 TAddressBookEntries *&groupMembers, TErrorObject &error);
+    virtual bool FindFaxnumber(const QString &Email, QString &FaxNumber, TErrorObject &error);
+
+    bool GetLocalFieldNames(const QString &addressBookName, TAddressBookFieldNames &localFieldNames,
+                            TErrorObject &error, bool getFieldNamesDirectlyFromProvider);
+    bool GetLocalFieldNamesFromCache(const QString &addressBookName, TAddressBookFieldNames &localFieldNames,
+                                     TErrorObject &error);
+    bool GetAddressBookEntriesFromCache(const QString &addressBookName, TAddressBookEntries *&addressBookEntries,
+                                        TErrorObject &error);
+
+protected:
+    // Sets language text 308 and answers False: the operation does not exist for this provider.
+    static bool NotAvailable(TErrorObject &error);
+    // For concrete destructors: ends the storage's threads before the connector goes.
+    void StopBackgroundWork();
+
+    std::unique_ptr<TAbstractConnector> _connector;
+    std::unique_ptr<IContactsStorage> _contactsStorage;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ErrorObject.h"
+#include "SharedTypes.h"
+#include "TransportTypes.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QThread;
+
+// What a transport layer needs of its contacts storage: the delegates the storage calls back,
+// the load start, the stop before the transport's connector goes, and the cache look-ups. The
+// address-book module supplies the real storage through SetContactsStorageFactory; until one is
+// registered, transports get a storage that loads nothing.
+class IContactsStorage
+{
+public:
+    using TGetAddressBookEntries = std::function<bool(
+        const QString &addressBookName, TAddressBookEntries *&addressBookEntries, QThread *&loadThread,
+        TErrorObject &error, TLoadingAddressBookProgressEvent onChangeProgress, TGetAddressBookEntriesType receivingType)>;
+    using TGetAddressBookEntriesByList = std::function<bool(
+        const QString &addressBookName, const QStringList &requestedDisplayNamesList,
+        TAddressBookEntries *&addressBookEntries, QThread *&loadThread, TErrorObject &error,
+        TGetAddressBookEntriesType receivingType)>;
+    using TGetLocalFieldNamesFromProvider = std::function<bool(
+        const QString &addressBookName, TAddressBookFieldNames &localFieldNames, TErrorObject &error)>;
+    using TGetAddressBookList = std::function<bool(QStringList *&addressBookList, TErrorObject &error)>;
+    using TGetAddressBookType = std::function<TAddressBookType(const QString &addressBookName, TErrorObject &error)>;
+
+    virtual ~IContactsStorage() = default;
+
+    TGetAddressBookEntries GetAddressBookEntriesDelegate;
+    TGetAddressBookEntriesByList GetAddressBookEntriesByListDelegate;
+    TGetAddressBookList GetAddressBookListDelegate;
+    TGetAddressBookType GetAddressBookTypeDelegate;
+    TGetLocalFieldNamesFromProvider GetLocalFieldNamesFromProviderDelegate;
+
+    virtual void SetConnectionType(TTypeOfConnection connectionType) = 0;
+    // Takes the names of the books to load.
+    virtual void SetAddressBooksList(const QStringList &addressBooks) = 0;
+    virtual void StartLoadAddressBooksEntries(bool cacheEnabled, qint64 intervalMs) = 0;
+    // Ends the loader and refresh threads; afterwards no delegate is called any more.
+    virtual void StopThreads() = 0;
+    virtual bool TerminatedGetAddressBooksEntries() const = 0;
+    virtual bool GetLocalFieldNamesFromTable(const QString &addressBookName, TAddressBookFieldNames &localFieldNames,
+                                             TErrorObject &error) = 0;
+    virtual bool GetAddressBookEntriesFromTable(const QString &addressBookName,
+                                                TAddressBookEntries *&addressBookEntries, TErrorObject &error) = 0;
+};
+
+using TContactsStorageFactory = std::function<std::unique_ptr<IContactsStorage>()>;
+
+// The storage every new transport layer gets; an empty factory restores the one that loads nothing.
+void SetContactsStorageFactory(TContactsStorageFactory factory);
+std::unique_ptr<IContactsStorage> CreateContactsStorage();

@@ -1,0 +1,59 @@
+#include "SMTPConnector.h"
+
+#include "LanguageTexts.h"
+#include "TransportSettings.h"
+
+namespace {
+constexpr int kSocketTimeoutMs = 30000;
+constexpr int kConnectFailedText = 198;
+}
+
+QString TSMTPConnector::SmtpText(int number)
+{
+    return GetLanguageText(number).replace(QLatin1String("Gmail"), QLatin1String("SMTP"), Qt::CaseInsensitive);
+}
+
+std::unique_ptr<TSMTPSend> TSMTPConnector::NewClient() const
+{
+    auto client = std::make_unique<TSMTPSend>();
+    client->SetTimeout(kSocketTimeoutMs);
+    client->TargetHost = TransportSettings::SMTPHost();
+    client->TargetPort = TransportSettings::SMTPPort();
+    if (TransportSettings::SMTPAuthenticationEnabled()) {
+        client->UserName = TransportSettings::SMTPLogin();
+        client->Password = TransportSettings::SMTPPassword();
+    }
+    if (TransportSettings::ProxyEnabled()) {
+        client->Sock.FHTTPTunnelIP = TransportSettings::ProxyHost();
+        client->Sock.FHTTPTunnelPort = TransportSettings::ProxyPort();
+        client->Sock.FHTTPTunnelUser = TransportSettings::ProxyLogin();
+        client->Sock.FHTTPTunnelPass = TransportSettings::ProxyPassword();
+    }
+    // TLS from the first byte when asked for; otherwise STARTTLS whenever the server offers it,
+    // so that credentials never travel in clear to a server that could protect them.
+    client->FullSSL = TransportSettings::SMTPSSLEnabled();
+    client->AutoTLS = true;
+    return client;
+}
+
+bool TSMTPConnector::GetSession(QVariant &session, TErrorObject &)
+{
+    session = QVariant::fromValue(QSharedPointer<TSMTPSend>(NewClient().release()));
+    return true;
+}
+
+bool TSMTPConnector::Connect(TErrorObject &error)
+{
+    _connected = false;
+    bool result = false;
+    const std::unique_ptr<TSMTPSend> client = NewClient();
+    if (!client->TargetHost.isEmpty() && !client->TargetPort.isEmpty()
+        && (!TransportSettings::SMTPAuthenticationEnabled()
+            || (!client->UserName.isEmpty() && !client->Password.isEmpty())))
+        result = client->Login();
+    _connected = result;
+    if (!result)
+        error.SetErrorMessage(SmtpText(kConnectFailedText));
+    client->Logout();
+    return result;
+}

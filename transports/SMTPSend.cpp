@@ -1,0 +1,282 @@
+#include "SMTPSend.h"
+
+#include <QCryptographicHash>
+#include <QHostInfo>
+#include <QMessageAuthenticationCode>
+
+namespace {
+
+bool isPositive(int code)
+{
+    return code >= 200 && code < 300;
+}
+
+// An address that would end or add a command line is never put on the wire.
+bool isSafeForCommand(const QString &text)
+{
+    for (QChar c : text)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TSMTPSend::TSMTPSend()
+    : SystemName(QHostInfo::localHostName())
+{
+}
+
+bool TSMTPSend::Command(const QByteArray &line)
+{
+    return Sock.SendString(line + "\r\n");
+}
+
+int TSMTPSend::ReadResult()
+{
+    ResultCode = 0;
+    FullResult.clear();
+    for (;;) {
+        bool ok = false;
+        const QByteArray line = Sock.RecvString(Sock.Timeout, &ok);
+        if (!ok)
+            return ResultCode = 0;
+        FullResult.append(QString::fromUtf8(line));
+        if (line.size() < 4 || line.at(3) != '-')
+            break;
+    }
+    ResultCode = FullResult.first().left(3).toInt();
+    return ResultCode;
+}
+
+QByteArray TSMTPSend::ReplyText() const
+{
+    return FullResult.isEmpty() ? QByteArray() : FullResult.first().mid(4).trimmed().toLatin1();
+}
+
+bool TSMTPSend::Connect()
+{
+    Sock.CloseSocket();
+    if (!Sock.Connect(TargetHost, TargetPort))
+        return false;
+    return !FullSSL || Sock.SSLDoConnect();
+}
+
+bool TSMTPSend::Ehlo()
+{
+    if (!Command("EHLO " + SystemName.toUtf8()))
+        return false;
+    const int code = ReadResult();
+    if (code < 250 || code > 259)
+        return false;
+    ESMTPcap.clear();
+    for (qsizetype i = 1; i < FullResult.size(); ++i)
+        ESMTPcap.append(FullResult.at(i).mid(4));
+    return true;
+}
+
+bool TSMTPSend::StartTLS()
+{
+    return Command("STARTTLS") && ReadResult() == 220 && Sock.SSLDoConnect();
+}
+
+void TSMTPSend::CancelExchange()
+{
+    if (ResultCode == 334 && Command("*"))
+        ReadResult();
+}
+
+bool TSMTPSend::AuthCramMD5()
+{
+    if (!Command("AUTH CRAM-MD5") || ReadResult() != 334)
+        return false;
+    const auto challenge = QByteArray::fromBase64Encoding(ReplyText(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!challenge) {
+        CancelExchange();
+        return false;
+    }
+    const QByteArray digest =
+        QMessageAuthenticationCode::hash(challenge.decoded, Password.toUtf8(), QCryptographicHash::Md5).toHex();
+    return Command((UserName.toUtf8() + ' ' + digest).toBase64()) && ReadResult() == 235;
+}
+
+bool TSMTPSend::AuthNTLM()
+{
+    TNTLM ntlm;
+    ntlm.SetUserNameTarget(UserName);
+    ntlm.NTLMPassword = Password;
+    ntlm.NTLMWorkstation = SystemName;
+    if (!Command("AUTH NTLM " + ntlm.GetMessage1(3, {}, {})) || ReadResult() != 334)
+        return false;
+    const QByteArray authenticate = ntlm.GetMessage3(ReplyText());
+    if (authenticate.isEmpty()) {
+        CancelExchange();
+        return false;
+    }
+    return Command(authenticate) && ReadResult() == 235;
+}
+
+bool TSMTPSend::AuthXOAuth2()
+{
+    const QString initial = QStringLiteral("user=") + UserName + QChar(1) + QStringLiteral("auth=Bearer ")
+                            + OAuth2AccessToken + QChar(1) + QChar(1);
+    if (!Command("AUTH XOAUTH2 " + initial.toLatin1().toBase64()))
+        return false;
+    const int code = ReadResult();
+    if (code == 334) {
+        // The server's error details come as a challenge; an empty answer ends the exchange.
+        if (Command(QByteArray()))
+            ReadResult();
+        return false;
+    }
+    return code == 235;
+}
+
+bool TSMTPSend::AuthPlain()
+{
+    const QByteArray credentials = '\0' + UserName.toUtf8() + '\0' + Password.toUtf8();
+    if (!Command("AUTH PLAIN " + credentials.toBase64()))
+        return false;
+    const int code = ReadResult();
+    if (code == 334)
+        CancelExchange();
+    return code == 235;
+}
+
+bool TSMTPSend::AuthLogin()
+{
+    if (!Command("AUTH LOGIN") || ReadResult() != 334)
+        return false;
+    if (!Command(UserName.toUtf8().toBase64()) || ReadResult() != 334) {
+        CancelExchange();
+        return false;
+    }
+    if (!Command(Password.toUtf8().toBase64()))
+        return false;
+    const int code = ReadResult();
+    if (code == 334)
+        CancelExchange();
+    return code == 235;
+}
+
+bool TSMTPSend::Authenticate(const QString &authCapability)
+{
+    const struct
+    {
+        const char *name;
+        bool (TSMTPSend::*run)();
+    } mechanisms[] = {
+        {"CRAM-MD5", &TSMTPSend::AuthCramMD5}, {"NTLM", &TSMTPSend::AuthNTLM},   {"XOAUTH2", &TSMTPSend::AuthXOAuth2},
+        {"PLAIN", &TSMTPSend::AuthPlain},      {"LOGIN", &TSMTPSend::AuthLogin},
+    };
+    for (const auto &mechanism : mechanisms) {
+        if (!authCapability.contains(QLatin1String(mechanism.name)))
+            continue;
+        if ((this->*mechanism.run)()) {
+            AuthDone = true;
+            return true;
+        }
+        if (ResultCode == 0)
+            return false; // the connection is gone
+    }
+    return false;
+}
+
+bool TSMTPSend::Login()
+{
+    ESMTPcap.clear();
+    AuthDone = false;
+    ESMTPSize = false;
+    MaxSize = 0;
+
+    if (!Connect())
+        return false;
+    if (ReadResult() != 220)
+        return false;
+    if (!Ehlo()) {
+        if (ResultCode == 0 || !Command("HELO " + SystemName.toUtf8()))
+            return false;
+        const int code = ReadResult();
+        return code >= 250 && code <= 259;
+    }
+
+    bool result = true;
+    if (!FullSSL && AutoTLS && ESMTPcap.contains(QStringLiteral("STARTTLS"), Qt::CaseInsensitive)) {
+        if (!StartTLS() || !Ehlo())
+            return false;
+    }
+
+    if (!UserName.isEmpty() || !Password.isEmpty()) {
+        QString authCapability;
+        for (const QString &cap : std::as_const(ESMTPcap))
+            if (cap.toUpper().startsWith(QLatin1String("AUTH "))) {
+                authCapability = cap.toUpper();
+                break;
+            }
+        if (authCapability.isEmpty())
+            for (const QString &cap : std::as_const(ESMTPcap))
+                if (cap.toUpper().startsWith(QLatin1String("AUTH="))) {
+                    authCapability = cap.toUpper();
+                    break;
+                }
+        if (!authCapability.isEmpty())
+            result = Authenticate(authCapability);
+    }
+
+    for (const QString &cap : std::as_const(ESMTPcap))
+        if (cap.toUpper().startsWith(QLatin1String("SIZE"))) {
+            ESMTPSize = true;
+            MaxSize = cap.mid(5).trimmed().toLongLong();
+            break;
+        }
+    return result;
+}
+
+bool TSMTPSend::Logout()
+{
+    const bool ok = Command("QUIT") && ReadResult() == 221;
+    Sock.CloseSocket();
+    return ok;
+}
+
+bool TSMTPSend::MailFrom(const QString &address, qint64 size)
+{
+    if (!isSafeForCommand(address))
+        return false;
+    QByteArray line = "MAIL FROM:<" + address.toUtf8() + '>';
+    if (ESMTPSize && size > 0)
+        line += " SIZE=" + QByteArray::number(size);
+    return Command(line) && isPositive(ReadResult());
+}
+
+bool TSMTPSend::MailTo(const QString &address)
+{
+    if (!isSafeForCommand(address))
+        return false;
+    return Command("RCPT TO:<" + address.toUtf8() + '>') && isPositive(ReadResult());
+}
+
+bool TSMTPSend::MailData(const QByteArray &message)
+{
+    if (!Command("DATA") || ReadResult() != 354)
+        return false;
+    QByteArray stuffed;
+    stuffed.reserve(message.size() + message.size() / 64 + 8);
+    if (message.startsWith('.'))
+        stuffed.append('.');
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype dot = message.indexOf("\n.", start);
+        if (dot < 0) {
+            stuffed.append(message.constData() + start, message.size() - start);
+            break;
+        }
+        stuffed.append(message.constData() + start, dot + 1 - start);
+        stuffed.append('.');
+        start = dot + 1;
+    }
+    if (!stuffed.isEmpty() && !stuffed.endsWith("\r\n"))
+        stuffed.append("\r\n");
+    stuffed.append(".\r\n");
+    return Sock.SendString(stuffed) && isPositive(ReadResult());
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "TCPBlockSocket.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// A blocking SMTP client: connect (optionally through an HTTP tunnel, with implicit TLS or
+// STARTTLS), greet, authenticate with the first mechanism that works, and send messages.
+class TSMTPSend
+{
+public:
+    TSMTPSend();
+
+    QString TargetHost;
+    QString TargetPort = QStringLiteral("25");
+    QString UserName;
+    QString Password;
+    QString OAuth2AccessToken;
+    QString SystemName;
+    bool FullSSL = false;
+    bool AutoTLS = false;
+
+    void SetTimeout(int milliseconds) { Sock.Timeout = milliseconds; }
+    int Timeout() const { return Sock.Timeout; }
+
+    TTCPBlockSocket Sock;
+
+    // Results of the login.
+    QStringList ESMTPcap;
+    bool AuthDone = false;
+    bool ESMTPSize = false;
+    qint64 MaxSize = 0;
+
+    // Last reply: its code and all its lines.
+    int ResultCode = 0;
+    QStringList FullResult;
+
+    bool Login();
+    bool Logout();
+    bool MailFrom(const QString &address, qint64 size);
+    bool MailTo(const QString &address);
+    // Sends DATA and the message (CR LF separated lines), dot-stuffed, and its end mark.
+    bool MailData(const QByteArray &message);
+
+private:
+    bool Connect();
+    int ReadResult();
+    bool Command(const QByteArray &line);
+    bool StartTLS();
+    bool Ehlo();
+    bool AuthCramMD5();
+    bool AuthNTLM();
+    bool AuthXOAuth2();
+    bool AuthPlain();
+    bool AuthLogin();
+    bool Authenticate(const QString &authCapability);
+    void CancelExchange();
+    QByteArray ReplyText() const;
+};

@@ -1,0 +1,93 @@
+#include "SMTPTransport.h"
+
+#include "MimeMessage.h"
+#include "SMTPConnector.h"
+#include "SmtpHelpers.h"
+#include "TransportSettings.h"
+
+#include <QUuid>
+
+namespace {
+constexpr int kSendFailedText = 221;
+}
+
+TSMTPTransport::TSMTPTransport()
+{
+    _connector = std::make_unique<TSMTPConnector>();
+    _contactsStorage->SetConnectionType(SMTPConnection);
+}
+
+TSMTPTransport::~TSMTPTransport()
+{
+    StopBackgroundWork();
+    _connector->Disconnect();
+    _connector.reset();
+}
+
+TSMTPConnector &TSMTPTransport::SmtpConnector() const
+{
+    return static_cast<TSMTPConnector &>(*_connector);
+}
+
+bool TSMTPTransport::GetLocalFieldNamesFromProvider(const QString &, TAddressBookFieldNames &localFieldNames,
+                                                    TErrorObject &error)
+{
+    localFieldNames.clear();
+    return NotAvailable(error);
+}
+
+bool TSMTPTransport::CreateConnect(TErrorObject &error)
+{
+    return _connector->Connect(error);
+}
+
+void TSMTPTransport::DestroyConnect()
+{
+    _connector->Disconnect();
+}
+
+bool TSMTPTransport::GetOwnerInfo(TOwnerInfo &ownerInfo, TErrorObject &, bool)
+{
+    ownerInfo.EmailAddress = TransportSettings::SMTPSenderEmail();
+    ownerInfo.DisplayName = ownerInfo.EmailAddress;
+    return true;
+}
+
+bool TSMTPTransport::GetAddressBookList(QStringList *&, TErrorObject &error)
+{
+    return NotAvailable(error);
+}
+
+bool TSMTPTransport::GetAddressBookEntries(const QString &, TAddressBookEntries *&, QThread *&, TErrorObject &error,
+                                           TLoadingAddressBookProgressEvent, TGetAddressBookEntriesType)
+{
+    return NotAvailable(error);
+}
+
+bool TSMTPTransport::SendMail(QString &, const TMailObject &mailObject, TErrorObject &error)
+{
+    bool result = false;
+    const std::unique_ptr<TSMTPSend> client = SmtpConnector().NewClient();
+    const QString sender = TransportSettings::SMTPSenderEmail();
+    if (!sender.isEmpty() && client->Login()) {
+        TMimeMessage message;
+        message.XMailer = QLatin1String(MailerName);
+        message.MessageId = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+        message.Subject = mailObject.Subject;
+        message.From = sender;
+        // Quotes stay: they keep display names with commas and quoted local parts intact.
+        message.To = mailObject.Recipients;
+        message.BodyText = mailObject.BodyText;
+        message.AttachmentFiles = mailObject.Attachments;
+        QByteArray encoded;
+        QString failure;
+        if (message.Encode(encoded, failure))
+            result = SmtpSendEnvelope(*client, sender, mailObject.Recipients, encoded);
+    }
+    if (!result) {
+        error.SetErrorId(-1);
+        error.SetErrorMessage(TSMTPConnector::SmtpText(kSendFailedText));
+    }
+    client->Logout();
+    return result;
+}

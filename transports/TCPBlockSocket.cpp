@@ -1,0 +1,349 @@
+#include "TCPBlockSocket.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QMutex>
+#include <QSslConfiguration>
+#include <QSslSocket>
+
+#include <netdb.h>
+
+namespace {
+
+QMutex trustMutex;
+QList<QSslCertificate> trustedCertificates;
+
+// Port text to its number; service names such as "smtp" are allowed.
+quint16 portNumber(const QString &port)
+{
+    bool ok = false;
+    const uint number = port.trimmed().toUInt(&ok);
+    if (ok)
+        return number <= 65535 ? quint16(number) : 0;
+    const QByteArray name = port.trimmed().toLatin1();
+    if (name.isEmpty())
+        return 0;
+    servent result{};
+    servent *found = nullptr;
+    char buffer[1024];
+    if (getservbyname_r(name.constData(), "tcp", &result, buffer, sizeof buffer, &found) == 0 && found)
+        return ntohs(quint16(found->s_port));
+    return 0;
+}
+
+bool startsWithNoCase(const QByteArray &line, const char *prefix)
+{
+    return line.toUpper().startsWith(prefix);
+}
+
+} // namespace
+
+struct TTCPBlockSocket::ProxyReply
+{
+    int code = 0;
+    QString reason;
+    bool statusSeen = false;
+    ProxyScheme scheme = ProxyScheme::None;
+    QByteArray ntlmChallenge;
+    bool closeAfter = false;
+    bool complete = false;
+};
+
+TTCPBlockSocket::TTCPBlockSocket() = default;
+
+TTCPBlockSocket::~TTCPBlockSocket()
+{
+    CloseSocket();
+}
+
+void TTCPBlockSocket::SetTrustedCaCertificates(const QList<QSslCertificate> &certificates)
+{
+    QMutexLocker lock(&trustMutex);
+    trustedCertificates = certificates;
+}
+
+QList<QSslCertificate> TTCPBlockSocket::TrustedCaCertificates()
+{
+    QMutexLocker lock(&trustMutex);
+    return trustedCertificates;
+}
+
+void TTCPBlockSocket::SetError(int code, const QString &text)
+{
+    m_lastError = code;
+    m_lastErrorDesc = text;
+}
+
+void TTCPBlockSocket::CloseSocket()
+{
+    if (!m_socket)
+        return;
+    m_socket->abort();
+    m_socket.reset();
+    FHTTPTunnel = false;
+}
+
+bool TTCPBlockSocket::ConnectRaw(const QString &host, quint16 port)
+{
+    CloseSocket();
+    m_socket = std::make_unique<QSslSocket>();
+    m_socket->connectToHost(host, port);
+    if (!m_socket->waitForConnected(Timeout)) {
+        SetError(int(m_socket->error()) + 1, m_socket->errorString());
+        m_socket.reset();
+        return false;
+    }
+    return true;
+}
+
+bool TTCPBlockSocket::Connect(const QString &host, const QString &port)
+{
+    m_lastError = 0;
+    m_lastErrorDesc.clear();
+    m_peerName = host.trimmed();
+    if (!FHTTPTunnelIP.isEmpty())
+        return OpenTunnel(m_peerName, port);
+    const quint16 number = portNumber(port);
+    if (number == 0) {
+        SetError(-1, QStringLiteral("invalid port"));
+        return false;
+    }
+    return ConnectRaw(m_peerName, number);
+}
+
+bool TTCPBlockSocket::SSLDoConnect()
+{
+    if (!m_socket)
+        return false;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    const QList<QSslCertificate> trusted = TrustedCaCertificates();
+    if (!trusted.isEmpty())
+        config.setCaCertificates(trusted);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    m_socket->setSslConfiguration(config);
+    m_socket->setPeerVerifyName(m_peerName);
+    m_socket->startClientEncryption();
+    if (!m_socket->waitForEncrypted(Timeout)) {
+        SetError(-2, m_socket->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool TTCPBlockSocket::IsEncrypted() const
+{
+    return m_socket && m_socket->isEncrypted();
+}
+
+bool TTCPBlockSocket::SendString(const QByteArray &data)
+{
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    if (m_socket->write(data) != data.size())
+        return false;
+    while (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0) {
+        if (!m_socket->waitForBytesWritten(Timeout)) {
+            SetError(int(m_socket->error()) + 1, m_socket->errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray TTCPBlockSocket::RecvString(int timeoutMs, bool *ok)
+{
+    *ok = false;
+    if (!m_socket)
+        return {};
+    while (!m_socket->canReadLine()) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState || !m_socket->waitForReadyRead(timeoutMs)) {
+            SetError(int(m_socket->error()) + 1, m_socket->errorString());
+            return {};
+        }
+    }
+    QByteArray line = m_socket->readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    *ok = true;
+    return line;
+}
+
+bool TTCPBlockSocket::ConnectToProxy()
+{
+    const quint16 number = portNumber(FHTTPTunnelPort);
+    if (number == 0) {
+        SetError(-1, QStringLiteral("invalid proxy port"));
+        return false;
+    }
+    return ConnectRaw(FHTTPTunnelIP, number);
+}
+
+// Reads the header block of a proxy answer and, for an answer that is not a success, its body,
+// so that the next request on the same connection starts at a message boundary.
+bool TTCPBlockSocket::ReadProxyReply(ProxyReply &reply)
+{
+    qint64 contentLength = 0;
+    for (;;) {
+        bool ok = false;
+        const QByteArray line = RecvString(FHTTPTunnelTimeout, &ok);
+        if (!ok)
+            return false;
+        if (line.isEmpty())
+            break;
+        if (line.startsWith("HTTP/")) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            reply.statusSeen = true;
+            reply.code = words.size() > 1 ? words.at(1).toInt() : 0;
+            const qsizetype codeEnd = words.size() > 1 ? line.indexOf(words.at(1)) + words.at(1).size() : line.size();
+            reply.reason = QString::fromLatin1(line.mid(codeEnd).trimmed());
+            if (reply.code >= 200 && reply.code < 300)
+                reply.scheme = ProxyScheme::Open;
+        } else if (startsWithNoCase(line, "PROXY-AUTHENTICATE")) {
+            const QByteArray upper = line.toUpper();
+            if (upper.contains("BASIC"))
+                reply.scheme = ProxyScheme::Basic;
+            else if (upper.contains("NTLM"))
+                reply.scheme = ProxyScheme::NTLM;
+            else if (reply.scheme == ProxyScheme::None)
+                reply.scheme = ProxyScheme::Other;
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (reply.ntlmChallenge.isEmpty() && words.size() > 2 && words.at(1).toUpper() == "NTLM")
+                reply.ntlmChallenge = words.at(2);
+        } else if (startsWithNoCase(line, "CONTENT-LENGTH:")) {
+            contentLength = line.mid(15).trimmed().toLongLong();
+        } else if (startsWithNoCase(line, "CONNECTION:") || startsWithNoCase(line, "PROXY-CONNECTION:")) {
+            if (line.toLower().contains("close"))
+                reply.closeAfter = true;
+        }
+    }
+    reply.complete = true;
+    if (reply.code >= 200 && reply.code < 300)
+        return true;
+    while (contentLength > 0 && m_socket) {
+        if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(FHTTPTunnelTimeout)) {
+            reply.closeAfter = true;
+            break;
+        }
+        contentLength -= m_socket->read(qMin<qint64>(contentLength, m_socket->bytesAvailable())).size();
+    }
+    return true;
+}
+
+TTCPBlockSocket::ProxyScheme TTCPBlockSocket::Probe(const QByteArray &connectLines)
+{
+    if (!ConnectToProxy())
+        return ProxyScheme::None;
+    ProxyReply reply;
+    if (!SendString(connectLines + "Connection: Keep-Alive\r\nProxy-Connection: Keep-Alive\r\n\r\n")
+        || !ReadProxyReply(reply))
+        reply.scheme = ProxyScheme::None;
+    if (reply.scheme == ProxyScheme::Open) {
+        FHTTPTunnel = true;
+        return reply.scheme;
+    }
+    CloseSocket();
+    return reply.scheme;
+}
+
+bool TTCPBlockSocket::TunnelBasic(const QByteArray &connectLines)
+{
+    if (!ConnectToProxy())
+        return false;
+    QByteArray request = connectLines;
+    if (!FHTTPTunnelUser.isEmpty())
+        request += "Proxy-Authorization: Basic "
+                   + (FHTTPTunnelUser + QLatin1Char(':') + FHTTPTunnelPass).toLatin1().toBase64() + "\r\n";
+    request += "\r\n";
+    ProxyReply reply;
+    if (!SendString(request) || !ReadProxyReply(reply))
+        return false;
+    FHTTPTunnel = reply.code >= 200 && reply.code < 300;
+    return FHTTPTunnel;
+}
+
+bool TTCPBlockSocket::TunnelNTLM(const QByteArray &connectLines)
+{
+    const QByteArray keepAlive = "Connection: Keep-Alive\r\nProxy-Connection: Keep-Alive\r\n";
+    for (int version : {3, 2, 1}) {
+        if (!ConnectToProxy())
+            return false;
+        FHTTPTunnel = false;
+        fResultCode = 500;
+        fResultString.clear();
+        ProxyReply first;
+        if (!SendString(connectLines + keepAlive + "Proxy-Authorization: NTLM " + FNTLM.GetMessage1(version, {}, {})
+                        + "\r\n\r\n")
+            || !ReadProxyReply(first))
+            return false;
+        fResultCode = first.code;
+        fResultString = first.reason;
+        if (first.ntlmChallenge.isEmpty()) {
+            FHTTPTunnel = fResultCode >= 200 && fResultCode < 300;
+            return FHTTPTunnel;
+        }
+        FNTLM.SetUserNameTarget(FHTTPTunnelUser);
+        FNTLM.NTLMPassword = FHTTPTunnelPass;
+        FNTLM.NTLMWorkstation = QHostInfo::localHostName();
+        const QByteArray authenticate = FNTLM.GetMessage3(first.ntlmChallenge);
+        if (authenticate.isEmpty()) {
+            CloseSocket();
+            continue;
+        }
+        // A proxy that closes after its challenge gets the answer on a fresh connection.
+        if (first.closeAfter && !ConnectToProxy())
+            return false;
+        fResultCode = 500;
+        fResultString.clear();
+        ProxyReply second;
+        if (!SendString(connectLines + keepAlive + "Proxy-Authorization: NTLM " + authenticate + "\r\n\r\n")
+            || !ReadProxyReply(second))
+            return false;
+        fResultCode = second.code;
+        fResultString = second.reason;
+        if (fResultCode >= 200 && fResultCode < 300) {
+            FHTTPTunnel = true;
+            return true;
+        }
+        if (fResultCode != 407)
+            return false;
+        CloseSocket();
+    }
+    return false;
+}
+
+bool TTCPBlockSocket::OpenTunnel(const QString &host, const QString &port)
+{
+    FHTTPTunnel = false;
+    const quint16 number = portNumber(port);
+    QString target = host;
+    if (QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol)
+        target = QLatin1Char('[') + host + QLatin1Char(']');
+    const QByteArray connectLines =
+        "CONNECT " + target.toUtf8() + ':' + QByteArray::number(number) + " HTTP/1.0\r\n";
+    if (number != 0 && !host.isEmpty() && !host.contains(QLatin1Char('\r')) && !host.contains(QLatin1Char('\n'))) {
+        switch (Probe(connectLines)) {
+        case ProxyScheme::Open:
+            break;
+        case ProxyScheme::Basic:
+            TunnelBasic(connectLines);
+            break;
+        case ProxyScheme::NTLM:
+            TunnelNTLM(connectLines);
+            break;
+        case ProxyScheme::Other:
+        case ProxyScheme::None:
+            break;
+        }
+    }
+    FHTTPTunnelRemoteIP = host;
+    FHTTPTunnelRemotePort = QString::number(number);
+    if (!FHTTPTunnel) {
+        if (m_lastError == 0)
+            SetError(TunnelError, QStringLiteral("proxy tunnel refused"));
+        CloseSocket();
+        return false;
+    }
+    m_lastError = 0;
+    m_lastErrorDesc.clear();
+    return true;
+}

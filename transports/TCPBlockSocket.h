@@ -1,0 +1,78 @@
+#pragma once
+
+#include "NTLM.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+
+#include <memory>
+
+class QSslSocket;
+
+// A blocking TCP stream with optional TLS and an optional HTTP CONNECT tunnel through a proxy
+// (Basic or NTLM authentication). Every wait is bounded by Timeout (the tunnel's answers by
+// FHTTPTunnelTimeout).
+class TTCPBlockSocket
+{
+public:
+    // The socket's last error when no tunnel could be opened.
+    static constexpr int TunnelError = 10091;
+
+    TTCPBlockSocket();
+    ~TTCPBlockSocket();
+    TTCPBlockSocket(const TTCPBlockSocket &) = delete;
+    TTCPBlockSocket &operator=(const TTCPBlockSocket &) = delete;
+
+    int Timeout = 60000;
+
+    QString FHTTPTunnelIP;
+    QString FHTTPTunnelPort;
+    QString FHTTPTunnelUser;
+    QString FHTTPTunnelPass;
+    int FHTTPTunnelTimeout = 30000;
+    bool FHTTPTunnel = false;
+    QString FHTTPTunnelRemoteIP;
+    QString FHTTPTunnelRemotePort;
+    TNTLM FNTLM;
+    int fResultCode = 0;
+    QString fResultString;
+
+    // Certificates trusted for TLS instead of the system's; empty means the system CAs.
+    static void SetTrustedCaCertificates(const QList<QSslCertificate> &certificates);
+    static QList<QSslCertificate> TrustedCaCertificates();
+
+    // Connects to the target, through the tunnel when FHTTPTunnelIP is set.
+    bool Connect(const QString &host, const QString &port);
+    // TLS handshake on the open connection, verifying the chain and the target's host name.
+    bool SSLDoConnect();
+    bool IsEncrypted() const;
+    void CloseSocket();
+
+    bool SendString(const QByteArray &data);
+    // One line without its line end; ok is false on a read error or time-out.
+    QByteArray RecvString(int timeoutMs, bool *ok);
+
+    int LastError() const { return m_lastError; }
+    QString LastErrorDesc() const { return m_lastErrorDesc; }
+
+private:
+    struct ProxyReply;
+    enum class ProxyScheme { Open, Basic, NTLM, Other, None };
+
+    bool ConnectRaw(const QString &host, quint16 port);
+    bool OpenTunnel(const QString &host, const QString &port);
+    ProxyScheme Probe(const QByteArray &connectLines);
+    bool TunnelBasic(const QByteArray &connectLines);
+    bool TunnelNTLM(const QByteArray &connectLines);
+    bool ConnectToProxy();
+    bool ReadProxyReply(ProxyReply &reply);
+    void SetError(int code, const QString &text);
+
+    std::unique_ptr<QSslSocket> m_socket;
+    QByteArray m_readBuffer;
+    QString m_peerName;
+    int m_lastError = 0;
+    QString m_lastErrorDesc;
+};
