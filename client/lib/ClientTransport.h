@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class TAbstractTransportLayer;
+
 // What the controller needs of the current mail transport layer. The transport layers themselves
 // live in transports/; an adapter over them is what the program plugs in here.
 class IClientTransport
@@ -18,6 +20,8 @@ public:
     virtual void DestroyConnect() = 0;
     virtual bool GetOwnerInfo(TOwnerInfo &owner, bool rootOwner, TErrorObject &error) = 0;
     virtual bool SendMail(const TMailObject &mail, TErrorObject &error) = 0;
+    // The transport layer itself, for the windows that work with it directly.
+    virtual TAbstractTransportLayer *Layer() { return nullptr; }
 };
 
 // Creates the layer for the effective account type, and replaces it after an account change.

@@ -2,6 +2,7 @@
 
 #include "QtClientDialogs.h"
 #include "Settings.h"
+#include "TransportLayerAdapter.h"
 #include "UserFolders.h"
 
 #include <QCoreApplication>
@@ -87,5 +88,6 @@ TClientControllerServices DefaultClientControllerServices()
     services.GetWordVersion = [] { return QString(); };
     services.DeleteFolder = [](const QString &folder) { return QDir(folder).removeRecursively(); };
     services.Dialogs = std::make_shared<TQtClientDialogs>();
+    services.TransportFactory = std::make_shared<TTransportLayerFactoryAdapter>();
     return services;
 }
