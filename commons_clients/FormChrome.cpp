@@ -13,12 +13,13 @@
 
 namespace {
 
-const QPixmap &ButtonPicture(const QString &name)
+// Images rather than pixmaps, so the cache may outlive the application object.
+const QImage &ButtonPicture(const QString &name)
 {
-    static QHash<QString, QPixmap> cache;
+    static QHash<QString, QImage> cache;
     auto it = cache.find(name);
     if (it == cache.end())
-        it = cache.insert(name, TFormImages::LoadPixmap(name));
+        it = cache.insert(name, TFormImages::Load(name));
     return *it;
 }
 
@@ -103,9 +104,9 @@ void TFormChrome::PaintButton(QPainter &painter, const QRect &rect, const char *
     QString picture = QString::fromLatin1(name);
     if (focused)
         picture += QStringLiteral("_focused");
-    const QPixmap &pixmap = ButtonPicture(picture);
-    if (!pixmap.isNull())
-        painter.drawPixmap(rect.topLeft(), pixmap);
+    const QImage &image = ButtonPicture(picture);
+    if (!image.isNull())
+        painter.drawImage(rect.topLeft(), image);
 }
 
 void TFormChrome::PaintFrame(QPainter &painter) const

@@ -43,6 +43,23 @@ TEST_F(QuorvaneFormTest, FrameLeavesTheClientAreaFree)
     EXPECT_EQ(form.FrameSizeFor(QSize(100, 50)), QSize(108, 80));
 }
 
+TEST_F(QuorvaneFormTest, PaintsTheBarTheBorderAndTheButtonPictures)
+{
+    const QColor bar(70, 76, 79);
+    const TCaptionGeometry g = form.Chrome()->Geometry();
+    QImage shot = form.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(1, 1), bar);
+    EXPECT_EQ(shot.pixelColor(1, 150), bar);   // left edge
+    EXPECT_EQ(shot.pixelColor(398, 150), bar); // right edge
+    EXPECT_EQ(shot.pixelColor(200, 298), bar); // bottom edge
+    EXPECT_NE(shot.pixelColor(200, 150), bar); // client area
+    // The close button's corner pixel: bar colour normally, the highlighted picture under the mouse.
+    EXPECT_EQ(shot.pixelColor(g.CloseButton().topLeft() + QPoint(7, 1)), bar);
+    QTest::mouseMove(&form, g.CloseButton().center());
+    shot = form.grab().toImage();
+    EXPECT_NE(shot.pixelColor(g.CloseButton().topLeft() + QPoint(7, 1)), bar);
+}
+
 TEST_F(QuorvaneFormTest, CloseButtonClosesTheForm)
 {
     QTest::mouseClick(&form, Qt::LeftButton, {}, centreOf(chCloseButton));
