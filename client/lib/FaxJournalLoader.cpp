@@ -1,0 +1,38 @@
+#include "FaxJournalLoader.h"
+
+#include "FaxJournalLog.h"
+#include "FaxServerUi.h"
+#include "FaxTCPClient.h"
+#include "LanguageTexts.h"
+
+bool TFaxJournalLoader::Load(QWidget *owner, bool pendingMode, bool showWait, const QDateTime &begin,
+                             const QDateTime &end, QList<TFaxJournalOrder> &orders) const
+{
+    orders.clear();
+    if (!m_env.IsIP())
+        return false;
+    if (showWait)
+        m_ui.ShowWait(owner, GetLanguageText(pendingMode ? 307 : 169));
+    const QString email = m_env.OwnerEmail();
+    if (email.isEmpty()) {
+        m_ui.CloseWait();
+        return false;
+    }
+    const QString host = m_env.ServerIP();
+    const int port = m_env.ServerPort();
+    const QString folder = m_env.WorkTempFolder();
+    const QString file =
+        (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + QStringLiteral("FaxXMLOrdersLog.xml");
+    bool delivered = false;
+    bool result = false;
+    if (!TFaxTCPClient::TCPConnectCheck(host, port).isEmpty()) {
+        delivered = pendingMode ? TFaxTCPClient::GetPendingsXMLLogFromServer(email, file, host, port)
+                                : TFaxTCPClient::GetOrdersXMLLogFromServer(begin, end, email, file, host, port);
+        if (delivered)
+            result = TFaxJournalLog::ParseFaxesListXml(file, pendingMode, orders);
+    }
+    m_ui.CloseWait();
+    if (!delivered)
+        m_ui.ShowMessage(owner, GetLanguageText(74), GetLanguageText(49), IFaxServerUi::iconInformation);
+    return result;
+}

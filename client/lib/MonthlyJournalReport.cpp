@@ -1,0 +1,36 @@
+#include "MonthlyJournalReport.h"
+
+#include "FaxServerUi.h"
+#include "FaxServerVersion.h"
+#include "FaxTCPClient.h"
+#include "LanguageTexts.h"
+
+TMonthlyJournalReport::TOutcome TMonthlyJournalReport::Show(QWidget *owner, const QDate &month, bool detailed) const
+{
+    const QString owner_email = m_env.OwnerEmail();
+    if (owner_email.isEmpty())
+        return NoOwner;
+    if (!m_env.IsIP())
+        return NotIP;
+    m_ui.ShowWait(owner, GetLanguageText(169));
+    TOutcome outcome = Unreachable;
+    const QString host = m_env.ServerIP();
+    const int port = m_env.ServerPort();
+    const QString greeting = TFaxTCPClient::TCPConnectCheck(host, port);
+    if (!greeting.isEmpty()) {
+        outcome = WrongServerVersion;
+        const QString folder = m_env.WorkTempFolder();
+        const QString file = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) +
+                             QStringLiteral("Journal.htm");
+        const QString type = detailed ? QStringLiteral("detailed") : QStringLiteral("compact");
+        if (TFaxServerVersion::FromGreeting(greeting) == 1) {
+            outcome = FetchFailed;
+            if (TFaxTCPClient::GetOrdersLogFromServer(month.month(), month.year(), owner_email, type, file, host, port)) {
+                m_ui.OpenDocument(file);
+                outcome = Opened;
+            }
+        }
+    }
+    m_ui.CloseWait();
+    return outcome;
+}

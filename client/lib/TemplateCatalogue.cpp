@@ -1,0 +1,107 @@
+#include "TemplateCatalogue.h"
+
+#include "ClientDataPacket.h"
+#include "FaxServerUi.h"
+#include "FaxServerVersion.h"
+#include "FaxTCPClient.h"
+#include "LanguageTexts.h"
+#include "TextFormat.h"
+
+#include <QFile>
+
+namespace {
+QString withTrailingSlash(const QString &path) { return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'); }
+QString pseudoEntry(int textNumber) { return QStringLiteral("<%1>").arg(GetLanguageText(textNumber)); }
+} // namespace
+
+TTemplateCatalogue::TTemplateCatalogue(TFaxServerEnvironment environment, IFaxServerUi &ui)
+    : m_env(std::move(environment)), m_ui(ui)
+{
+}
+
+void TTemplateCatalogue::resetTemplateLists()
+{
+    m_defaultTemplatesID = kDefaultTemplateId;
+    m_defaultEnclosuresID = kNoTemplateId;
+    m_templates.Clear();
+    m_enclosures.Clear();
+    m_templates.Add(pseudoEntry(32), kDefaultTemplateId);
+    m_templates.Add(pseudoEntry(20005), kNoTemplateId);
+    m_enclosures.Add(pseudoEntry(20046), kNoTemplateId);
+}
+
+bool TTemplateCatalogue::LoadTemplates(bool showMessages)
+{
+    m_templatesFolder = withTrailingSlash(m_env.TemplatesFolder());
+    bool refreshFailed = false;
+    if (m_env.IsIP() &&
+        !TFaxTCPClient::GetNewTemplatesFromServer(m_templatesFolder, m_env.ServerIP(), m_env.ServerPort())) {
+        refreshFailed = true;
+        if (showMessages)
+            m_ui.ShowMessage(nullptr, GetLanguageText(74), GetLanguageText(49), IFaxServerUi::iconInformation);
+        if (m_env.ScanJobRunning())
+            m_env.ScanLog(FormatText(QStringLiteral("LoadTemplates error: %s"), {GetLanguageText(74)}), 2);
+    }
+    const QString file = m_templatesFolder + QStringLiteral("FaxTemplates.xml");
+    resetTemplateLists();
+    bool result = false;
+    if (!refreshFailed && QFile::exists(file))
+        result = readTemplateList(file);
+    applyUserDefaults();
+    return result;
+}
+
+bool TTemplateCatalogue::readTemplateList(const QString &file)
+{
+    TClientDataPacket packet;
+    if (!packet.LoadFromFile(file))
+        return false;
+    const QString mark = QStringLiteral(" *");
+    for (int i = 0; i < packet.RecordCount(); ++i) {
+        int id = 0;
+        if (!packet.AsInteger(i, QStringLiteral("id"), id))
+            continue; // a record without a usable id cannot be chosen
+        const bool enclosure = packet.AsBoolean(i, QStringLiteral("isEnclosure"));
+        const bool standard = packet.AsBoolean(i, QStringLiteral("isStandardTemplate"));
+        if (standard)
+            (enclosure ? m_defaultEnclosuresID : m_defaultTemplatesID) = id;
+        const QString text = packet.AsString(i, QStringLiteral("description")) + (standard ? mark : QString());
+        (enclosure ? m_enclosures : m_templates).Add(text, id);
+    }
+    return true;
+}
+
+void TTemplateCatalogue::applyUserDefaults()
+{
+    const int userTemplate = m_env.DefaultTemplateClient();
+    if (userTemplate != kDefaultTemplateId) {
+        m_defaultTemplatesID = userTemplate;
+        if (m_templates.IndexOfId(m_defaultTemplatesID) < 0)
+            m_defaultTemplatesID = kDefaultTemplateId;
+    }
+    const int userEnclosure = m_env.DefaultEnclosuTemplate();
+    if (userEnclosure != kNoTemplateId) {
+        m_defaultEnclosuresID = userEnclosure;
+        if (m_enclosures.IndexOfId(m_defaultEnclosuresID) < 0)
+            m_defaultEnclosuresID = kNoTemplateId;
+    }
+}
+
+void TTemplateCatalogue::LoadExtensions()
+{
+    m_extensions.clear();
+    const QString file = withTrailingSlash(m_env.WorkTempFolder()) + QStringLiteral("Extensions.xml");
+    bool fetchFailed = false;
+    if (m_env.IsIP())
+        fetchFailed = !TFaxTCPClient::GetExtensionsFromServer(file, m_env.ServerIP(), m_env.ServerPort());
+    if (!fetchFailed && QFile::exists(file)) {
+        TClientDataPacket packet;
+        if (packet.LoadFromFile(file))
+            for (int i = 0; i < packet.RecordCount(); ++i)
+                m_extensions.append(packet.AsString(i, QStringLiteral("extension")).trimmed());
+    }
+    QFile::remove(file);
+    m_tiffSupport = m_extensions.isEmpty();
+}
+
+int TTemplateCatalogue::GetServerVersion() const { return TFaxServerVersion::GetServerVersion(m_env); }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "FaxServerEnvironment.h"
+#include "TemplateList.h"
+
+#include <QStringList>
+
+class IFaxServerUi;
+
+// The controller's cover-sheet, enclosure and extension lists with their defaults, filled from
+// "FaxTemplates.xml" in the templates folder and "Extensions.xml" in the work folder (fetched
+// from the fax server while `IsIP` is on). The controller's LoadTemplates, LoadExtensions and
+// GetServerVersion hand over to the functions of the same name here.
+class TTemplateCatalogue
+{
+public:
+    static constexpr int kDefaultTemplateId = -5;
+    static constexpr int kNoTemplateId = -4;
+
+    TTemplateCatalogue(TFaxServerEnvironment environment, IFaxServerUi &ui);
+
+    // Refreshes the templates folder from the server (with `IsIP`) and rebuilds both lists.
+    // True only when the list file was read through.
+    bool LoadTemplates(bool showMessages);
+    // Refreshes the list of extensions the server converts itself and `TiffSupport`.
+    void LoadExtensions();
+    int GetServerVersion() const;
+
+    const TTemplateList &TemplatesList() const { return m_templates; }
+    const TTemplateList &EnclosuresList() const { return m_enclosures; }
+    const QStringList &ExtensionsList() const { return m_extensions; }
+    int DefaultTemplatesID() const { return m_defaultTemplatesID; }
+    int DefaultEnclosuresID() const { return m_defaultEnclosuresID; }
+    // True: the client converts documents to fax TIFF itself.
+    bool TiffSupport() const { return m_tiffSupport; }
+    void SetTiffSupport(bool value) { m_tiffSupport = value; }
+    QString TemplatesFolder() const { return m_templatesFolder; }
+
+private:
+    void resetTemplateLists();
+    bool readTemplateList(const QString &file);
+    void applyUserDefaults();
+
+    TFaxServerEnvironment m_env;
+    IFaxServerUi &m_ui;
+    TTemplateList m_templates;
+    TTemplateList m_enclosures;
+    QStringList m_extensions;
+    int m_defaultTemplatesID = kDefaultTemplateId;
+    int m_defaultEnclosuresID = kNoTemplateId;
+    bool m_tiffSupport = true;
+    QString m_templatesFolder;
+};

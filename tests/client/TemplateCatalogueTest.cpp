@@ -1,0 +1,216 @@
+#include "EnglishTexts.h"
+#include "FakeFaxServer.h"
+#include "FaxServerVersion.h"
+#include "LanguageTexts.h"
+#include "RecordingFaxServerUi.h"
+#include "TemplateCatalogue.h"
+#include "common/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fixture(const char *name) { return qvtest::readFile(qvtest::sourcePath(QString("tests/client/fixtures/") + name)); }
+
+QString pseudo(int text) { return "<" + GetLanguageText(text) + ">"; }
+
+class TemplateCatalogueTest : public ::testing::Test
+{
+protected:
+    TemplateCatalogueTest()
+    {
+        env = TFaxServerEnvironment::Defaults();
+        env.TemplatesFolder = [this] { return dir.path() + "/templates/"; };
+        env.WorkTempFolder = [this] { return dir.path() + "/work/"; };
+        env.ServerIP = [] { return QString("127.0.0.1"); };
+        env.ServerPort = [this] { return port; };
+        env.DefaultTemplateClient = [this] { return userTemplate; };
+        env.DefaultEnclosuTemplate = [this] { return userEnclosure; };
+        env.IsIP = [this] { return isIP; };
+        env.ScanJobRunning = [this] { return scanJob; };
+        env.ScanLog = [this](const QString &line, int level) { scanLog.append(QString("%1 %2").arg(level).arg(line)); };
+        env.OwnerEmail = [this] { return owner; };
+    }
+
+    QString templates() const { return dir.path() + "/templates/"; }
+
+    static std::vector<std::pair<std::string, int>> items(const TTemplateList &list)
+    {
+        std::vector<std::pair<std::string, int>> v;
+        for (int i = 0; i < list.Count(); ++i)
+            v.emplace_back(list.At(i).Text.toStdString(), list.At(i).ID);
+        return v;
+    }
+
+    QTemporaryDir dir;
+    TFaxServerEnvironment env;
+    RecordingFaxServerUi ui;
+    bool isIP = false;
+    bool scanJob = false;
+    int port = ClosedPort();
+    int userTemplate = -5;
+    int userEnclosure = -4;
+    QString owner = "user@example.org";
+    QStringList scanLog;
+};
+
+} // namespace
+
+TEST_F(TemplateCatalogueTest, ListFromTheTemplatesFolderWithPseudoEntriesAndStandardMark)
+{
+    ASSERT_TRUE(LoadEnglishTexts());
+    qvtest::writeFile(templates() + "FaxTemplates.xml", fixture("FaxTemplates-v1.xml"));
+    TTemplateCatalogue catalogue(env, ui);
+    EXPECT_TRUE(catalogue.LoadTemplates(true));
+    using V = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(items(catalogue.TemplatesList()),
+              (V{{"<Default>", -5}, {"<No cover sheet>", -4}, {"Letterhead *", 1}, {"Short note", 2}}));
+    EXPECT_EQ(items(catalogue.EnclosuresList()), (V{{"<No enclosure>", -4}, {"Terms", 3}}));
+    EXPECT_EQ(catalogue.DefaultTemplatesID(), 1);
+    EXPECT_EQ(catalogue.DefaultEnclosuresID(), -4);
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(qvtest::readFile(templates() + "FaxTemplates.xml"), fixture("FaxTemplates-v1.xml"));
+}
+
+TEST_F(TemplateCatalogueTest, KindsAndDefaults)
+{
+    const QByteArray noKinds = "<DATAPACKET><ROWDATA>"
+                               "<ROW id=\"7\" description=\"A\" isStandardTemplate=\"TRUE\"/>"
+                               "<ROW id=\"8\" description=\"B\" isStandardTemplate=\"TRUE\"/>"
+                               "<ROW id=\"9\" description=\"C\"/></ROWDATA></DATAPACKET>";
+    const struct
+    {
+        const char *name;
+        int userTemplate, userEnclosure;
+        int expectedTemplate, expectedEnclosure;
+        int templateCount, enclosureCount;
+    } cases[] = {
+        // No isEnclosure field: every record is a cover sheet; the later standard one wins.
+        {"later standard wins", -5, -4, 8, -4, 5, 1},
+        {"user template that exists", 9, -4, 9, -4, 5, 1},
+        {"user template the server no longer lists", 99, -4, -5, -4, 5, 1},
+        {"user choice of no cover sheet", -4, -4, -4, -4, 5, 1},
+        {"user enclosure that does not exist", -5, 3, 8, -4, 5, 1},
+    };
+    qvtest::writeFile(templates() + "FaxTemplates.xml", noKinds);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        userTemplate = c.userTemplate;
+        userEnclosure = c.userEnclosure;
+        TTemplateCatalogue catalogue(env, ui);
+        EXPECT_TRUE(catalogue.LoadTemplates(false));
+        EXPECT_EQ(catalogue.DefaultTemplatesID(), c.expectedTemplate);
+        EXPECT_EQ(catalogue.DefaultEnclosuresID(), c.expectedEnclosure);
+        EXPECT_EQ(catalogue.TemplatesList().Count(), c.templateCount);
+        EXPECT_EQ(catalogue.EnclosuresList().Count(), c.enclosureCount);
+    }
+    EXPECT_EQ(TTemplateCatalogue(env, ui).TemplatesList().Count(), 0); // empty until loaded
+}
+
+TEST_F(TemplateCatalogueTest, UnreadableListLeavesOnlyThePseudoEntries)
+{
+    qvtest::writeFile(templates() + "FaxTemplates.xml", "<DATAPACKET><ROWDATA><ROW id=");
+    userTemplate = 1;
+    TTemplateCatalogue catalogue(env, ui);
+    EXPECT_FALSE(catalogue.LoadTemplates(true));
+    EXPECT_EQ(catalogue.TemplatesList().Count(), 2);
+    EXPECT_EQ(catalogue.EnclosuresList().Count(), 1);
+    EXPECT_EQ(catalogue.DefaultTemplatesID(), -5);
+}
+
+TEST_F(TemplateCatalogueTest, RefreshFromTheServer)
+{
+    FakeFaxServer server(dir.path() + "/replies");
+    ASSERT_TRUE(server.IsRunning());
+    server.SetReply("GETTEMPLATEXML", fixture("FaxTemplates-v2.xml"));
+    server.SetReply("GETTEMPLATE/prices.rtf", "P");
+    port = server.Port();
+    isIP = true;
+    TTemplateCatalogue catalogue(env, ui);
+    EXPECT_TRUE(catalogue.LoadTemplates(true));
+    EXPECT_EQ(catalogue.EnclosuresList().Texts(), (QStringList{pseudo(20046), "Terms", "Price list *"}));
+    EXPECT_EQ(catalogue.DefaultEnclosuresID(), 4);
+    EXPECT_EQ(qvtest::readFile(templates() + "prices.rtf"), "P");
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(TemplateCatalogueTest, UnreachableServerShowsText74AndLogsDuringScanJobs)
+{
+    qvtest::writeFile(templates() + "FaxTemplates.xml", fixture("FaxTemplates-v1.xml"));
+    isIP = true;
+    TTemplateCatalogue catalogue(env, ui);
+    EXPECT_FALSE(catalogue.LoadTemplates(false));
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(catalogue.TemplatesList().Count(), 2);
+
+    scanJob = true;
+    EXPECT_FALSE(catalogue.LoadTemplates(true));
+    EXPECT_EQ(ui.messages, QStringList{GetLanguageText(49) + ": " + GetLanguageText(74)});
+    EXPECT_EQ(scanLog, QStringList{"2 LoadTemplates error: " + GetLanguageText(74)});
+    // The previous list stays on disk for the next refresh.
+    EXPECT_TRUE(QFile::exists(templates() + "FaxTemplates.xml"));
+}
+
+TEST_F(TemplateCatalogueTest, ExtensionsDecideTiffSupport)
+{
+    const QString file = dir.path() + "/work/Extensions.xml";
+    TTemplateCatalogue catalogue(env, ui);
+    catalogue.LoadExtensions();
+    EXPECT_TRUE(catalogue.ExtensionsList().isEmpty());
+    EXPECT_TRUE(catalogue.TiffSupport());
+
+    // Without IsIP a file already lying in the work folder is read, then removed.
+    qvtest::writeFile(file, fixture("Extensions.xml"));
+    catalogue.LoadExtensions();
+    EXPECT_EQ(catalogue.ExtensionsList(), (QStringList{".doc", ".xlsx", "pdf"}));
+    EXPECT_FALSE(catalogue.TiffSupport());
+    EXPECT_FALSE(QFile::exists(file));
+
+    FakeFaxServer server(dir.path() + "/replies");
+    ASSERT_TRUE(server.IsRunning());
+    server.SetReply("GETEXTENSIONXML", fixture("Extensions.xml"));
+    isIP = true;
+    port = server.Port();
+    catalogue.LoadExtensions();
+    EXPECT_EQ(catalogue.ExtensionsList().size(), 3);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(server.Received(1), QStringList{"GETEXTENSIONXML"});
+
+    // A failed fetch: the client converts everything itself.
+    port = ClosedPort();
+    qvtest::writeFile(file, fixture("Extensions.xml"));
+    catalogue.LoadExtensions();
+    EXPECT_TRUE(catalogue.ExtensionsList().isEmpty());
+    EXPECT_TRUE(catalogue.TiffSupport());
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(TemplateCatalogueTest, ServerVersionFromGreeting)
+{
+    const struct
+    {
+        const char *greeting;
+        int version;
+    } cases[] = {{"Quorvane 6.0", 2},       {"Quorvane 6.12", 2},     {"Server Quorvane 6.1 ready", 2},
+                 {"Quorvane 5.0", 1},       {"quorvane 5.0", 1},      {"QUORVANE 4.1", 1},
+                 {"Quorvane 4.1 beta", -1}, {"quorvane 6.0", -1},     {"Quorvane 5.1", -1},
+                 {"", -1},                  {"Quorvane 5.0 Quorvane 6.1", 2}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TFaxServerVersion::FromGreeting(c.greeting), c.version) << c.greeting;
+
+    FakeFaxServer server(dir.path() + "/replies", {"--greeting", "200 Quorvane 5.0"});
+    ASSERT_TRUE(server.IsRunning());
+    port = server.Port();
+    TTemplateCatalogue catalogue(env, ui);
+    EXPECT_EQ(catalogue.GetServerVersion(), -1); // IsIP off
+    isIP = true;
+    EXPECT_EQ(catalogue.GetServerVersion(), 1);
+    owner.clear();
+    EXPECT_EQ(catalogue.GetServerVersion(), -1);
+    owner = "user@example.org";
+    port = ClosedPort();
+    EXPECT_EQ(catalogue.GetServerVersion(), -1);
+}
