@@ -3,6 +3,10 @@
 #include "LanguageTexts.h"
 #include "TransportSettings.h"
 
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
 TAbstractTransportLayer::TAbstractTransportLayer()
     : _contactsStorage(CreateContactsStorage())
 {
@@ -33,6 +37,18 @@ TAbstractTransportLayer::~TAbstractTransportLayer()
 {
     StopBackgroundWork();
     _contactsStorage.reset();
+}
+
+bool TAbstractTransportLayer::ExceptionToError(TErrorObject &error, const std::exception &exception,
+                                               const QString &operation)
+{
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(typeid(exception).name(), nullptr, nullptr, &status);
+    const QString className = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(exception).name());
+    std::free(demangled);
+    error.SetErrorMessage(QStringLiteral("%1: %2 (%3 %4).")
+                              .arg(className, QString::fromUtf8(exception.what()), GetLanguageText(200), operation));
+    return false;
 }
 
 void TAbstractTransportLayer::StopBackgroundWork()

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <exception>
 #include <memory>
 
 class QThread;
@@ -73,6 +74,8 @@ public:
 protected:
     // Sets language text 308 and answers False: the operation does not exist for this provider.
     static bool NotAvailable(TErrorObject &error);
+    // An exception caught inside an operation: "<class>: <message> (<text 200> <operation>)."
+    static bool ExceptionToError(TErrorObject &error, const std::exception &exception, const QString &operation);
     // For concrete destructors: ends the storage's threads before the connector goes.
     void StopBackgroundWork();
 

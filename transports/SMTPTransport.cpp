@@ -38,7 +38,11 @@ bool TSMTPTransport::GetLocalFieldNamesFromProvider(const QString &, TAddressBoo
 
 bool TSMTPTransport::CreateConnect(TErrorObject &error)
 {
-    return _connector->Connect(error);
+    try {
+        return _connector->Connect(error);
+    } catch (const std::exception &exception) {
+        return ExceptionToError(error, exception, QStringLiteral("CreateConnect"));
+    }
 }
 
 void TSMTPTransport::DestroyConnect()
@@ -46,11 +50,15 @@ void TSMTPTransport::DestroyConnect()
     _connector->Disconnect();
 }
 
-bool TSMTPTransport::GetOwnerInfo(TOwnerInfo &ownerInfo, TErrorObject &, bool)
+bool TSMTPTransport::GetOwnerInfo(TOwnerInfo &ownerInfo, TErrorObject &error, bool)
 {
-    ownerInfo.EmailAddress = TransportSettings::SMTPSenderEmail();
-    ownerInfo.DisplayName = ownerInfo.EmailAddress;
-    return true;
+    try {
+        ownerInfo.EmailAddress = TransportSettings::SMTPSenderEmail();
+        ownerInfo.DisplayName = ownerInfo.EmailAddress;
+        return true;
+    } catch (const std::exception &exception) {
+        return ExceptionToError(error, exception, QStringLiteral("GetOwnerInfo"));
+    }
 }
 
 bool TSMTPTransport::GetAddressBookList(QStringList *&, TErrorObject &error)
@@ -64,7 +72,17 @@ bool TSMTPTransport::GetAddressBookEntries(const QString &, TAddressBookEntries 
     return NotAvailable(error);
 }
 
-bool TSMTPTransport::SendMail(QString &, const TMailObject &mailObject, TErrorObject &error)
+bool TSMTPTransport::SendMail(QString & /* left unchanged */, const TMailObject &mailObject, TErrorObject &error)
+{
+    try {
+        return SendMailWithClient(mailObject, error);
+    } catch (const std::exception &exception) {
+        error.SetErrorId(-1);
+        return ExceptionToError(error, exception, QStringLiteral("SendMail"));
+    }
+}
+
+bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObject &error)
 {
     bool result = false;
     const std::unique_ptr<TSMTPSend> client = SmtpConnector().NewClient();

@@ -29,4 +29,5 @@ public:
 
 private:
     TSMTPConnector &SmtpConnector() const;
+    bool SendMailWithClient(const TMailObject &mailObject, TErrorObject &error);
 };

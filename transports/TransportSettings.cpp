@@ -1,10 +1,8 @@
 #include "TransportSettings.h"
 
+#include "GroupWisePresence.h"
 #include "Settings.h"
-
-#include <QDir>
-#include <QFile>
-#include <QMutex>
+#include "TextHelpers.h"
 
 namespace TransportSettings {
 
@@ -29,64 +27,9 @@ QString SMTPPassword() { return GetSMTPPassword(); }
 bool SMTPSSLEnabled() { return GetSMTPSSLEnabled(); }
 bool SMTPAuthenticationEnabled() { return GetSMTPAuthenticationEnabled(); }
 
-namespace {
-
-// Interval codes 0 to 7 are 15 to 120 minutes in steps of 15, 8 is one minute.
-// TODO(texts): use the shared CacheIntervalToMs and SplitSemicolonList once they are in main.
-qint64 cacheIntervalToMs(int code)
-{
-    if (code >= 0 && code <= 7)
-        return qint64(code + 1) * 15 * 60 * 1000;
-    return code == 8 ? 60000 : 7200000;
-}
-
-QStringList splitSemicolonList(const QString &text)
-{
-    QStringList items = text.split(QLatin1Char(';'));
-    items.removeLast(); // each name is followed by ";"; what follows the last one is no item
-    if (!text.endsWith(QLatin1Char(';')) && !text.isEmpty())
-        items.append(text.section(QLatin1Char(';'), -1));
-    return items;
-}
-
-// GroupWise on Linux: never installed; running when a process named "grpwise.exe" exists.
-bool groupWiseProcessRunning()
-{
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));
-        if (comm.open(QIODevice::ReadOnly)
-            && QString::fromUtf8(comm.readAll()).trimmed().compare(QLatin1String("grpwise.exe"), Qt::CaseInsensitive)
-                   == 0)
-            return true;
-    }
-    return false;
-}
-
-QMutex presenceMutex;
-TGroupWisePresence presenceProbe;
-
-TGroupWisePresence currentPresence()
-{
-    QMutexLocker lock(&presenceMutex);
-    TGroupWisePresence presence = presenceProbe;
-    if (!presence.isInstalled)
-        presence.isInstalled = [] { return false; };
-    if (!presence.isRunning)
-        presence.isRunning = groupWiseProcessRunning;
-    return presence;
-}
-
-} // namespace
-
-void SetGroupWisePresence(TGroupWisePresence presence)
-{
-    QMutexLocker lock(&presenceMutex);
-    presenceProbe = std::move(presence);
-}
-
 qint64 CacheIntervalMs()
 {
-    return cacheIntervalToMs(GetCacheInterval());
+    return CacheIntervalToMs(GetCacheInterval());
 }
 
 TTypeOfConnection GetEffectiveAccountType()
@@ -94,8 +37,7 @@ TTypeOfConnection GetEffectiveAccountType()
     try {
         const auto stored = static_cast<TTypeOfConnection>(GetAccountType());
         if (stored == GWConnection) {
-            const TGroupWisePresence presence = currentPresence();
-            if (!presence.isInstalled() && !presence.isRunning())
+            if (!IsGroupWiseInstalled() && !IsGroupWiseRunning())
                 return GMailConnection;
         }
         return stored;
@@ -123,7 +65,7 @@ QStringList GetSelectedAddressBooks(const QString &ownerEmailAddress)
             break;
         }
     }
-    return splitSemicolonList(text);
+    return SplitSemicolonList(text);
 }
 
 } // namespace TransportSettings

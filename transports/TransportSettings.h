@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 // The settings the transports read, each forwarded unchanged, and the few rules on top of them.
 namespace TransportSettings {
 
@@ -41,14 +39,5 @@ TTypeOfConnection GetEffectiveAccountType();
 // Book names selected for the mailbox of that owner, else those of the account type's older
 // list setting (none for SMTP).
 QStringList GetSelectedAddressBooks(const QString &ownerEmailAddress);
-
-// How GroupWise's presence is found out; tests and the GroupWise module replace it. Either
-// function may throw, which counts as not present.
-struct TGroupWisePresence
-{
-    std::function<bool()> isInstalled;
-    std::function<bool()> isRunning;
-};
-void SetGroupWisePresence(TGroupWisePresence presence);
 
 } // namespace TransportSettings

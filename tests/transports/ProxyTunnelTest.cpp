@@ -82,6 +82,11 @@ TEST_F(ProxyTunnelTest, OpenProxyNeedsNoAuthentication)
     EXPECT_TRUE(client.Login());
     EXPECT_TRUE(client.Sock.FHTTPTunnel);
     client.Logout();
+
+    // The certificate is checked through the tunnel too.
+    TTCPBlockSocket::SetTrustedCaCertificates({});
+    EXPECT_FALSE(client.Login());
+    EXPECT_FALSE(client.Sock.IsEncrypted());
 }
 
 TEST_F(ProxyTunnelTest, NtlmProxyAttempts)

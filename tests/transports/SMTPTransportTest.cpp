@@ -291,3 +291,18 @@ TEST_F(SMTPTransportTest, NoAddressBooksAndTheSenderAsOwner)
     EXPECT_TRUE(transport.Connector()->GetSession(session, error));
     EXPECT_TRUE(session.value<QSharedPointer<TSMTPSend>>());
 }
+
+TEST_F(SMTPTransportTest, UnreadableSettingsBecomeTheErrorRecord)
+{
+    ASSERT_TRUE(qvtest::writeFile(m_sandbox->path("plainfile"), "x"));
+    qputenv("QUORVANE_USER_REGISTRY", m_sandbox->path("plainfile/registry.ini").toUtf8());
+    TErrorObject error;
+    QString messageId;
+    EXPECT_FALSE(transport.SendMail(messageId, faxMail("a@example.test"), error));
+    EXPECT_EQ(error.FErrorId, -1);
+    EXPECT_TRUE(error.FErrorMessage.startsWith("ERegistryException: ")) << error.FErrorMessage.toStdString();
+    EXPECT_TRUE(error.FErrorMessage.endsWith(" (" + GetLanguageText(200) + " SendMail).")) << error.FErrorMessage.toStdString();
+    TErrorObject connectError;
+    EXPECT_FALSE(transport.CreateConnect(connectError));
+    EXPECT_TRUE(connectError.FErrorMessage.startsWith("ERegistryException: "));
+}

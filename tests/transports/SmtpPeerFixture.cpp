@@ -8,6 +8,10 @@
 
 void SmtpPeerFixture::SetUp()
 {
+    // A table row starts afresh: the previous sandbox restores the environment before the next
+    // one points it elsewhere.
+    m_peer.reset();
+    m_sandbox.reset();
     m_sandbox = std::make_unique<qvtest::Sandbox>();
     m_mailDir = m_sandbox->path("mail");
     QDir().mkpath(m_mailDir);

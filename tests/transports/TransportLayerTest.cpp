@@ -1,4 +1,5 @@
 #include "AbstractTransportLayer.h"
+#include "GroupWiseEnvironment.h"
 #include "LanguageTexts.h"
 #include "Settings.h"
 #include "TransportLayerFactory.h"
@@ -135,6 +136,29 @@ private:
     bool m_ownerKnown;
 };
 
+// GroupWise as the test wants it: registered or not, running or not, or a registry that throws.
+class FakeGroupWise : public TGroupWiseEnvironment
+{
+public:
+    FakeGroupWise(bool installed, bool running, bool throws)
+        : m_installed(installed), m_running(running), m_throws(throws)
+    {
+    }
+    bool IsSessionClassRegistered() override
+    {
+        if (m_throws)
+            throw std::runtime_error("registry unreadable");
+        return m_installed;
+    }
+    std::optional<QStringList> RunningProcessNames() override
+    {
+        return m_running ? QStringList{"bash", "GrpWise.exe"} : QStringList{"bash"};
+    }
+
+private:
+    bool m_installed, m_running, m_throws;
+};
+
 class TransportLayerTest : public ::testing::Test
 {
 protected:
@@ -152,7 +176,7 @@ protected:
         for (TTypeOfConnection kind : {GWConnection, GMailConnection, ExchangeConnection})
             ITransportLayerFactory::RegisterCreator(kind, nullptr);
         SetContactsStorageFactory(nullptr);
-        TransportSettings::SetGroupWisePresence({});
+        TGroupWiseEnvironment::SetCurrent(nullptr);
     }
 
     qvtest::Sandbox sandbox;
@@ -339,13 +363,7 @@ TEST_F(TransportLayerTest, EffectiveAccountType)
     };
     for (const auto &c : cases) {
         SetAccountType(c.stored);
-        TransportSettings::SetGroupWisePresence(
-            {[c] {
-                 if (c.throws)
-                     throw std::runtime_error("registry unreadable");
-                 return c.installed;
-             },
-             [c] { return c.running; }});
+        TGroupWiseEnvironment::SetCurrent(std::make_shared<FakeGroupWise>(c.installed, c.running, c.throws));
         EXPECT_EQ(int(TransportSettings::GetEffectiveAccountType()), c.effective)
             << c.stored << c.installed << c.running << c.throws;
     }
