@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Folder of the program's local sockets and its single-instance lock:
+// Folder of the program's local sockets and its single-instance lock (see UserFolders.h):
 // $XDG_RUNTIME_DIR/quorvane/ when XDG_RUNTIME_DIR is set, else the per-user temp folder + run/.
 // Created with mode 0700; an existing folder that another user owns, or that the group or
 // others can reach, is refused. The result ends with "/"; empty with `error` filled on failure.
