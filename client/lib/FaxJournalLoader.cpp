@@ -20,12 +20,10 @@ bool TFaxJournalLoader::Load(QWidget *owner, bool pendingMode, bool showWait, co
     }
     const QString host = m_env.ServerIP();
     const int port = m_env.ServerPort();
-    const QString folder = m_env.WorkTempFolder();
-    const QString file =
-        (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + QStringLiteral("FaxXMLOrdersLog.xml");
+    const QString file = m_env.WorkFile(QStringLiteral("FaxXMLOrdersLog.xml"));
     bool delivered = false;
     bool result = false;
-    if (!TFaxTCPClient::TCPConnectCheck(host, port).isEmpty()) {
+    if (!file.isEmpty() && !TFaxTCPClient::TCPConnectCheck(host, port).isEmpty()) {
         delivered = pendingMode ? TFaxTCPClient::GetPendingsXMLLogFromServer(email, file, host, port)
                                 : TFaxTCPClient::GetOrdersXMLLogFromServer(begin, end, email, file, host, port);
         if (delivered)

@@ -1,5 +1,6 @@
 #include "FaxServerEnvironment.h"
 
+#include "FolderHelpers.h"
 #include "Settings.h"
 
 #include <QDir>
@@ -46,5 +47,14 @@ TFaxServerEnvironment TFaxServerEnvironment::FromSettings()
     env.ServerPort = guarded<int>([] { return int(GetServerPort()); }, 13000);
     env.DefaultTemplateClient = guarded<int>([] { return int(GetDefaultTemplateClient()); }, -5);
     env.DefaultEnclosuTemplate = guarded<int>([] { return int(GetDefaultEnclosuTemplate()); }, -4);
+    env.WorkTempFolder = guarded<QString>([] { return GetWorkTempFolder(); }, QString());
+    env.TemplatesFolder = guarded<QString>([] { return GetTemplatesFolder(); }, QString());
     return env;
+}
+
+QString TFaxServerEnvironment::FileInFolder(const QString &folder, const QString &name)
+{
+    if (folder.trimmed().isEmpty())
+        return {};
+    return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + name;
 }

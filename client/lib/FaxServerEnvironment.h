@@ -31,4 +31,8 @@ struct TFaxServerEnvironment
     // The program's settings for the keys above; a settings store that cannot be read gives the
     // fixed values. Owner, clock and scan log stay as in Defaults() until the controller sets them.
     static TFaxServerEnvironment FromSettings();
+
+    // A file of that name in the folder; empty when the folder is unknown (never a root path).
+    static QString FileInFolder(const QString &folder, const QString &name);
+    QString WorkFile(const QString &name) const { return FileInFolder(WorkTempFolder(), name); }
 };

@@ -2,6 +2,7 @@
 
 #include "ClientDataPacket.h"
 #include "DateTimeNumber.h"
+#include "FaxServerEnvironment.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -143,8 +144,6 @@ QString trimControl(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-QString withTrailingSlash(const QString &path) { return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'); }
-
 QString formatDelay(const QDateTime &time) { return time.toString(QStringLiteral("dd.MM.yyyy HH:mm")); }
 
 bool replaceFile(const QString &from, const QString &to)
@@ -265,10 +264,8 @@ bool TFaxTCPClient::GetTemplateFromServer(const QString &sDestinationFilename, c
 
 bool TFaxTCPClient::GetNewTemplatesFromServer(const QString &templatepath, const QString &sHost, int nPort)
 {
-    if (templatepath.isEmpty())
-        return false;
-    const QString path = withTrailingSlash(templatepath);
-    if (!QDir().mkpath(path))
+    const QString path = TFaxServerEnvironment::FileInFolder(templatepath, QString());
+    if (path.isEmpty() || !QDir().mkpath(path))
         return false;
     const QString oldList = path + kTemplateList;
     const QString newList = path + kNewTemplateList;

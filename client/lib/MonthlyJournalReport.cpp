@@ -19,13 +19,11 @@ TMonthlyJournalReport::TOutcome TMonthlyJournalReport::Show(QWidget *owner, cons
     const QString greeting = TFaxTCPClient::TCPConnectCheck(host, port);
     if (!greeting.isEmpty()) {
         outcome = WrongServerVersion;
-        const QString folder = m_env.WorkTempFolder();
-        const QString file = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) +
-                             QStringLiteral("Journal.htm");
+        const QString file = m_env.WorkFile(QStringLiteral("Journal.htm"));
         const QString type = detailed ? QStringLiteral("detailed") : QStringLiteral("compact");
         if (TFaxServerVersion::FromGreeting(greeting) == 1) {
             outcome = FetchFailed;
-            if (TFaxTCPClient::GetOrdersLogFromServer(month.month(), month.year(), owner_email, type, file, host, port)) {
+            if (!file.isEmpty() && TFaxTCPClient::GetOrdersLogFromServer(month.month(), month.year(), owner_email, type, file, host, port)) {
                 m_ui.OpenDocument(file);
                 outcome = Opened;
             }

@@ -10,7 +10,6 @@
 #include <QFile>
 
 namespace {
-QString withTrailingSlash(const QString &path) { return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'); }
 QString pseudoEntry(int textNumber) { return QStringLiteral("<%1>").arg(GetLanguageText(textNumber)); }
 } // namespace
 
@@ -32,20 +31,20 @@ void TTemplateCatalogue::resetTemplateLists()
 
 bool TTemplateCatalogue::LoadTemplates(bool showMessages)
 {
-    m_templatesFolder = withTrailingSlash(m_env.TemplatesFolder());
+    m_templatesFolder = TFaxServerEnvironment::FileInFolder(m_env.TemplatesFolder(), QString());
     bool refreshFailed = false;
-    if (m_env.IsIP() &&
-        !TFaxTCPClient::GetNewTemplatesFromServer(m_templatesFolder, m_env.ServerIP(), m_env.ServerPort())) {
+    if (m_env.IsIP() && (m_templatesFolder.isEmpty() ||
+                         !TFaxTCPClient::GetNewTemplatesFromServer(m_templatesFolder, m_env.ServerIP(), m_env.ServerPort()))) {
         refreshFailed = true;
         if (showMessages)
             m_ui.ShowMessage(nullptr, GetLanguageText(74), GetLanguageText(49), IFaxServerUi::iconInformation);
         if (m_env.ScanJobRunning())
             m_env.ScanLog(FormatText(QStringLiteral("LoadTemplates error: %s"), {GetLanguageText(74)}), 2);
     }
-    const QString file = m_templatesFolder + QStringLiteral("FaxTemplates.xml");
+    const QString file = TFaxServerEnvironment::FileInFolder(m_templatesFolder, QStringLiteral("FaxTemplates.xml"));
     resetTemplateLists();
     bool result = false;
-    if (!refreshFailed && QFile::exists(file))
+    if (!refreshFailed && !file.isEmpty() && QFile::exists(file))
         result = readTemplateList(file);
     applyUserDefaults();
     return result;
@@ -90,7 +89,11 @@ void TTemplateCatalogue::applyUserDefaults()
 void TTemplateCatalogue::LoadExtensions()
 {
     m_extensions.clear();
-    const QString file = withTrailingSlash(m_env.WorkTempFolder()) + QStringLiteral("Extensions.xml");
+    const QString file = m_env.WorkFile(QStringLiteral("Extensions.xml"));
+    if (file.isEmpty()) {
+        m_tiffSupport = true;
+        return;
+    }
     bool fetchFailed = false;
     if (m_env.IsIP())
         fetchFailed = !TFaxTCPClient::GetExtensionsFromServer(file, m_env.ServerIP(), m_env.ServerPort());

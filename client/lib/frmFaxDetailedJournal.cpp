@@ -1,6 +1,7 @@
 #include "frmFaxDetailedJournal.h"
 
 #include "FaxJournalLoader.h"
+#include "FileHelpers.h"
 #include "FaxServerUi.h"
 #include "FaxTCPClient.h"
 #include "JournalCommands.h"
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr int kRowHeight = 20;
+constexpr int kMaxPreviewName = 150;
 constexpr int kOrderRole = Qt::UserRole;
 constexpr int kJobRole = Qt::UserRole + 1;
 
@@ -50,14 +52,6 @@ public:
         }
     }
 };
-
-QString safeFileNamePart(const QString &text)
-{
-    QString name = text;
-    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
-        name.replace(c, QLatin1Char('_'));
-    return name;
-}
 
 void setRow(QTreeWidgetItem *item, const TFaxJournalRecord &r, bool isOrder)
 {
@@ -338,11 +332,10 @@ void TfrmFaxDetailedJournal::PreviewJob(const QTreeWidgetItem *item)
     const TFaxJournalRecord *record = Record(item);
     if (!record || record->JobID.isEmpty())
         return;
-    const QString folder = m_env.WorkTempFolder();
     // The job id comes from the server: it names a file in the work folder and nothing else.
-    const QString file = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) +
-                         QStringLiteral("preview-%1.tif").arg(safeFileNamePart(record->JobID));
-    if (QFile::exists(file) && !QFile::remove(file))
+    const QString file = m_env.WorkFile(
+        MakeValidFileName(QStringLiteral("preview-%1.tif").arg(record->JobID), QStringLiteral("_"), kMaxPreviewName));
+    if (file.isEmpty() || (QFile::exists(file) && !QFile::remove(file)))
         return;
     if (TFaxTCPClient::GetJobPDF(record->JobID, file, m_env.ServerIP(), m_env.ServerPort()))
         m_ui.OpenDocument(file);

@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <algorithm>
+
 FakeFaxServer::FakeFaxServer(const QString &replyFolder, const QStringList &extraArguments)
     : m_replies(replyFolder)
 {
@@ -47,9 +49,19 @@ QStringList FakeFaxServer::Received(int count) const
     const QDeadlineTimer deadline(5000);
     for (;;) {
         const QString text = QString::fromUtf8(qvtest::readFile(m_record));
-        QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-        if (lines.size() >= count || deadline.hasExpired())
+        const QStringList records = text.split('\n', Qt::SkipEmptyParts);
+        if (records.size() >= count || deadline.hasExpired()) {
+            // "<connection number>\t<line>": back into the order the client connected in
+            QList<QPair<int, QString>> numbered;
+            for (const QString &r : records)
+                numbered.append({r.section('\t', 0, 0).toInt(), r.section('\t', 1)});
+            std::stable_sort(numbered.begin(), numbered.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            QStringList lines;
+            for (const auto &n : numbered)
+                lines.append(n.second);
             return lines;
+        }
         QThread::msleep(20);
     }
 }

@@ -8,7 +8,9 @@ Every connection gets the greeting line, then the server reads one command line
   REPLIES/WORD                    otherwise, when it exists
   nothing                         for commands without a reply
 
-and then closes the connection. A reply file whose name ends in ".stall" is sent and the
+and then closes the connection. Each received line is recorded as "<n>\t<line>", n being the
+connection's number in the order the connections were accepted (handlers run in parallel, so
+the file itself may list them out of order). A reply file whose name ends in ".stall" is sent and the
 connection is then kept open without further data; one ending in ".reset" is sent and the
 connection is then reset instead of being closed.
 
@@ -50,6 +52,7 @@ def find_reply(folder, line):
 
 class Handler(socketserver.BaseRequestHandler):
     def handle(self):
+        self.sequence = request_sequence.pop(self.request, 0)
         opts = self.server.opts
         sock = self.request
         if opts.no_greeting:
@@ -72,7 +75,7 @@ class Handler(socketserver.BaseRequestHandler):
         with record_lock:
             if opts.record:
                 with open(opts.record, "a", encoding="utf-8") as f:
-                    f.write(line + "\n")
+                    f.write("%d\t%s\n" % (self.sequence, line))
             print("RECEIVED " + line, flush=True)
         path, kind = find_reply(opts.replies, line)
         if path:
@@ -88,6 +91,16 @@ class Handler(socketserver.BaseRequestHandler):
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
+    accepted = 0
+
+    def process_request(self, request, client_address):
+        # called in accept order, before the handler thread starts
+        Server.accepted += 1
+        request_sequence[request] = Server.accepted
+        super().process_request(request, client_address)
+
+
+request_sequence = {}
 
 
 def main():
