@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
@@ -363,7 +364,7 @@ void TFaxClientForm::ShowPendingFaxes()
 {
     const CommandScope scope(*this);
     if (_controller)
-        _controller->ShowDetailedJournalForm(true);
+        _controller->ShowDetailedJournalForm(QDateTime(), QDateTime(), true);
 }
 
 void TFaxClientForm::ViewFax(const QString &messageId, const QString &messageParent, bool isIncomingFax,
