@@ -3,7 +3,7 @@
 #include "ClientSocketPaths.h"
 #include "FaxClientController.h"
 #include "FaxClientForm.h"
-#include "QtClientDialogs.h"
+#include "ProgramClientDialogs.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -127,9 +127,9 @@ int RunClientProgram(int argc, char **argv)
             static char name[] = "QuorvaneClient";
             static char *fakeArgv[] = {name, nullptr};
             QApplication app(fakeArgc, fakeArgv);
-            TQtClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
+            TProgramClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
         } else if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            TQtClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
+            TProgramClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
         }
         delete fcc;
         fcc = nullptr;
