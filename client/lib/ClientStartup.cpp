@@ -3,6 +3,8 @@
 #include "ClientSocketPaths.h"
 #include "FaxClientController.h"
 #include "FaxClientForm.h"
+#include "MainActionsForm.h"
+#include "Splash.h"
 #include "ProgramClientDialogs.h"
 
 #include <QApplication>
@@ -75,6 +77,8 @@ int runNormalStart(int argc, char **argv)
     options.pipeSocketPath = ClientPipeSocketPath();
     options.messageSocketPath = ClientMessageSocketPath();
     options.removeStaleSockets = true; // this process holds the lock
+    options.createSplash = [] { return new TSplash; };
+    options.createMainActionsForm = [] { return new TMainActionsForm; };
     auto form = std::make_unique<TFaxClientForm>(fcc, options);
     form->FormCreate();
     if (fcc)
