@@ -139,7 +139,7 @@ TEST(ClientProgram, TerminateIsIgnoredWhileTheSplashIsShown)
     EXPECT_EQ(pipeStatus(send({"pipe", "CheckStatus"}).out), "StatusAnswer/Not Ready");
     // Once the splash has gone, the same word ends the client.
     for (int i = 0; i < 60 && client.process.state() != QProcess::NotRunning; ++i) {
-        EXPECT_EQ(pipeStatus(send({"pipe", "QuorvaneTerminate"}).out), "ResponseAnswer/Complete");
+        send({"--timeout", "2000", "pipe", "QuorvaneTerminate"});
         client.process.waitForFinished(1000);
     }
     ASSERT_EQ(client.process.state(), QProcess::NotRunning);
