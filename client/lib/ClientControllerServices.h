@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class IFaxServerUi;
 class TFaxClientController;
 
 // Which compose or viewer window an operation of the controller asks for, with its values.
@@ -64,14 +65,12 @@ struct TClientControllerServices
 
     // Document conversion of captured jobs: the path of the fax TIFF made from the file, or empty.
     std::function<QString(TFaxClientController &, const QString &file, bool showMessages)> ConvertFile;
-    // The template and extension lists from the fax server or the shared folder.
-    std::function<bool(TFaxClientController &, bool showMessages)> LoadTemplates;
-    std::function<void(TFaxClientController &)> LoadExtensions;
+    // Boxes and windows of the fax-server features (templates, journals); null: the real ones.
+    std::shared_ptr<IFaxServerUi> FaxServerUi;
     // Windows the controller opens; each returns false when that window is not available.
     std::function<bool(TFaxClientController &, const TComposeRequest &)> OpenComposeForm;
     std::function<bool(TFaxClientController &)> OpenConfigForm;
-    std::function<bool(TFaxClientController &)> OpenJournalForm;
-    std::function<bool(TFaxClientController &, bool pendingMode)> OpenDetailedJournalForm;
+
 };
 
 TClientControllerServices DefaultClientControllerServices();

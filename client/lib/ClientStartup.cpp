@@ -3,7 +3,9 @@
 #include "ClientSocketPaths.h"
 #include "FaxClientController.h"
 #include "FaxClientForm.h"
-#include "QtClientDialogs.h"
+#include "MainActionsForm.h"
+#include "Splash.h"
+#include "ProgramClientDialogs.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -75,6 +77,8 @@ int runNormalStart(int argc, char **argv)
     options.pipeSocketPath = ClientPipeSocketPath();
     options.messageSocketPath = ClientMessageSocketPath();
     options.removeStaleSockets = true; // this process holds the lock
+    options.createSplash = [] { return new TSplash; };
+    options.createMainActionsForm = [] { return new TMainActionsForm; };
     auto form = std::make_unique<TFaxClientForm>(fcc, options);
     form->FormCreate();
     if (fcc)
@@ -127,9 +131,9 @@ int RunClientProgram(int argc, char **argv)
             static char name[] = "QuorvaneClient";
             static char *fakeArgv[] = {name, nullptr};
             QApplication app(fakeArgc, fakeArgv);
-            TQtClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
+            TProgramClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
         } else if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            TQtClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
+            TProgramClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
         }
         delete fcc;
         fcc = nullptr;

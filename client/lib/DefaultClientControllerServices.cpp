@@ -1,6 +1,6 @@
 #include "ClientControllerServices.h"
 
-#include "QtClientDialogs.h"
+#include "ProgramClientDialogs.h"
 #include "Settings.h"
 #include "TransportLayerAdapter.h"
 #include "UserFolders.h"
@@ -87,7 +87,7 @@ TClientControllerServices DefaultClientControllerServices()
     services.SplitFromRight = splitTrimmed;
     services.GetWordVersion = [] { return QString(); };
     services.DeleteFolder = [](const QString &folder) { return QDir(folder).removeRecursively(); };
-    services.Dialogs = std::make_shared<TQtClientDialogs>();
+    services.Dialogs = std::make_shared<TProgramClientDialogs>();
     services.TransportFactory = std::make_shared<TTransportLayerFactoryAdapter>();
     return services;
 }

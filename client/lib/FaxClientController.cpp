@@ -3,7 +3,10 @@
 #include "ComposeRecipients.h"
 #include "FaxEx.h"
 #include "FaxMessageConverter.h"
+#include "FaxServerUi.h"
+#include "JournalForm.h"
 #include "LanguageTexts.h"
+#include "frmFaxDetailedJournal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,10 +82,28 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
     if (_services.CreateScanEngine)
         _scanEngine = _services.CreateScanEngine();
     _formCollection = std::make_unique<TFaxFormCollection>();
+
+    _faxServerEnvironment = TFaxServerEnvironment::FromSettings();
+    if (_services.GetWorkTempFolder) {
+        const auto folder = _services.GetWorkTempFolder;
+        _faxServerEnvironment.WorkTempFolder = [folder] { return withSlash(folder()); };
+    }
+    if (_services.GetTemplatesFolder) {
+        const auto folder = _services.GetTemplatesFolder;
+        _faxServerEnvironment.TemplatesFolder = [folder] { return withSlash(folder()); };
+    }
+    _faxServerEnvironment.OwnerEmail = [this] {
+        TOwnerInfo owner;
+        TErrorObject error;
+        if (!IsConnectionReady() || !_transportLayer->GetOwnerInfo(owner, false, error))
+            return QString();
+        return owner.EmailAddress;
+    };
+    _faxServerUiHolder = _services.FaxServerUi;
+    _faxServerUi = _faxServerUiHolder ? _faxServerUiHolder.get() : &DefaultFaxServerUi();
+    // The lists stay as created (pseudo entries, TiffSupport on) until they are loaded.
+    _catalogue = std::make_unique<TTemplateCatalogue>(_faxServerEnvironment, *_faxServerUi);
     PrinterInit(false);
-    _defaultTemplatesID = -5;
-    _defaultEnclosuresID = -4;
-    _tiffSupport = true;
     // Autostart errors do not stop the start.
     if (_services.GetAutostart && _services.GetAutostart()) {
         if (_services.RegisterAutostart)
@@ -98,12 +119,13 @@ TFaxClientController::~TFaxClientController()
         _services.DeleteFolder(withSlash(_tempFolder) + QStringLiteral("OutgoingFax"));
     _conversionDone = true;
     QCoreApplication::processEvents();
-    _templatesList.clear();
-    _enclosuresList.clear();
-    _extensionsList.clear();
+    _catalogue.reset();
     if (_scanEngine)
         _scanEngine->Stop();
     _scanEngine.reset();
+    delete _journalForm.data();
+    delete _faxDetailedJournal.data();
+    delete _faxDetailedPending.data();
     _transportLayer.reset();
     _quorvanePrinter.reset();
     _formCollection.reset();
@@ -177,25 +199,25 @@ bool TFaxClientController::LoadTemplates(bool showMessages)
 {
     if (_services.GetTemplatesFolder)
         _tempatesFolder = _services.GetTemplatesFolder();
-    if (_services.LoadTemplates)
-        return _services.LoadTemplates(*this, showMessages);
-    // Without a template source only the pseudo entries are offered.
-    _defaultTemplatesID = -5;
-    _defaultEnclosuresID = -4;
-    _templatesList = {QStringLiteral("<%1>").arg(GetLanguageText(32)), QStringLiteral("<%1>").arg(GetLanguageText(20005))};
-    _enclosuresList = {QStringLiteral("<%1>").arg(GetLanguageText(20046))};
-    return false;
+    return _catalogue->LoadTemplates(showMessages);
 }
 
 void TFaxClientController::LoadExtensions()
 {
-    if (_services.LoadExtensions && _services.GetIsIP && _services.GetIsIP()) {
-        _services.LoadExtensions(*this);
-        return;
-    }
-    // Without the fax server nothing is fetched, and no file lying in the work folder is read.
-    _extensionsList.clear();
-    _tiffSupport = true;
+    // Only the fax server's own list counts: without it, a file of that name that anyone put into
+    // the work folder is discarded unread, so the list stays empty and the client converts.
+    if (!_faxServerEnvironment.IsIP || !_faxServerEnvironment.IsIP())
+        QFile::remove(withSlash(_faxServerEnvironment.WorkTempFolder()) + QStringLiteral("Extensions.xml"));
+    _catalogue->LoadExtensions();
+}
+
+int TFaxClientController::GetServerVersion()
+{
+    IClientTransport *layer = nullptr;
+    TErrorObject error;
+    if (!GetTransportLayer(layer, error))
+        return -1;
+    return _catalogue->GetServerVersion();
 }
 
 bool TFaxClientController::PrinterInit(bool enableErrorMessages)
@@ -326,13 +348,45 @@ void TFaxClientController::ShowConfigForm()
 
 void TFaxClientController::ShowJournalForm()
 {
-    if (_services.OpenJournalForm)
-        _services.OpenJournalForm(*this);
+    int version = -1;
+    {
+        WaitWindow wait(_services.Dialogs.get(), true);
+        version = GetServerVersion();
+        if (version == 1) {
+            delete _journalForm.data();
+            _journalForm = new TJournalForm(_faxServerEnvironment, *_faxServerUi);
+            _journalForm->setAttribute(Qt::WA_DeleteOnClose);
+            _journalForm->show();
+            _journalForm->raise();
+            _journalForm->activateWindow();
+        } else if (version == 2) {
+            const QDate today = QDate::currentDate();
+            ShowDetailedJournalForm(QDateTime(today, QTime(0, 0, 0)), QDateTime(today, QTime(23, 59, 59)), false);
+        }
+    }
+    if (version == -1 && _services.Dialogs)
+        _services.Dialogs->ShowMessage(GetLanguageText(74), GetLanguageText(49), TClientMessageIcon::Information);
 }
 
-bool TFaxClientController::ShowDetailedJournalForm(bool pendingsFaxesMode)
+bool TFaxClientController::ShowDetailedJournalForm(const QDateTime &beginDateTime, const QDateTime &endDateTime,
+                                                   bool pendingsFaxesMode)
 {
-    return _services.OpenDetailedJournalForm && _services.OpenDetailedJournalForm(*this, pendingsFaxesMode);
+    bool loaded = false;
+    QPointer<TfrmFaxDetailedJournal> &slot = pendingsFaxesMode ? _faxDetailedPending : _faxDetailedJournal;
+    {
+        WaitWindow wait(_services.Dialogs.get(), pendingsFaxesMode);
+        delete slot.data();
+        slot = new TfrmFaxDetailedJournal(_faxServerEnvironment, *_faxServerUi);
+        slot->setAttribute(Qt::WA_DeleteOnClose);
+        slot->SetPendingsFaxesMode(pendingsFaxesMode);
+        loaded = slot->LoadFaxesList(beginDateTime, endDateTime);
+    }
+    if (loaded && slot) {
+        slot->show();
+        slot->raise();
+        slot->activateWindow();
+    }
+    return loaded;
 }
 
 void TFaxClientController::ClearAllForms()
@@ -488,7 +542,7 @@ int TFaxClientController::SendFaxEx(const QString &faxNumbers, const QString &su
     for (const QString &part : parts) {
         if (!QFileInfo(part).isFile())
             continue;
-        if (_tiffSupport) {
+        if (TiffSupport()) {
             _isCOMFax = true;
             _is2007Word = word2007;
             _convertedFile.clear();

@@ -3,6 +3,11 @@
 #include "ClientControllerServices.h"
 #include "ErrorObject.h"
 #include "FaxFormCollection.h"
+#include "FaxServerEnvironment.h"
+#include "TemplateCatalogue.h"
+
+#include <QDateTime>
+#include <QPointer>
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +15,8 @@
 #include <memory>
 
 class TFaxEx;
+class TJournalForm;
+class TfrmFaxDetailedJournal;
 
 // The client's central object: one instance (`fcc`) from start-up to the exit command. Owns the
 // transport layer, the printer object, the scan engine, the template and extension lists and the
@@ -49,7 +56,9 @@ public:
                  bool showFaxStatus);
     void ShowConfigForm();
     void ShowJournalForm();
-    bool ShowDetailedJournalForm(bool pendingsFaxesMode);
+    bool ShowDetailedJournalForm(const QDateTime &beginDateTime, const QDateTime &endDateTime,
+                                 bool pendingsFaxesMode);
+    int GetServerVersion();
     void ClearAllForms();
 
     // Mass fax.
@@ -66,15 +75,15 @@ public:
     IClientPrinter *QuorvanePrinter() const { return _quorvanePrinter.get(); }
     IClientScanEngine *ScanEngine() const { return _scanEngine.get(); }
     TFaxFormCollection &FormCollection() { return *_formCollection; }
-    QStringList &TemplatesList() { return _templatesList; }
-    QStringList &EnclosuresList() { return _enclosuresList; }
-    QStringList &ExtensionsList() { return _extensionsList; }
-    int DefaultTemplatesID() const { return _defaultTemplatesID; }
-    int DefaultEnclosuresID() const { return _defaultEnclosuresID; }
-    void SetDefaultTemplatesID(int id) { _defaultTemplatesID = id; }
-    void SetDefaultEnclosuresID(int id) { _defaultEnclosuresID = id; }
-    bool TiffSupport() const { return _tiffSupport; }
-    void SetTiffSupport(bool value) { _tiffSupport = value; }
+    const TTemplateList &TemplatesList() const { return _catalogue->TemplatesList(); }
+    const TTemplateList &EnclosuresList() const { return _catalogue->EnclosuresList(); }
+    const QStringList &ExtensionsList() const { return _catalogue->ExtensionsList(); }
+    int DefaultTemplatesID() const { return _catalogue->DefaultTemplatesID(); }
+    int DefaultEnclosuresID() const { return _catalogue->DefaultEnclosuresID(); }
+    bool TiffSupport() const { return _catalogue->TiffSupport(); }
+    void SetTiffSupport(bool value) { _catalogue->SetTiffSupport(value); }
+    const TFaxServerEnvironment &FaxServerEnvironment() const { return _faxServerEnvironment; }
+    IFaxServerUi &FaxServerUi() const { return *_faxServerUi; }
     bool Destroyed() const { return _destroyed; }
     void SetDestroyed(bool value) { _destroyed = value; }
     QString ConvertedFile() const { return _convertedFile; }
@@ -109,12 +118,13 @@ private:
     QString _faxserverEMail;
     QString _tempatesFolder;
     int _sendFaxResult = -1;
-    QStringList _templatesList;
-    QStringList _enclosuresList;
-    QStringList _extensionsList;
-    int _defaultTemplatesID = -5;
-    int _defaultEnclosuresID = -4;
-    bool _tiffSupport = true;
+    TFaxServerEnvironment _faxServerEnvironment;
+    std::shared_ptr<IFaxServerUi> _faxServerUiHolder;
+    IFaxServerUi *_faxServerUi = nullptr;
+    std::unique_ptr<TTemplateCatalogue> _catalogue;
+    QPointer<TJournalForm> _journalForm;
+    QPointer<TfrmFaxDetailedJournal> _faxDetailedJournal;
+    QPointer<TfrmFaxDetailedJournal> _faxDetailedPending;
     std::unique_ptr<IClientScanEngine> _scanEngine;
 };
 

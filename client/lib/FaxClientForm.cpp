@@ -4,9 +4,12 @@
 #include "ClientPipeServer.h"
 #include "FaxClientController.h"
 #include "LanguageTexts.h"
+#include "MainActionsForm.h"
+#include "Splash.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
@@ -94,6 +97,12 @@ void TFaxClientForm::FormCreate()
 
     if (_options.createMainActionsForm)
         _mainActionsForm = _options.createMainActionsForm();
+    if (auto *actions = qobject_cast<TMainActionsForm *>(_mainActionsForm.data())) {
+        connect(actions, &TMainActionsForm::NewFaxRequested, this, &TFaxClientForm::NewFax);
+        connect(actions, &TMainActionsForm::JournalRequested, this, &TFaxClientForm::ShowJournalForm);
+        connect(actions, &TMainActionsForm::PendingRequested, this, &TFaxClientForm::ShowPendingFaxes);
+        actions->DesignLanguage();
+    }
     if (_controller && _controller->Services().GetSplash && _controller->Services().GetSplash())
         showSplash();
 
@@ -116,7 +125,10 @@ void TFaxClientForm::showSplash()
     if (!_splash)
         return;
     _lockNewAction = true;
-    _splash->show();
+    if (auto *splash = qobject_cast<TSplash *>(_splash.data()))
+        splash->ShowSplash();
+    else
+        _splash->show();
     _splash->repaint();
     const int step = qMax(0, _options.splashMilliseconds / 100);
     for (int i = 0; i < 100; ++i) {
@@ -124,7 +136,10 @@ void TFaxClientForm::showSplash()
         QThread::msleep(step);
     }
     _lockNewAction = false;
-    if (_splash) {
+    if (auto *splash = qobject_cast<TSplash *>(_splash.data())) {
+        splash->setAttribute(Qt::WA_DeleteOnClose);
+        splash->FadeOutAndClose(); // frees itself when the fade has ended
+    } else if (_splash) {
         _splash->close();
         delete _splash.data();
     }
@@ -187,6 +202,8 @@ void TFaxClientForm::Design()
     Info1->setText(GetLanguageText(80));
     mnuJournal->setText(GetLanguageText(433));
     mnuPendingsFaxes->setText(GetLanguageText(434));
+    if (auto *actions = qobject_cast<TMainActionsForm *>(_mainActionsForm.data()))
+        actions->DesignLanguage();
     const bool scanEnabled = _controller && _controller->Services().GetScanEngineEnabled &&
                              _controller->Services().GetScanEngineEnabled();
     mnuScanEngine->menuAction()->setVisible(scanEnabled);
@@ -363,7 +380,7 @@ void TFaxClientForm::ShowPendingFaxes()
 {
     const CommandScope scope(*this);
     if (_controller)
-        _controller->ShowDetailedJournalForm(true);
+        _controller->ShowDetailedJournalForm(QDateTime(), QDateTime(), true);
 }
 
 void TFaxClientForm::ViewFax(const QString &messageId, const QString &messageParent, bool isIncomingFax,

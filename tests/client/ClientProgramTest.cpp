@@ -1,6 +1,7 @@
 #include "ClientSocketPaths.h"
 #include "LocalFrameClient.h"
 #include "PipeMessage.h"
+#include "Settings.h"
 #include "common/TestSupport.h"
 
 #include <QFile>
@@ -78,6 +79,7 @@ public:
 TEST(ClientProgram, SwitchesEndAtOnceAlsoBesideARunningClient)
 {
     qvtest::Sandbox sandbox;
+    SetSplash(false);
     const QList<QStringList> table{{"/ip"}, {"/DP"}, {"/r"}, {"/u"}, {"unknown", "/Ip"}};
     for (const QStringList &arguments : table) {
         const ProgramRun run = runProgram("QuorvaneClient", arguments);
@@ -94,6 +96,7 @@ TEST(ClientProgram, SwitchesEndAtOnceAlsoBesideARunningClient)
 TEST(ClientProgram, SecondStartEndsSilentlyAndTheFirstKeepsServing)
 {
     qvtest::Sandbox sandbox;
+    SetSplash(false);
     RunningClient first;
     ASSERT_TRUE(first.waitUntilListening());
     const ProgramRun second = runProgram("QuorvaneClient", {});
@@ -116,9 +119,29 @@ TEST(ClientProgram, SecondStartEndsSilentlyAndTheFirstKeepsServing)
 TEST(ClientProgram, WindowMessageTerminateEndsTheClient)
 {
     qvtest::Sandbox sandbox;
+    SetSplash(false);
     RunningClient client;
     ASSERT_TRUE(client.waitUntilListening());
     EXPECT_EQ(send({"message", "WM_QUORVANE_TERMINATE"}).out.trimmed(), "0");
     ASSERT_TRUE(client.process.waitForFinished(30000));
+    EXPECT_EQ(client.process.exitCode(), 0);
+}
+
+TEST(ClientProgram, TerminateIsIgnoredWhileTheSplashIsShown)
+{
+    qvtest::Sandbox sandbox;
+    SetSplash(true);
+    RunningClient client;
+    ASSERT_TRUE(client.waitUntilListening());
+    // The splash stays about five seconds and locks new actions meanwhile.
+    EXPECT_EQ(pipeStatus(send({"pipe", "QuorvaneTerminate"}).out), "ResponseAnswer/Complete");
+    EXPECT_FALSE(client.process.waitForFinished(1000));
+    EXPECT_EQ(pipeStatus(send({"pipe", "CheckStatus"}).out), "StatusAnswer/Not Ready");
+    // Once the splash has gone, the same word ends the client.
+    for (int i = 0; i < 60 && client.process.state() != QProcess::NotRunning; ++i) {
+        send({"--timeout", "2000", "pipe", "QuorvaneTerminate"});
+        client.process.waitForFinished(1000);
+    }
+    ASSERT_EQ(client.process.state(), QProcess::NotRunning);
     EXPECT_EQ(client.process.exitCode(), 0);
 }

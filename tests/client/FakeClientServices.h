@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClientControllerServices.h"
+#include "RecordingFaxServerUi.h"
 
 #include <QList>
 #include <QStringList>
@@ -95,5 +96,6 @@ inline TClientControllerServices TestControllerServices(const QString &workFolde
     services.TransportFactory = std::move(factory);
     services.Dialogs = std::move(dialogs);
     services.DeleteFolder = [](const QString &) { return true; };
+    services.FaxServerUi = std::make_shared<RecordingFaxServerUi>();
     return services;
 }

@@ -294,3 +294,10 @@ TEST_F(ControllerTest, JobFileIsReadSentAndDeleted)
     EXPECT_FALSE(QFile::exists(jobFile));
     EXPECT_EQ(factory->state.sent.size(), 1);
 }
+
+TEST_F(ControllerTest, JournalWithoutTheFaxServerSaysSo)
+{
+    auto controller = makeController();
+    controller->ShowJournalForm();
+    EXPECT_EQ(dialogs->shown, QStringList{GetLanguageText(49) + "|" + GetLanguageText(74)});
+}

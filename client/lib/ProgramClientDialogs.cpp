@@ -1,0 +1,42 @@
+#include "ProgramClientDialogs.h"
+
+#include "MessageBox.h"
+#include "WaitForm.h"
+
+TProgramClientDialogs::~TProgramClientDialogs()
+{
+    CloseWaitForm(m_wait);
+}
+
+void TProgramClientDialogs::ShowMessage(const QString &text, const QString &caption, TClientMessageIcon icon)
+{
+    TMessageIcon boxIcon = TMessageIcon::None;
+    switch (icon) {
+    case TClientMessageIcon::Information:
+        boxIcon = TMessageIcon::Information;
+        break;
+    case TClientMessageIcon::Warning:
+        boxIcon = TMessageIcon::Warning;
+        break;
+    case TClientMessageIcon::Error:
+        boxIcon = TMessageIcon::Error;
+        break;
+    case TClientMessageIcon::None:
+        break;
+    }
+    ShowSystemMessageBox(nullptr, caption, text, boxIcon);
+}
+
+void TProgramClientDialogs::ShowWait(const QString &text)
+{
+    // One wait window at a time: a nested operation takes over the one that is open.
+    CloseWaitForm(m_wait);
+    m_wait = CreateWaitForm(nullptr, text);
+    if (m_wait)
+        m_wait->ShowForm(0);
+}
+
+void TProgramClientDialogs::CloseWait()
+{
+    CloseWaitForm(m_wait);
+}
