@@ -870,7 +870,11 @@ bool TFaxForm::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::KeyPress: return recipientsEditKey(static_cast<QKeyEvent *>(event));
         case QEvent::FocusIn: TxtFaxNrEnter(); break;
-        case QEvent::FocusOut: TxtFaxNrExit(); break;
+        case QEvent::FocusOut:
+            // the form disabling itself (while sending) is no leaving of the edit
+            if (txtFaxNr->isEnabled())
+                TxtFaxNrExit();
+            break;
         case QEvent::MouseButtonRelease: TxtFaxNrClick(); break;
         case QEvent::MouseButtonDblClick:
             FaxNumberAction->trigger();
