@@ -2,9 +2,16 @@
 
 #include "ConvertError.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -20,23 +27,28 @@ std::mt19937 &processRandom()
 }
 
 // Luminance of one row into lum; threshold kinds weight green 150 and blue 30, diffusing kinds 151/29.
+// The sums fit 16 bits (at most 256 * 255), which lets the compiler work on eight pixels at a time.
 template <int G, int B>
 void rowLuminance(const QRgb *pixels, int width, quint8 *lum)
 {
+    const quint8 *bytes = reinterpret_cast<const quint8 *>(pixels); // blue, green, red, unused
     for (int x = 0; x < width; ++x) {
-        const quint32 p = pixels[x];
-        lum[x] = quint8((76 * ((p >> 16) & 0xff) + G * ((p >> 8) & 0xff) + B * (p & 0xff)) >> 8);
+        const quint16 sum = quint16(76 * bytes[4 * x + 2]) + quint16(G * bytes[4 * x + 1]) + quint16(B * bytes[4 * x]);
+        lum[x] = quint8(sum >> 8);
     }
 }
 
-// Sets the bits of one Format_Mono row: 1 (white) where white[x] is non-zero.
+// Sets the bits of one Format_Mono row: 1 (white) where white[x] is 1. Eight 0/1 bytes become one
+// byte, the first pixel in the top bit, by one multiplication.
 void packRow(const quint8 *white, int width, uchar *out)
 {
     const int whole = width / 8;
     for (int i = 0; i < whole; ++i) {
-        const quint8 *w = white + i * 8;
-        out[i] = uchar((w[0] << 7) | (w[1] << 6) | (w[2] << 5) | (w[3] << 4) | (w[4] << 3) | (w[5] << 2)
-                       | (w[6] << 1) | w[7]);
+        quint64 eight;
+        std::memcpy(&eight, white + i * 8, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            eight = __builtin_bswap64(eight);
+        out[i] = uchar((eight * 0x8040201008040201ULL) >> 56);
     }
     if (width % 8) {
         uchar last = 0;
@@ -45,6 +57,54 @@ void packRow(const quint8 *white, int width, uchar *out)
         out[whole] = last;
     }
 }
+
+#if defined(__SSE2__)
+// Byte with its bits in reverse order: movemask gives the first pixel in bit 0, a mono row wants it
+// in bit 7.
+constexpr auto kReversed = [] {
+    std::array<uchar, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        for (int b = 0; b < 8; ++b)
+            if (i & (1 << b))
+                table[i] |= uchar(0x80 >> b);
+    return table;
+}();
+
+// Luminance (76 R + 150 G + 30 B) / 256 of four pixels as four 32-bit lanes.
+inline __m128i luminance4(__m128i pixels, __m128i weights)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Per pixel: lane pair (30 B + 150 G, 76 R + 0 unused); add the pair, keep even lanes.
+    __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(pixels, zero), weights);
+    __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(pixels, zero), weights);
+    lo = _mm_add_epi32(lo, _mm_srli_epi64(lo, 32));
+    hi = _mm_add_epi32(hi, _mm_srli_epi64(hi, 32));
+    lo = _mm_shuffle_epi32(lo, _MM_SHUFFLE(3, 1, 2, 0));
+    hi = _mm_shuffle_epi32(hi, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_srli_epi32(_mm_unpacklo_epi64(lo, hi), 8);
+}
+
+// Thresholds whole groups of 16 pixels of a row straight into mono bits; returns the pixels done.
+int thresholdRowSse2(const QRgb *pixels, const quint8 *thresholds, int width, uchar *out)
+{
+    const __m128i weights = _mm_setr_epi16(30, 150, 76, 0, 30, 150, 76, 0);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i *in = reinterpret_cast<const __m128i *>(pixels + x);
+        const __m128i l0 = luminance4(_mm_loadu_si128(in), weights);
+        const __m128i l1 = luminance4(_mm_loadu_si128(in + 1), weights);
+        const __m128i l2 = luminance4(_mm_loadu_si128(in + 2), weights);
+        const __m128i l3 = luminance4(_mm_loadu_si128(in + 3), weights);
+        const __m128i lum = _mm_packus_epi16(_mm_packs_epi32(l0, l1), _mm_packs_epi32(l2, l3));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(thresholds + x));
+        const __m128i white = _mm_cmpeq_epi8(_mm_max_epu8(lum, t), lum); // lum >= t, unsigned
+        const int mask = _mm_movemask_epi8(white);
+        out[x / 8] = kReversed[mask & 0xff];
+        out[x / 8 + 1] = kReversed[(mask >> 8) & 0xff];
+    }
+    return x;
+}
+#endif
 
 QImage newMonoPage(int width, int height)
 {
@@ -62,13 +122,13 @@ QImage thresholdPage(const QImage &src, int kind, const TRandomByte &random)
 
     // Per matrix row, the threshold of every column, so the inner loop only compares.
     int size = 1;
-    std::vector<std::vector<int>> thresholds;
+    std::vector<std::vector<quint8>> thresholds;
     auto fill = [&](auto &matrix, int n) {
         size = n;
-        thresholds.assign(n, std::vector<int>(w));
+        thresholds.assign(n, std::vector<quint8>(w));
         for (int r = 0; r < n; ++r)
             for (int x = 0; x < w; ++x)
-                thresholds[r][x] = matrix[r][x % n];
+                thresholds[r][x] = quint8(matrix[r][x % n]);
     };
     if (kind == 3)
         fill(kMatrix2, 2);
@@ -77,18 +137,29 @@ QImage thresholdPage(const QImage &src, int kind, const TRandomByte &random)
     else if (kind == 5)
         fill(kMatrix4, 4);
     else if (kind == 6)
-        thresholds.assign(1, std::vector<int>(w, 80));
+        thresholds.assign(1, std::vector<quint8>(w, 80));
 
     for (int row = 0; row < h; ++row) {
         const int line = h - 1 - row; // row 0 is the bottom row
-        rowLuminance<150, 30>(reinterpret_cast<const QRgb *>(src.constScanLine(line)), w, lum.data());
         if (kind == 2) {
+            rowLuminance<150, 30>(reinterpret_cast<const QRgb *>(src.constScanLine(line)), w, lum.data());
             for (int x = 0; x < w; ++x)
                 white[x] = lum[x] >= random() ? 1 : 0;
         } else {
-            const int *t = thresholds[row % size].data();
-            for (int x = 0; x < w; ++x)
-                white[x] = lum[x] >= t[x] ? 1 : 0;
+            const quint8 *t = thresholds[row % size].data();
+            const QRgb *pixels = reinterpret_cast<const QRgb *>(src.constScanLine(line));
+            uchar *bits = out.scanLine(line);
+            int done = 0;
+#if defined(__SSE2__)
+            done = thresholdRowSse2(pixels, t, w, bits);
+            if (done == w)
+                continue;
+#endif
+            rowLuminance<150, 30>(pixels + done, w - done, lum.data());
+            for (int x = done; x < w; ++x)
+                white[x - done] = lum[x - done] >= t[x] ? 1 : 0;
+            packRow(white.data(), w - done, bits + done / 8);
+            continue;
         }
         packRow(white.data(), w, out.scanLine(line));
     }
@@ -143,8 +214,10 @@ QImage diffusedPage(const QImage &src, int kind, const TRandomByte &random)
 
 void TBlackWhiteConversion::Color2BW(QImage &bitmap, int kind)
 {
-    if (bitmap.depth() == 1)
+    if (kind != 2 && kind != 8) {
+        Color2BW(bitmap, kind, [] { return 0; }); // no draws: no need to hold the generator
         return;
+    }
     std::lock_guard lock(g_randomLock);
     std::uniform_int_distribution<int> byte(0, 255);
     Color2BW(bitmap, kind, [&] { return byte(processRandom()); });

@@ -19,8 +19,6 @@ public:
     {
         QPointer<TQuorvaneMessageBoxForm> form = new TQuorvaneMessageBoxForm(owner, caption, text, buttonTexts, question);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
-        if (owner)
-            owner->window()->activateWindow();
         form->raise();
         const int result = form->exec();
         delete form.data();

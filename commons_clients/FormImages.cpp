@@ -1,12 +1,13 @@
 #include "FormImages.h"
 
-#include <QCoreApplication>
+#include "ModulePaths.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 QString TFormImages::Folder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Images");
+    return ModuleFolder() + QStringLiteral("Images");
 }
 
 QString TFormImages::Path(const QString &name)

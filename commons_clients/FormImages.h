@@ -5,7 +5,7 @@
 #include <QString>
 
 // Pictures of the program's own windows: PNG (and GIF) files in the "Images" folder beside the
-// program, looked up by name without extension, ignoring case.
+// program (or the add-in library), looked up by name without extension, ignoring case.
 class TFormImages
 {
 public:

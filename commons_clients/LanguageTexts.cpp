@@ -1,8 +1,10 @@
 #include "LanguageTexts.h"
 
+#include "GroupWiseEnvironment.h"
 #include "LanguageFile.h"
 #include "ModulePaths.h"
 #include "PathCase.h"
+#include "Registry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,11 +46,6 @@ QString languageFilePath(const QString &folder, const QString &name)
     return ResolvePathIgnoringCase(base + name + QStringLiteral(".lgx"));
 }
 
-// Stand-in until the registry emulation is available: nothing stored.
-std::optional<QString> readUserRegistryString(const QString &, const QString &)
-{
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -153,16 +150,21 @@ QString GetLanguageFileText(const QString &languageName, int number)
 
 QString GetClientLanguage()
 {
-    const std::optional<QString> value =
-        readUserRegistryString(QStringLiteral("\\Software\\Dravik\\FaxClient"), QStringLiteral("Language"));
-    return value ? *value : kEnglish;
+    // Read directly, without the settings layer's write-back of the default.
+    TRegistry registry(TRegistryRoot::CurrentUser);
+    if (!registry.OpenKeyReadOnly(QStringLiteral("\\Software\\Dravik\\FaxClient")))
+        return kEnglish;
+    return registry.ReadString(QStringLiteral("Language")).value_or(kEnglish);
 }
 
 QString GetGroupWiseInterfaceLanguage()
 {
-    const QString code =
-        readUserRegistryString(QStringLiteral("\\Software\\Novell\\GroupWise\\Interface Language"), QString())
-            .value_or(QString());
+    QString code;
+    try {
+        code = TGroupWiseEnvironment::Current()->InterfaceLanguageCode();
+    } catch (...) {
+        // An unreadable setting counts as none.
+    }
     if (code.compare(QLatin1String("DE"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Deutsch");
     if (code.compare(QLatin1String("FR"), Qt::CaseInsensitive) == 0)

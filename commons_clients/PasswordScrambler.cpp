@@ -1,6 +1,7 @@
 #include "PasswordScrambler.h"
 
-namespace {
+namespace
+{
 
 bool isHexDigit(QChar c)
 {

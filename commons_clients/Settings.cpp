@@ -2,27 +2,32 @@
 
 #include "SecretStore.h"
 
-namespace {
+namespace
+{
 
-bool printerSettingsLocked() { return GetNoRightsToChangePrintersSettings(); }
+bool printerSettingsLocked()
+{
+    return GetNoRightsToChangePrintersSettings();
+}
 
-// Passwords, logins and tokens: in the secret store when one answers. Otherwise (and for values
-// stored before a store was there) the user's registry file keeps them, scrambled or, for tokens,
-// plain; a value found there while a store answers is moved into the store.
+// Passwords, logins and tokens: in the secret store when one answers. Otherwise the user's
+// registry file keeps them, scrambled or, for tokens, plain. A value in the file is always the
+// newest one (a write that reaches the store clears it), so it is read first and moved into the
+// store as soon as a store answers.
 QString readSecret(const QString &name, bool scrambled)
 {
     const std::shared_ptr<ISecretStore> store = CurrentSecretStore();
-    ISecretStore::TReadResult fromStore;
-    if (store->IsAvailable()) {
-        fromStore = store->Read(name);
-        if (fromStore.status == ISecretStore::TStatus::Found)
-            return fromStore.value;
-    }
     const QString stored = ClientRegValueString(name, QString(), ssMain, false);
-    const QString plain = scrambled ? ScramblePassword(stored, true) : stored;
-    if (!stored.isEmpty() && fromStore.status == ISecretStore::TStatus::NotFound && store->Write(name, plain))
-        ClientRegWriteString(name, QString(), ssMain);
-    return plain;
+    if (!stored.isEmpty()) {
+        const QString plain = scrambled ? ScramblePassword(stored, true) : stored;
+        if (store->IsAvailable() && store->Write(name, plain))
+            ClientRegWriteString(name, QString(), ssMain);
+        return plain;
+    }
+    if (!store->IsAvailable())
+        return QString();
+    const ISecretStore::TReadResult fromStore = store->Read(name);
+    return fromStore.status == ISecretStore::TStatus::Found ? fromStore.value : QString();
 }
 
 void writeSecret(const QString &name, const QString &plain, bool scrambled)
@@ -43,7 +48,10 @@ void writeSecret(const QString &name, const QString &plain, bool scrambled)
     ClientRegWriteString(name, scrambled ? ScramblePassword(plain, false) : plain, ssMain);
 }
 
-QString expandFolder(const QString &value) { return IsEnvironmentMacro(value) ? ExpandPathMacro(value) : value; }
+QString expandFolder(const QString &value)
+{
+    return IsEnvironmentMacro(value) ? ExpandPathMacro(value) : value;
+}
 
 QVariant readPlain(const TSettingInfo &s, bool registryOnly, bool machineOnly)
 {
@@ -73,9 +81,9 @@ void writePlain(const TSettingInfo &s, const QVariant &value, bool registryOnly)
     }
 }
 
-#define QV_SETTING_ROW(section, name, type, def, store, access)                                      \
-    TSettingInfo{sk##name,          QStringLiteral(#name), ss##section,           TSettingType::type, \
-                 QVariant(def), TSettingStore::store,   TSettingAccess::access},
+#define QV_SETTING_ROW(section, name, type, def, store, access)                                                        \
+    TSettingInfo{sk##name,      QStringLiteral(#name), ss##section,           TSettingType::type,                      \
+                 QVariant(def), TSettingStore::store,  TSettingAccess::access},
 
 QList<TSettingInfo> buildCatalogue()
 {
@@ -87,17 +95,20 @@ QList<TSettingInfo> buildCatalogue()
 
 bool TSettingInfo::isIniCapable() const
 {
-    return store == TSettingStore::Ini || store == TSettingStore::IniFolder || store == TSettingStore::IniLockedFalse
-           || store == TSettingStore::IniFolderLockedReg;
+    return store == TSettingStore::Ini || store == TSettingStore::IniFolder || store == TSettingStore::IniLockedFalse ||
+           store == TSettingStore::IniFolderLockedReg;
 }
 
 bool TSettingInfo::isFolder() const
 {
-    return store == TSettingStore::IniFolder || store == TSettingStore::IniFolderLockedReg
-           || store == TSettingStore::RegFolder;
+    return store == TSettingStore::IniFolder || store == TSettingStore::IniFolderLockedReg ||
+           store == TSettingStore::RegFolder;
 }
 
-bool TSettingInfo::isSecret() const { return store == TSettingStore::Scrambled || store == TSettingStore::Token; }
+bool TSettingInfo::isSecret() const
+{
+    return store == TSettingStore::Scrambled || store == TSettingStore::Token;
+}
 
 const QList<TSettingInfo> &SettingsCatalogue()
 {
@@ -105,7 +116,10 @@ const QList<TSettingInfo> &SettingsCatalogue()
     return rows;
 }
 
-const TSettingInfo &SettingInfo(TSettingKey key) { return SettingsCatalogue().at(key); }
+const TSettingInfo &SettingInfo(TSettingKey key)
+{
+    return SettingsCatalogue().at(key);
+}
 
 QVariant ReadSetting(TSettingKey key)
 {
@@ -162,10 +176,16 @@ void WriteSetting(TSettingKey key, const QVariant &value)
 #define QV_SETTING_CONVERT_Bool(v) (v).toBool()
 #define QV_SETTING_CONVERT_Int(v) static_cast<qint32>((v).toInt())
 #define QV_SETTING_CONVERT_Str(v) (v).toString()
-#define QV_SETTING_DEFINE_GET(name, type)                                                           \
-    QV_SETTING_RESULT_##type Get##name() { return QV_SETTING_CONVERT_##type(ReadSetting(sk##name)); }
-#define QV_SETTING_DEFINE_SET(name, type)                                                           \
-    void Set##name(QV_SETTING_PARAM_##type value) { WriteSetting(sk##name, QVariant(value)); }
+#define QV_SETTING_DEFINE_GET(name, type)                                                                              \
+    QV_SETTING_RESULT_##type Get##name()                                                                               \
+    {                                                                                                                  \
+        return QV_SETTING_CONVERT_##type(ReadSetting(sk##name));                                                       \
+    }
+#define QV_SETTING_DEFINE_SET(name, type)                                                                              \
+    void Set##name(QV_SETTING_PARAM_##type value)                                                                      \
+    {                                                                                                                  \
+        WriteSetting(sk##name, QVariant(value));                                                                       \
+    }
 #define QV_SETTING_DEFINE_GetSet(name, type) QV_SETTING_DEFINE_GET(name, type) QV_SETTING_DEFINE_SET(name, type)
 #define QV_SETTING_DEFINE_Get(name, type) QV_SETTING_DEFINE_GET(name, type)
 #define QV_SETTING_DEFINE_Set(name, type) QV_SETTING_DEFINE_SET(name, type)
@@ -173,15 +193,15 @@ void WriteSetting(TSettingKey key, const QVariant &value)
 QV_SETTINGS_CATALOGUE(QV_SETTING_DEFINE)
 #undef QV_SETTING_DEFINE
 
-#define QV_PROFILE_DEFINE(word, def)                                                                \
-    QString GetProfile##word(int index)                                                            \
-    {                                                                                               \
-        return SettingsReadString(QStringLiteral(#word) + QString::number(index), QStringLiteral(def), ssProfile, \
-                                  true);                                                            \
-    }                                                                                               \
-    void SetProfile##word(int index, const QString &value)                                         \
-    {                                                                                               \
-        SettingsWriteString(QStringLiteral(#word) + QString::number(index), value, ssProfile, true);    \
+#define QV_PROFILE_DEFINE(word, def)                                                                                   \
+    QString GetProfile##word(int index)                                                                                \
+    {                                                                                                                  \
+        return SettingsReadString(QStringLiteral(#word) + QString::number(index), QStringLiteral(def), ssProfile,      \
+                                  true);                                                                               \
+    }                                                                                                                  \
+    void SetProfile##word(int index, const QString &value)                                                             \
+    {                                                                                                                  \
+        SettingsWriteString(QStringLiteral(#word) + QString::number(index), value, ssProfile, true);                   \
     }
 QV_PROFILE_VALUES(QV_PROFILE_DEFINE)
 #undef QV_PROFILE_DEFINE

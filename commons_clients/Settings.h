@@ -18,8 +18,8 @@
 #define QV_SETTING_PARAM_Bool bool
 #define QV_SETTING_PARAM_Int qint32
 #define QV_SETTING_PARAM_Str const QString &
-#define QV_SETTING_DECLARE_GetSet(name, type)                                                       \
-    QV_SETTING_RESULT_##type Get##name();                                                          \
+#define QV_SETTING_DECLARE_GetSet(name, type)                                                                          \
+    QV_SETTING_RESULT_##type Get##name();                                                                              \
     void Set##name(QV_SETTING_PARAM_##type value);
 #define QV_SETTING_DECLARE_Get(name, type) QV_SETTING_RESULT_##type Get##name();
 #define QV_SETTING_DECLARE_Set(name, type) void Set##name(QV_SETTING_PARAM_##type value);
@@ -29,18 +29,18 @@ QV_SETTINGS_CATALOGUE(QV_SETTING_DECLARE)
 
 // Sender profile n (1, 2, ...): nine values "<word><n>" in section Profile, registry only. The
 // list ends at the first index whose SenderProfil is empty.
-#define QV_PROFILE_VALUES(X)                                                                        \
-    X(SenderProfil, "")                                                                             \
-    X(SenderProfileID, "0")                                                                         \
-    X(SenderName, "")                                                                               \
-    X(SenderCompany, "")                                                                            \
-    X(SenderTelephone, "")                                                                          \
-    X(SenderFax, "")                                                                                \
-    X(SenderMobile, "")                                                                             \
-    X(DefaultTemplate, "0")                                                                         \
+#define QV_PROFILE_VALUES(X)                                                                                           \
+    X(SenderProfil, "")                                                                                                \
+    X(SenderProfileID, "0")                                                                                            \
+    X(SenderName, "")                                                                                                  \
+    X(SenderCompany, "")                                                                                               \
+    X(SenderTelephone, "")                                                                                             \
+    X(SenderFax, "")                                                                                                   \
+    X(SenderMobile, "")                                                                                                \
+    X(DefaultTemplate, "0")                                                                                            \
     X(EnclosuTemplate, "0")
-#define QV_PROFILE_DECLARE(word, def)                                                               \
-    QString GetProfile##word(int index);                                                           \
+#define QV_PROFILE_DECLARE(word, def)                                                                                  \
+    QString GetProfile##word(int index);                                                                               \
     void SetProfile##word(int index, const QString &value);
 QV_PROFILE_VALUES(QV_PROFILE_DECLARE)
 #undef QV_PROFILE_DECLARE

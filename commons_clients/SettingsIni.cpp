@@ -7,7 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 
 const QString kIniFileName = QStringLiteral("QuorvaneClientSettings.ini");
 
@@ -23,9 +24,15 @@ QString SettingsIniSharedPath()
     return folder + kIniFileName;
 }
 
-bool TestIniWritable(const QString &fileName) { return AtomicFile::isWritable(fileName); }
+bool TestIniWritable(const QString &fileName)
+{
+    return AtomicFile::isWritable(fileName);
+}
 
-bool IsSettingsIniWritable() { return IsUserAdmin() && TestIniWritable(SettingsIniSharedPath()); }
+bool IsSettingsIniWritable()
+{
+    return IsUserAdmin() && TestIniWritable(SettingsIniSharedPath());
+}
 
 bool OpenSettingsIni(std::unique_ptr<TSettingsIni> *ini)
 {
@@ -40,8 +47,8 @@ bool OpenSettingsIni(std::unique_ptr<TSettingsIni> *ini)
             return false;
         path = temp + kIniFileName;
         const std::optional<QByteArray> content = AtomicFile::read(shared);
-        if (!content
-            || !AtomicFile::write(path, *content, QFileDevice::ReadOwner | QFileDevice::WriteOwner, true))
+        if (!content ||
+            !AtomicFile::write(path, *content, QFileDevice::ReadOwner | QFileDevice::WriteOwner, true, nullptr, false))
             return false;
     }
     auto file = std::make_unique<TSettingsIni>(path);

@@ -64,7 +64,7 @@ bool TFaxTiffReader::ReadPage(QImage &page)
         m_error = QStringLiteral("The page of %1 x %2 dots is too large").arg(width).arg(height);
         return false;
     }
-    QByteArray buffer(needed, Qt::Uninitialized);
+    QByteArray buffer(needed, 0); // a strip that ends early leaves white, not old memory
     qint64 filled = 0;
     const tstrip_t strips = TIFFNumberOfStrips(tif);
     for (tstrip_t s = 0; s < strips && filled < needed; ++s) {

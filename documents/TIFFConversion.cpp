@@ -59,9 +59,9 @@ QImage resampleMono(const QImage &src, int width, int height)
     const int sw = src.width(), sh = src.height();
     std::vector<int> fromX(width);
     for (int x = 0; x < width; ++x)
-        fromX[x] = std::min(sw - 1, int((qint64(x) * 2 + 1) * sw / (qint64(width) * 2)));
+        fromX[x] = std::min(sw - 1, int(qint64(x) * sw / width));
     for (int y = 0; y < height; ++y) {
-        const int sy = std::min(sh - 1, int((qint64(y) * 2 + 1) * sh / (qint64(height) * 2)));
+        const int sy = std::min(sh - 1, int(qint64(y) * sh / height));
         const uchar *in = src.constScanLine(sy);
         uchar *out = dst.scanLine(y);
         if (width == sw) {

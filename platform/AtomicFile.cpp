@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace AtomicFile {
+namespace AtomicFile
+{
 
-namespace {
+namespace
+{
 
 constexpr int kLockTimeoutMs = 10000;
 
@@ -34,7 +36,7 @@ std::optional<QByteArray> read(const QString &path)
 }
 
 bool modify(const QString &path, const std::function<bool(QByteArray &)> &change,
-            QFileDevice::Permissions newFilePermissions, bool forcePermissions, QString *error)
+            QFileDevice::Permissions newFilePermissions, bool forcePermissions, QString *error, bool durable)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -66,7 +68,7 @@ bool modify(const QString &path, const std::function<bool(QByteArray &)> &change
         setError(error, QStringLiteral("Cannot write into the folder \"%1\".").arg(folder));
         return false;
     }
-    if (temp.write(content) != content.size() || !temp.flush() || ::fsync(temp.handle()) != 0) {
+    if (temp.write(content) != content.size() || !temp.flush() || (durable && ::fsync(temp.handle()) != 0)) {
         setError(error, QStringLiteral("Cannot write \"%1\".").arg(path));
         return false;
     }
@@ -80,7 +82,7 @@ bool modify(const QString &path, const std::function<bool(QByteArray &)> &change
 }
 
 bool write(const QString &path, const QByteArray &content, QFileDevice::Permissions newFilePermissions,
-           bool forcePermissions, QString *error)
+           bool forcePermissions, QString *error, bool durable)
 {
     return modify(
         path,
@@ -88,7 +90,7 @@ bool write(const QString &path, const QByteArray &content, QFileDevice::Permissi
             data = content;
             return true;
         },
-        newFilePermissions, forcePermissions, error);
+        newFilePermissions, forcePermissions, error, durable);
 }
 
 bool isWritable(const QString &path)

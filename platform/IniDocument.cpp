@@ -1,6 +1,7 @@
 #include "IniDocument.h"
 
-namespace {
+namespace
+{
 
 QString sectionNameOf(const QByteArray &raw, bool *isHeader)
 {
@@ -35,7 +36,10 @@ QString valueOf(const QByteArray &raw)
     return v;
 }
 
-bool same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 bool hasLineBreakOrNul(const QString &s)
 {
@@ -47,6 +51,10 @@ bool hasLineBreakOrNul(const QString &s)
 TIniDocument::TIniDocument(const QByteArray &content)
 {
     qsizetype pos = 0;
+    if (content.startsWith("\xEF\xBB\xBF")) {
+        m_bom = content.left(3);
+        pos = 3;
+    }
     while (pos < content.size()) {
         const qsizetype nl = content.indexOf('\n', pos);
         Line line;
@@ -68,7 +76,7 @@ TIniDocument::TIniDocument(const QByteArray &content)
 
 QByteArray TIniDocument::toByteArray() const
 {
-    QByteArray out;
+    QByteArray out = m_bom;
     for (const Line &l : m_lines)
         out += l.raw + l.end;
     return out;
@@ -120,7 +128,10 @@ QByteArray TIniDocument::newLineEnd() const
     return "\n";
 }
 
-bool TIniDocument::hasSection(const QString &section) const { return findSection(section) >= 0; }
+bool TIniDocument::hasSection(const QString &section) const
+{
+    return findSection(section) >= 0;
+}
 
 bool TIniDocument::hasValue(const QString &section, const QString &key) const
 {
@@ -171,11 +182,14 @@ bool TIniDocument::isValidSectionName(const QString &section)
 bool TIniDocument::isValidKeyName(const QString &key)
 {
     const QString k = key.trimmed();
-    return !k.isEmpty() && k == key && !k.contains(u'=') && !k.startsWith(u'[') && !k.startsWith(u';')
-           && !k.startsWith(u'#') && !hasLineBreakOrNul(k);
+    return !k.isEmpty() && k == key && !k.contains(u'=') && !k.startsWith(u'[') && !k.startsWith(u';') &&
+           !k.startsWith(u'#') && !hasLineBreakOrNul(k);
 }
 
-bool TIniDocument::isValidValue(const QString &value) { return !hasLineBreakOrNul(value); }
+bool TIniDocument::isValidValue(const QString &value)
+{
+    return !hasLineBreakOrNul(value);
+}
 
 bool TIniDocument::addSection(const QString &section)
 {
@@ -199,10 +213,10 @@ bool TIniDocument::setValue(const QString &section, const QString &key, const QS
     // Blanks around a value and a surrounding pair of quotes would be lost on reading, so such a
     // value is written inside one more pair of quotes, which reading removes again.
     QString text = value;
-    const bool needsQuotes = !value.isEmpty()
-                             && (value.front().isSpace() || value.back().isSpace()
-                                 || (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
-                                     && value.back() == value.front()));
+    const bool needsQuotes =
+        !value.isEmpty() &&
+        (value.front().isSpace() || value.back().isSpace() ||
+         (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()));
     if (needsQuotes)
         text = u'"' + value + u'"';
     const QByteArray raw = key.toUtf8() + "=" + text.toUtf8();

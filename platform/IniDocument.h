@@ -37,15 +37,15 @@ public:
     static bool isValidValue(const QString &value);
 
 private:
-    struct Line
-    {
+    struct Line {
         QByteArray raw; // without the line end
         QByteArray end; // "\r\n", "\n" or "" for the last line without one
     };
-    int findSection(const QString &section) const;         // index of the header line, -1
-    int sectionEnd(int headerIndex) const;                 // index after the last line of it
+    int findSection(const QString &section) const;          // index of the header line, -1
+    int sectionEnd(int headerIndex) const;                  // index after the last line of it
     int findKey(int headerIndex, const QString &key) const; // -1 when missing; header -1 = none
     QByteArray newLineEnd() const;
 
+    QByteArray m_bom; // a UTF-8 byte-order mark before the first line, kept as it was
     QList<Line> m_lines;
 };

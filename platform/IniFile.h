@@ -16,8 +16,8 @@ class TIniFile
 {
 public:
     explicit TIniFile(const QString &fileName,
-                      QFileDevice::Permissions newFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                   | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+                      QFileDevice::Permissions newFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
     virtual ~TIniFile() = default;
 
     QString FileName() const { return m_fileName; }

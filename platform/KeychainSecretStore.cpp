@@ -10,7 +10,8 @@
 
 #include <future>
 
-namespace {
+namespace
+{
 
 constexpr int kJobTimeoutMs = 3000;
 
@@ -33,9 +34,13 @@ TKeychainSecretStore::TKeychainSecretStore() = default;
 
 TKeychainSecretStore::~TKeychainSecretStore()
 {
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait(kJobTimeoutMs);
+    if (!m_thread)
+        return;
+    m_thread->quit();
+    // A thread stuck in a bus call is left alone rather than destroyed while it runs.
+    if (m_thread->wait(kJobTimeoutMs)) {
+        delete m_context;
+        delete m_thread;
     }
 }
 
@@ -51,12 +56,14 @@ bool TKeychainSecretStore::ensureThread()
     m_thread->setObjectName(QStringLiteral("SecretStore"));
     m_context = new QObject;
     m_context->moveToThread(m_thread);
-    QObject::connect(m_thread, &QThread::finished, m_context, &QObject::deleteLater);
     // The thread ends with the application, before static objects go.
-    QObject::connect(app, &QCoreApplication::aboutToQuit, m_thread, [t = m_thread] {
-        t->quit();
-        t->wait(kJobTimeoutMs);
-    });
+    QObject::connect(
+        app, &QCoreApplication::aboutToQuit, m_thread,
+        [t = m_thread] {
+            t->quit();
+            t->wait(kJobTimeoutMs);
+        },
+        Qt::DirectConnection);
     m_thread->start();
     return true;
 }
@@ -116,7 +123,10 @@ ISecretStore::TReadResult TKeychainSecretStore::run(TJob job, const QString &key
     return r;
 }
 
-ISecretStore::TReadResult TKeychainSecretStore::Read(const QString &key) { return run(TJob::Read, key, QString()); }
+ISecretStore::TReadResult TKeychainSecretStore::Read(const QString &key)
+{
+    return run(TJob::Read, key, QString());
+}
 
 bool TKeychainSecretStore::Write(const QString &key, const QString &value)
 {

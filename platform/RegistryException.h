@@ -8,8 +8,7 @@
 class ERegistryException : public std::runtime_error
 {
 public:
-    explicit ERegistryException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+    explicit ERegistryException(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
     {
     }
     QString Message() const { return m_message; }

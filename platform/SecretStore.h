@@ -10,8 +10,7 @@ class ISecretStore
 {
 public:
     enum class TStatus { Found, NotFound, Unavailable };
-    struct TReadResult
-    {
+    struct TReadResult {
         TStatus status = TStatus::Unavailable;
         QString value;
     };

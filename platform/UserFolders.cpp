@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace UserFolders {
+namespace UserFolders
+{
 
-namespace {
+namespace
+{
 
 void setError(QString *error, const QString &text)
 {
@@ -91,7 +93,7 @@ QString EnvironmentMacroValue(const QString &name)
     if (n.isEmpty())
         return QString();
     auto is = [&](const char *macro) { return n.compare(QLatin1String(macro), Qt::CaseInsensitive) == 0; };
-    if (is("TEMP") || is("TMP")) {
+    if (is("TEMP")) {
         QString t = UserTempFolder();
         if (t.size() > 1)
             t.chop(1);

@@ -7,7 +7,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 QMutex providerMutex;
 std::function<bool()> provider;

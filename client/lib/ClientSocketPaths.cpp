@@ -1,6 +1,6 @@
 #include "ClientSocketPaths.h"
 
-#include "RuntimeFolder.h"
+#include "UserFolders.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -24,7 +24,7 @@ QString pipeServerName()
 
 QString inRuntimeFolder(const QString &name, QString *error)
 {
-    const QString folder = GetRuntimeFolder(error);
+    const QString folder = UserFolders::RuntimeFolder(error);
     return folder.isEmpty() ? QString() : folder + name;
 }
 

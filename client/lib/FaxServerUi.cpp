@@ -1,53 +1,44 @@
 #include "FaxServerUi.h"
 
+#include "MessageBox.h"
+#include "WaitForm.h"
+
 #include <QApplication>
 #include <QDesktopServices>
-#include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 
 namespace {
+
+constexpr int kResultYes = 6;
 
 class TQtFaxServerUi : public IFaxServerUi
 {
 public:
     void ShowMessage(QWidget *owner, const QString &text, const QString &caption, TIcon icon) override
     {
-        QMessageBox box(icon == iconError ? QMessageBox::Critical : QMessageBox::Information, caption, text,
-                        QMessageBox::Ok, owner);
-        box.exec();
+        ShowSystemMessageBox(owner, caption, text, icon == iconError ? TMessageIcon::Error : TMessageIcon::Information);
     }
 
     bool AskYesNo(QWidget *owner, const QString &text, const QString &caption) override
     {
-        return QMessageBox::question(owner, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-               QMessageBox::Yes;
+        return ShowSystemMessageBox(owner, caption, text, TMessageIcon::Question, TMessageButtons::YesNo) == kResultYes;
     }
 
     void ShowWait(QWidget *owner, const QString &text) override
     {
-        CloseWait();
-        auto *label = new QLabel(text, owner, Qt::Tool | Qt::FramelessWindowHint);
-        label->setAttribute(Qt::WA_DeleteOnClose);
-        label->setMargin(24);
-        label->setFrameStyle(QFrame::Box);
-        label->show();
-        m_wait = label;
+        CloseWaitForm(m_wait);
+        m_wait = CreateWaitForm(owner, text);
+        m_wait->ShowForm(0);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
-    void CloseWait() override
-    {
-        if (m_wait)
-            m_wait->close();
-        m_wait = nullptr;
-    }
+    void CloseWait() override { CloseWaitForm(m_wait); }
 
     bool OpenDocument(const QString &path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 private:
-    QPointer<QLabel> m_wait;
+    QPointer<TWaitForm> m_wait;
 };
 
 } // namespace

@@ -15,9 +15,13 @@
 #include <QVBoxLayout>
 
 TJournalForm::TJournalForm(const TFaxServerEnvironment &environment, IFaxServerUi &ui, QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_env(environment), m_ui(ui)
+    : TQuorvaneForm(parent), m_env(environment), m_ui(ui)
 {
     setObjectName(QStringLiteral("JournalForm"));
+    // Dialog border: a close button only, fixed size.
+    SetShowExpandButton(false);
+    SetShowCollapseButton(false);
+    SetCanResize(false);
     setWindowIcon(TJournalImages::FormIcon(false));
 
     lblDate = new QLabel(this);

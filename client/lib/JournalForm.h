@@ -2,7 +2,7 @@
 
 #include "FaxServerEnvironment.h"
 
-#include <QDialog>
+#include "QuorvaneForm.h"
 
 class IFaxServerUi;
 class QDateEdit;
@@ -13,7 +13,7 @@ class QRadioButton;
 
 // The simple journal: the user picks a month and a report type; OK asks a version 4.1 or 5.0
 // fax server for the month's report and opens it in the default program.
-class TJournalForm : public QDialog
+class TJournalForm : public TQuorvaneForm
 {
     Q_OBJECT
 public:

@@ -90,11 +90,12 @@ QLabel *statusPanel(QWidget *parent)
 
 TfrmFaxDetailedJournal::TfrmFaxDetailedJournal(const TFaxServerEnvironment &environment, IFaxServerUi &ui,
                                                QWidget *parent)
-    : QWidget(parent, Qt::Window), m_env(environment), m_ui(ui)
+    : TQuorvaneForm(parent), m_env(environment), m_ui(ui)
 {
     setObjectName(QStringLiteral("frmFaxDetailedJournal"));
-    setMinimumSize(702, 539);
-    resize(760, 560);
+    SetCanResize(true);
+    setMinimumSize(FrameSizeFor(QSize(702, 539)));
+    resize(FrameSizeFor(QSize(760, 560)));
 
     lblFrom = new QLabel(this);
     dtpFromJournal = new QDateEdit(QDate::currentDate(), this);

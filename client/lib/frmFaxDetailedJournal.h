@@ -3,7 +3,7 @@
 #include "FaxJournalRecord.h"
 #include "FaxServerEnvironment.h"
 
-#include <QWidget>
+#include "QuorvaneForm.h"
 
 class IFaxServerUi;
 class QAction;
@@ -17,7 +17,7 @@ class QTreeWidgetItem;
 
 // The detailed journal: the user's orders of a period (or, in pending mode, the unsent ones) as
 // a tree of orders and their jobs, with cancel, send now, send again and the job preview.
-class TfrmFaxDetailedJournal : public QWidget
+class TfrmFaxDetailedJournal : public TQuorvaneForm
 {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "EnglishTexts.h"
 #include "FakeFaxServer.h"
 #include "JournalForm.h"
+#include "JournalWindows.h"
 #include "LanguageTexts.h"
 #include "RecordingFaxServerUi.h"
 #include "common/TestSupport.h"
@@ -234,4 +235,35 @@ TEST_F(JournalFormsTest, BothWindowsRenderOffscreen)
     const QImage b = detailed.grab().toImage();
     EXPECT_GE(b.width(), 702);
     EXPECT_GE(b.height(), 539);
+}
+
+TEST_F(JournalFormsTest, ControllerOpensTheJournalTheServerOffers)
+{
+    TJournalWindows windows(env, ui);
+    windows.ShowJournalForm(); // version 6: the detailed journal of today
+    ASSERT_TRUE(windows.DetailedJournal());
+    EXPECT_TRUE(windows.DetailedJournal()->isVisible());
+    EXPECT_FALSE(windows.JournalForm());
+    EXPECT_EQ(server.Received(1), QStringList{"GETXMLORDERSLOG|45356.000000000|45356.999988426|user@example.org"});
+
+    EXPECT_TRUE(windows.ShowDetailedJournalForm(QDateTime(), QDateTime(), true));
+    ASSERT_TRUE(windows.PendingJournal());
+    EXPECT_TRUE(windows.PendingJournal()->PendingsFaxesMode());
+    EXPECT_EQ(windows.PendingJournal()->vstHistory->topLevelItemCount(), 3);
+
+    FakeFaxServer v4(dir.path() + "/replies4", {"--greeting", "200 QUORVANE 4.1"});
+    ASSERT_TRUE(v4.IsRunning());
+    port = v4.Port();
+    windows.ShowJournalForm();
+    ASSERT_TRUE(windows.JournalForm());
+    EXPECT_TRUE(windows.JournalForm()->isVisible());
+    EXPECT_TRUE(ui.messages.isEmpty());
+
+    port = ClosedPort();
+    windows.ShowJournalForm();
+    EXPECT_EQ(ui.messages, QStringList{GetLanguageText(49) + ": " + GetLanguageText(74)});
+    EXPECT_FALSE(windows.ShowDetailedJournalForm(QDateTime(), QDateTime(), true));
+    ASSERT_TRUE(windows.PendingJournal());
+    EXPECT_FALSE(windows.PendingJournal()->isVisible());
+    EXPECT_EQ(ui.waitOpen, 0);
 }

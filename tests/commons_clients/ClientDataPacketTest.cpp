@@ -55,13 +55,12 @@ TEST(ClientDataPacket, RefusesWhatIsNotAPacket)
 
 TEST(ClientDataPacket, BooleanForms)
 {
-    const struct
-    {
+    const struct {
         const char *text;
         bool ok;
         bool value;
-    } cases[] = {{"TRUE", true, true}, {"true", true, true}, {" 1 ", true, true}, {"FALSE", true, false},
-                 {"0", true, false},   {"yes", false, false}, {"", false, false},   {"2", false, false}};
+    } cases[] = {{"TRUE", true, true}, {"true", true, true},  {" 1 ", true, true}, {"FALSE", true, false},
+                 {"0", true, false},   {"yes", false, false}, {"", false, false},  {"2", false, false}};
     for (const auto &c : cases) {
         bool value = !c.value;
         EXPECT_EQ(TClientDataPacket::ParseBoolean(c.text, value), c.ok) << c.text;
@@ -73,8 +72,7 @@ TEST(ClientDataPacket, BooleanForms)
 
 TEST(ClientDataPacket, DateForms)
 {
-    const struct
-    {
+    const struct {
         const char *text;
         QDateTime expected;
     } cases[] = {

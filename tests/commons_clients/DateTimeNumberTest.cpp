@@ -4,8 +4,7 @@
 
 TEST(DateTimeNumber, RoundTripsAndFormatsWithNineDecimals)
 {
-    const struct
-    {
+    const struct {
         QDateTime time;
         const char *text;
     } cases[] = {

@@ -8,7 +8,8 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 QByteArray Fixture(const char *name)
 {
@@ -49,11 +50,11 @@ TEST(FaxEx, WritesGoldenFiles)
     numbersOnly.FaxNumbers = "0301234567;";
     TFaxEx longBody;
     longBody.BodyText = LongBody();
-    const struct
-    {
+    const struct {
         const char *file;
         TFaxEx job;
-    } cases[] = {{"faxex-numbers-only.txt", numbersOnly}, {"faxex-long-body.txt", longBody},
+    } cases[] = {{"faxex-numbers-only.txt", numbersOnly},
+                 {"faxex-long-body.txt", longBody},
                  {"faxex-escapes.txt", EscapesJob()}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -108,7 +109,8 @@ TEST(FaxEx, LongValuesWithEscapesRoundTrip)
 TEST(FaxEx, ReaderAcceptsOtherSpellings)
 {
     TFaxEx job;
-    ASSERT_TRUE(job.FromComponentText("OBJECT TFaxEx subject='it''s' + #33 templateid=-7 PrintQuality=lowprintquality END"));
+    ASSERT_TRUE(
+        job.FromComponentText("OBJECT TFaxEx subject='it''s' + #33 templateid=-7 PrintQuality=lowprintquality END"));
     EXPECT_EQ(job.Subject, "it's!");
     EXPECT_EQ(job.TemplateID, -7);
     EXPECT_EQ(job.PrintQuality, LowPrintQuality);
@@ -145,7 +147,11 @@ TEST(FaxEx, ReaderRefusesInvalidText)
         QString error;
         EXPECT_FALSE(job.FromComponentText(QByteArray(text), &error));
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(job, [] { TFaxEx j; j.Subject = "before"; return j; }());
+        EXPECT_EQ(job, [] {
+            TFaxEx j;
+            j.Subject = "before";
+            return j;
+        }());
     }
 }
 

@@ -1,5 +1,5 @@
-#include "LanguageFile.h"
 #include "LanguageTexts.h"
+#include "LanguageFile.h"
 #include "TextEncoding.h"
 
 #include "common/TestSupport.h"
@@ -13,9 +13,13 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
-QByteArray utf8Bom(const QString &text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }
+QByteArray utf8Bom(const QString &text)
+{
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
 
 // A folder of small language files; every test starts without a current table.
 class LanguageTextsTest : public ::testing::Test
@@ -126,8 +130,7 @@ TEST_F(LanguageTextsTest, FileAndFolderNamesMatchIgnoringCase)
 TEST_F(LanguageTextsTest, EncodingsFollowTheByteOrderMark)
 {
     const QString text = QStringLiteral("00002=Größe €\r\n00003=Ünïcödé\r\n");
-    struct Case
-    {
+    struct Case {
         const char *name;
         QByteArray bytes;
     };
@@ -137,7 +140,10 @@ TEST_F(LanguageTextsTest, EncodingsFollowTheByteOrderMark)
         {"Utf16le", QByteArray("\xFF\xFE") + QByteArray(le(text))},
         {"Utf16be", QByteArray("\xFE\xFF") + QByteArray(be(text))},
         // Without a mark the Windows ANSI code page applies: 0x80 is the euro sign.
-        {"Ansi", QByteArray("00002=Gr\xF6\xDF" "e \x80\r\n00003=\xDCn\xEF" "c\xF6" "d\xE9\r\n")},
+        {"Ansi", QByteArray("00002=Gr\xF6\xDF"
+                            "e \x80\r\n00003=\xDCn\xEF"
+                            "c\xF6"
+                            "d\xE9\r\n")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "ErrorObject.h"
 #include "MailObject.h"
+#include "SharedTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,4 +29,18 @@ TEST(MailObject, CopyCarriesItsOwnAttachmentList)
     b.Attachments << "/tmp/b.tif";
     EXPECT_EQ(a.Attachments.size(), 1);
     EXPECT_EQ(b.Attachments.size(), 2);
+}
+
+// Ordinals are stored in settings (AccountType, PrinterType, SendQualitaet) and must not move.
+static_assert(elNoError == 0 && elCritical == 1 && elError == 2 && elWarning == 3);
+static_assert(GWConnection == 0 && GMailConnection == 1 && ExchangeConnection == 2 && SMTPConnection == 3);
+static_assert(pkBlackIcePrinter == 0 && pkPDFCreatorPrinter == 1 && pkCommonTIFFPrinter == 2 && pkUnknown == 3);
+static_assert(LowPrintQuality == 0 && HighPrintQuality == 1);
+
+TEST(ErrorObject, FreshRecordIsEmpty)
+{
+    const TErrorObject e;
+    EXPECT_EQ(e.FErrorId, 0);
+    EXPECT_EQ(e.FErrorLevel, elNoError);
+    EXPECT_TRUE(e.FErrorMessage.isEmpty());
 }

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Numbers in these cases are written the English way.
 class TextFormatTest : public ::testing::Test
@@ -21,8 +22,7 @@ protected:
 
 TEST_F(TextFormatTest, Placeholders)
 {
-    struct Case
-    {
+    struct Case {
         const char *format;
         QVariantList args;
         const char *expected;
@@ -53,21 +53,20 @@ TEST_F(TextFormatTest, Placeholders)
 
 TEST_F(TextFormatTest, TextsFromOutsideNeverBreakFormatting)
 {
-    struct Case
-    {
+    struct Case {
         const char *format;
         QVariantList args;
         const char *expected;
     };
     const Case cases[] = {
-        {"%s and %s and %d", {"one"}, "one and  and "},           // too few arguments
-        {"only %s", {"a", "b", "c"}, "only a"},                   // too many
+        {"%s and %s and %d", {"one"}, "one and  and "}, // too few arguments
+        {"only %s", {"a", "b", "c"}, "only a"},         // too many
         {"no placeholders", {"x"}, "no placeholders"},
-        {"%d items", {"many"}, "many items"},                     // wrong kind: written as text
-        {"%z %", {"a"}, "%z %"},                                  // malformed stays
-        {"%n %n %n %n %n %n %n %n", {}, "       "},                // printf would read the stack here
+        {"%d items", {"many"}, "many items"},       // wrong kind: written as text
+        {"%z %", {"a"}, "%z %"},                    // malformed stays
+        {"%n %n %n %n %n %n %n %n", {}, "       "}, // printf would read the stack here
         {"%99:s|%-:s", {"a"}, "|%-:s"},
-        {"%100000000d", {1}, ""},                                 // absurd widths are capped
+        {"%100000000d", {1}, ""}, // absurd widths are capped
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);

@@ -1,6 +1,6 @@
 #include "LocalFrameClient.h"
 #include "LocalFrameServer.h"
-#include "RuntimeFolder.h"
+#include "UserFolders.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -67,7 +67,7 @@ TEST(RuntimeFolder, PrivateFolderUnderXdgRuntimeDir)
 {
     qvtest::Sandbox sandbox;
     QString error;
-    const QString folder = GetRuntimeFolder(&error);
+    const QString folder = UserFolders::RuntimeFolder(&error);
     EXPECT_EQ(folder, sandbox.path("runtime/quorvane/")) << error.toStdString();
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
@@ -77,9 +77,9 @@ TEST(RuntimeFolder, PrivateFolderUnderXdgRuntimeDir)
 TEST(RuntimeFolder, FallsBackToThePerUserTempFolder)
 {
     qvtest::Sandbox sandbox;
-    qunsetenv("XDG_RUNTIME_DIR");
+    sandbox.setEnv("XDG_RUNTIME_DIR", QString());
     QString error;
-    const QString folder = GetRuntimeFolder(&error);
+    const QString folder = UserFolders::RuntimeFolder(&error);
     EXPECT_EQ(folder, sandbox.path(QStringLiteral("tmp/quorvane-%1/run/").arg(::geteuid()))) << error.toStdString();
 }
 
@@ -90,7 +90,7 @@ TEST(RuntimeFolder, RefusesAFolderOthersCanReach)
     ASSERT_TRUE(QDir().mkpath(folder));
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     QString error;
-    EXPECT_TRUE(GetRuntimeFolder(&error).isEmpty());
+    EXPECT_TRUE(UserFolders::RuntimeFolder(&error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -100,7 +100,7 @@ TEST(RuntimeFolder, RefusesASymbolicLink)
     ASSERT_TRUE(QDir().mkpath(sandbox.path("elsewhere")));
     ASSERT_TRUE(QFile::link(sandbox.path("elsewhere"), sandbox.path("runtime/quorvane")));
     QString error;
-    EXPECT_TRUE(GetRuntimeFolder(&error).isEmpty());
+    EXPECT_TRUE(UserFolders::RuntimeFolder(&error).isEmpty());
 }
 
 class LocalFrameServerTest : public ::testing::Test
@@ -108,7 +108,7 @@ class LocalFrameServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        path = GetRuntimeFolder() + "frames";
+        path = UserFolders::RuntimeFolder() + "frames";
         server.SetFrameHandler([this](quint64 connection, const QByteArray &frame) {
             received.append(frame);
             server.Send(connection, "echo:" + frame);

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ClientDialogs.h"
+#include "ClientPrinter.h"
+#include "ClientTransport.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TFaxClientController;
+
+// Which compose or viewer window an operation of the controller asks for, with its values.
+struct TComposeRequest
+{
+    enum Kind { NewFax, NewFaxToSender, SendMessageAsFax, ViewFax };
+    Kind kind = NewFax;
+    QString senderEmail;
+    QString senderName;
+    QString messageId;
+    QString messageParent;
+    bool isIncomingFax = false;
+    bool forceSave = false;
+    bool showFaxStatus = false;
+};
+
+// Everything the controller reaches outside itself: settings, folders, helpers, the transport
+// factory, the printer, the scan engine, the windows it opens. DefaultClientControllerServices()
+// wires the program's real pieces; tests replace single members.
+struct TClientControllerServices
+{
+    // Settings.
+    std::function<QString()> GetFaxserver;
+    std::function<bool()> GetIsIP;
+    std::function<QString()> GetLanguage;
+    std::function<bool()> GetAutostart;
+    std::function<bool()> GetSplash;
+    std::function<bool()> GetScanEngineEnabled;
+    std::function<QString()> GetScanDir;
+    std::function<QString()> GetErrorDir;
+    std::function<int()> GetAccountType;
+    std::function<void(const QString &)> SetQuorvaneClientPath;
+
+    // Folders and helpers.
+    std::function<QString()> GetWorkTempFolder;
+    std::function<QString()> GetTemplatesFolder;
+    std::function<QString()> ProgramFolder;
+    // 1 and the date-time for a readable delay text, else -1.
+    std::function<int(const QString &, QDateTime &)> ParseDateTimeText;
+    std::function<QStringList(const QString &delimiters, const QString &text)> SplitFromRight;
+    std::function<QString()> GetWordVersion;
+    std::function<void(const QString &programPath)> RegisterAutostart;
+    std::function<void()> UnregisterAutostart;
+    std::function<bool(const QString &folder)> DeleteFolder;
+
+    // Collaborators.
+    std::shared_ptr<IClientDialogs> Dialogs;
+    std::shared_ptr<IClientTransportFactory> TransportFactory;
+    std::function<std::unique_ptr<IClientPrinter>()> CreatePrinter;
+    std::function<std::unique_ptr<IClientScanEngine>()> CreateScanEngine;
+
+    // Document conversion of captured jobs: the path of the fax TIFF made from the file, or empty.
+    std::function<QString(TFaxClientController &, const QString &file, bool showMessages)> ConvertFile;
+    // The template and extension lists from the fax server or the shared folder.
+    std::function<bool(TFaxClientController &, bool showMessages)> LoadTemplates;
+    std::function<void(TFaxClientController &)> LoadExtensions;
+    // Windows the controller opens; each returns false when that window is not available.
+    std::function<bool(TFaxClientController &, const TComposeRequest &)> OpenComposeForm;
+    std::function<bool(TFaxClientController &)> OpenConfigForm;
+    std::function<bool(TFaxClientController &)> OpenJournalForm;
+    std::function<bool(TFaxClientController &, bool pendingMode)> OpenDetailedJournalForm;
+};
+
+TClientControllerServices DefaultClientControllerServices();

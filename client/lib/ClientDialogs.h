@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+enum class TClientMessageIcon { None, Information, Warning, Error };
+
+// The boxes and the wait window the controller and the hidden main window show. The program
+// plugs in the real windows; tests record what would have been shown.
+class IClientDialogs
+{
+public:
+    virtual ~IClientDialogs() = default;
+
+    virtual void ShowMessage(const QString &text, const QString &caption, TClientMessageIcon icon) = 0;
+    virtual void ShowWait(const QString &text) = 0;
+    virtual void CloseWait() = 0;
+};

@@ -1,0 +1,138 @@
+#include "ClientStartup.h"
+
+#include "ClientSocketPaths.h"
+#include "FaxClientController.h"
+#include "FaxClientForm.h"
+#include "QtClientDialogs.h"
+
+#include <QApplication>
+#include <QLockFile>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <typeinfo>
+
+namespace {
+
+QString className(const std::exception &error)
+{
+    const char *mangled = typeid(error).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                       std::free);
+    return QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
+}
+
+int runSwitch(TStartupSwitch action, int argc, char **argv)
+{
+    if (action == TStartupSwitch::Unregister)
+        return 0;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvane Client"));
+    if (action == TStartupSwitch::Register)
+        return 0;
+    TClientControllerServices services = DefaultClientControllerServices();
+    services.Dialogs.reset(); // no window on the installer's paths
+    fcc = new TFaxClientController(services);
+    QCoreApplication::processEvents();
+    if (action == TStartupSwitch::InstallPrinter) {
+        fcc->PrinterInit(false);
+    } else {
+        TErrorObject ignored;
+        fcc->PrinterDeInit(ignored);
+    }
+    delete fcc;
+    fcc = nullptr;
+    return 0;
+}
+
+int runNormalStart(int argc, char **argv)
+{
+    QString error;
+    const QString lockPath = ClientInstanceLockPath(&error);
+    if (lockPath.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    // Held for the life of the process; a second start ends here without a word. The lock of a
+    // crashed client (its process gone) is taken over.
+    static QLockFile instanceLock(lockPath);
+    instanceLock.setStaleLockTime(0);
+    if (!instanceLock.tryLock(0)) {
+        if (instanceLock.error() == QLockFile::LockFailedError)
+            return 0;
+        throw std::runtime_error("Cannot create the single-instance lock " + lockPath.toStdString());
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QuorvaneClient"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane Client"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    fcc = new TFaxClientController(DefaultClientControllerServices());
+
+    TFaxClientFormOptions options;
+    options.pipeSocketPath = ClientPipeSocketPath();
+    options.messageSocketPath = ClientMessageSocketPath();
+    options.removeStaleSockets = true; // this process holds the lock
+    auto form = std::make_unique<TFaxClientForm>(fcc, options);
+    form->FormCreate();
+    if (fcc)
+        fcc->ScanEngineInit();
+    // The exit command can come while the creation still waits in a box.
+    const int code = form->Terminated() ? 0 : QApplication::exec();
+    form.reset();
+    delete fcc;
+    fcc = nullptr;
+    return code;
+}
+
+} // namespace
+
+TStartupSwitch FindStartupSwitch(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        const QString word = argument.toLower();
+        if (word == QLatin1String("/ip"))
+            return TStartupSwitch::InstallPrinter;
+        if (word == QLatin1String("/dp"))
+            return TStartupSwitch::DeinstallPrinter;
+        if (word == QLatin1String("/r"))
+            return TStartupSwitch::Register;
+        if (word == QLatin1String("/u"))
+            return TStartupSwitch::Unregister;
+    }
+    return TStartupSwitch::None;
+}
+
+QString StartupErrorText(const std::exception &error)
+{
+    return QStringLiteral("Application cannot start.\r\n%1: %2").arg(className(error), QString::fromLocal8Bit(error.what()));
+}
+
+int RunClientProgram(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const TStartupSwitch action = FindStartupSwitch(arguments);
+    try {
+        if (action != TStartupSwitch::None)
+            return runSwitch(action, argc, argv);
+        return runNormalStart(argc, argv);
+    } catch (const std::exception &error) {
+        const QString text = StartupErrorText(error);
+        if (!QApplication::instance()) {
+            static int fakeArgc = 1;
+            static char name[] = "QuorvaneClient";
+            static char *fakeArgv[] = {name, nullptr};
+            QApplication app(fakeArgc, fakeArgv);
+            TQtClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
+        } else if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            TQtClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
+        }
+        delete fcc;
+        fcc = nullptr;
+        return 0;
+    }
+}

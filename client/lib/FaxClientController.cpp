@@ -1,0 +1,517 @@
+#include "FaxClientController.h"
+
+#include "ComposeRecipients.h"
+#include "FaxEx.h"
+#include "FaxMessageConverter.h"
+#include "LanguageTexts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+TFaxClientController *fcc = nullptr;
+
+namespace {
+
+QString withSlash(const QString &folder)
+{
+    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Hourglass for the time of one operation, also when it leaves early.
+class WaitCursor
+{
+public:
+    WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor), m_set = true;
+    }
+    ~WaitCursor()
+    {
+        if (m_set)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool m_set = false;
+};
+
+// The wait window for the time of one operation.
+class WaitWindow
+{
+public:
+    WaitWindow(IClientDialogs *dialogs, bool show) : m_dialogs(show ? dialogs : nullptr)
+    {
+        if (m_dialogs)
+            m_dialogs->ShowWait(GetLanguageText(307));
+    }
+    ~WaitWindow()
+    {
+        if (m_dialogs)
+            m_dialogs->CloseWait();
+    }
+
+private:
+    IClientDialogs *m_dialogs;
+};
+
+QString formatOrderTime(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+}
+
+} // namespace
+
+TFaxClientController::TFaxClientController(TClientControllerServices services) : _services(std::move(services))
+{
+    // Flags and lists start in their member initialisers.
+    if (_services.SetQuorvaneClientPath && _services.ProgramFolder)
+        _services.SetQuorvaneClientPath(withSlash(_services.ProgramFolder()));
+    _tempFolder = _services.GetWorkTempFolder ? _services.GetWorkTempFolder() : QString();
+    _tempatesFolder = _services.GetTemplatesFolder ? _services.GetTemplatesFolder() : QString();
+    if (_services.GetLanguage)
+        LoadLanguage(_services.GetLanguage());
+    if (_services.CreatePrinter)
+        _quorvanePrinter = _services.CreatePrinter();
+    if (_services.CreateScanEngine)
+        _scanEngine = _services.CreateScanEngine();
+    _formCollection = std::make_unique<TFaxFormCollection>();
+    PrinterInit(false);
+    _defaultTemplatesID = -5;
+    _defaultEnclosuresID = -4;
+    _tiffSupport = true;
+    // Autostart errors do not stop the start.
+    if (_services.GetAutostart && _services.GetAutostart()) {
+        if (_services.RegisterAutostart)
+            _services.RegisterAutostart(QCoreApplication::applicationFilePath());
+    } else if (_services.UnregisterAutostart) {
+        _services.UnregisterAutostart();
+    }
+}
+
+TFaxClientController::~TFaxClientController()
+{
+    if (_services.DeleteFolder && !_tempFolder.isEmpty())
+        _services.DeleteFolder(withSlash(_tempFolder) + QStringLiteral("OutgoingFax"));
+    _conversionDone = true;
+    QCoreApplication::processEvents();
+    _templatesList.clear();
+    _enclosuresList.clear();
+    _extensionsList.clear();
+    if (_scanEngine)
+        _scanEngine->Stop();
+    _scanEngine.reset();
+    _transportLayer.reset();
+    _quorvanePrinter.reset();
+    _formCollection.reset();
+}
+
+// --- Transport -------------------------------------------------------------------------------
+
+bool TFaxClientController::EnsureTransportLayer(TErrorObject &error)
+{
+    if (!_transportLayer) {
+        if (!_services.TransportFactory) {
+            error.SetErrorMessage(GetLanguageText(308));
+            return false;
+        }
+        _transportLayer = _services.TransportFactory->CreateTransportLayer(error);
+        if (!_transportLayer)
+            return false;
+    }
+    if (_transportLayer->IsConnectionOpen())
+        return true;
+    return _transportLayer->CreateConnect(error);
+}
+
+bool TFaxClientController::GetTransportLayer(IClientTransport *&transportLayer, TErrorObject &error)
+{
+    const bool ok = EnsureTransportLayer(error);
+    transportLayer = _transportLayer.get();
+    return ok;
+}
+
+bool TFaxClientController::ChangeTransport(TErrorObject &error)
+{
+    if (_formCollection->FaxFormsCount() > 0) {
+        error.SetErrorMessage(GetLanguageText(194));
+        error.SetErrorLevel(elCritical);
+        return false;
+    }
+    if (!_transportLayer) {
+        IClientTransport *layer = nullptr;
+        return GetTransportLayer(layer, error);
+    }
+    if (!_services.TransportFactory) {
+        error.SetErrorMessage(GetLanguageText(308));
+        return false;
+    }
+    return _services.TransportFactory->ChangeTransportLayer(_transportLayer, error);
+}
+
+void TFaxClientController::Logout()
+{
+    if (!_transportLayer)
+        return;
+    _transportLayer->DestroyConnect();
+    _transportLayer.reset();
+}
+
+bool TFaxClientController::IsConnectionReady() const
+{
+    return _transportLayer && _transportLayer->IsConnectionOpen();
+}
+
+void TFaxClientController::showTransportError(const TErrorObject &error)
+{
+    if (_services.Dialogs)
+        _services.Dialogs->ShowMessage(error.FErrorMessage, GetLanguageText(218), TClientMessageIcon::Error);
+}
+
+// --- Lists, printer, scan engine -----------------------------------------------------------------
+
+bool TFaxClientController::LoadTemplates(bool showMessages)
+{
+    if (_services.GetTemplatesFolder)
+        _tempatesFolder = _services.GetTemplatesFolder();
+    if (_services.LoadTemplates)
+        return _services.LoadTemplates(*this, showMessages);
+    // Without a template source only the pseudo entries are offered.
+    _defaultTemplatesID = -5;
+    _defaultEnclosuresID = -4;
+    _templatesList = {QStringLiteral("<%1>").arg(GetLanguageText(32)), QStringLiteral("<%1>").arg(GetLanguageText(20005))};
+    _enclosuresList = {QStringLiteral("<%1>").arg(GetLanguageText(20046))};
+    return false;
+}
+
+void TFaxClientController::LoadExtensions()
+{
+    if (_services.LoadExtensions && _services.GetIsIP && _services.GetIsIP()) {
+        _services.LoadExtensions(*this);
+        return;
+    }
+    // Without the fax server nothing is fetched, and no file lying in the work folder is read.
+    _extensionsList.clear();
+    _tiffSupport = true;
+}
+
+bool TFaxClientController::PrinterInit(bool enableErrorMessages)
+{
+    if (!_quorvanePrinter && _services.CreatePrinter)
+        _quorvanePrinter = _services.CreatePrinter();
+    if (_services.GetWorkTempFolder)
+        _tempFolder = _services.GetWorkTempFolder();
+    TErrorObject error;
+    bool ok = false;
+    if (_quorvanePrinter) {
+        _quorvanePrinter->SetTempFolder(_tempFolder);
+        ok = _quorvanePrinter->PrinterInit(error);
+    }
+    _printerInitError = !ok;
+    if (ok && error.FErrorMessage.isEmpty())
+        return true;
+    _printerInitError = true;
+    if (enableErrorMessages && _services.Dialogs)
+        _services.Dialogs->ShowMessage(GetLanguageText(242), QString(), TClientMessageIcon::Error);
+    return ok;
+}
+
+bool TFaxClientController::PrinterDeInit(TErrorObject &error)
+{
+    return _quorvanePrinter && _quorvanePrinter->PrinterDeInit(error);
+}
+
+bool TFaxClientController::SetResolution(int value, bool store)
+{
+    if (_printerInitError || !_quorvanePrinter)
+        return false;
+    Q_UNUSED(store) // the send-quality setting is written by the settings form's caller
+    return _quorvanePrinter->SetResolution(value);
+}
+
+void TFaxClientController::ScanEngineInit()
+{
+    if (!_scanEngine)
+        return;
+    const bool enabled = _services.GetScanEngineEnabled && _services.GetScanEngineEnabled();
+    const QString scanDir = _services.GetScanDir ? _services.GetScanDir() : QString();
+    QString errorDir = _services.GetErrorDir ? _services.GetErrorDir() : QString();
+    if (!scanDir.isEmpty() && !QFileInfo::exists(scanDir))
+        QDir().mkpath(scanDir);
+    if (errorDir.trimmed().isEmpty() && !scanDir.isEmpty())
+        errorDir = withSlash(withSlash(scanDir) + QStringLiteral("error"));
+    _scanEngine->SetFolders(scanDir, errorDir);
+    if (enabled) {
+        if (!scanDir.trimmed().isEmpty() && QFileInfo::exists(scanDir.trimmed()))
+            _scanEngine->Start();
+    } else {
+        _scanEngine->Stop();
+    }
+}
+
+bool TFaxClientController::SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName)
+{
+    return _quorvanePrinter && _quorvanePrinter->SendTiffAndTags(tiffName, tagsName);
+}
+
+QString TFaxClientController::ConvertFile(const QString &fileName, bool showMessages)
+{
+    if (!_services.ConvertFile)
+        return QString();
+    return _services.ConvertFile(*this, fileName, showMessages);
+}
+
+// --- Windows -----------------------------------------------------------------------------------
+
+bool TFaxClientController::openCompose(const TComposeRequest &request, bool showWait)
+{
+    WaitCursor cursor;
+    QCoreApplication::processEvents();
+    WaitWindow wait(_services.Dialogs.get(), showWait);
+    TErrorObject error;
+    if (!EnsureTransportLayer(error)) {
+        showTransportError(error);
+        return false;
+    }
+    if (!IsConnectionReady() || !_services.OpenComposeForm)
+        return false;
+    return _services.OpenComposeForm(*this, request);
+}
+
+void TFaxClientController::NewFax()
+{
+    openCompose({TComposeRequest::NewFax}, false);
+}
+
+void TFaxClientController::NewFaxToSender(const QString &senderEmail, const QString &senderName)
+{
+    TComposeRequest request{TComposeRequest::NewFaxToSender};
+    request.senderEmail = senderEmail;
+    request.senderName = senderName;
+    openCompose(request, true);
+}
+
+void TFaxClientController::SendMessageAsFax(const QString &messageId, const QString &messageParent)
+{
+    if (messageId.isEmpty())
+        return;
+    TComposeRequest request{TComposeRequest::SendMessageAsFax};
+    request.messageId = messageId;
+    request.messageParent = messageParent;
+    openCompose(request, true);
+}
+
+void TFaxClientController::ViewFax(const QString &messageId, const QString &messageParent, bool isIncomingFax,
+                                   bool forceSave, bool showFaxStatus)
+{
+    if (messageId.isEmpty())
+        return;
+    TComposeRequest request{TComposeRequest::ViewFax};
+    request.messageId = messageId;
+    request.messageParent = messageParent;
+    request.isIncomingFax = isIncomingFax;
+    request.forceSave = forceSave;
+    request.showFaxStatus = showFaxStatus;
+    openCompose(request, true);
+}
+
+void TFaxClientController::ShowConfigForm()
+{
+    if (_services.OpenConfigForm)
+        _services.OpenConfigForm(*this);
+}
+
+void TFaxClientController::ShowJournalForm()
+{
+    if (_services.OpenJournalForm)
+        _services.OpenJournalForm(*this);
+}
+
+bool TFaxClientController::ShowDetailedJournalForm(bool pendingsFaxesMode)
+{
+    return _services.OpenDetailedJournalForm && _services.OpenDetailedJournalForm(*this, pendingsFaxesMode);
+}
+
+void TFaxClientController::ClearAllForms()
+{
+    _formCollection->ClearFaxForms();
+    _formCollection->ClearViewerForms();
+}
+
+// --- Mass fax ----------------------------------------------------------------------------------
+
+bool TFaxClientController::IsAcceptableFaxNumberList(const QString &faxNumbers)
+{
+    if (faxNumbers.trimmed().isEmpty())
+        return false;
+    for (const QChar c : faxNumbers) {
+        if (c.isDigit() && c.unicode() < 128)
+            continue;
+        if (QStringLiteral(" +-()/;").contains(c))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+QString TFaxClientController::MassFaxAddress(const QString &faxserverEMail, const QString &faxNumbers)
+{
+    QString numbers = faxNumbers;
+    if (numbers.contains(QLatin1Char(';')))
+        numbers = QLatin1Char('"') + numbers + QLatin1Char('"');
+    QString address = faxserverEMail;
+    address.replace(QStringLiteral("<TO>"), numbers, Qt::CaseSensitive);
+    return address;
+}
+
+bool TFaxClientController::isInsideWorkFolder(const QString &file) const
+{
+    const QString folder = QFileInfo(_services.GetWorkTempFolder ? _services.GetWorkTempFolder() : _tempFolder)
+                               .canonicalFilePath();
+    const QString path = QFileInfo(file).canonicalFilePath();
+    return !folder.isEmpty() && !path.isEmpty() && path.startsWith(withSlash(folder));
+}
+
+int TFaxClientController::SendFaxEx()
+{
+    const QString folder = _services.GetWorkTempFolder ? _services.GetWorkTempFolder() : _tempFolder;
+    const QString file = TFaxEx::JobFilePath(withSlash(folder));
+    if (!QFileInfo::exists(file))
+        return -1;
+    TFaxEx job;
+    int result = -1; // a job file that cannot be read is a failed job, not a sent one
+    if (job.LoadFaxExFromFile(file))
+        result = SendFaxEx(job);
+    QFile::remove(file);
+    return result;
+}
+
+int TFaxClientController::SendFaxEx(const TFaxEx &job)
+{
+    return SendFaxEx(job.FaxNumbers, job.Subject, job.BodyText, job.Attachments, job.TemplateID, job.EnclosureID,
+                     job.ReceiverName, job.ReceiverCompany, job.ReceiverPhone, job.SenderName, job.SenderCompany,
+                     job.SenderPhone, job.SenderFax, job.Delay, int(job.PrintQuality), job.SentNotification,
+                     job.ErrorNotification, job.MassFaxID);
+}
+
+int TFaxClientController::SendFaxEx(const QString &faxNumbers, const QString &subject, const QString &bodyText,
+                                    const QString &attachments, int templateID, int enclosureID,
+                                    const QString &receiverName, const QString &receiverCompany,
+                                    const QString &receiverPhone, const QString &senderName,
+                                    const QString &senderCompany, const QString &senderPhone,
+                                    const QString &senderFax, const QString &delay, int printQuality,
+                                    int sentNotification, int errorNotification, const QString &massFaxID)
+{
+    WaitCursor cursor;
+    struct ResetWordFlag
+    {
+        bool &flag;
+        ~ResetWordFlag() { flag = false; }
+    } resetWordFlag{_is2007Word};
+
+    // Kept per call: a nested job (from a wait below) must not change this one's address.
+    const QString faxserverEMail = (_services.GetFaxserver ? _services.GetFaxserver() : QString()).trimmed();
+    _faxserverEMail = faxserverEMail;
+    if (faxserverEMail.isEmpty())
+        return -1;
+    // The numbers become part of a mail address: only characters of fax numbers pass.
+    if (!IsAcceptableFaxNumberList(faxNumbers))
+        return -1;
+
+    TErrorObject error;
+    if (!EnsureTransportLayer(error)) {
+        showTransportError(error);
+        return -1;
+    }
+    QCoreApplication::processEvents();
+    // The transport can have been replaced or dropped by a nested request meanwhile.
+    IClientTransport *transport = _transportLayer.get();
+    if (!transport)
+        return -1;
+    TOwnerInfo owner;
+    TErrorObject ownerError;
+    if (!transport->GetOwnerInfo(owner, false, ownerError))
+        owner = TOwnerInfo();
+
+    TFaxMessageConverter order;
+    order.receiverName = receiverName;
+    order.receiverCompany = receiverCompany;
+    order.receiverTelephone = receiverPhone;
+    order.senderCompany = senderCompany;
+    order.senderTelephone = senderPhone;
+    order.senderFax = senderFax;
+    order.senderName = senderName;
+    order.faxnumber = faxNumbers;
+    order.bodytext = bodyText;
+    order.SenderID = owner.EmailAddress;
+    order.CommonMessageID.clear();
+    order.SendeQualitaet = QString::number(printQuality);
+
+    // One recipient per number, its name, phone and company cleaned of "," and ";" as the
+    // compose form does, so the recipients text keeps its shape.
+    TComposeRecipients recipients;
+    QString rest = faxNumbers;
+    while (!rest.isEmpty()) {
+        const qsizetype at = rest.indexOf(QLatin1Char(';'));
+        const QString number = at < 0 ? rest : rest.left(at);
+        rest = at < 0 ? QString() : rest.mid(at + 1).trimmed();
+        recipients.Append(TRecipient{receiverCompany, receiverPhone, number, receiverName});
+    }
+    order.recipients = recipients.RecipientsText();
+
+    QDateTime delayTime;
+    if (!delay.trimmed().isEmpty() && _services.ParseDateTimeText && _services.ParseDateTimeText(delay, delayTime) >= 0) {
+        order.SendeVerzoegerungAktiv = QStringLiteral("1");
+        order.delayedDeliveryTime = formatOrderTime(delayTime);
+    } else {
+        order.SendeVerzoegerungAktiv = QStringLiteral("0");
+    }
+    order.SendeNachrichtVersand = QString::number(sentNotification);
+    order.SendeNachrichtFehler = QString::number(errorNotification);
+    order.creationTime = formatOrderTime(QDateTime::currentDateTime());
+    order.template_id = templateID;
+    order.enclosureID = enclosureID;
+    order.massFaxID = massFaxID;
+
+    TMailObject mail;
+    mail.Subject = subject;
+    mail.FromText = owner.DisplayName;
+    mail.Recipients = MassFaxAddress(faxserverEMail, faxNumbers);
+    mail.BodyText = order.GetFaxMessageText();
+
+    const QStringList parts = _services.SplitFromRight ? _services.SplitFromRight(QStringLiteral(";"), attachments)
+                                                       : QStringList();
+    const bool word2007 = _services.GetWordVersion && _services.GetWordVersion() == QLatin1String("12");
+    for (const QString &part : parts) {
+        if (!QFileInfo(part).isFile())
+            continue;
+        if (_tiffSupport) {
+            _isCOMFax = true;
+            _is2007Word = word2007;
+            _convertedFile.clear();
+            const QString converted = ConvertFile(part, true);
+            _is2007Word = false;
+            const QString tiff = converted.isEmpty() ? _convertedFile : converted;
+            if (!tiff.isEmpty() && QFileInfo::exists(tiff))
+                mail.Attachments.append(tiff);
+        } else {
+            mail.Attachments.append(part);
+        }
+    }
+    if (mail.Attachments.size() != parts.size())
+        return -1000;
+
+    // Again: a nested request may have replaced the layer during a conversion.
+    transport = _transportLayer.get();
+    TErrorObject sendError;
+    if (!transport || !transport->SendMail(mail, sendError))
+        return -1;
+    // Only files of the work folder go: a job may name documents the user keeps elsewhere.
+    for (const QString &file : std::as_const(mail.Attachments))
+        if (isInsideWorkFolder(file))
+            QFile::remove(file);
+    return 1;
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "ClientControllerServices.h"
+#include "ErrorObject.h"
+#include "FaxFormCollection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TFaxEx;
+
+// The client's central object: one instance (`fcc`) from start-up to the exit command. Owns the
+// transport layer, the printer object, the scan engine, the template and extension lists and the
+// form collection, and carries out what the tray menu, the pipe, the window messages and the
+// forms ask for.
+class TFaxClientController
+{
+public:
+    explicit TFaxClientController(TClientControllerServices services = DefaultClientControllerServices());
+    ~TFaxClientController();
+    TFaxClientController(const TFaxClientController &) = delete;
+    TFaxClientController &operator=(const TFaxClientController &) = delete;
+
+    // Transport.
+    bool GetTransportLayer(IClientTransport *&transportLayer, TErrorObject &error);
+    bool EnsureTransportLayer(TErrorObject &error);
+    bool ChangeTransport(TErrorObject &error);
+    void Logout();
+    IClientTransport *TransportLayer() const { return _transportLayer.get(); }
+    bool IsConnectionReady() const;
+
+    // Lists and printer.
+    bool LoadTemplates(bool showMessages);
+    void LoadExtensions();
+    bool PrinterInit(bool enableErrorMessages);
+    bool PrinterDeInit(TErrorObject &error);
+    bool SetResolution(int value, bool store);
+    void ScanEngineInit();
+    bool SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName);
+    QString ConvertFile(const QString &fileName, bool showMessages);
+
+    // Windows.
+    void NewFax();
+    void NewFaxToSender(const QString &senderEmail, const QString &senderName);
+    void SendMessageAsFax(const QString &messageId, const QString &messageParent);
+    void ViewFax(const QString &messageId, const QString &messageParent, bool isIncomingFax, bool forceSave,
+                 bool showFaxStatus);
+    void ShowConfigForm();
+    void ShowJournalForm();
+    bool ShowDetailedJournalForm(bool pendingsFaxesMode);
+    void ClearAllForms();
+
+    // Mass fax.
+    int SendFaxEx();
+    int SendFaxEx(const QString &faxNumbers, const QString &subject, const QString &bodyText,
+                  const QString &attachments, int templateID, int enclosureID, const QString &receiverName,
+                  const QString &receiverCompany, const QString &receiverPhone, const QString &senderName,
+                  const QString &senderCompany, const QString &senderPhone, const QString &senderFax,
+                  const QString &delay, int printQuality, int sentNotification, int errorNotification,
+                  const QString &massFaxID);
+    int SendFaxEx(const TFaxEx &job);
+
+    // Properties.
+    IClientPrinter *QuorvanePrinter() const { return _quorvanePrinter.get(); }
+    IClientScanEngine *ScanEngine() const { return _scanEngine.get(); }
+    TFaxFormCollection &FormCollection() { return *_formCollection; }
+    QStringList &TemplatesList() { return _templatesList; }
+    QStringList &EnclosuresList() { return _enclosuresList; }
+    QStringList &ExtensionsList() { return _extensionsList; }
+    int DefaultTemplatesID() const { return _defaultTemplatesID; }
+    int DefaultEnclosuresID() const { return _defaultEnclosuresID; }
+    void SetDefaultTemplatesID(int id) { _defaultTemplatesID = id; }
+    void SetDefaultEnclosuresID(int id) { _defaultEnclosuresID = id; }
+    bool TiffSupport() const { return _tiffSupport; }
+    void SetTiffSupport(bool value) { _tiffSupport = value; }
+    bool Destroyed() const { return _destroyed; }
+    void SetDestroyed(bool value) { _destroyed = value; }
+    QString ConvertedFile() const { return _convertedFile; }
+    void SetConvertedFile(const QString &file) { _convertedFile = file; }
+    bool IsCOMFax() const { return _isCOMFax; }
+    bool Is2007Word() const { return _is2007Word; }
+    QString FaxserverEMail() const { return _faxserverEMail; }
+    QString TempFolder() const { return _tempFolder; }
+    const TClientControllerServices &Services() const { return _services; }
+
+    // Only characters that can stand in a list of fax numbers.
+    static bool IsAcceptableFaxNumberList(const QString &faxNumbers);
+    // The fax-server address with "<TO>" replaced by the numbers (quoted when there are several).
+    static QString MassFaxAddress(const QString &faxserverEMail, const QString &faxNumbers);
+
+private:
+    void showTransportError(const TErrorObject &error);
+    bool openCompose(const TComposeRequest &request, bool showWait);
+    bool isInsideWorkFolder(const QString &file) const;
+
+    TClientControllerServices _services;
+    std::unique_ptr<IClientTransport> _transportLayer;
+    std::unique_ptr<IClientPrinter> _quorvanePrinter;
+    std::unique_ptr<TFaxFormCollection> _formCollection;
+    QString _convertedFile;
+    QString _tempFolder;
+    bool _isCOMFax = false;
+    bool _conversionDone = true;
+    bool _printerInitError = false;
+    bool _destroyed = false;
+    bool _is2007Word = false;
+    QString _faxserverEMail;
+    QString _tempatesFolder;
+    int _sendFaxResult = -1;
+    QStringList _templatesList;
+    QStringList _enclosuresList;
+    QStringList _extensionsList;
+    int _defaultTemplatesID = -5;
+    int _defaultEnclosuresID = -4;
+    bool _tiffSupport = true;
+    std::unique_ptr<IClientScanEngine> _scanEngine;
+};
+
+// The program-wide controller (null before start-up and after the exit command).
+extern TFaxClientController *fcc;

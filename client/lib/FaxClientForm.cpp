@@ -1,0 +1,470 @@
+#include "FaxClientForm.h"
+
+#include "ClientMessageServer.h"
+#include "ClientPipeServer.h"
+#include "FaxClientController.h"
+#include "LanguageTexts.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QThread>
+
+#include <exception>
+
+namespace {
+
+QIcon trayIconPicture()
+{
+    QIcon icon = QIcon::fromTheme(QStringLiteral("mail-send"));
+    if (!icon.isNull())
+        return icon;
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x1f, 0x5f, 0xa8));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(2, 6, 28, 20, 4, 4);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawLine(6, 12, 26, 12);
+    painter.drawLine(6, 17, 26, 17);
+    painter.drawLine(6, 22, 18, 22);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TFaxClientForm::TFaxClientForm(TFaxClientController *&controllerSlot, TFaxClientFormOptions options, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), _controller(controllerSlot), _options(std::move(options))
+{
+    setObjectName(QStringLiteral("FaxClientForm"));
+    setWindowTitle(QStringLiteral("FaxClientForm"));
+    setEnabled(false);
+    if (!_options.quitApplication)
+        _options.quitApplication = [] { QCoreApplication::exit(0); };
+}
+
+TFaxClientForm::~TFaxClientForm()
+{
+    try {
+        if (_pipeServer)
+            _pipeServer->Close();
+        if (_messageServer)
+            _messageServer->Close();
+    } catch (const std::exception &) {
+    }
+    delete _splash.data();
+    delete _mainActionsForm.data();
+    delete _trayMenu;
+}
+
+bool TFaxClientForm::IsPipeListening() const
+{
+    return _pipeServer && _pipeServer->IsListening();
+}
+
+bool TFaxClientForm::IsMessageServerListening() const
+{
+    return _messageServer && _messageServer->IsListening();
+}
+
+void TFaxClientForm::FormCreate()
+{
+    // An exit requested while the creation waits (splash, a box) runs when the creation is done.
+    const CommandScope scope(*this);
+    // A pipe that cannot listen leaves the client running without it.
+    _pipeServer = std::make_unique<TClientPipeServer>(*this);
+    if (!_options.pipeSocketPath.isEmpty())
+        _pipeServer->Listen(_options.pipeSocketPath, _options.removeStaleSockets);
+    _lockNewAction = false;
+    _messageServer = std::make_unique<TClientMessageServer>(*this);
+    if (!_options.messageSocketPath.isEmpty())
+        _messageServer->Listen(_options.messageSocketPath, _options.removeStaleSockets);
+
+    if (_controller && _controller->Services().GetLanguage)
+        LoadLanguage(_controller->Services().GetLanguage());
+    createTrayMenu();
+    Design();
+    QCoreApplication::processEvents();
+
+    if (_options.createMainActionsForm)
+        _mainActionsForm = _options.createMainActionsForm();
+    if (_controller && _controller->Services().GetSplash && _controller->Services().GetSplash())
+        showSplash();
+
+    SystrayPlaceIcon();
+
+    if (_controller) {
+        const auto &services = _controller->Services();
+        if (!services.GetFaxserver || services.GetFaxserver().isEmpty())
+            _controller->ShowConfigForm();
+    }
+    QCoreApplication::processEvents();
+    firstConnection();
+}
+
+void TFaxClientForm::showSplash()
+{
+    if (!_options.createSplash)
+        return;
+    _splash = _options.createSplash();
+    if (!_splash)
+        return;
+    _lockNewAction = true;
+    _splash->show();
+    _splash->repaint();
+    const int step = qMax(0, _options.splashMilliseconds / 100);
+    for (int i = 0; i < 100; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(step);
+    }
+    _lockNewAction = false;
+    if (_splash) {
+        _splash->close();
+        delete _splash.data();
+    }
+}
+
+void TFaxClientForm::firstConnection()
+{
+    if (!_controller)
+        return;
+    IClientTransport *layer = nullptr;
+    TErrorObject error;
+    if (_controller->GetTransportLayer(layer, error))
+        return;
+    const auto &services = _controller->Services();
+    const bool groupWiseAccount = services.GetAccountType && services.GetAccountType() == 0;
+    const bool groupWisePresent = _options.isGroupWisePresent && _options.isGroupWisePresent();
+    if (groupWiseAccount && !groupWisePresent)
+        return;
+    if (const auto dialogs = services.Dialogs)
+        dialogs->ShowMessage(error.FErrorMessage, GetLanguageText(218), TClientMessageIcon::Error);
+}
+
+// --- Tray ---------------------------------------------------------------------------------------
+
+void TFaxClientForm::createTrayMenu()
+{
+    _trayMenu = new QMenu;
+    _trayMenu->setObjectName(QStringLiteral("mnuTNA"));
+    mnuNew = _trayMenu->addAction(QString(), this, &TFaxClientForm::mnuNewClick);
+    _trayMenu->addSeparator();
+    mnuConfig = _trayMenu->addAction(QString(), this, &TFaxClientForm::mnuConfigClick);
+    mnuJournal = _trayMenu->addAction(QString(), this, &TFaxClientForm::mnuJournalClick);
+    mnuPendingsFaxes = _trayMenu->addAction(QString(), this, &TFaxClientForm::mnuPendingsFaxesClick);
+    _trayMenu->addSeparator();
+    Info1 = _trayMenu->addAction(QString(), this, [this] {
+        if (_options.openUserGuide && _controller && _controller->Services().GetLanguage)
+            _options.openUserGuide(_controller->Services().GetLanguage());
+    });
+    mnuScanEngine = _trayMenu->addMenu(QStringLiteral("Scan Engine"));
+    mnuScanEngineStart = mnuScanEngine->addAction(QStringLiteral("Start"), this, [this] {
+        if (_controller && _controller->ScanEngine())
+            _controller->ScanEngine()->Start();
+    });
+    mnuScanEngineStop = mnuScanEngine->addAction(QStringLiteral("Stop"), this, [this] {
+        if (_controller && _controller->ScanEngine())
+            _controller->ScanEngine()->Stop();
+    });
+    _trayMenu->addSeparator();
+    mnuExit = _trayMenu->addAction(QString(), this, &TFaxClientForm::ExitCommand);
+    connect(_trayMenu, &QMenu::aboutToShow, this, &TFaxClientForm::TrayMenuAboutToShow);
+}
+
+void TFaxClientForm::Design()
+{
+    if (!_trayMenu)
+        return;
+    mnuNew->setText(GetLanguageText(20002));
+    mnuConfig->setText(GetLanguageText(13));
+    mnuExit->setText(GetLanguageText(4));
+    Info1->setText(GetLanguageText(80));
+    mnuJournal->setText(GetLanguageText(433));
+    mnuPendingsFaxes->setText(GetLanguageText(434));
+    const bool scanEnabled = _controller && _controller->Services().GetScanEngineEnabled &&
+                             _controller->Services().GetScanEngineEnabled();
+    mnuScanEngine->menuAction()->setVisible(scanEnabled);
+}
+
+void TFaxClientForm::TrayMenuAboutToShow()
+{
+    Design();
+    const bool isIP = _controller && _controller->Services().GetIsIP && _controller->Services().GetIsIP();
+    for (QAction *item : {mnuJournal, mnuPendingsFaxes}) {
+        item->setVisible(isIP);
+        item->setEnabled(isIP);
+    }
+    IClientScanEngine *engine = _controller ? _controller->ScanEngine() : nullptr;
+    if (mnuScanEngine->menuAction()->isVisible()) {
+        mnuScanEngineStop->setEnabled(engine && !engine->IsStopped());
+        mnuScanEngineStart->setEnabled(engine && !engine->IsStarted());
+    }
+}
+
+bool TFaxClientForm::SystrayPlaceIcon()
+{
+    if (!_options.useTrayIcon || !QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    if (!_trayIcon) {
+        _trayIcon = new QSystemTrayIcon(trayIconPicture(), this);
+        _trayIcon->setToolTip(QStringLiteral("Quorvane Client"));
+        connect(_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (_lockNewAction)
+                return;
+            if (reason == QSystemTrayIcon::Trigger) {
+                TrayLeftClick();
+            } else if (reason == QSystemTrayIcon::Context && _trayMenu) {
+                activateWindow();
+                _trayMenu->popup(QCursor::pos());
+            }
+        });
+    }
+    _trayIcon->show();
+    return _trayIcon->isVisible();
+}
+
+bool TFaxClientForm::SystrayRemoveIcon()
+{
+    if (!_trayIcon)
+        return false;
+    _trayIcon->hide();
+    delete _trayIcon;
+    _trayIcon = nullptr;
+    return true;
+}
+
+void TFaxClientForm::TrayLeftClick()
+{
+    if (_lockNewAction || !_controller || !_controller->IsConnectionReady() || !_mainActionsForm)
+        return;
+    if (!_mainActionsForm->isVisible()) {
+        _mainActionsForm->show();
+        _mainActionsForm->raise();
+        _mainActionsForm->activateWindow();
+    }
+}
+
+void TFaxClientForm::lockedAction(const std::function<void()> &action, QAction *disable1, QAction *disable2)
+{
+    if (_lockNewAction)
+        return;
+    _lockNewAction = true;
+    for (QAction *item : {disable1, disable2})
+        if (item)
+            item->setEnabled(false);
+    const QPointer<TFaxClientForm> self(this);
+    struct Restore
+    {
+        const QPointer<TFaxClientForm> &self;
+        QAction *a;
+        QAction *b;
+        ~Restore()
+        {
+            if (!self)
+                return;
+            for (QAction *item : {a, b})
+                if (item)
+                    item->setEnabled(true);
+            self->_lockNewAction = false;
+        }
+    } restore{self, disable1, disable2};
+    action();
+}
+
+void TFaxClientForm::mnuNewClick()
+{
+    if (_lockNewAction)
+        return;
+    if (_mainActionsForm)
+        _mainActionsForm->hide();
+    lockedAction(
+        [this] {
+            const auto dialogs = _controller ? _controller->Services().Dialogs : nullptr;
+            if (dialogs)
+                dialogs->ShowWait(GetLanguageText(307));
+            struct Close
+            {
+                std::shared_ptr<IClientDialogs> dialogs;
+                ~Close()
+                {
+                    if (dialogs)
+                        dialogs->CloseWait();
+                }
+            } close{dialogs};
+            NewFax();
+        },
+        mnuNew, mnuConfig);
+}
+
+void TFaxClientForm::mnuConfigClick()
+{
+    lockedAction([this] { ShowConfigForm(); }, mnuConfig);
+}
+
+void TFaxClientForm::mnuJournalClick()
+{
+    lockedAction([this] { ShowJournalForm(); });
+}
+
+void TFaxClientForm::mnuPendingsFaxesClick()
+{
+    lockedAction([this] { ShowPendingFaxes(); });
+}
+
+// --- Commands of the pipe and the window messages -------------------------------------------------
+
+bool TFaxClientForm::IsTransportReady()
+{
+    return _controller && _controller->IsConnectionReady();
+}
+
+void TFaxClientForm::NewFax()
+{
+    const CommandScope scope(*this);
+    if (_controller)
+        _controller->NewFax();
+}
+
+void TFaxClientForm::NewFaxToSender(const QString &senderEmail, const QString &senderName)
+{
+    const CommandScope scope(*this);
+    if (_controller)
+        _controller->NewFaxToSender(senderEmail, senderName);
+}
+
+void TFaxClientForm::SendMessageAsFax(const QString &messageId, const QString &messageParent)
+{
+    const CommandScope scope(*this);
+    if (_controller)
+        _controller->SendMessageAsFax(messageId, messageParent);
+}
+
+void TFaxClientForm::ShowConfigForm()
+{
+    const CommandScope scope(*this);
+    if (_controller)
+        _controller->ShowConfigForm();
+}
+
+void TFaxClientForm::ShowJournalForm()
+{
+    const CommandScope scope(*this);
+    if (_controller)
+        _controller->ShowJournalForm();
+}
+
+void TFaxClientForm::ShowPendingFaxes()
+{
+    const CommandScope scope(*this);
+    if (_controller)
+        _controller->ShowDetailedJournalForm(true);
+}
+
+void TFaxClientForm::ViewFax(const QString &messageId, const QString &messageParent, bool isIncomingFax,
+                             bool forceSave, bool showFaxStatus)
+{
+    const CommandScope scope(*this);
+    if (_controller)
+        _controller->ViewFax(messageId, messageParent, isIncomingFax, forceSave, showFaxStatus);
+}
+
+void TFaxClientForm::ExitCommand()
+{
+    if (_lockNewAction)
+        return;
+    _lockNewAction = true; // stays set: nothing new starts from here on
+    if (_controller)
+        _controller->SetDestroyed(true);
+    if (_splash) {
+        _splash->close();
+        delete _splash.data();
+    }
+    if (_mainActionsForm) {
+        _mainActionsForm->close();
+        delete _mainActionsForm.data();
+    }
+    // A command that waits further down the stack (a box, a conversion) still uses the
+    // controller: its wait is ended now, the rest of the exit follows when it has returned.
+    _exitPending = true;
+    if (_commandDepth == 0)
+        finishExit();
+    else
+        _options.quitApplication();
+}
+
+void TFaxClientForm::finishExit()
+{
+    _exitPending = false;
+    if (TFaxClientController *controller = _controller) {
+        if (controller->ScanEngine())
+            controller->ScanEngine()->Stop();
+        controller->ClearAllForms();
+        // Clear the slot first: a request nested in the teardown sees no controller.
+        _controller = nullptr;
+        delete controller;
+    }
+    SystrayRemoveIcon();
+    _terminated = true;
+    _options.quitApplication();
+}
+
+TFaxClientForm::CommandScope::CommandScope(TFaxClientForm &form) : m_form(&form)
+{
+    ++form._commandDepth;
+}
+
+TFaxClientForm::CommandScope::~CommandScope()
+{
+    if (!m_form)
+        return;
+    if (--m_form->_commandDepth == 0 && m_form->_exitPending)
+        m_form->finishExit();
+}
+
+void TFaxClientForm::PrintFile(const QString &fileName)
+{
+    const CommandScope scope(*this);
+    if (_controller)
+        _controller->ConvertFile(fileName, true);
+}
+
+void TFaxClientForm::SendTiffAndTagsFromPrinter(const QString &tiffName, const QString &tagsName)
+{
+    const CommandScope scope(*this);
+    if (_controller)
+        _controller->SendTiffAndTagsToPrinterObject(tiffName, tagsName);
+}
+
+void TFaxClientForm::AddAttachmentFromContextMenu(const QString &fileName)
+{
+    const CommandScope scope(*this);
+    if (_controller)
+        _controller->ConvertFile(fileName, true);
+}
+
+void TFaxClientForm::LoadTemplatesAndExtensions()
+{
+    const CommandScope scope(*this);
+    if (!_controller)
+        return;
+    _controller->LoadExtensions();
+    if (_controller)
+        _controller->LoadTemplates(true);
+}
+
+int TFaxClientForm::SendFaxEx()
+{
+    const CommandScope scope(*this);
+    return _controller ? _controller->SendFaxEx() : 0;
+}
+
+void TFaxClientForm::PlaceTrayIcon()
+{
+    SystrayPlaceIcon();
+}

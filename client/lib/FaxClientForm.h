@@ -1,0 +1,133 @@
+#pragma once
+
+#include "ClientCommandTarget.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class TClientMessageServer;
+class TClientPipeServer;
+class TFaxClientController;
+
+// What the hidden main window is set up with: where it listens and the windows it shows.
+struct TFaxClientFormOptions
+{
+    QString pipeSocketPath;
+    QString messageSocketPath;
+    // Only the holder of the single-instance lock may remove sockets a crashed client left.
+    bool removeStaleSockets = false;
+    bool useTrayIcon = true;
+    // Ends the message loop; the program's loop by default.
+    std::function<void()> quitApplication;
+    // Windows of the form commons; absent ones are simply not shown.
+    std::function<QWidget *()> createSplash;
+    std::function<QWidget *()> createMainActionsForm;
+    // GroupWise installed or running (a failed first connection is then reported).
+    std::function<bool()> isGroupWisePresent;
+    std::function<void(const QString &language)> openUserGuide;
+    // Milliseconds the splash stays, in 100 steps.
+    int splashMilliseconds = 5000;
+};
+
+// The client's main window. Never shown: it owns the pipe and message servers, the tray icon
+// with its menu and the main actions window, and makes the first transport connection. The
+// controller it drives is the one in `controllerSlot` (the global `fcc` in the program), which
+// the exit command frees and clears.
+class TFaxClientForm : public QWidget, public IClientCommandTarget
+{
+    Q_OBJECT
+public:
+    TFaxClientForm(TFaxClientController *&controllerSlot, TFaxClientFormOptions options, QWidget *parent = nullptr);
+    ~TFaxClientForm() override;
+
+    // The creation steps: servers, texts, main actions window, splash, tray, first connection.
+    void FormCreate();
+
+    bool LockNewAction() const { return _lockNewAction; }
+    // The exit command has run to its end (the message loop must not start or go on).
+    bool Terminated() const { return _terminated; }
+    void SetLockNewAction(bool value) { _lockNewAction = value; }
+    bool IsPipeListening() const;
+    bool IsMessageServerListening() const;
+    QMenu *TrayMenu() const { return _trayMenu; }
+    QWidget *MainActionsForm() const { return _mainActionsForm; }
+    void Design();
+
+    // Tray.
+    bool SystrayPlaceIcon();
+    bool SystrayRemoveIcon();
+    void TrayLeftClick();
+    void TrayMenuAboutToShow();
+
+    // IClientCommandTarget.
+    bool IsTransportReady() override;
+    void NewFax() override;
+    void NewFaxToSender(const QString &senderEmail, const QString &senderName) override;
+    void SendMessageAsFax(const QString &messageId, const QString &messageParent) override;
+    void ShowConfigForm() override;
+    void ShowJournalForm() override;
+    void ShowPendingFaxes() override;
+    void ViewFax(const QString &messageId, const QString &messageParent, bool isIncomingFax, bool forceSave,
+                 bool showFaxStatus) override;
+    void ExitCommand() override;
+    void PrintFile(const QString &fileName) override;
+    void SendTiffAndTagsFromPrinter(const QString &tiffName, const QString &tagsName) override;
+    void AddAttachmentFromContextMenu(const QString &fileName) override;
+    void LoadTemplatesAndExtensions() override;
+    int SendFaxEx() override;
+    void PlaceTrayIcon() override;
+
+    // Tray menu items.
+    void mnuNewClick();
+    void mnuConfigClick();
+    void mnuJournalClick();
+    void mnuPendingsFaxesClick();
+
+private:
+    // Marks a controller call in progress; the exit command waits for the outermost to end.
+    class CommandScope
+    {
+    public:
+        explicit CommandScope(TFaxClientForm &form);
+        ~CommandScope();
+
+    private:
+        QPointer<TFaxClientForm> m_form;
+    };
+
+    void finishExit();
+    void createTrayMenu();
+    void showSplash();
+    void firstConnection();
+    // Runs a tray action under LockNewAction; ignored while another one runs.
+    void lockedAction(const std::function<void()> &action, QAction *disable1 = nullptr, QAction *disable2 = nullptr);
+
+    TFaxClientController *&_controller;
+    TFaxClientFormOptions _options;
+    std::unique_ptr<TClientPipeServer> _pipeServer;
+    std::unique_ptr<TClientMessageServer> _messageServer;
+    QPointer<QWidget> _splash;
+    QPointer<QWidget> _mainActionsForm;
+    bool _lockNewAction = false;
+    int _commandDepth = 0;
+    bool _exitPending = false;
+    bool _terminated = false;
+    QSystemTrayIcon *_trayIcon = nullptr;
+    QMenu *_trayMenu = nullptr;
+    QAction *mnuNew = nullptr;
+    QAction *mnuConfig = nullptr;
+    QAction *mnuJournal = nullptr;
+    QAction *mnuPendingsFaxes = nullptr;
+    QAction *Info1 = nullptr;
+    QMenu *mnuScanEngine = nullptr;
+    QAction *mnuScanEngineStart = nullptr;
+    QAction *mnuScanEngineStop = nullptr;
+    QAction *mnuExit = nullptr;
+};

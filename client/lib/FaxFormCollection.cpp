@@ -1,0 +1,86 @@
+#include "FaxFormCollection.h"
+
+TFaxFormCollection::~TFaxFormCollection()
+{
+    ClearViewerForms();
+    ClearFaxForms();
+}
+
+int TFaxFormCollection::AddFaxForm(QWidget *form)
+{
+    m_faxForms.append(form);
+    return int(m_faxForms.size()) - 1;
+}
+
+int TFaxFormCollection::AddViewerForm(QWidget *form)
+{
+    m_viewerForms.append(form);
+    return int(m_viewerForms.size()) - 1;
+}
+
+QWidget *TFaxFormCollection::FaxFormItem(int index) const
+{
+    return index >= 0 && index < m_faxForms.size() ? m_faxForms.at(index).data() : nullptr;
+}
+
+QWidget *TFaxFormCollection::ViewerFormItem(int index) const
+{
+    return index >= 0 && index < m_viewerForms.size() ? m_viewerForms.at(index).data() : nullptr;
+}
+
+void TFaxFormCollection::DeleteFaxForm(int index)
+{
+    if (index >= 0 && index < m_faxForms.size())
+        m_faxForms.removeAt(index);
+}
+
+void TFaxFormCollection::DeleteViewerForm(int index)
+{
+    if (index >= 0 && index < m_viewerForms.size())
+        m_viewerForms.removeAt(index);
+}
+
+int TFaxFormCollection::IndexOfFaxForm(const QWidget *form) const
+{
+    for (int i = 0; i < m_faxForms.size(); ++i)
+        if (m_faxForms.at(i) == form)
+            return i;
+    return -1;
+}
+
+int TFaxFormCollection::IndexOfViewerForm(const QWidget *form) const
+{
+    for (int i = 0; i < m_viewerForms.size(); ++i)
+        if (m_viewerForms.at(i) == form)
+            return i;
+    return -1;
+}
+
+void TFaxFormCollection::clear(QList<QPointer<QWidget>> &forms, bool raiseFirst)
+{
+    // Each entry leaves the list before its form closes: the close handler may ask the user and
+    // run a nested event loop, in which the form removes itself or other forms come and go.
+    for (qsizetype count = forms.size(); count > 0 && !forms.isEmpty(); --count) {
+        QPointer<QWidget> form = forms.takeFirst();
+        if (!form)
+            continue;
+        if (raiseFirst) {
+            form->raise();
+            form->activateWindow();
+        }
+        form->close();
+        // close() may already have freed it (or scheduled that); delete only what still lives.
+        delete form.data();
+    }
+    forms.clear();
+}
+
+void TFaxFormCollection::ClearFaxForms()
+{
+    clear(m_faxForms, true);
+}
+
+void TFaxFormCollection::ClearViewerForms()
+{
+    clear(m_viewerForms, false);
+}

@@ -1,0 +1,81 @@
+#include "JournalWindows.h"
+
+#include "FaxServerUi.h"
+#include "FaxServerVersion.h"
+#include "JournalForm.h"
+#include "LanguageTexts.h"
+#include "frmFaxDetailedJournal.h"
+
+namespace {
+template <typename T> void closeAndFree(QPointer<T> &form)
+{
+    if (form) {
+        form->close();
+        delete form.data();
+    }
+    form = nullptr;
+}
+
+void bringToFront(QWidget *w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+} // namespace
+
+TJournalWindows::TJournalWindows(TFaxServerEnvironment environment, IFaxServerUi &ui)
+    : m_env(std::move(environment)), m_ui(ui)
+{
+}
+
+TJournalWindows::~TJournalWindows()
+{
+    closeAndFree(m_journalForm);
+    closeAndFree(m_detailed);
+    closeAndFree(m_pending);
+}
+
+void TJournalWindows::ShowJournalForm()
+{
+    m_ui.ShowWait(nullptr, GetLanguageText(307));
+    const int version = TFaxServerVersion::GetServerVersion(m_env);
+    if (version == 1) {
+        closeAndFree(m_journalForm);
+        m_journalForm = new TJournalForm(m_env, m_ui);
+        bringToFront(m_journalForm);
+    } else if (version == 2) {
+        const QDate today = m_env.Now().date();
+        ShowDetailedJournalForm(QDateTime(today, QTime(0, 0, 0)), QDateTime(today, QTime(23, 59, 59)), false);
+    }
+    m_ui.CloseWait();
+    if (version == -1)
+        m_ui.ShowMessage(nullptr, GetLanguageText(74), GetLanguageText(49), IFaxServerUi::iconInformation);
+}
+
+bool TJournalWindows::ShowDetailedJournalForm(const QDateTime &beginDateTime, const QDateTime &endDateTime,
+                                              bool pendingsFaxesMode)
+{
+    if (pendingsFaxesMode)
+        m_ui.ShowWait(nullptr, GetLanguageText(307));
+    QPointer<TfrmFaxDetailedJournal> &form = pendingsFaxesMode ? m_pending : m_detailed;
+    closeAndFree(form);
+    form = new TfrmFaxDetailedJournal(m_env, m_ui);
+    form->SetPendingsFaxesMode(pendingsFaxesMode);
+    const bool loaded = form->LoadFaxesList(beginDateTime, endDateTime);
+    if (pendingsFaxesMode)
+        m_ui.CloseWait();
+    if (loaded)
+        bringToFront(form);
+    return loaded;
+}
+
+void TJournalWindows::DesignLanguage()
+{
+    if (m_journalForm)
+        m_journalForm->DesignLanguage();
+    if (m_detailed)
+        m_detailed->DesignLanguage();
+    if (m_pending)
+        m_pending->DesignLanguage();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "FaxServerEnvironment.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+class IFaxServerUi;
+class TJournalForm;
+class TfrmFaxDetailedJournal;
+
+// The controller's journal windows: one simple journal, one detailed journal and one pending
+// journal. Each request replaces the window of its kind with a new one. The controller's
+// ShowJournalForm and ShowDetailedJournalForm hand over to the functions of the same name here.
+class TJournalWindows
+{
+public:
+    TJournalWindows(TFaxServerEnvironment environment, IFaxServerUi &ui);
+    ~TJournalWindows();
+    TJournalWindows(const TJournalWindows &) = delete;
+    TJournalWindows &operator=(const TJournalWindows &) = delete;
+
+    // The journal the fax server offers: the simple one for version 4.1 and 5.0, the detailed one
+    // (today) for version 6; language text 74 when the server cannot tell.
+    void ShowJournalForm();
+    // Pending mode ignores the dates. Shows the window only when its list was loaded.
+    bool ShowDetailedJournalForm(const QDateTime &beginDateTime, const QDateTime &endDateTime, bool pendingsFaxesMode);
+    void DesignLanguage();
+
+    TJournalForm *JournalForm() const { return m_journalForm; }
+    TfrmFaxDetailedJournal *DetailedJournal() const { return m_detailed; }
+    TfrmFaxDetailedJournal *PendingJournal() const { return m_pending; }
+
+private:
+    TFaxServerEnvironment m_env;
+    IFaxServerUi &m_ui;
+    QPointer<TJournalForm> m_journalForm;
+    QPointer<TfrmFaxDetailedJournal> m_detailed;
+    QPointer<TfrmFaxDetailedJournal> m_pending;
+};

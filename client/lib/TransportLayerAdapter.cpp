@@ -1,0 +1,55 @@
+#include "TransportLayerAdapter.h"
+
+#include "TransportLayerFactory.h"
+#include "TransportSettings.h"
+
+bool TTransportLayerAdapter::IsConnectionOpen()
+{
+    return m_layer && m_layer->Connector() && m_layer->Connector()->IsConnectionOpen();
+}
+
+bool TTransportLayerAdapter::CreateConnect(TErrorObject &error)
+{
+    return m_layer && m_layer->CreateConnect(error);
+}
+
+void TTransportLayerAdapter::DestroyConnect()
+{
+    if (m_layer)
+        m_layer->DestroyConnect();
+}
+
+bool TTransportLayerAdapter::GetOwnerInfo(TOwnerInfo &owner, bool rootOwner, TErrorObject &error)
+{
+    return m_layer && m_layer->GetOwnerInfo(owner, error, rootOwner);
+}
+
+bool TTransportLayerAdapter::SendMail(const TMailObject &mail, TErrorObject &error)
+{
+    QString messageId;
+    return m_layer && m_layer->SendMail(messageId, mail, error);
+}
+
+std::unique_ptr<IClientTransport> TTransportLayerFactoryAdapter::CreateTransportLayer(TErrorObject &error)
+{
+    std::unique_ptr<TAbstractTransportLayer> layer;
+    if (!ITransportLayerFactory::CreateTransportLayer(TransportSettings::GetEffectiveAccountType(), layer, error) ||
+        !layer)
+        return nullptr;
+    return std::make_unique<TTransportLayerAdapter>(std::move(layer));
+}
+
+bool TTransportLayerFactoryAdapter::ChangeTransportLayer(std::unique_ptr<IClientTransport> &layer,
+                                                         TErrorObject &error)
+{
+    std::unique_ptr<TAbstractTransportLayer> current;
+    if (auto *adapter = dynamic_cast<TTransportLayerAdapter *>(layer.get()))
+        current = adapter->Release();
+    layer.reset();
+    std::unique_ptr<TAbstractTransportLayer> replacement;
+    const bool ok = ITransportLayerFactory::ChangeTransportLayer(TransportSettings::GetEffectiveAccountType(),
+                                                                 std::move(current), replacement, error);
+    if (replacement)
+        layer = std::make_unique<TTransportLayerAdapter>(std::move(replacement));
+    return ok;
+}

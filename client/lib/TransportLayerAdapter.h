@@ -1,0 +1,33 @@
+#pragma once
+
+#include "AbstractTransportLayer.h"
+#include "ClientTransport.h"
+
+#include <memory>
+
+// The controller's view of a transport layer of transports/.
+class TTransportLayerAdapter : public IClientTransport
+{
+public:
+    explicit TTransportLayerAdapter(std::unique_ptr<TAbstractTransportLayer> layer) : m_layer(std::move(layer)) {}
+
+    bool IsConnectionOpen() override;
+    bool CreateConnect(TErrorObject &error) override;
+    void DestroyConnect() override;
+    bool GetOwnerInfo(TOwnerInfo &owner, bool rootOwner, TErrorObject &error) override;
+    bool SendMail(const TMailObject &mail, TErrorObject &error) override;
+    TAbstractTransportLayer *Layer() override { return m_layer.get(); }
+
+    std::unique_ptr<TAbstractTransportLayer> Release() { return std::move(m_layer); }
+
+private:
+    std::unique_ptr<TAbstractTransportLayer> m_layer;
+};
+
+// Creates layers with the transport factory for the effective account type.
+class TTransportLayerFactoryAdapter : public IClientTransportFactory
+{
+public:
+    std::unique_ptr<IClientTransport> CreateTransportLayer(TErrorObject &error) override;
+    bool ChangeTransportLayer(std::unique_ptr<IClientTransport> &layer, TErrorObject &error) override;
+};

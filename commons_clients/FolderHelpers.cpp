@@ -1,0 +1,154 @@
+#include "FolderHelpers.h"
+
+#include "EnvironmentMacros.h"
+#include "ModulePaths.h"
+#include "Settings.h"
+#include "UserFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString withSlash(const QString &path)
+{
+    return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/';
+}
+
+// Creates a missing folder (its last level private); an existing folder is taken as it is.
+bool ensureFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString clean = QDir::cleanPath(folder);
+    if (!QDir().mkpath(clean))
+        return QFileInfo(folder).isDir(); // another process may have created it meanwhile
+    QFile::setPermissions(clean, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
+// The system work folder, created private; empty when the per-user temporary folder is refused.
+QString systemWorkFolderCreated()
+{
+    const QString folder = GetSystemTempWorkFolder();
+    if (!folder.isEmpty())
+        UserFolders::EnsurePrivateFolder(folder);
+    return folder;
+}
+
+} // namespace
+
+QString GetSystemTempPath()
+{
+    return UserFolders::UserTempFolder();
+}
+
+QString GetSystemTempWorkFolder()
+{
+    const QString temp = GetSystemTempPath();
+    return temp.isEmpty() ? QString() : temp + QStringLiteral("Brimo/");
+}
+
+QString GetWorkTempFolder()
+{
+    if (GetIsUseSystemTemp())
+        return systemWorkFolderCreated();
+    const QString folder = withSlash(GetTempFolder().trimmed());
+    if (!folder.isEmpty() && ensureFolder(folder))
+        return folder;
+    SetIsUseSystemTemp(true);
+    return systemWorkFolderCreated();
+}
+
+QString GetLocalTemplatesFolder()
+{
+    const QString work = GetWorkTempFolder();
+    return work.isEmpty() ? QString() : work + QStringLiteral("templates/");
+}
+
+QString GetClientProgramFolder()
+{
+    const QString module = ModuleFolder();
+    if (module == ProgramFolder())
+        return module;
+    const QString stored = GetQuorvaneClientPath().trimmed();
+    return stored.isEmpty() ? ProgramFolder() : withSlash(stored);
+}
+
+QString GetTemplatesFolder()
+{
+    QString folder;
+    if (GetIsIP()) {
+        folder = GetLocalTemplatesFolder();
+    } else {
+        folder = withSlash(GetSharedFolder().trimmed());
+        if (folder.isEmpty()) {
+            folder = GetClientProgramFolder() + QStringLiteral("templates/");
+            SetSharedFolder(folder);
+        }
+    }
+    if (!folder.isEmpty())
+        ensureFolder(folder);
+    return folder;
+}
+
+QString GetOutgoingFaxFolder()
+{
+    const QString work = GetWorkTempFolder();
+    if (work.isEmpty())
+        return QString();
+    const QString folder = work + QStringLiteral("OutgoingFax/");
+    ensureFolder(folder);
+    return folder;
+}
+
+QString GetSignaturesFolder()
+{
+    const QString appData = UserFolders::EnvironmentMacroValue(QStringLiteral("LOCALAPPDATA"));
+    if (appData.isEmpty())
+        return QString();
+    const QString folder = withSlash(appData) + QStringLiteral("Dravik/Quorvane/Signatures/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString GetModuleFolder()
+{
+    return ModuleFolder();
+}
+
+bool IsPathChanged(const QString &storedPath, const QString &newText)
+{
+    const QString stored = storedPath.trimmed();
+    const QString text = newText.trimmed();
+    if (IsEnvironmentMacro(stored))
+        return stored.compare(text, Qt::CaseInsensitive) != 0;
+    // A plain path names no variable: it expands to nothing and so always counts as changed.
+    const QString expanded = ExpandEnvironmentMacro(text) + u'/';
+    return expanded.compare(stored, Qt::CaseInsensitive) != 0;
+}
+
+QStringList GetSignatureList()
+{
+    const QString folder = GetSignaturesFolder();
+    if (folder.isEmpty())
+        return {};
+    QStringList names;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &file : files) {
+        if (file.suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0)
+            names << file.completeBaseName();
+    }
+    return names;
+}
+
+QString NewSignatureName()
+{
+    const QStringList names = GetSignatureList();
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("Signature_%1").arg(n);
+        if (!names.contains(candidate, Qt::CaseInsensitive))
+            return candidate;
+    }
+}

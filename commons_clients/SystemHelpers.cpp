@@ -1,0 +1,136 @@
+#include "SystemHelpers.h"
+
+#include "FolderHelpers.h"
+#include "GroupWiseEnvironment.h"
+#include "Registry.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTreeView>
+#include <QUrl>
+#include <QWidget>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+std::optional<QString> readClassKeyDefault(TRegistryRoot root, const QString &keyPath)
+{
+    TRegistry registry(root);
+    if (!registry.OpenKeyReadOnly(QStringLiteral("\\Software\\Classes\\") + keyPath))
+        return std::nullopt;
+    return registry.ReadString(kRegistryDefaultValueName);
+}
+
+} // namespace
+
+bool IsRunningUnderWow64() { return false; }
+
+QString GetWordVersion()
+{
+    const QString key = QStringLiteral("Word.Application\\CurVer");
+    std::optional<QString> value = readClassKeyDefault(TRegistryRoot::CurrentUser, key);
+    if (!value)
+        value = readClassKeyDefault(TRegistryRoot::LocalMachine, key);
+    if (!value)
+        return QString();
+    if (value->compare(QLatin1String("Word.Application.12"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("12");
+    if (value->compare(QLatin1String("Word.Application.14"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("14");
+    return QString();
+}
+
+QString GetCurrentUserName()
+{
+    if (const passwd *entry = ::getpwuid(::geteuid())) {
+        const QString name = QString::fromLocal8Bit(entry->pw_name);
+        if (!name.isEmpty())
+            return name;
+    }
+    return QStringLiteral("Unknown");
+}
+
+QString GetPipeServerName(const QString &userName)
+{
+    const QString prefix = QStringLiteral("QuorvaneClientPipeServer");
+    QString name = userName.isEmpty() ? GetCurrentUserName() : userName;
+    if (name.compare(QLatin1String("Unknown"), Qt::CaseInsensitive) == 0)
+        return prefix;
+    return prefix + name.remove(u' ');
+}
+
+bool GetFileVersion(const QString &file, int &major, int &minor, int &release, int &build)
+{
+    if (!QCoreApplication::instance() || file.isEmpty())
+        return false;
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    if (program.isEmpty() || QFileInfo(file).canonicalFilePath() != program)
+        return false;
+    const QStringList parts = QCoreApplication::applicationVersion().split(u'.');
+    int numbers[4] = {0, 0, 0, 0};
+    if (parts.isEmpty() || parts.size() > 4)
+        return false;
+    for (int i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].toInt(&ok);
+        if (!ok || numbers[i] < 0 || numbers[i] > 0xFFFF)
+            return false;
+    }
+    major = numbers[0];
+    minor = numbers[1];
+    release = numbers[2];
+    build = numbers[3];
+    return true;
+}
+
+bool ForceForegroundWindow(QWidget *window)
+{
+    if (!window)
+        return false;
+    if (window->isVisible() && window->isActiveWindow())
+        return true;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    return window->isActiveWindow();
+}
+
+QString UserGuidePath(const QString &language)
+{
+    const bool english = language.isEmpty() || language == QLatin1String("English");
+    const QString path =
+        GetClientProgramFolder() + (english ? QStringLiteral("doc/userguide_en.pdf") : QStringLiteral("doc/userguide_de.pdf"));
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+void OpenUserGuide(const QString &language)
+{
+    const QString path = UserGuidePath(language);
+    if (!path.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void ListViewHeaderCustomDrawProc(QAbstractItemView *view)
+{
+    QHeaderView *header = nullptr;
+    if (auto *tree = qobject_cast<QTreeView *>(view))
+        header = tree->header();
+    else if (auto *table = qobject_cast<QTableView *>(view))
+        header = table->horizontalHeader();
+    if (!header)
+        return;
+    QPalette palette = header->palette();
+    palette.setColor(QPalette::ButtonText, QColor(0, 136, 204));
+    palette.setColor(QPalette::WindowText, QColor(0, 136, 204));
+    palette.setColor(QPalette::Text, QColor(0, 136, 204));
+    header->setPalette(palette);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractItemView;
+class QWidget;
+
+// Questions about the system and small shell actions of the client and its add-ins. Whether the
+// user administers the workstation is IsUserAdmin of UserRights.h.
+
+// Always false: a 64-bit Linux process runs under no 32-bit emulation layer.
+bool IsRunningUnderWow64();
+
+// The installed Word version from the class key "Word.Application\CurVer" (the user's, then the
+// machine's "Software\Classes"): "12" or "14"; empty for anything else.
+QString GetWordVersion();
+
+// The login name of the user, "Unknown" when it cannot be read.
+QString GetCurrentUserName();
+
+// "QuorvaneClientPipeServer" + the user name without blanks (the current user's when empty); the
+// prefix alone for the name "Unknown".
+QString GetPipeServerName(const QString &userName = QString());
+
+// The four parts of a file's version. Linux programs carry no version block; the running program
+// answers with its application version. False when there is none.
+bool GetFileVersion(const QString &file, int &major, int &minor, int &release, int &build);
+
+// Brings the window to the front (restoring it when minimised); true when it is active afterwards.
+bool ForceForegroundWindow(QWidget *window);
+
+// The user guide beside the program: doc/userguide_en.pdf for English (or no language),
+// doc/userguide_de.pdf for any other; empty when that file is missing.
+QString UserGuidePath(const QString &language);
+// Opens that guide with the desktop's viewer; nothing happens when it is missing.
+void OpenUserGuide(const QString &language);
+
+// Draws the column titles of a list's header in the product colour (red 0, green 136, blue 204).
+void ListViewHeaderCustomDrawProc(QAbstractItemView *view);

@@ -1,0 +1,49 @@
+#include "GroupWiseEnvironment.h"
+
+#include "ProcessList.h"
+#include "Registry.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <stdexcept>
+
+namespace {
+
+QMutex g_lock;
+std::shared_ptr<TGroupWiseEnvironment> g_current;
+
+} // namespace
+
+bool TGroupWiseEnvironment::IsSessionClassRegistered() { return false; }
+
+std::optional<QStringList> TGroupWiseEnvironment::RunningProcessNames() { return ::RunningProcessNames(); }
+
+QVariant TGroupWiseEnvironment::CreateSessionAndLogin() { return QVariant(); }
+
+QString TGroupWiseEnvironment::ExecuteCommanderCommand(const QString &)
+{
+    throw std::runtime_error("GroupWise Commander is not registered");
+}
+
+QString TGroupWiseEnvironment::InterfaceLanguageCode()
+{
+    TRegistry registry(TRegistryRoot::CurrentUser);
+    if (!registry.OpenKeyReadOnly(QStringLiteral("\\Software\\Novell\\GroupWise\\Interface Language")))
+        return QString();
+    return registry.ReadString(kRegistryDefaultValueName).value_or(QString());
+}
+
+std::shared_ptr<TGroupWiseEnvironment> TGroupWiseEnvironment::Current()
+{
+    QMutexLocker locker(&g_lock);
+    if (!g_current)
+        g_current = std::make_shared<TGroupWiseEnvironment>();
+    return g_current;
+}
+
+void TGroupWiseEnvironment::SetCurrent(std::shared_ptr<TGroupWiseEnvironment> environment)
+{
+    QMutexLocker locker(&g_lock);
+    g_current = std::move(environment);
+}

@@ -1,0 +1,124 @@
+#include "ClientSocketPaths.h"
+#include "LocalFrameClient.h"
+#include "PipeMessage.h"
+#include "common/TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    bool finished = false;
+    QByteArray out;
+};
+
+ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
+{
+    QProcess process;
+    process.start(qvtest::binaryPath("bin/" + program), arguments);
+    ProgramRun run;
+    run.finished = process.waitForFinished(timeoutMs);
+    if (!run.finished)
+        process.kill(), process.waitForFinished();
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    return run;
+}
+
+ProgramRun send(const QStringList &arguments)
+{
+    return runProgram("quorvane-send", arguments);
+}
+
+QString pipeStatus(const QByteArray &answer)
+{
+    TPipeDocument document;
+    return document.Parse(answer.trimmed()) ? document.Command() + "/" + document.Value("Status") : QString();
+}
+
+// A running client in the sandbox, ended by the test or killed at the end.
+class RunningClient
+{
+public:
+    RunningClient()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(qvtest::binaryPath("bin/QuorvaneClient"), {});
+    }
+    ~RunningClient()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    bool waitUntilListening()
+    {
+        for (int i = 0; i < 300; ++i) {
+            TLocalFrameClient probe;
+            if (probe.Connect(ClientPipeSocketPath(), 100))
+                return true;
+            if (process.state() == QProcess::NotRunning)
+                return false;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    QProcess process;
+};
+
+} // namespace
+
+TEST(ClientProgram, SwitchesEndAtOnceAlsoBesideARunningClient)
+{
+    qvtest::Sandbox sandbox;
+    const QList<QStringList> table{{"/ip"}, {"/DP"}, {"/r"}, {"/u"}, {"unknown", "/Ip"}};
+    for (const QStringList &arguments : table) {
+        const ProgramRun run = runProgram("QuorvaneClient", arguments);
+        EXPECT_TRUE(run.finished) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, 0) << arguments.join(' ').toStdString();
+    }
+    RunningClient client;
+    ASSERT_TRUE(client.waitUntilListening());
+    for (const QStringList &arguments : table)
+        EXPECT_EQ(runProgram("QuorvaneClient", arguments).exitCode, 0) << arguments.join(' ').toStdString();
+    EXPECT_EQ(pipeStatus(send({"pipe", "CheckStatus"}).out), "StatusAnswer/Not Ready");
+}
+
+TEST(ClientProgram, SecondStartEndsSilentlyAndTheFirstKeepsServing)
+{
+    qvtest::Sandbox sandbox;
+    RunningClient first;
+    ASSERT_TRUE(first.waitUntilListening());
+    const ProgramRun second = runProgram("QuorvaneClient", {});
+    EXPECT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(QFile::exists(ClientPipeSocketPath()));
+    EXPECT_EQ(pipeStatus(send({"pipe", "checkstatus"}).out), "StatusAnswer/Not Ready");
+    EXPECT_EQ(send({"message", "WM_QUORVANE_CHECK_STATUS"}).out.trimmed(), "0");
+
+    const ProgramRun terminate = send({"pipe", "QuorvaneTerminate"});
+    EXPECT_EQ(pipeStatus(terminate.out), "ResponseAnswer/Complete");
+    ASSERT_TRUE(first.process.waitForFinished(30000));
+    EXPECT_EQ(first.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.process.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(ClientPipeSocketPath()));
+    // Nothing listens any more.
+    EXPECT_EQ(send({"--timeout", "500", "pipe", "CheckStatus"}).exitCode, 2);
+}
+
+TEST(ClientProgram, WindowMessageTerminateEndsTheClient)
+{
+    qvtest::Sandbox sandbox;
+    RunningClient client;
+    ASSERT_TRUE(client.waitUntilListening());
+    EXPECT_EQ(send({"message", "WM_QUORVANE_TERMINATE"}).out.trimmed(), "0");
+    ASSERT_TRUE(client.process.waitForFinished(30000));
+    EXPECT_EQ(client.process.exitCode(), 0);
+}

@@ -1,0 +1,296 @@
+#include "FakeClientServices.h"
+#include "FaxClientController.h"
+#include "FaxEx.h"
+#include "FaxMessageConverter.h"
+#include "LanguageTexts.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ControllerTest : public ::testing::Test
+{
+protected:
+    ControllerTest()
+    {
+        work = sandbox.path("work/");
+        QDir().mkpath(work);
+        factory->state.open = false;
+    }
+
+    std::unique_ptr<TFaxClientController> makeController()
+    {
+        return std::make_unique<TFaxClientController>(TestControllerServices(work, factory, dialogs));
+    }
+
+    QString writeAttachment(const QString &path, const QByteArray &bytes)
+    {
+        EXPECT_TRUE(qvtest::writeFile(path, bytes));
+        return path;
+    }
+
+    qvtest::Sandbox sandbox;
+    QString work;
+    std::shared_ptr<TFakeTransportFactory> factory = std::make_shared<TFakeTransportFactory>();
+    std::shared_ptr<TRecordingDialogs> dialogs = std::make_shared<TRecordingDialogs>();
+};
+
+TFaxMessageConverter orderOf(const TMailObject &mail)
+{
+    TFaxMessageConverter order;
+    order.Parse(mail.BodyText);
+    return order;
+}
+
+} // namespace
+
+TEST_F(ControllerTest, EnsureTransportLayerCreatesOnceAndReconnectsAClosedConnection)
+{
+    auto controller = makeController();
+    EXPECT_EQ(controller->TransportLayer(), nullptr);
+    TErrorObject error;
+    ASSERT_TRUE(controller->EnsureTransportLayer(error));
+    EXPECT_EQ(factory->created, 1);
+    EXPECT_EQ(factory->state.connects, 1);
+    ASSERT_TRUE(controller->EnsureTransportLayer(error));
+    EXPECT_EQ(factory->state.connects, 1);
+    factory->state.open = false; // the server dropped the connection
+    ASSERT_TRUE(controller->EnsureTransportLayer(error));
+    EXPECT_EQ(factory->state.connects, 2);
+    EXPECT_EQ(factory->created, 1);
+}
+
+TEST_F(ControllerTest, TransportFailuresAreReported)
+{
+    factory->createFails = true;
+    auto controller = makeController();
+    TErrorObject error;
+    EXPECT_FALSE(controller->EnsureTransportLayer(error));
+    EXPECT_EQ(error.FErrorMessage, "no such account type");
+    EXPECT_FALSE(controller->IsConnectionReady());
+
+    factory->createFails = false;
+    factory->state.connectSucceeds = false;
+    IClientTransport *layer = nullptr;
+    TErrorObject second;
+    EXPECT_FALSE(controller->GetTransportLayer(layer, second));
+    EXPECT_NE(layer, nullptr); // handed out also when the connection failed
+    controller->NewFax();
+    EXPECT_EQ(dialogs->shown, QStringList{GetLanguageText(218) + "|no connection"});
+}
+
+TEST_F(ControllerTest, ChangeTransportIsRefusedWhileAComposeFormIsOpen)
+{
+    auto controller = makeController();
+    TErrorObject error;
+    ASSERT_TRUE(controller->EnsureTransportLayer(error));
+    IClientTransport *before = controller->TransportLayer();
+    controller->FormCollection().AddFaxForm(new QWidget);
+    TErrorObject refused;
+    EXPECT_FALSE(controller->ChangeTransport(refused));
+    EXPECT_EQ(refused.FErrorMessage, GetLanguageText(194));
+    EXPECT_EQ(refused.FErrorLevel, elCritical);
+    EXPECT_EQ(controller->TransportLayer(), before);
+    EXPECT_EQ(factory->changed, 0);
+
+    controller->ClearAllForms();
+    TErrorObject allowed;
+    EXPECT_TRUE(controller->ChangeTransport(allowed));
+    EXPECT_EQ(factory->changed, 1);
+}
+
+TEST_F(ControllerTest, ExtensionsWithoutTheFaxServerAreEmptyAndTheClientConverts)
+{
+    // A file of that name lying in the work folder is not read.
+    qvtest::writeFile(work + "Extensions.xml", "<DATAPACKET><ROWDATA><ROW extension=\".doc\"/></ROWDATA></DATAPACKET>");
+    auto controller = makeController();
+    controller->SetTiffSupport(false);
+    controller->LoadExtensions();
+    EXPECT_TRUE(controller->ExtensionsList().isEmpty());
+    EXPECT_TRUE(controller->TiffSupport());
+}
+
+TEST_F(ControllerTest, MassFaxToTwoNumbers)
+{
+    auto controller = makeController();
+    controller->SetTiffSupport(false);
+    const QString document = writeAttachment(work + "merged1.pdf", "%PDF-1.4 merged");
+    const int result = controller->SendFaxEx("0301234;0407654", "Invoice", "Dear customer", document, 7, -4, "R",
+                                             "C", "P", "Sender", "SenderCo", "111", "222", "", 1, 0, 1, "MF-9");
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(factory->state.sent.size(), 1);
+    const TMailObject &mail = factory->state.sent.first();
+    EXPECT_EQ(mail.Recipients, "\"0301234;0407654\"@fax.example");
+    EXPECT_EQ(mail.Subject, "Invoice");
+    EXPECT_EQ(mail.FromText, "Owner Name");
+    EXPECT_EQ(mail.Attachments, QStringList{document});
+    const TFaxMessageConverter order = orderOf(mail);
+    EXPECT_EQ(order.recipients, "R,0301234,P,C;R,0407654,P,C");
+    EXPECT_EQ(order.faxnumber, "0301234;0407654");
+    EXPECT_EQ(order.SenderID, "owner@example.com");
+    EXPECT_EQ(order.template_id, 7);
+    EXPECT_EQ(order.enclosureID, -4);
+    EXPECT_EQ(order.massFaxID, "MF-9");
+    EXPECT_EQ(order.SendeQualitaet, "1");
+    EXPECT_EQ(order.SendeVerzoegerungAktiv, "0");
+    EXPECT_EQ(order.SendeNachrichtFehler, "1");
+    EXPECT_FALSE(QFile::exists(document)); // sent documents of the work folder are removed
+}
+
+TEST_F(ControllerTest, MassFaxAddressAndRecipientsTable)
+{
+    const struct
+    {
+        QString numbers;
+        QString receiverName;
+        QString address;
+        QString recipients;
+    } table[] = {
+        {"0301234", "R", "0301234@fax.example", "R,0301234,P,C"},
+        {"0301234; 0407654", "R", "\"0301234; 0407654\"@fax.example", "R,0301234,P,C;R,0407654,P,C"},
+        {"030 1234", "Smith, John; Jr", "030 1234@fax.example", "Smith John Jr,030 1234,P,C"},
+        {"+49 (30) 12-34/5", "R", "+49 (30) 12-34/5@fax.example", "R,+49 (30) 12-34/5,P,C"},
+    };
+    for (const auto &row : table) {
+        factory->state.sent.clear();
+        auto controller = makeController();
+        controller->SetTiffSupport(false);
+        ASSERT_EQ(controller->SendFaxEx(row.numbers, "s", "b", "", -5, -4, row.receiverName, "C", "P", "", "", "", "",
+                                        "", 0, 0, 0, ""),
+                  1)
+            << row.numbers.toStdString();
+        ASSERT_EQ(factory->state.sent.size(), 1);
+        EXPECT_EQ(factory->state.sent[0].Recipients, row.address);
+        EXPECT_EQ(orderOf(factory->state.sent[0]).recipients, row.recipients);
+    }
+    EXPECT_EQ(TFaxClientController::MassFaxAddress("fax@server", "1;2"), "fax@server");
+    EXPECT_EQ(TFaxClientController::MassFaxAddress("<to>@server", "1"), "<to>@server");
+}
+
+TEST_F(ControllerTest, MassFaxRefusals)
+{
+    const QString kept = writeAttachment(sandbox.path("elsewhere/letter.doc"), "letter");
+    const struct
+    {
+        const char *what;
+        QString faxserver;
+        QString numbers;
+        QString attachments;
+        bool connects;
+        bool sends;
+        int result;
+    } table[] = {
+        {"no fax-server address", "  ", "0301234", "", true, true, -1},
+        {"address characters in the numbers", "<TO>@fax.example", "0301234>@evil.example, <x", "", true, true, -1},
+        {"no numbers", "<TO>@fax.example", " ", "", true, true, -1},
+        {"no connection", "<TO>@fax.example", "0301234", "", false, true, -1},
+        {"send refused", "<TO>@fax.example", "0301234", "", true, false, -1},
+        {"missing attachment", "<TO>@fax.example", "0301234", kept + ";" + sandbox.path("missing.doc"), true, true, -1000},
+    };
+    for (const auto &row : table) {
+        factory->state = TFakeTransport::State();
+        factory->state.connectSucceeds = row.connects;
+        factory->state.sendSucceeds = row.sends;
+        TClientControllerServices services = TestControllerServices(work, factory, dialogs);
+        const QString faxserver = row.faxserver;
+        services.GetFaxserver = [faxserver] { return faxserver; };
+        TFaxClientController controller(services);
+        controller.SetTiffSupport(false);
+        EXPECT_EQ(controller.SendFaxEx(row.numbers, "s", "b", row.attachments, -5, -4, "R", "C", "P", "", "", "", "",
+                                       "", 0, 0, 0, ""),
+                  row.result)
+            << row.what;
+        EXPECT_TRUE(factory->state.sent.isEmpty()) << row.what;
+    }
+    EXPECT_TRUE(QFile::exists(kept));
+}
+
+TEST_F(ControllerTest, MassFaxKeepsDocumentsOutsideTheWorkFolder)
+{
+    const QString kept = writeAttachment(sandbox.path("documents/letter.doc"), "letter");
+    auto controller = makeController();
+    controller->SetTiffSupport(false);
+    ASSERT_EQ(controller->SendFaxEx("0301234", "s", "b", kept, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""), 1);
+    EXPECT_TRUE(QFile::exists(kept));
+}
+
+TEST_F(ControllerTest, MassFaxConvertsWhenTheClientConverts)
+{
+    const QString document = writeAttachment(work + "merged.doc", "doc");
+    TClientControllerServices services = TestControllerServices(work, factory, dialogs);
+    QStringList converted;
+    services.ConvertFile = [&converted, this](TFaxClientController &controller, const QString &file, bool) {
+        EXPECT_TRUE(controller.IsCOMFax());
+        converted.append(file);
+        const QString tiff = work + "merged.tif";
+        qvtest::writeFile(tiff, "II*");
+        return tiff;
+    };
+    TFaxClientController controller(services);
+    ASSERT_TRUE(controller.TiffSupport());
+    ASSERT_EQ(controller.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""), 1);
+    EXPECT_EQ(converted, QStringList{document});
+    ASSERT_EQ(factory->state.sent.size(), 1);
+    EXPECT_EQ(factory->state.sent[0].Attachments, QStringList{work + "merged.tif"});
+    EXPECT_FALSE(QFile::exists(work + "merged.tif"));
+    EXPECT_TRUE(QFile::exists(document));
+
+    // No converter (or no TIFF in time): not every attachment became a file, nothing is sent.
+    services.ConvertFile = nullptr;
+    TFaxClientController without(services);
+    EXPECT_EQ(without.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""), -1000);
+    EXPECT_EQ(factory->state.sent.size(), 1);
+}
+
+TEST_F(ControllerTest, MassFaxDelay)
+{
+    const struct
+    {
+        QString delay;
+        QString active;
+        QString time;
+    } table[] = {
+        {"", "0", ""},
+        {"   ", "0", ""},
+        {"20270301;14:30", "1", "01.03.2027 14:30"},
+        {"20270301", "1", "01.03.2027 00:00"},
+        {"2027031;14:30", "0", ""},
+        {"tomorrow", "0", ""},
+    };
+    for (const auto &row : table) {
+        factory->state.sent.clear();
+        auto controller = makeController();
+        controller->SetTiffSupport(false);
+        ASSERT_EQ(controller->SendFaxEx("1", "s", "b", "", -5, -4, "R", "C", "P", "", "", "", "", row.delay, 0, 0, 0, ""), 1);
+        const TFaxMessageConverter order = orderOf(factory->state.sent.at(0));
+        EXPECT_EQ(order.SendeVerzoegerungAktiv, row.active) << row.delay.toStdString();
+        EXPECT_EQ(order.delayedDeliveryTime, row.time) << row.delay.toStdString();
+    }
+}
+
+TEST_F(ControllerTest, JobFileIsReadSentAndDeleted)
+{
+    auto controller = makeController();
+    controller->SetTiffSupport(false);
+    const QString jobFile = TFaxEx::JobFilePath(work);
+    EXPECT_EQ(controller->SendFaxEx(), -1); // no job file
+
+    TFaxEx job;
+    job.FaxNumbers = "0301234";
+    job.ReceiverName = "R";
+    ASSERT_TRUE(job.SaveFaxExToFile(jobFile));
+    EXPECT_EQ(controller->SendFaxEx(), 1);
+    EXPECT_FALSE(QFile::exists(jobFile));
+    ASSERT_EQ(factory->state.sent.size(), 1);
+
+    // A damaged job is a failure (not the 0 a sender would count as success), and it goes too.
+    ASSERT_TRUE(qvtest::writeFile(jobFile, "object FaxEx: TFaxEx\r\n  FaxNumbers = "));
+    EXPECT_EQ(controller->SendFaxEx(), -1);
+    EXPECT_FALSE(QFile::exists(jobFile));
+    EXPECT_EQ(factory->state.sent.size(), 1);
+}

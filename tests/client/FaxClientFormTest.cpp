@@ -1,0 +1,197 @@
+#include "FakeClientServices.h"
+#include "FaxClientController.h"
+#include "FaxClientForm.h"
+#include "FaxEx.h"
+#include "LocalFrameClient.h"
+#include "PipeMessage.h"
+#include "WindowMessageDispatcher.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FaxClientFormTest : public ::testing::Test
+{
+protected:
+    FaxClientFormTest()
+    {
+        work = sandbox.path("work/");
+        QDir().mkpath(work);
+        controller = new TFaxClientController(TestControllerServices(work, factory, dialogs));
+        TFaxClientFormOptions options;
+        options.pipeSocketPath = sandbox.path("runtime/pipe");
+        options.messageSocketPath = sandbox.path("runtime/messages");
+        options.useTrayIcon = false;
+        options.quitApplication = [this] { ++quits; };
+        form = std::make_unique<TFaxClientForm>(controller, options);
+        form->FormCreate();
+    }
+    ~FaxClientFormTest() override
+    {
+        form.reset();
+        delete controller;
+    }
+
+    QByteArray pipeRequest(TLocalFrameClient &client, const QByteArray &document)
+    {
+        EXPECT_TRUE(client.SendFrame(document, 2000));
+        QByteArray answer;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return client.TryTakeFrame(answer); }, 10000));
+        return answer;
+    }
+
+    qint64 message(const QString &name)
+    {
+        TLocalFrameClient client;
+        EXPECT_TRUE(client.Connect(sandbox.path("runtime/messages"), 2000));
+        EXPECT_TRUE(client.SendFrame(TWindowMessageDispatcher::BuildRequest(name, 1, 1), 2000));
+        QByteArray reply;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return client.TryTakeFrame(reply); }, 10000));
+        qint64 result = -12345;
+        EXPECT_TRUE(TWindowMessageDispatcher::ParseReply(reply, result));
+        return result;
+    }
+
+    static QString kindAndStatus(const QByteArray &answer)
+    {
+        TPipeDocument document;
+        return document.Parse(answer) ? document.Command() + "/" + document.Value("Status") : QStringLiteral("?");
+    }
+
+    qvtest::Sandbox sandbox;
+    QString work;
+    std::shared_ptr<TFakeTransportFactory> factory = std::make_shared<TFakeTransportFactory>();
+    std::shared_ptr<TRecordingDialogs> dialogs = std::make_shared<TRecordingDialogs>();
+    TFaxClientController *controller = nullptr;
+    std::unique_ptr<TFaxClientForm> form;
+    int quits = 0;
+};
+
+} // namespace
+
+TEST_F(FaxClientFormTest, CreationConnectsTheTransport)
+{
+    EXPECT_TRUE(form->IsPipeListening());
+    EXPECT_TRUE(form->IsMessageServerListening());
+    EXPECT_EQ(factory->created, 1);
+    EXPECT_TRUE(controller->IsConnectionReady());
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_EQ(form->windowTitle(), "FaxClientForm");
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(FaxClientFormTest, CheckStatusFollowsTheConnection)
+{
+    TLocalFrameClient client;
+    ASSERT_TRUE(client.Connect(sandbox.path("runtime/pipe"), 2000));
+    EXPECT_EQ(kindAndStatus(pipeRequest(client, BuildPipeRequest("CheckStatus"))), "StatusAnswer/Ready");
+    EXPECT_EQ(message("WM_QUORVANE_CHECK_STATUS"), 3333);
+    factory->state.open = false;
+    EXPECT_EQ(kindAndStatus(pipeRequest(client, BuildPipeRequest("CheckStatus"))), "StatusAnswer/Not Ready");
+    EXPECT_EQ(message("WM_QUORVANE_CHECK_STATUS"), 0);
+}
+
+TEST_F(FaxClientFormTest, MalformedDocumentGetsNoAnswerAndTheNextOneDoes)
+{
+    TLocalFrameClient client;
+    ASSERT_TRUE(client.Connect(sandbox.path("runtime/pipe"), 2000));
+    ASSERT_TRUE(client.SendFrame("<QuorvaneClientPipeMessage><Command>NewFax", 2000));
+    ASSERT_TRUE(client.SendFrame(BuildPipeRequest("ForwardFax"), 2000));
+    QByteArray answer;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.TryTakeFrame(answer); }, 10000));
+    EXPECT_EQ(kindAndStatus(answer), "ResponseAnswer/Complete");
+    QTest::qWait(100);
+    EXPECT_FALSE(client.TryTakeFrame(answer)); // exactly one answer for the two documents
+}
+
+TEST_F(FaxClientFormTest, EveryConnectedClientGetsTheAnswer)
+{
+    TLocalFrameClient first;
+    TLocalFrameClient second;
+    ASSERT_TRUE(first.Connect(sandbox.path("runtime/pipe"), 2000));
+    ASSERT_TRUE(second.Connect(sandbox.path("runtime/pipe"), 2000));
+    QTest::qWait(50); // both accepted
+    EXPECT_EQ(kindAndStatus(pipeRequest(first, BuildPipeRequest("ShowJournal"))), "ResponseAnswer/Complete");
+    QByteArray answer;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.TryTakeFrame(answer); }, 10000));
+    EXPECT_EQ(kindAndStatus(answer), "ResponseAnswer/Complete");
+    EXPECT_EQ(kindAndStatus(pipeRequest(second, BuildPipeRequest("CheckStatus"))), "StatusAnswer/Ready");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.TryTakeFrame(answer); }, 10000));
+    EXPECT_EQ(kindAndStatus(answer), "StatusAnswer/Ready");
+}
+
+TEST_F(FaxClientFormTest, TerminateIsIgnoredWhileLockedAndEndsTheClientOtherwise)
+{
+    TLocalFrameClient client;
+    ASSERT_TRUE(client.Connect(sandbox.path("runtime/pipe"), 2000));
+    form->SetLockNewAction(true);
+    EXPECT_EQ(kindAndStatus(pipeRequest(client, BuildPipeRequest("QuorvaneTerminate"))), "ResponseAnswer/Complete");
+    EXPECT_EQ(message("WM_QUORVANE_TERMINATE"), 0);
+    EXPECT_EQ(quits, 0);
+    EXPECT_NE(controller, nullptr);
+
+    form->SetLockNewAction(false);
+    EXPECT_EQ(kindAndStatus(pipeRequest(client, BuildPipeRequest("quorvaneterminate"))), "ResponseAnswer/Complete");
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(controller, nullptr); // freed and cleared by the exit command
+    EXPECT_TRUE(form->Terminated());
+    EXPECT_EQ(kindAndStatus(pipeRequest(client, BuildPipeRequest("CheckStatus"))), "StatusAnswer/Not Ready");
+}
+
+TEST_F(FaxClientFormTest, ExitDuringAWaitingCommandWaitsForIt)
+{
+    // A box of a running job is open when the exit arrives: the job must finish with its
+    // controller before that goes.
+    TLocalFrameClient other;
+    ASSERT_TRUE(other.Connect(sandbox.path("runtime/pipe"), 2000));
+    factory->state.connectSucceeds = false;
+    factory->state.open = false;
+    bool nestedDone = false;
+    struct NestedExit : TRecordingDialogs
+    {
+        std::function<void()> during;
+        void ShowMessage(const QString &t, const QString &c, TClientMessageIcon i) override
+        {
+            TRecordingDialogs::ShowMessage(t, c, i);
+            if (during)
+                during();
+        }
+    };
+    auto nested = std::make_shared<NestedExit>();
+    TClientControllerServices services = TestControllerServices(work, factory, nested);
+    delete controller;
+    controller = new TFaxClientController(services);
+    nested->during = [&] {
+        other.SendFrame(BuildPipeRequest("QuorvaneTerminate"), 2000);
+        QByteArray answer;
+        (void)QTest::qWaitFor([&] { return other.TryTakeFrame(answer); }, 10000);
+        nestedDone = kindAndStatus(answer) == "ResponseAnswer/Complete";
+        EXPECT_NE(controller, nullptr); // still there for the box's caller
+    };
+    form->NewFax(); // connection fails: the error box opens and the exit comes inside it
+    EXPECT_TRUE(nestedDone);
+    EXPECT_EQ(controller, nullptr);
+    EXPECT_GE(quits, 1);
+    EXPECT_TRUE(form->Terminated());
+}
+
+TEST_F(FaxClientFormTest, SendFaxExMessagePassesTheResultThrough)
+{
+    controller->SetTiffSupport(false);
+    EXPECT_EQ(message("WM_QUORVANE_SEND_FAX_EX"), -1); // no job file
+    TFaxEx job;
+    job.FaxNumbers = "0301234";
+    job.ReceiverName = "R";
+    ASSERT_TRUE(job.SaveFaxExToFile(TFaxEx::JobFilePath(work)));
+    EXPECT_EQ(message("WM_QUORVANE_SEND_FAX_EX"), 1);
+    EXPECT_EQ(factory->state.sent.size(), 1);
+    job.Attachments = work + "missing.doc";
+    ASSERT_TRUE(job.SaveFaxExToFile(TFaxEx::JobFilePath(work)));
+    EXPECT_EQ(message("WM_QUORVANE_SEND_FAX_EX"), -1000);
+    EXPECT_EQ(factory->state.sent.size(), 1);
+}

@@ -1,0 +1,182 @@
+#include "FakeSecretStore.h"
+#include "SettingsFixture.h"
+
+#include <functional>
+
+namespace
+{
+
+struct TAccessors {
+    TSettingKey key;
+    const char *name;
+    std::function<QVariant()> get;             // empty when the key has no getter
+    std::function<void(const QVariant &)> set; // empty when the key has no setter
+};
+
+#define QV_TEST_FROM_Bool(v) (v).toBool()
+#define QV_TEST_FROM_Int(v) (v).toInt()
+#define QV_TEST_FROM_Str(v) (v).toString()
+#define QV_TEST_GETTER(name) [] { return QVariant(Get##name()); }
+#define QV_TEST_SETTER(name, type) [](const QVariant &v) { Set##name(QV_TEST_FROM_##type(v)); }
+#define QV_TEST_ACCESSORS_GetSet(name, type) QV_TEST_GETTER(name), QV_TEST_SETTER(name, type)
+#define QV_TEST_ACCESSORS_Get(name, type) QV_TEST_GETTER(name), nullptr
+#define QV_TEST_ACCESSORS_Set(name, type) nullptr, QV_TEST_SETTER(name, type)
+#define QV_TEST_ROW(section, name, type, def, store, access) {sk##name, #name, QV_TEST_ACCESSORS_##access(name, type)},
+
+// The generated accessors themselves, so the walk calls the functions other code calls.
+const QList<TAccessors> &accessors()
+{
+    static const QList<TAccessors> rows{QV_SETTINGS_CATALOGUE(QV_TEST_ROW)};
+    return rows;
+}
+
+QString storedForm(const TSettingInfo &s, const QVariant &v)
+{
+    if (s.type == TSettingType::Bool)
+        return v.toBool() ? "1" : "0";
+    return v.toString();
+}
+
+// A value of the row's type that differs from its default; `variant` picks one of two.
+QVariant otherValue(const TSettingInfo &s, int variant)
+{
+    switch (s.type) {
+    case TSettingType::Bool:
+        return variant == 0 ? !s.defaultValue.toBool() : s.defaultValue.toBool();
+    case TSettingType::Int:
+        return variant == 0 ? 1234 : 4321;
+    case TSettingType::Str:
+        break;
+    }
+    return QString("%1-%2").arg(variant == 0 ? "ini" : "reg", s.name);
+}
+
+} // namespace
+
+TEST_F(SettingsTest, CatalogueRowsAndAccessorsAgree)
+{
+    ASSERT_EQ(accessors().size(), SettingsCatalogue().size());
+    ASSERT_EQ(SettingsCatalogue().size(), int(skSettingsCount));
+    for (int i = 0; i < accessors().size(); ++i) {
+        const TSettingInfo &s = SettingsCatalogue()[i];
+        EXPECT_EQ(s.key, i);
+        EXPECT_EQ(s.name, accessors()[i].name);
+        const QMetaType expected = s.type == TSettingType::Bool  ? QMetaType::fromType<bool>()
+                                   : s.type == TSettingType::Int ? QMetaType::fromType<int>()
+                                                                 : QMetaType::fromType<QString>();
+        EXPECT_EQ(s.defaultValue.metaType(), expected) << s.name.toStdString();
+        EXPECT_EQ(bool(accessors()[i].get), s.access != TSettingAccess::Set) << s.name.toStdString();
+        EXPECT_EQ(bool(accessors()[i].set), s.access != TSettingAccess::Get) << s.name.toStdString();
+    }
+}
+
+// The few keys that leave the plain registry, listed apart from the table to catch a wrong row.
+TEST_F(SettingsTest, CatalogueMarksTheSpecialKeys)
+{
+    const QStringList ini{"Faxserver",
+                          "Faxprinter",
+                          "FaxBodyTextStyle",
+                          "IsIP",
+                          "ServerIP",
+                          "ServerPort",
+                          "SharedFolder",
+                          "IsUseSystemTemp",
+                          "TempFolder",
+                          "SendQualitaet",
+                          "CanEditSenderInfo",
+                          "PrinterType",
+                          "PrinterDitherings",
+                          "PDFCreatorPrinterDitherings",
+                          "PrinterPageOrientation",
+                          "PrinterPageSize"};
+    const QStringList secret{"GMailLogin",           "GMailRefreshToken", "ExchangeLogin", "ExchangePassword",
+                             "ExchangeRefreshToken", "ProxyLogin",        "ProxyPassword", "SMTPLogin",
+                             "SMTPPassword"};
+    const QStringList folder{"SharedFolder", "TempFolder", "ScanDir", "ErrorDir"};
+    for (const TSettingInfo &s : SettingsCatalogue()) {
+        SCOPED_TRACE(s.name.toStdString());
+        EXPECT_EQ(s.isIniCapable(), ini.contains(s.name));
+        EXPECT_EQ(s.isSecret(), secret.contains(s.name));
+        EXPECT_EQ(s.isFolder(), folder.contains(s.name));
+        EXPECT_EQ(s.store == TSettingStore::Machine, s.name == "SetupPrinterType");
+    }
+}
+
+TEST_F(SettingsTest, EveryKeyReadsItsDefaultAndWritesItBack)
+{
+    FakeSecretStoreScope secrets;
+    for (const TAccessors &a : accessors()) {
+        const TSettingInfo &s = SettingInfo(a.key);
+        SCOPED_TRACE(a.name);
+        if (!a.get) {
+            a.set(otherValue(s, 0));
+            EXPECT_EQ(userValue(s.name, s.section).value_or("<none>"), storedForm(s, otherValue(s, 0)));
+            continue;
+        }
+        EXPECT_EQ(a.get(), s.defaultValue);
+        const std::optional<QString> stored = userValue(s.name, s.section);
+        if (s.store == TSettingStore::Machine)
+            EXPECT_FALSE(stored.has_value());
+        else if (s.isSecret())
+            EXPECT_EQ(stored.value_or(""), "");
+        else
+            EXPECT_EQ(stored.value_or("<none>"), storedForm(s, s.defaultValue));
+    }
+}
+
+TEST_F(SettingsTest, EveryKeyUsesItsStoreClass)
+{
+    FakeSecretStoreScope secrets;
+    setAdmin(true);
+    QByteArray shared = "[Main]\nIsUseIni=1\n";
+    QByteArray machine;
+    for (const TSettingInfo &s : SettingsCatalogue()) {
+        if (s.section == ssMain)
+            shared += (s.name + "=" + storedForm(s, otherValue(s, 0)) + "\n").toUtf8();
+        if (s.store == TSettingStore::Machine)
+            machine += (s.name + "=77\n").toUtf8();
+        if (s.isSecret()) {
+            secrets.store->values.insert(s.name, "secret-" + s.name);
+            setUserValue(s.name, QString(), s.section); // as a write into the store leaves it
+        } else {
+            setUserValue(s.name, storedForm(s, otherValue(s, 1)), s.section);
+        }
+    }
+    setSharedIni(shared);
+    setMachineValues(machine);
+
+    for (const TAccessors &a : accessors()) {
+        const TSettingInfo &s = SettingInfo(a.key);
+        SCOPED_TRACE(a.name);
+        if (!a.get)
+            continue;
+        if (s.isIniCapable())
+            EXPECT_EQ(a.get(), otherValue(s, 0));
+        else if (s.store == TSettingStore::Machine)
+            EXPECT_EQ(a.get(), QVariant(77));
+        else if (s.isSecret())
+            EXPECT_EQ(a.get(), QVariant("secret-" + s.name));
+        else
+            EXPECT_EQ(a.get(), otherValue(s, 1));
+    }
+}
+
+TEST_F(SettingsTest, EveryKeyWithGetterAndSetterKeepsWhatIsSet)
+{
+    FakeSecretStoreScope secrets;
+    setAdmin(true);
+    setSharedIni("[Main]\nIsUseIni=1\n");
+    for (const TAccessors &a : accessors()) {
+        const TSettingInfo &s = SettingInfo(a.key);
+        SCOPED_TRACE(a.name);
+        if (!a.get || !a.set)
+            continue;
+        const QVariant value = otherValue(s, 0);
+        a.set(value);
+        EXPECT_EQ(a.get(), value);
+        const QString inFile = s.isSecret() ? QString() : storedForm(s, value);
+        EXPECT_EQ(userValue(s.name, s.section).value_or("<none>"), inFile);
+        if (s.isIniCapable())
+            EXPECT_TRUE(qvtest::readFile(sharedIniPath()).contains((s.name + "=" + inFile + "\n").toUtf8()));
+    }
+}

@@ -1,0 +1,249 @@
+#include "SettingsFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+
+struct ReadRuleCase {
+    const char *what;
+    const char *machine; // nullptr: no machine value
+    const char *user;    // nullptr: no user value
+    int expected;
+    const char *userAfter;
+};
+
+} // namespace
+
+TEST_F(SettingsTest, ReadRuleTakesUserThenMachineThenDefaultAndWritesBack)
+{
+    const ReadRuleCase cases[] = {
+        {"nothing stored", nullptr, nullptr, 13000, "13000"},
+        {"machine value only", "4000", nullptr, 4000, "4000"},
+        {"user value wins", "4000", "5000", 5000, "5000"},
+        {"user value only", nullptr, "5000", 5000, "5000"},
+        {"machine value of the wrong type", "abc", nullptr, 13000, "13000"},
+        {"user value of the wrong type is kept", "4000", "abc", 4000, "abc"},
+    };
+    for (const ReadRuleCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(sandbox.userRegistryFile());
+        QFile::remove(sandbox.machineRegistryFile());
+        if (c.machine)
+            setMachineValues(QByteArray("ServerPort=") + c.machine + "\n");
+        if (c.user)
+            setUserValue("ServerPort", c.user);
+        EXPECT_EQ(GetServerPort(), c.expected);
+        EXPECT_EQ(userValue("ServerPort").value_or("<none>"), c.userAfter);
+    }
+    // Once copied, later changes of the machine value no longer reach this user.
+    setMachineValues("Language=German\n");
+    EXPECT_EQ(GetLanguage(), "German");
+    setMachineValues("Language=French\n");
+    EXPECT_EQ(GetLanguage(), "German");
+}
+
+TEST_F(SettingsTest, BooleansReadTrueForAnyNonZeroNumber)
+{
+    setUserValue("Splash", "7");
+    EXPECT_TRUE(GetSplash());
+    setUserValue("Splash", "0");
+    EXPECT_FALSE(GetSplash());
+    SetSplash(true);
+    EXPECT_EQ(userValue("Splash").value_or(""), "1");
+}
+
+TEST_F(SettingsTest, MachineOnlyKeyNeverReadsOrCreatesUserValue)
+{
+    EXPECT_EQ(GetSetupPrinterType(), 0);
+    EXPECT_FALSE(userValue("SetupPrinterType").has_value());
+    setUserValue("SetupPrinterType", "9");
+    EXPECT_EQ(GetSetupPrinterType(), 0);
+    setMachineValues("SetupPrinterType=3\n");
+    EXPECT_EQ(GetSetupPrinterType(), 3);
+    EXPECT_EQ(userValue("SetupPrinterType").value_or(""), "9");
+}
+
+TEST_F(SettingsTest, FailingUserKeyRaisesTheOperationsText)
+{
+    QDir().mkpath(sandbox.userRegistryFile()); // a folder where the file belongs: cannot be opened
+    const struct {
+        std::function<void()> call;
+        const char *text;
+    } cases[] = {
+        {[] { GetLanguage(); }, "ClientRegValueString: Init failed"},
+        {[] { GetAutostart(); }, "ClientRegValueBool: Init failed"},
+        {[] { GetCacheInterval(); }, "ClientRegValueInteger: Init failed"},
+        {[] { SetLanguage("German"); }, "ClientRegWriteString: Init failed"},
+        {[] { SetAutostart(false); }, "ClientRegWriteBool: Init failed"},
+        {[] { SetCacheInterval(3); }, "ClientRegWriteInteger: Init failed"},
+    };
+    for (const auto &c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const ERegistryException &e) {
+            EXPECT_EQ(e.Message(), c.text);
+        }
+    }
+}
+
+TEST_F(SettingsTest, ValueThatCannotBeStoredIsRefusedAndLosesNothing)
+{
+    SetExchangeUrl("https://mail.example.org/EWS/Exchange.asmx");
+    const QByteArray before = qvtest::readFile(sandbox.userRegistryFile());
+    EXPECT_THROW(SetExchangeUrl("https://x\n[SOFTWARE\\Dravik\\FaxClient]\nIsIP=1"), ERegistryException);
+    EXPECT_EQ(qvtest::readFile(sandbox.userRegistryFile()), before);
+    EXPECT_EQ(GetExchangeUrl(), "https://mail.example.org/EWS/Exchange.asmx");
+}
+
+TEST_F(SettingsTest, GarbageUserFileGivesDefaultsAndKeepsItsContent)
+{
+    static const char raw[] = "\x01\x02garbage\n[SOFTWARE\\Dravik\\FaxClient]\nCacheInterval=x\nOwn=kept\n";
+    ASSERT_TRUE(qvtest::writeFile(sandbox.userRegistryFile(), QByteArray(raw, sizeof(raw) - 1)));
+    EXPECT_EQ(GetCacheInterval(), 7);
+    EXPECT_EQ(GetAttachView(), 4);
+    const QByteArray after = qvtest::readFile(sandbox.userRegistryFile());
+    EXPECT_TRUE(after.startsWith(QByteArray(raw, sizeof(raw) - 1)));
+    EXPECT_TRUE(after.contains("AttachView=4"));
+}
+
+TEST_F(SettingsTest, SharedIniServesIniCapableKeysWhileInUse)
+{
+    setAdmin(true);
+    setSharedIni("[Main]\r\nIsUseIni=1\r\nServerPort=4000\r\n");
+    setUserValue("ServerPort", "5000");
+    setUserValue("Faxserver", "user@example.org");
+    setUserValue("Language", "German");
+    EXPECT_TRUE(GetIsUseIni());
+    EXPECT_EQ(GetServerPort(), 4000);
+    EXPECT_EQ(GetFaxserver(), ""); // missing entry: the default, not the user's value
+    EXPECT_EQ(GetLanguage(), "German");
+
+    // An administrator writes the shared file and the own key.
+    SetServerPort(4100);
+    EXPECT_EQ(qvtest::readFile(sharedIniPath()), QByteArray("[Main]\r\nIsUseIni=1\r\nServerPort=4100\r\n"));
+    EXPECT_EQ(userValue("ServerPort").value_or(""), "4100");
+
+    // Switched off, the registry rule applies again.
+    ASSERT_TRUE(SetIsUseIni(false));
+    EXPECT_EQ(GetServerPort(), 4100);
+    EXPECT_EQ(GetFaxserver(), "user@example.org");
+}
+
+TEST_F(SettingsTest, NonAdministratorWritesOnlyItsPrivateCopyAndOwnKey)
+{
+    setAdmin(false);
+    const QByteArray shared = "[Main]\nIsUseIni=1\nServerPort=4000\nFaxprinter=Fax\n";
+    setSharedIni(shared);
+    EXPECT_EQ(GetServerPort(), 4000);
+    SetServerPort(4100);
+    EXPECT_EQ(qvtest::readFile(sharedIniPath()), shared);
+    EXPECT_EQ(userValue("ServerPort").value_or(""), "4100");
+    EXPECT_EQ(GetServerPort(), 4000);
+    EXPECT_TRUE(QFileInfo::exists(sandbox.path("tmp/quorvane-%1/QuorvaneClientSettings.ini").arg(::geteuid())));
+
+    // The copy without its shared file means the INI is not in use.
+    QFile::remove(sharedIniPath());
+    EXPECT_FALSE(GetIsUseIni());
+    EXPECT_EQ(GetServerPort(), 4100);
+    EXPECT_FALSE(SetIsUseIni(true));
+}
+
+TEST_F(SettingsTest, ReadingNeverChangesTheSharedFile)
+{
+    setAdmin(true);
+    setSharedIni("[Main]\nIsUseIni=1\nPrinterType=1\n");
+    const QDateTime modified = QFileInfo(sharedIniPath()).lastModified();
+    const QByteArray before = qvtest::readFile(sharedIniPath());
+    EXPECT_EQ(GetPrinterType(), 1);
+    EXPECT_TRUE(IsSettingsIniWritable());
+    EXPECT_TRUE(TestIniWritable(sharedIniPath()));
+    EXPECT_EQ(qvtest::readFile(sharedIniPath()), before);
+    EXPECT_EQ(QFileInfo(sharedIniPath()).lastModified(), modified);
+    EXPECT_EQ(QDir(QFileInfo(sharedIniPath()).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"QuorvaneClientSettings.ini"});
+}
+
+TEST_F(SettingsTest, LockedPrinterSettingsChangeTheTempFolderRules)
+{
+    setAdmin(true);
+    setSharedIni("[Main]\nIsUseIni=1\nIsUseSystemTemp=1\nTempFolder=/shared/tmp\n");
+    setUserValue("TempFolder", "/user/tmp");
+    EXPECT_TRUE(GetIsUseSystemTemp());
+    EXPECT_EQ(GetTempFolder(), "/shared/tmp");
+
+    setUserValue("NoRightsToChangePrintersSettings", "1");
+    setUserValue("IsUseSystemTemp", "1");
+    EXPECT_FALSE(GetIsUseSystemTemp());
+    EXPECT_EQ(GetTempFolder(), "/user/tmp");
+    SetTempFolder("/user/other");
+    EXPECT_EQ(userValue("TempFolder").value_or(""), "/user/other");
+    EXPECT_TRUE(qvtest::readFile(sharedIniPath()).contains("TempFolder=/shared/tmp"));
+}
+
+TEST_F(SettingsTest, FolderValuesExpandOneMacroAndKeepTheStoredText)
+{
+    const QString temp = sandbox.path("tmp/quorvane-%1/").arg(::geteuid());
+    const struct {
+        const char *stored;
+        QString read;
+    } cases[] = {
+        {"%TEMP%", temp},
+        {" %temp% ", temp},
+        {"%QV_SURELY_UNSET_VARIABLE%", QString()},
+        {"%TEMP%/sub", "%TEMP%/sub"},
+        {"/srv/scan", "/srv/scan"},
+        {"%%", "%%"},
+    };
+    for (const auto &c : cases) {
+        SetScanDir(c.stored);
+        EXPECT_EQ(GetScanDir(), c.read) << c.stored;
+        EXPECT_EQ(userValue("ScanDir").value_or(""), QString(c.stored).trimmed().isEmpty() ? "" : c.stored);
+    }
+    sandbox.setEnv("QV_SCAN", "/data/scan/");
+    SetErrorDir("%QV_SCAN%");
+    EXPECT_EQ(GetErrorDir(), "/data/scan/");
+
+    EXPECT_TRUE(IsEnvironmentMacro("%A%"));
+    EXPECT_FALSE(IsEnvironmentMacro("%%"));
+    EXPECT_FALSE(IsEnvironmentMacro("%TEMP"));
+    EXPECT_EQ(ExpandEnvironmentMacro(""), "");
+    EXPECT_EQ(ExpandPathMacro("%QV_SURELY_UNSET_VARIABLE%"), ""); // never a lone "/"
+}
+
+TEST_F(SettingsTest, ProfileListEndsAtFirstEmptyName)
+{
+    const QStringList names{"Office", "Home"};
+    for (int i = 0; i < names.size(); ++i) {
+        SetProfileSenderProfil(i + 1, names[i]);
+        SetProfileSenderFax(i + 1, QString("+49 %1").arg(i));
+    }
+    SetProfileSenderProfil(names.size() + 1, QString()); // the writer's closing empty record
+    QStringList read;
+    for (int i = 1; !GetProfileSenderProfil(i).isEmpty(); ++i)
+        read << GetProfileSenderProfil(i);
+    EXPECT_EQ(read, names);
+    EXPECT_EQ(GetProfileSenderFax(2), "+49 1");
+    EXPECT_EQ(GetProfileSenderProfileID(1), "0");
+    EXPECT_EQ(GetProfileDefaultTemplate(1), "0");
+    EXPECT_EQ(GetProfileEnclosuTemplate(2), "0");
+    EXPECT_EQ(GetProfileSenderMobile(1), "");
+    EXPECT_EQ(userValue("SenderProfil2", ssProfile).value_or(""), "Home");
+    EXPECT_EQ(userValue("senderfax1", ssProfile).value_or(""), "+49 0");
+    EXPECT_FALSE(userValue("SenderProfil1").has_value()); // not in section Main
+}
+
+TEST_F(SettingsTest, AddressBookSelectionPerMailbox)
+{
+    QString list;
+    EXPECT_FALSE(GetListOfSelectedAddressBooksValue("owner@example.org", list));
+    EXPECT_EQ(list, ";_;");
+    EXPECT_EQ(userValue("owner@example.org", ssListOfSelectedAddressBooks).value_or(""), ";_;");
+
+    SetListOfSelectedAddressBooksValue("owner@example.org", "Contacts;Frequent Contacts;");
+    EXPECT_TRUE(GetListOfSelectedAddressBooksValue("OWNER@example.org", list));
+    EXPECT_EQ(list, "Contacts;Frequent Contacts;");
+    EXPECT_FALSE(GetListOfSelectedAddressBooksValue("other@example.org", list));
+}

@@ -1,0 +1,163 @@
+#include "Autostart.h"
+#include "ModulePaths.h"
+#include "Registry.h"
+#include "GroupWiseEnvironment.h"
+#include "RunAppTools.h"
+#include "ShellTools.h"
+#include "SimpleLog.h"
+#include "SystemHelpers.h"
+
+#include "common/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SystemHelpers, PipeServerName)
+{
+    EXPECT_EQ(GetPipeServerName("Anna Maria Berg"), "QuorvaneClientPipeServerAnnaMariaBerg");
+    EXPECT_EQ(GetPipeServerName("unknown"), "QuorvaneClientPipeServer");
+    EXPECT_EQ(GetPipeServerName(), "QuorvaneClientPipeServer" + GetCurrentUserName().remove(' '));
+    EXPECT_FALSE(GetCurrentUserName().isEmpty());
+    EXPECT_FALSE(IsRunningUnderWow64());
+}
+
+TEST(SystemHelpers, WordVersionFromTheClassKey)
+{
+    qvtest::Sandbox sandbox;
+    EXPECT_EQ(GetWordVersion(), QString());
+    const std::pair<const char *, const char *> cases[] = {
+        {"Word.Application.12", "12"}, {"word.application.14", "14"}, {"Word.Application.16", ""}, {"", ""}};
+    TRegistry user(TRegistryRoot::CurrentUser);
+    ASSERT_TRUE(user.OpenKey("\\Software\\Classes\\Word.Application\\CurVer", true));
+    for (const auto &[value, version] : cases) {
+        ASSERT_TRUE(user.WriteString(kRegistryDefaultValueName, value));
+        EXPECT_EQ(GetWordVersion(), version) << value;
+    }
+}
+
+TEST(SystemHelpers, FileVersionOfTheProgram)
+{
+    int major = -1, minor = -1, release = -1, build = -1;
+    const QString saved = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion("6.1.26.0");
+    EXPECT_TRUE(GetFileVersion(QCoreApplication::applicationFilePath(), major, minor, release, build));
+    EXPECT_EQ(major, 6);
+    EXPECT_EQ(minor, 1);
+    EXPECT_EQ(release, 26);
+    EXPECT_EQ(build, 0);
+    EXPECT_FALSE(GetFileVersion("/bin/sh", major, minor, release, build));
+    QCoreApplication::setApplicationVersion(saved);
+}
+
+TEST(SystemHelpers, UserGuideBesideTheProgram)
+{
+    EXPECT_EQ(UserGuidePath("English"), QString()); // not installed in the build
+    const QString doc = ProgramFolder() + "doc/";
+    ASSERT_TRUE(qvtest::writeFile(doc + "userguide_en.pdf", "%PDF"));
+    ASSERT_TRUE(qvtest::writeFile(doc + "userguide_de.pdf", "%PDF"));
+    EXPECT_EQ(UserGuidePath(""), doc + "userguide_en.pdf");
+    EXPECT_EQ(UserGuidePath("English"), doc + "userguide_en.pdf");
+    EXPECT_EQ(UserGuidePath("Deutsch"), doc + "userguide_de.pdf");
+    EXPECT_EQ(UserGuidePath("France"), doc + "userguide_de.pdf");
+    QFile::remove(doc + "userguide_en.pdf");
+    QFile::remove(doc + "userguide_de.pdf");
+    QDir().rmdir(doc);
+}
+
+TEST(SystemHelpers, WindowsComeToTheFront)
+{
+    EXPECT_FALSE(ForceForegroundWindow(nullptr));
+    QLabel window("fax");
+    window.showMinimized();
+    ForceForegroundWindow(&window);
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
+
+    QTreeView list;
+    ListViewHeaderCustomDrawProc(&list);
+    EXPECT_EQ(list.header()->palette().color(QPalette::ButtonText), QColor(0, 136, 204));
+    ListViewHeaderCustomDrawProc(nullptr);
+}
+
+TEST(Autostart, DesktopEntryIsValidAndRemovable)
+{
+    qvtest::Sandbox sandbox;
+    const QString program = sandbox.path("opt/Quorvane Client/bin/Quorvane$Client \"100%\" \\x");
+    ASSERT_TRUE(RegisterAutostart(program));
+    const QString file = sandbox.path("config/autostart/QuorvaneClient.desktop");
+    EXPECT_EQ(AutostartFileName(), file);
+    const QString entry = QString::fromUtf8(qvtest::readFile(file));
+    EXPECT_TRUE(entry.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(entry.contains("Exec=\"" + sandbox.path("opt/Quorvane Client/bin/Quorvane\\\\$Client \\\\\"100%%\\\\\" \\\\\\\\x") + "\"\n"))
+        << entry.toStdString();
+
+    const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+    if (!validator.isEmpty()) {
+        QProcess check;
+        check.start(validator, {file});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+    }
+
+    EXPECT_FALSE(RegisterAutostart("relative/QuorvaneClient"));
+    EXPECT_FALSE(RegisterAutostart("/opt/q/QuorvaneClient\nX-Evil=1"));
+
+    ASSERT_TRUE(qvtest::writeFile(sandbox.path("config/autostart/Brimo.desktop"), "[Desktop Entry]\n"));
+    ASSERT_TRUE(qvtest::writeFile(sandbox.path("config/autostart/Other.desktop"), "[Desktop Entry]\n"));
+    UnregisterAutostart();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(sandbox.path("config/autostart/Brimo.desktop")));
+    EXPECT_TRUE(QFileInfo::exists(sandbox.path("config/autostart/Other.desktop")));
+    UnregisterAutostart();
+}
+
+TEST(RunAppTools, StartWaitAndKillOnTimeOut)
+{
+    EXPECT_EQ(RunHidden("/nonexistent/program", {}), -1);
+    EXPECT_FALSE(WaitForRunHidden(100));
+
+    EXPECT_GT(RunHidden("/bin/sh", {"-c", "exit 3"}), 0);
+    EXPECT_TRUE(WaitForRunHidden(30000));
+    EXPECT_EQ(RunHiddenExitCode(), 3);
+    CloseRunHandles();
+    EXPECT_EQ(RunHiddenExitCode(), -1);
+
+    const qint64 pid = RunHidden("/bin/sleep", {"30"});
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(WaitForRunHidden(200));
+    EXPECT_EQ(RunHiddenExitCode(), -1);
+    CloseRunHandles();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1/cmdline").arg(pid)) &&
+                 qvtest::readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).startsWith("/bin/sleep"));
+}
+
+TEST(ShellTools, LinksWithoutLinuxMeaningAreNotDone)
+{
+    qvtest::Sandbox sandbox;
+    ASSERT_TRUE(qvtest::writeFile(sandbox.path("Lindor.dll"), "MZ"));
+    EXPECT_FALSE(RegisterComServer(sandbox.path("Lindor.dll"), false));
+    EXPECT_FALSE(RegisterComServer(sandbox.path("missing.dll"), true));
+    QString link = "stale";
+    EXPECT_FALSE(CreateShellLink("QuorvaneClientPrinter", 2, link));
+    EXPECT_TRUE(link.isEmpty());
+    EXPECT_FALSE(DeleteShellLink("QuorvaneClientPrinter", 2));
+    EXPECT_EQ(GetShellFolderPath(1), QString());
+    EXPECT_EQ(GetShellFolderPath(2), QString());
+    EXPECT_EQ(GetShellFolderPath(7), QString());
+    EXPECT_TRUE(GetShellFolderPath(0).endsWith('/'));
+    InitLog();
+    LogMethod("TFaxForm", "Send", "nothing is written");
+    LogProcedure("uMain", "Start", "nothing is written");
+}
+
+} // namespace

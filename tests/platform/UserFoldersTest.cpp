@@ -1,0 +1,99 @@
+#include "UserFolders.h"
+#include "UserRights.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+unsigned modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+} // namespace
+
+TEST(UserFolders, TempAndRuntimeFoldersArePrivate)
+{
+    qvtest::Sandbox sandbox;
+    const QString temp = UserFolders::UserTempFolder();
+    EXPECT_EQ(temp, sandbox.path("tmp/quorvane-%1/").arg(::geteuid()));
+    EXPECT_EQ(modeOf(temp), 0700u);
+    EXPECT_EQ(UserFolders::RuntimeFolder(), sandbox.path("runtime/quorvane/"));
+
+    sandbox.setEnv("XDG_RUNTIME_DIR", QString());
+    EXPECT_EQ(UserFolders::RuntimeFolder(), temp + "run/");
+    EXPECT_EQ(modeOf(temp + "run"), 0700u);
+}
+
+TEST(UserFolders, FoldersOthersCanReachAreRefused)
+{
+    qvtest::Sandbox sandbox;
+    const QString temp = sandbox.path("tmp/quorvane-%1").arg(::geteuid());
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QFile::setPermissions(temp, kPrivate | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QString error;
+    EXPECT_EQ(UserFolders::UserTempFolder(&error), QString());
+    EXPECT_TRUE(error.contains("open to other users")) << error.toStdString();
+    // %TEMP% of a refused folder expands to nothing rather than to a root path.
+    EXPECT_EQ(UserFolders::EnvironmentMacroValue("TEMP"), QString());
+
+    QDir().rmdir(temp);
+    ASSERT_TRUE(QFile::link(sandbox.path("home"), temp)); // a planted link is no folder of ours
+    EXPECT_EQ(UserFolders::UserTempFolder(&error), QString());
+
+    if (::geteuid() == 0) { // only root can give a folder away
+        QFile::remove(temp);
+        ASSERT_TRUE(QDir().mkpath(temp));
+        QFile::setPermissions(temp, kPrivate);
+        ASSERT_EQ(::chown(QFile::encodeName(temp).constData(), 65534, 65534), 0);
+        EXPECT_EQ(UserFolders::UserTempFolder(&error), QString());
+        EXPECT_TRUE(error.contains("another user")) << error.toStdString();
+    }
+}
+
+TEST(UserFolders, MacrosMapToTheUsersFolders)
+{
+    qvtest::Sandbox sandbox;
+    sandbox.setEnv("ALLUSERSPROFILE", QString());
+    sandbox.setEnv("XDG_DATA_HOME", QString());
+    const QString home = sandbox.path("home");
+    const struct {
+        const char *macro;
+        QString expected;
+    } cases[] = {
+        {"TEMP", sandbox.path("tmp/quorvane-%1").arg(::geteuid())},
+        {"temp", sandbox.path("tmp/quorvane-%1").arg(::geteuid())},
+        {"ALLUSERSPROFILE", "/var/lib/quorvane"},
+        {"LOCALAPPDATA", home + "/.local/share"},
+        {"APPDATA", sandbox.path("config")},
+        {"USERPROFILE", home},
+        {"QV_SURELY_UNSET_VARIABLE", QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(UserFolders::EnvironmentMacroValue(c.macro), c.expected) << c.macro;
+
+    sandbox.setEnv("USERPROFILE", "/profiles/me");
+    EXPECT_EQ(UserFolders::EnvironmentMacroValue("USERPROFILE"), "/profiles/me");
+}
+
+TEST(UserRights, AdministratorAnswerCanBeReplaced)
+{
+    const bool real = IsUserAdmin();
+    if (::geteuid() == 0)
+        EXPECT_TRUE(real);
+    SetIsUserAdminProvider([] { return false; });
+    EXPECT_FALSE(IsUserAdmin());
+    SetIsUserAdminProvider([] { return true; });
+    EXPECT_TRUE(IsUserAdmin());
+    SetIsUserAdminProvider({});
+    EXPECT_EQ(IsUserAdmin(), real);
+}

@@ -1,0 +1,125 @@
+// Renders the message box, the wait window, the about box, the main actions window and the splash
+// (and a hint) to PNG files in the folder given, in the English texts of the installation.
+#include "ClientVersion.h"
+#include "FaxBitBtn.h"
+#include "LanguageTexts.h"
+#include "MainActionsForm.h"
+#include "QuorvaneForm.h"
+#include "QuorvaneHintWindow.h"
+#include "QuorvaneMessageBoxForm.h"
+#include "Splash.h"
+#include "WInfo.h"
+#include "WaitForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+QString g_folder;
+
+void settle(int ms = 50)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The window as the screen shows it: outside its region the picture stays transparent.
+bool save(QWidget *window, const QString &name)
+{
+    window->show();
+    settle();
+    QImage image = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRegion mask = window->mask();
+    if (!mask.isEmpty()) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!mask.contains(QPoint(x, y)))
+                    image.setPixel(x, y, qRgba(0, 0, 0, 0));
+    }
+    const QString path = QDir(g_folder).filePath(name + ".png");
+    const bool ok = image.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QString("%1.%2.0.0").arg(kClientMajorVersion).arg(kClientMinorVersion));
+    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("forms-render");
+    QDir().mkpath(g_folder);
+    LoadLanguage(QStringLiteral("English"));
+    bool ok = true;
+
+    {
+        TQuorvaneMessageBoxForm box(nullptr, GetLanguageText(20011), GetLanguageText(20013),
+                                    {GetLanguageText(42), GetLanguageText(43), GetLanguageText(3)}, true);
+        ok &= save(&box, "messagebox-question");
+    }
+    {
+        TQuorvaneMessageBoxForm box(nullptr, GetLanguageText(218),
+                                    GetLanguageText(127) + "\n\n" + GetLanguageText(20013), {GetLanguageText(44)},
+                                    false);
+        ok &= save(&box, "messagebox-notice");
+    }
+    {
+        TQuorvaneMessageBoxForm box(nullptr, GetLanguageText(20011), GetLanguageText(20013),
+                                    {GetLanguageText(2), GetLanguageText(460)}, true);
+        ok &= save(&box, "messagebox-save");
+    }
+    {
+        QPointer<TWaitForm> wait = CreateWaitForm(nullptr, GetLanguageText(307));
+        wait->ShowForm(0);
+        settle(300);
+        ok &= save(wait, "waitform");
+        wait->SetText(GetLanguageText(126));
+        ok &= save(wait, "waitform-timeout");
+        CloseWaitForm(wait);
+    }
+    {
+        TWInfo about;
+        ok &= save(&about, "aboutbox");
+    }
+    {
+        TMainActionsForm actions(nullptr, [] { return true; });
+        ok &= save(&actions, "mainactions");
+        actions.BtnNewFax()->setFocus();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(actions.BtnNewFax(), &enter);
+        ok &= save(&actions, "mainactions-hot");
+        actions.hide();
+    }
+    {
+        TMainActionsForm actions(nullptr, [] { return false; });
+        ok &= save(&actions, "mainactions-without-ip");
+    }
+    {
+        TSplash splash(nullptr, [](bool) {});
+        ok &= save(&splash, "splash");
+    }
+    {
+        TQuorvaneForm form;
+        form.setWindowTitle(GetLanguageText(84));
+        form.resize(360, 160);
+        auto *label = new QLabel(GetLanguageText(303), &form);
+        label->move(form.contentsRect().topLeft() + QPoint(12, 12));
+        ok &= save(&form, "quorvaneform");
+        TQuorvaneHintWindow hint;
+        hint.ShowHint(GetLanguageText(20013), QPoint(0, 0), &form);
+        ok &= save(&hint, "hint");
+    }
+    return ok ? 0 : 1;
+}
