@@ -2,6 +2,7 @@
 
 #include "AbstractTransportLayer.h"
 #include "ComposeFormRules.h"
+#include "FaxBitBtn.h"
 #include "FaxOrderBuilder.h"
 #include "FaxOrderSender.h"
 #include "LanguageTexts.h"
@@ -32,6 +33,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
@@ -84,16 +86,35 @@ QWidget *row(QWidget *parent, QLabel *label, QWidget *field, QWidget *extra = nu
     return panel;
 }
 
-QToolButton *toolButton(QWidget *parent, const char *name, QAction *action, QStyle::StandardPixmap icon)
+// Picture shown over a tool-bar button while it is pressed.
+QImage pressedOverlay()
 {
-    auto *b = new QToolButton(parent);
+    QImage image(54, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x2F, 0x34, 0x36, 160), 1));
+    painter.setBrush(QColor(0x2F, 0x34, 0x36, 40));
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 51, 45), 4, 4);
+    return image;
+}
+
+// A tool-bar button that runs its action and follows its enabled state.
+TFaxBitBtn *toolButton(QWidget *parent, const char *name, QAction *action, QStyle::StandardPixmap icon)
+{
+    auto *b = new TFaxBitBtn(parent);
     b->setObjectName(QString::fromLatin1(name));
-    if (action)
-        b->setDefaultAction(action);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setIconSize(QSize(32, 32));
+    b->SetShowText(false);
+    b->SetPNGImage1(parent->style()->standardIcon(icon).pixmap(32, 32).toImage());
+    b->SetPNGImage2(pressedOverlay());
     b->setFixedSize(54, 48);
-    b->setAutoRaise(true);
+    if (action) {
+        QObject::connect(b, &TFaxBitBtn::clicked, action, &QAction::trigger);
+        QObject::connect(action, &QAction::changed, b, [b, action] {
+            b->setEnabled(action->isEnabled());
+            b->setToolTip(action->toolTip());
+        });
+    }
     return b;
 }
 
@@ -195,7 +216,7 @@ void TFaxForm::createControls()
     btnAddAttach = toolButton(toolBar, "btnAddAttach", AttachAction, QStyle::SP_FileIcon);
     btnAddressBooks = toolButton(toolBar, "btnAddressBooks", FaxNumberAction, QStyle::SP_DirHomeIcon);
     btnSettings = toolButton(toolBar, "btnSettings", nullptr, QStyle::SP_FileDialogDetailedView);
-    for (QToolButton *b : {btnSend, btnCancel, btnPreview, btnSave, btnAddAttach, btnAddressBooks})
+    for (TFaxBitBtn *b : {btnSend, btnCancel, btnPreview, btnSave, btnAddAttach, btnAddressBooks})
         tools->addWidget(b);
     tools->addStretch(1);
     tools->addWidget(btnSettings);
@@ -432,7 +453,7 @@ void TFaxForm::connectHandlers()
         mnuSettings->setEnabled(true);
         setEnabled(true);
     };
-    connect(btnSettings, &QToolButton::clicked, this, openSettings);
+    connect(btnSettings, &TFaxBitBtn::clicked, this, openSettings);
     connect(mnuSettings, &QAction::triggered, this, openSettings);
     connect(mnuAbout, &QAction::triggered, this, [this] {
         TWInfo info(this);

@@ -30,6 +30,7 @@ class QToolButton;
 class QTreeWidget;
 class QWidget;
 class TAbstractTransportLayer;
+class TFaxBitBtn;
 class TWaitForm;
 
 // The window in which the user composes one fax: recipients, subject, body, sender profile,
@@ -241,7 +242,7 @@ private:
     QString _bodyFolder;
 
     // Controls.
-    QToolButton *btnSend, *btnCancel, *btnPreview, *btnSave, *btnAddAttach, *btnAddressBooks, *btnSettings;
+    TFaxBitBtn *btnSend, *btnCancel, *btnPreview, *btnSave, *btnAddAttach, *btnAddressBooks, *btnSettings;
     QAction *SendAction, *CancelAction, *SaveAction, *FaxNumberAction, *AttachAction, *PreviewAction;
     QAction *mnuEnclosure, *mnuSettings;
     QMenu *mnuFile, *mnuTools, *mnuView, *mnuHelp;

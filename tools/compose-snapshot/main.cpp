@@ -101,6 +101,7 @@ int main(int argc, char *argv[])
     form.findChild<QLineEdit *>("TxtSubject")->setText("Offer 2026-117");
     form.findChild<QPlainTextEdit *>("UmTxtFax")
         ->setPlainText("Dear Mr Smith,\n\nplease find our offer attached.\n\nKind regards");
+    form.ShowRecipientsInEdit();
     form.ShowAddressBookLoadingState("Contacts", 40);
     ok &= save(form, out + "/compose.png");
 
