@@ -49,6 +49,29 @@ public:
                                              TErrorObject &error) = 0;
     virtual bool GetAddressBookEntriesFromTable(const QString &addressBookName,
                                                 TAddressBookEntries *&addressBookEntries, TErrorObject &error) = 0;
+
+    // Name completion of the compose form: kind 1 matches the start of the display name, kind 2
+    // the start of a fax number. A storage without cache finds nothing.
+    enum THintSearchKind { hsName = 1, hsFaxNumber = 2 };
+    virtual bool GetHintsByMask(const QString &mask, int searchKind, THintEntries &hits)
+    {
+        Q_UNUSED(mask);
+        Q_UNUSED(searchKind);
+        hits.clear();
+        return false;
+    }
+    // All selected address books are loaded.
+    virtual bool IsReady() const { return false; }
+    // Loading progress for a window: book name (empty at start and end) and 0 to 100, or 150 when
+    // the load has ended. The handler may be called from the loader thread; the subscriber passes
+    // it on to its own thread. Returns an id for UnsubscribeLoadDataEvent, -1 when not supported.
+    using TLoadingStateHandler = std::function<void(const QString &addressBookName, int progress)>;
+    virtual int SubscribeLoadDataEvent(TLoadingStateHandler handler)
+    {
+        Q_UNUSED(handler);
+        return -1;
+    }
+    virtual void UnsubscribeLoadDataEvent(int subscription) { Q_UNUSED(subscription); }
 };
 
 using TContactsStorageFactory = std::function<std::unique_ptr<IContactsStorage>()>;

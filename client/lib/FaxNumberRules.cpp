@@ -8,8 +8,12 @@ const char *const kPlainPattern1 =
     R"(^\s*(\+?\s*\d+)?\s*-?\s*(\s*\({1}\s*[0-9]+\s*\){1}\s*)?\s*-?\s*[0-9]+\s*(\s*-?\s*[0-9]+)*\s*$)";
 const char *const kPlainPattern2 = R"(^\s*([0-9]+\s*)+\s*\*\s*([0-9]+\s*)+$)";
 
+// The leading digit group is possessive too: letting it give back digits one by one made a long
+// digit run before a wrong character take quadratic time. The only texts that need it to give back
+// are "+" followed by one unbroken digit run (and more groups), which the second branch takes.
 const char *const kPattern1 =
-    R"(^\s*+(?:\+?\s*+[0-9]+)?\s*+-?\s*+(?:\(\s*+[0-9]++\s*+\)\s*+)?+-?\s*+[0-9]++(?:\s*+-?\s*+[0-9]++)*+\s*+$)";
+    R"(^\s*+(?:(?:\+?\s*+[0-9]++)?\s*+-?\s*+(?:\(\s*+[0-9]++\s*+\)\s*+)?+-?\s*+[0-9]++(?:\s*+-?\s*+[0-9]++)*+)"
+    R"(|\+\s*+[0-9][0-9]++(?:\s*+-?\s*+[0-9]++)*+)\s*+$)";
 const char *const kPattern2 = R"(^\s*+[0-9]++(?:\s*+[0-9]++)*+\s*+\*\s*+[0-9]++(?:\s*+[0-9]++)*+\s*+$)";
 
 namespace {

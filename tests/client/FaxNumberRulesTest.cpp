@@ -1,5 +1,6 @@
 #include "FaxNumberRules.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -46,6 +47,29 @@ TEST(FaxNumberRules, PossessivePatternsMatchThePlainOnesOnAllShortTexts)
         }
     }
     EXPECT_GT(compared, 290000);
+}
+
+// Longer texts, drawn with a fixed seed and mostly digits, reach the forms with several groups.
+TEST(FaxNumberRules, PossessivePatternsMatchThePlainOnesOnLongerSampledTexts)
+{
+    const QRegularExpression plain[] = {QRegularExpression(QString::fromLatin1(kPlainPattern1)),
+                                        QRegularExpression(QString::fromLatin1(kPlainPattern2))};
+    const QRegularExpression fast[] = {Pattern(1), Pattern(2)};
+    const QString alphabet = QStringLiteral("111111  +-()*a");
+    QRandomGenerator random(20261214);
+    int accepted = 0;
+    for (int n = 0; n < 100000; ++n) {
+        QString s;
+        const int length = 7 + random.bounded(8);
+        for (int i = 0; i < length; ++i)
+            s += alphabet[random.bounded(int(alphabet.size()))];
+        for (int p = 0; p < 2; ++p) {
+            const bool expected = plain[p].match(s).hasMatch();
+            ASSERT_EQ(expected, fast[p].match(s).hasMatch()) << "pattern " << p + 1 << " on \"" << s.toStdString() << "\"";
+            accepted += expected;
+        }
+    }
+    EXPECT_GT(accepted, 500); // the sample reaches accepted texts, not only refusals
 }
 
 TEST(FaxNumberRules, LongHostileTextIsRefused)

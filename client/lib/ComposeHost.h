@@ -1,0 +1,56 @@
+#pragma once
+
+#include "TemplateList.h"
+
+#include <QString>
+
+class QWidget;
+
+// What a compose window needs of the program around it: the controller's template lists and
+// defaults, the hidden main window's new-action lock and balloons, the form collection and the
+// settings window. The controller implements it; tests put a fake in place.
+class IComposeHost
+{
+public:
+    virtual ~IComposeHost() = default;
+
+    // Refreshes the cover-sheet and enclosure lists; false when they could not be read through
+    // (the lists then hold what was there before).
+    virtual bool LoadTemplates(bool showMessages) = 0;
+    virtual const TTemplateList &TemplatesList() const = 0;
+    virtual const TTemplateList &EnclosuresList() const = 0;
+    virtual int DefaultTemplatesID() const = 0;
+    virtual int DefaultEnclosuresID() const = 0;
+
+    // New actions from the tray and the pipe wait while at least one holder has the lock; every
+    // acquire is matched by one release (see TNewActionLock).
+    virtual void AcquireNewActionLock() = 0;
+    virtual void ReleaseNewActionLock() = 0;
+
+    // Tray balloon; error selects the error icon, else the information icon.
+    virtual void ShowBalloon(const QString &title, const QString &text, bool error) = 0;
+
+    // Compose forms in the form collection other than this one (each moves the window further).
+    virtual int OtherFaxFormCount(const QWidget *form) const = 0;
+    // A form that closes takes itself out of the form collection.
+    virtual void FaxFormClosed(QWidget *form) = 0;
+
+    virtual void ShowConfigForm() = 0;
+    // The client is being shut down (the close question then offers no Cancel).
+    virtual bool ClientShuttingDown() const = 0;
+    // The per-user work folder, with a trailing separator.
+    virtual QString WorkFolder() const = 0;
+};
+
+// Holds the host's new-action lock for its lifetime, so that one send releases only its own hold.
+class TNewActionLock
+{
+public:
+    explicit TNewActionLock(IComposeHost &host) : m_host(host) { m_host.AcquireNewActionLock(); }
+    ~TNewActionLock() { m_host.ReleaseNewActionLock(); }
+    TNewActionLock(const TNewActionLock &) = delete;
+    TNewActionLock &operator=(const TNewActionLock &) = delete;
+
+private:
+    IComposeHost &m_host;
+};

@@ -1,0 +1,271 @@
+#pragma once
+
+#include "ComposeHost.h"
+#include "ComposeRecipients.h"
+#include "ErrorObject.h"
+#include "FaxMessageConverter.h"
+#include "Profile.h"
+#include "ProfileList.h"
+#include "QuorvaneForm.h"
+#include "SharedTypes.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class IRecipientDialogs;
+class QAction;
+class QCalendarWidget;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+class TAbstractTransportLayer;
+class TFaxBitBtn;
+class TWaitForm;
+
+// The window in which the user composes one fax: recipients, subject, body, sender profile,
+// cover sheet, enclosure and send option. The rules live in the widget-free classes it holds
+// (TComposeRecipients, TProfileList, TFaxOrderSender, TFaxOrderBuilder, TComposeFormRules,
+// TSendSchedule); the window reads its controls and turns their outcomes into dialogs.
+class TFaxForm : public TQuorvaneForm
+{
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 1035;
+    static constexpr int kClientHeight = 978;
+    static constexpr int kMinClientWidth = 743;
+    static constexpr int kMinClientHeight = 771;
+
+    explicit TFaxForm(IComposeHost &host, QWidget *parent = nullptr);
+    ~TFaxForm() override;
+
+    // Replaceable parts; null restores the default.
+    void SetRecipientDialogs(IRecipientDialogs *dialogs);
+    void SetProfileStore(IProfileStore *store);
+    void SetClock(std::function<QDateTime()> now);
+    void SetPause(std::function<void(int ms)> pause);
+
+    // Creation paths.
+    bool NewFax(TAbstractTransportLayer *transportLayer, bool showMessages, bool isPrepareHints);
+    void NewFaxToSender(TAbstractTransportLayer *transportLayer, const QString &senderEmail, const QString &senderName);
+    void DesignLanguage();
+
+    // Sending and storing.
+    void SendActionExecute();
+    int SendFax();
+    bool SaveActionExecute();
+    TFaxMessageConverter BuildFaxMessageConverter(bool asFile);
+    // The rich-text body file of this form: "outBody.rtf" in a work subfolder of its own.
+    QString BodyFilePath();
+
+    // Closing: sender == this is the form's own close request (Esc, window close).
+    void CancelActionExecute(QObject *sender);
+    void SaveViewSettings();
+
+    // State.
+    void UpdateFormState();
+    bool CanSend() const;
+    void ShowAddressBookLoadingState(const QString &addressBookName, int progress);
+
+    // Recipients.
+    int AcceptTypedRecipient(bool fromHint); // 0 when nothing was taken
+    int ValidateRecipients();
+    void ShowRecipientsInEdit();
+    void ShowRecipientsList(int top);
+    void EditRecipientsDialog(int row);
+    void WarnRecipientWithoutNumber(int row);
+    void OpenRecipientPicker();
+    void TakeRecipientsFromPicker(const TRecipientsList &picked);
+    void ShowNext();
+    void ShowPrev();
+    QString GetTypedNumbers() const;
+    QString GetRecipientsText() const { return _recipients.RecipientsText(); }
+    const TComposeRecipients &Recipients() const { return _recipients; }
+    void ParseRecipientsText(const QString &text) { _recipients.ParseRecipientsText(text); }
+    void ParseFaxNumbersText(const QString &text) { _recipients.ParseFaxNumbersText(text); }
+
+    // Profiles, cover sheets, send options.
+    void LoadProfiles();
+    void RefreshProfileCombo();
+    TProfile GetCurrentProfile() const;
+    void ApplySenderInfoState(bool viewOnly);
+    bool LoadTemplateLists(bool showMessages);
+    static void SelectComboItemById(QComboBox *combo, int id);
+    void SetSendDateTime(const QDateTime &t);
+    void SetProfileFromOutside(const TProfile &profile) { _profileFromOutside = profile; }
+    QStringList GetAttachmentFileList() const;
+
+    // Properties.
+    bool ShowDialogs() const { return _ShowDialogs; }
+    void SetShowDialogs(bool value) { _ShowDialogs = value; }
+    bool ViewLocked() const { return _viewLocked; }
+    void SetViewLocked(bool value) { _viewLocked = value; }
+    int SendResultCode() const { return _SendResultCode; }
+    bool FileWasPrintedFromDragDrop() const { return _FileWasPrintedFromDragDrop; }
+    void SetFileWasPrintedFromDragDrop(bool v) { _FileWasPrintedFromDragDrop = v; }
+    bool FileWasPrintedAsAttachment() const { return _FileWasPrintedAsAttachment; }
+    void SetFileWasPrintedAsAttachment(bool v) { _FileWasPrintedAsAttachment = v; }
+    bool FaxWasSent() const { return _FaxWasSent; }
+    void SetFaxWasSent(bool v) { _FaxWasSent = v; }
+    bool Modified() const { return _Modified; }
+    bool CanClose() const { return _CanClose; }
+    void SetSendNow(bool v) { _sendNow = v; }
+    const QString &CurrentMessageId() const { return _currentMessageId; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void reject() override;
+
+private:
+    // Sets the view lock while controls are filled and returns it to _LockAllUpdates.
+    class ViewLock
+    {
+    public:
+        explicit ViewLock(TFaxForm &form) : m_form(form) { m_form._viewLocked = true; }
+        ~ViewLock() { m_form._viewLocked = m_form._LockAllUpdates; }
+
+    private:
+        TFaxForm &m_form;
+    };
+
+    void createControls();
+    void createMenus();
+    void connectHandlers();
+    void PrepareView();
+    void placeWindow();
+    void prepareHints();
+    TTypeOfConnection connectionType() const;
+    IRecipientDialogs &dialogs();
+    QDateTime now() const;
+
+    // Recipients edit and list box.
+    bool recipientsEditKey(QKeyEvent *event);
+    bool recipientsListKey(QKeyEvent *event);
+    void TxtFaxNrChange();
+    void TxtFaxNrEnter();
+    void TxtFaxNrExit();
+    void TxtFaxNrClick();
+    void btnRecipientEditClick();
+    void editSelectedListLine();
+    void deleteSelectedListLines();
+    void copySelectedListLines();
+    void afterListKey();
+    void reportAddResult(int result, int index);
+    void updateRecipientsCaption();
+    void nameCompletion(const QString &typed);
+    void ShowHintEntry(int index);
+    void hideHint();
+    // A typed entry becomes a recipient and the edit shows the recipients line again.
+    void commitRecipientsEdit();
+    void closeFloatingPanels();
+    void tmrFaxesNumberControlTimerTimer();
+
+    // Profiles and templates.
+    void cmbFromSelect();
+    void cmbTemplateSelect();
+    void cmbTemplateChange();
+    int selectedId(const QComboBox *combo) const;
+    void renewPreviewAction();
+    void cmbSendOptionsChange();
+    void spbChooseSendDateClick();
+    void sendDateChosen(bool closePanel);
+    void edSendTimeChange();
+    void setBodyState(bool noCoverSheet);
+    void bodyChange();
+    void applyNormalColour(QWidget *edit);
+
+    // Sending.
+    void showSendError(const QString &stepText);
+    void ShowSendWait(const QString &text);
+    void CloseSendWait();
+    void removeBodyFolder();
+
+    IComposeHost &_host;
+    std::unique_ptr<IRecipientDialogs> _defaultDialogs;
+    IRecipientDialogs *_dialogs = nullptr;
+    std::unique_ptr<IProfileStore> _defaultProfileStore;
+    IProfileStore *_profileStore = nullptr;
+    std::function<QDateTime()> _now;
+    std::function<void(int)> _pause;
+
+    TAbstractTransportLayer *_transportLayer = nullptr;
+    QString _currentMessageId;
+    THintEntries _findedHintEntries;
+    bool _ascii = false;
+    TProfileList _profiles;
+    TComposeRecipients _recipients;
+    bool _Activated = false;
+    bool _Modified = false;
+    bool _CanClose = false;
+    int _lastProfil = -1;
+    TProfile _profileFromOutside;
+    QString _faxServerEMail;
+    int _printQualitaet = 1;
+    bool _successfulNotification = false;
+    bool _successfulNotificationWithCopy = false;
+    bool _errorNotification = false;
+    bool _selectedDefaultTemplate = false;
+    QString _CommonMessageID;
+    QString _Originator;
+    QString _accountID;
+    bool _TemplateSelected = false;
+    int _SendResultCode = 0;
+    bool _ShowDialogs = true;
+    bool _sendNow = false;
+    bool _viewLocked = false;
+    bool _LockAllUpdates = false;
+    int _HintsBasePosition = 0;
+    int _defaultTemplatesID = -5;
+    int _defaultEnclosuresID = -4;
+    int _currentEditedRecipientIndex = -1;
+    QDateTime _sendDateTime; // invalid: no time chosen
+    bool _showCompleteLoadingInStatusBar = false;
+    bool _FileWasPrintedFromDragDrop = false;
+    bool _FileWasPrintedAsAttachment = false;
+    bool _FaxWasSent = false;
+    QPointer<TWaitForm> _sendWaitForm;
+    int _loadingSubscription = -1;
+    int _attachView = 4;
+    QString _bodyFolder;
+
+    // Controls.
+    TFaxBitBtn *btnSend, *btnCancel, *btnPreview, *btnSave, *btnAddAttach, *btnAddressBooks, *btnSettings;
+    QAction *SendAction, *CancelAction, *SaveAction, *FaxNumberAction, *AttachAction, *PreviewAction;
+    QAction *mnuEnclosure, *mnuSettings;
+    QMenu *mnuFile, *mnuTools, *mnuView, *mnuHelp;
+    QAction *mnuSave, *mnuSend, *mnuClose, *mnuAddressBooks, *mnuPreview, *mnuAbout, *mnuUserGuide;
+    QWidget *EditBoxPanel, *pnlFrom, *pnlRecipients, *pnlSubject, *pnlTemplates, *pnlEnclosure, *pnlSendOptions;
+    QLabel *lblProfile, *lblAnFax, *lblBetreff, *lblDeckblatt, *LblEnclosure, *lblSendOption;
+    QComboBox *cmbFrom, *cmbTemplate, *cmbEnclosure, *cmbSendOptions;
+    QToolButton *UbtnShowSenderInfo, *btnRecipientEdit, *spbChooseSendDate;
+    QWidget *UpnlProfileInfo;
+    QLabel *UlblFrom, *UlblCompany, *UlblTelephone, *UlblFaxNumber, *UlblMobile;
+    QLineEdit *edtProfileFrom, *edtProfileCompany, *edtProfileTelephone, *edtProfileFaxnumber, *edtProfileMobile;
+    QLineEdit *txtFaxNr, *TxtSubject;
+    QLabel *redSendRemainingTime;
+    QPlainTextEdit *UmTxtFax;
+    QWidget *panAttachments;
+    QTreeWidget *lvAttachments;
+    QListWidget *lstFaxNr;
+    QLabel *UHint;
+    QFrame *UpnlSendDateTime;
+    QCalendarWidget *UmcSendDate;
+    QLineEdit *UmedSendTime;
+    QLabel *UlblSendTime;
+    QLabel *sbPanel0, *sbStateIcon, *sbStateText;
+    QMenu *PopupFaxAn;
+    QTimer *tmrFaxesNumberControlTimer;
+};

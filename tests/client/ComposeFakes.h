@@ -1,0 +1,194 @@
+#pragma once
+
+#include "AbstractTransportLayer.h"
+#include "ComposeHost.h"
+#include "RecipientDialogs.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+
+namespace qvtest {
+
+// The controller's side of a compose window: template lists, the new-action lock and balloons.
+class FakeComposeHost : public IComposeHost
+{
+public:
+    FakeComposeHost()
+    {
+        templates.Add("Default", -5);
+        templates.Add("No cover sheet", -4);
+        templates.Add("Letter *", 0);
+        templates.Add("Offer", 3);
+        enclosures.Add("No enclosure", -4);
+        enclosures.Add("Terms", 7);
+    }
+
+    bool LoadTemplates(bool) override
+    {
+        ++loads;
+        return true;
+    }
+    const TTemplateList &TemplatesList() const override { return templates; }
+    const TTemplateList &EnclosuresList() const override { return enclosures; }
+    int DefaultTemplatesID() const override { return defaultTemplate; }
+    int DefaultEnclosuresID() const override { return -4; }
+    void AcquireNewActionLock() override
+    {
+        ++lockHolders;
+        ++lockAcquired;
+    }
+    void ReleaseNewActionLock() override { --lockHolders; }
+    void ShowBalloon(const QString &title, const QString &text, bool error) override
+    {
+        balloons << QStringList{title, text, error ? "error" : "info"};
+    }
+    int OtherFaxFormCount(const QWidget *) const override { return otherForms; }
+    void FaxFormClosed(QWidget *form) override { closed << form; }
+    void ShowConfigForm() override {}
+    bool ClientShuttingDown() const override { return shuttingDown; }
+    QString WorkFolder() const override { return workFolder; }
+
+    TTemplateList templates, enclosures;
+    int defaultTemplate = 0;
+    int loads = 0;
+    int lockHolders = 0;
+    int lockAcquired = 0;
+    QList<QStringList> balloons;
+    int otherForms = 0;
+    QList<QWidget *> closed;
+    bool shuttingDown = false;
+    QString workFolder;
+};
+
+// A mail system that records what it is handed.
+class FakeTransport : public TAbstractTransportLayer
+{
+public:
+    explicit FakeTransport(TTypeOfConnection type = SMTPConnection) : type(type) {}
+    ~FakeTransport() override { StopBackgroundWork(); }
+
+    bool GetLocalFieldNamesFromProvider(const QString &, TAddressBookFieldNames &, TErrorObject &) override
+    {
+        return false;
+    }
+    void DestroyConnect() override {}
+    TTypeOfConnection GetConnectionType() override { return type; }
+    bool SendMail(QString &messageId, const TMailObject &mail, TErrorObject &error) override
+    {
+        if (failSend) {
+            error.SetErrorId(42);
+            error.SetErrorMessage("mailbox full");
+            return false;
+        }
+        sent << mail;
+        messageId = "sent-id";
+        return true;
+    }
+    bool SaveMailInWorkFolder(QString &messageId, const TMailObject &mail, TErrorObject &error) override
+    {
+        if (failStore) {
+            error.SetErrorMessage("store refused");
+            return false;
+        }
+        stored << mail;
+        messageId = "stored-id";
+        return true;
+    }
+    bool GetOwnerInfo(TOwnerInfo &owner, TErrorObject &, bool) override
+    {
+        owner.EmailAddress = "owner@example.test";
+        return true;
+    }
+    bool GetAddressBookList(QStringList *&list, TErrorObject &) override
+    {
+        list = new QStringList;
+        return true;
+    }
+    bool GetAddressBookEntries(const QString &, TAddressBookEntries *&, QThread *&, TErrorObject &,
+                               TLoadingAddressBookProgressEvent, TGetAddressBookEntriesType) override
+    {
+        return false;
+    }
+    bool FindFaxnumber(const QString &email, QString &number, TErrorObject &error) override
+    {
+        if (email == "known@example.test") {
+            number = "030 777";
+            return true;
+        }
+        error.SetErrorMessage("not found");
+        return false;
+    }
+
+    TTypeOfConnection type;
+    bool failSend = false;
+    bool failStore = false;
+    QList<TMailObject> sent;
+    QList<TMailObject> stored;
+};
+
+// Answers the recipient windows at once.
+class FakeRecipientDialogs : public IRecipientDialogs
+{
+public:
+    QString ChooseFaxNumberFromSeveral(QWidget *, const QString &name, const QString &fax, const QString &office,
+                                       const QString &home) override
+    {
+        chooseCalls << QStringList{name, fax, office, home};
+        return chosenNumber;
+    }
+    bool EditRecipients(QWidget *, const QPoint &, int, bool, int row, TRecipientsList &recipients) override
+    {
+        tableRows << row;
+        if (editTable)
+            editTable(recipients);
+        return tableOk;
+    }
+    bool PickRecipients(QWidget *, TAbstractTransportLayer *, TRecipientsList &recipients) override
+    {
+        recipients = picked;
+        return true;
+    }
+
+    QString chosenNumber;
+    QList<QStringList> chooseCalls;
+    QList<int> tableRows;
+    bool tableOk = false;
+    std::function<void(TRecipientsList &)> editTable;
+    TRecipientsList picked;
+};
+
+// A contacts storage whose completion finds what the test puts in.
+class FakeContactsStorage : public IContactsStorage
+{
+public:
+    void SetConnectionType(TTypeOfConnection) override {}
+    void SetAddressBooksList(const QStringList &) override {}
+    void StartLoadAddressBooksEntries(bool, qint64) override {}
+    void StopThreads() override {}
+    bool TerminatedGetAddressBooksEntries() const override { return false; }
+    bool GetLocalFieldNamesFromTable(const QString &, TAddressBookFieldNames &, TErrorObject &) override
+    {
+        return false;
+    }
+    bool GetAddressBookEntriesFromTable(const QString &, TAddressBookEntries *&, TErrorObject &) override
+    {
+        return false;
+    }
+    bool GetHintsByMask(const QString &mask, int kind, THintEntries &found) override
+    {
+        masks << QStringLiteral("%1:%2").arg(kind).arg(mask);
+        found.clear();
+        for (const THintEntry &h : hits)
+            if (h.Name.startsWith(mask, Qt::CaseInsensitive))
+                found << h;
+        return !found.isEmpty();
+    }
+    bool IsReady() const override { return true; }
+
+    THintEntries hits;
+    QStringList masks;
+};
+
+} // namespace qvtest

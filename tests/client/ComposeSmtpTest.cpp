@@ -1,0 +1,77 @@
+#include "ComposeFakes.h"
+#include "EnglishTexts.h"
+#include "FaxForm.h"
+#include "SMTPTransport.h"
+#include "Settings.h"
+#include "SmtpPeerFixture.h"
+#include "common/FakeDialogPresenter.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+// A fax composed in the window travels through the SMTP transport to a real SMTP server.
+class ComposeSmtpTest : public SmtpPeerFixture
+{
+protected:
+    void SetUp() override
+    {
+        SmtpPeerFixture::SetUp();
+        ASSERT_TRUE(LoadEnglishTexts());
+        SetSMTPHost("127.0.0.1");
+        SetSMTPSenderEmail("Fax Sender <sender@example.test>");
+        SetSMTPAuthenticationEnabled(false);
+        SetSMTPSSLEnabled(false);
+        SetProxyEnabled(false);
+        SetFaxserver("<TO>@fax.example.test");
+        host.workFolder = m_sandbox->path("work");
+    }
+
+    qvtest::FakeDialogPresenter presenter;
+    qvtest::FakeComposeHost host;
+};
+
+TEST_F(ComposeSmtpTest, ComposedFaxReachesTheServer)
+{
+    startPeer({});
+    SetSMTPPort(QString::number(port()));
+    TScopedDialogPresenter scope(&presenter);
+    TSMTPTransport transport;
+
+    QPointer<TFaxForm> form = new TFaxForm(host);
+    form->NewFax(&transport, false, false);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    auto *recipients = form->findChild<QLineEdit *>("txtFaxNr");
+    recipients->setFocus();
+    for (const char *entry : {"030 123", "040 456"}) {
+        QTest::keyClicks(recipients, entry);
+        QTest::keyClick(recipients, Qt::Key_Return);
+    }
+    form->findChild<QLineEdit *>("TxtSubject")->setText("Offer for Müller");
+    form->findChild<QPlainTextEdit *>("UmTxtFax")->setPlainText("Dear Mr Müller,\nhere is our offer.");
+
+    ASSERT_EQ(form->SendFax(), 0) << host.balloons.value(0).join(" | ").toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(presenter.shown.isEmpty());
+
+    QStringList rcpt;
+    for (const QString &line : journal())
+        if (line.startsWith("RCPT TO:"))
+            rcpt << line;
+    EXPECT_EQ(rcpt, QStringList{"RCPT TO:<\"030 123; 040 456\"@fax.example.test>"});
+    ASSERT_EQ(deliveredMessages().size(), 1);
+    const QJsonObject message = inspect(deliveredMessages().first());
+    EXPECT_EQ(message["headers"].toObject()["Subject"].toString(), "Offer for Müller");
+    const QJsonArray parts = message["parts"].toArray();
+    const QJsonObject text = parts.isEmpty() ? message : parts[0].toObject();
+    TFaxMessageConverter order;
+    order.Parse(text["text"].toString().replace("\r\n", "\n").replace("\n", "\r\n"));
+    EXPECT_EQ(order.faxnumber, "030 123; 040 456");
+    EXPECT_EQ(order.recipients, ",030 123,,;,040 456,,");
+    EXPECT_EQ(order.bodytext.replace("\r\n", "\n"), "Dear Mr Müller,\nhere is our offer.");
+    EXPECT_TRUE(order.SenderID.contains("sender@example.test")) << order.SenderID.toStdString();
+}

@@ -1,0 +1,431 @@
+#include "ComposeFakes.h"
+#include "EnglishTexts.h"
+#include "FaxForm.h"
+#include "MessageBoxKinds.h"
+#include "Settings.h"
+#include "common/FakeDialogPresenter.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace qvtest;
+
+class FaxFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sandbox = std::make_unique<Sandbox>();
+        ASSERT_TRUE(LoadEnglishTexts());
+        SetFaxserver("<TO>@fax.example.test");
+        host.workFolder = sandbox->path("work");
+        QDir().mkpath(host.workFolder);
+        presenterScope = std::make_unique<TScopedDialogPresenter>(&presenter);
+    }
+
+    void TearDown() override
+    {
+        for (const QPointer<TFaxForm> &form : forms)
+            delete form.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        presenterScope.reset();
+        SetContactsStorageFactory({});
+        sandbox.reset();
+    }
+
+    TFaxForm *openForm(TAbstractTransportLayer *transport)
+    {
+        auto *form = new TFaxForm(host);
+        forms << form;
+        form->SetRecipientDialogs(&dialogs);
+        form->SetPause([this](int ms) { pauses << ms; });
+        form->NewFax(transport, false, true);
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        edit(form)->setFocus();
+        QCoreApplication::processEvents();
+        return form;
+    }
+
+    static QLineEdit *edit(TFaxForm *form) { return form->findChild<QLineEdit *>("txtFaxNr"); }
+    static QListWidget *list(TFaxForm *form) { return form->findChild<QListWidget *>("lstFaxNr"); }
+    static QComboBox *combo(TFaxForm *form, const char *name) { return form->findChild<QComboBox *>(name); }
+    static QPlainTextEdit *body(TFaxForm *form) { return form->findChild<QPlainTextEdit *>("UmTxtFax"); }
+
+    void typeEntry(TFaxForm *form, const QString &text)
+    {
+        QTest::keyClicks(edit(form), text);
+        QTest::keyClick(edit(form), Qt::Key_Return);
+    }
+
+    std::unique_ptr<Sandbox> sandbox;
+    FakeDialogPresenter presenter;
+    std::unique_ptr<TScopedDialogPresenter> presenterScope;
+    FakeComposeHost host;
+    FakeRecipientDialogs dialogs;
+    QList<int> pauses;
+    QList<QPointer<TFaxForm>> forms;
+};
+
+TEST_F(FaxFormTest, TypedNumberAndEnterGiveOneRecipientAndARepeatTheDuplicateBox)
+{
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+
+    typeEntry(form, "030 123456");
+    ASSERT_EQ(form->Recipients().Count(), 1);
+    EXPECT_EQ(form->Recipients().Items()[0].Fax, "030 123456");
+    EXPECT_TRUE(edit(form)->text().isEmpty()); // ready for the next entry
+    EXPECT_TRUE(list(form)->isVisible());
+    EXPECT_EQ(list(form)->count(), 1);
+    EXPECT_TRUE(presenter.shown.isEmpty());
+
+    typeEntry(form, "030 123456");
+    EXPECT_EQ(form->Recipients().Count(), 1);
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown[0].text, GetLanguageText(114));
+    EXPECT_EQ(presenter.shown[0].caption, GetLanguageText(218));
+    EXPECT_EQ(presenter.shown[0].icon, TMessageIcon::Error);
+}
+
+TEST_F(FaxFormTest, SeparatorKeysAcceptAndAreNeverTyped)
+{
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+
+    QTest::keyClicks(edit(form), "040@1");
+    EXPECT_EQ(edit(form)->text(), "0401");
+    QTest::keyClick(edit(form), Qt::Key_Comma);
+    QTest::keyClicks(edit(form), "Smith <050 2>");
+    QTest::keyClick(edit(form), Qt::Key_Semicolon);
+    ASSERT_EQ(form->Recipients().Count(), 2);
+    EXPECT_EQ(form->Recipients().Items()[0].Fax, "0401");
+    EXPECT_EQ(form->Recipients().Items()[1].Name, "Smith ");
+    EXPECT_EQ(form->Recipients().Items()[1].Fax, "050 2");
+
+    // leaving the edit writes the recipients line back
+    form->findChild<QLineEdit *>("TxtSubject")->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit(form)->text(), "0401; Smith  <050 2>");
+    EXPECT_FALSE(list(form)->isVisible());
+}
+
+TEST_F(FaxFormTest, NameWithoutNumberWarnsAndOpensTheTableAtItsRow)
+{
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+    typeEntry(form, "030 1");
+    typeEntry(form, "Miller");
+    ASSERT_EQ(form->Recipients().Count(), 2);
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown[0].caption, GetLanguageText(20076));
+    EXPECT_TRUE(presenter.shown[0].text.contains("Miller"));
+    EXPECT_EQ(dialogs.tableRows, QList<int>{1});
+}
+
+TEST_F(FaxFormTest, CompletionHitsAndAnEmptyNumberChoiceAddsNothing)
+{
+    auto *storage = new FakeContactsStorage;
+    THintEntry smith;
+    smith.Name = "Smith, Anna";
+    smith.Fax = "030 1";
+    smith.HomeFax = "030 2";
+    smith.Organization = "Acme";
+    THintEntry smythe;
+    smythe.Name = "Smythe";
+    smythe.Fax = "040 3";
+    storage->hits = {smith, smythe};
+    SetContactsStorageFactory([storage] { return std::unique_ptr<IContactsStorage>(storage); });
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+    EXPECT_EQ(form->findChild<QLabel *>("sbStateText")->text(), GetLanguageText(224));
+
+    QTest::keyClicks(edit(form), "Sm");
+    QLabel *hint = form->findChild<QLabel *>("UHint");
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().contains("Smith, Anna"));
+    EXPECT_EQ(storage->masks.last(), "1:Sm");
+    QTest::keyClick(edit(form), Qt::Key_Down);
+    EXPECT_TRUE(hint->text().contains("Smythe"));
+    QTest::keyClick(edit(form), Qt::Key_Down); // wraps to the first
+    EXPECT_TRUE(hint->text().contains("Smith, Anna"));
+    QTest::keyClick(edit(form), Qt::Key_Up); // and back to the last
+    EXPECT_TRUE(hint->text().contains("Smythe"));
+    QTest::keyClick(edit(form), Qt::Key_Up);
+
+    dialogs.chosenNumber.clear(); // the user cancels the number choice
+    QTest::keyClick(edit(form), Qt::Key_Return);
+    EXPECT_EQ(form->Recipients().Count(), 0);
+    ASSERT_EQ(dialogs.chooseCalls.size(), 1);
+    EXPECT_EQ(dialogs.chooseCalls[0], (QStringList{"Smith, Anna", "030 1", "", "030 2"}));
+
+    QTest::keyClick(edit(form), Qt::Key_Backspace);
+    QTest::keyClicks(edit(form), "m");
+    ASSERT_TRUE(hint->isVisible());
+    dialogs.chosenNumber = "030 2";
+    QTest::keyClick(edit(form), Qt::Key_Return);
+    ASSERT_EQ(form->Recipients().Count(), 1);
+    EXPECT_EQ(form->Recipients().Items()[0].Name, "Smith, Anna");
+    EXPECT_EQ(form->Recipients().Items()[0].Fax, "030 2");
+    EXPECT_EQ(form->Recipients().Items()[0].Company, "Acme");
+
+    QTest::keyClicks(edit(form), "03");
+    EXPECT_EQ(storage->masks.last(), "2:03"); // a trailing digit searches by number
+}
+
+TEST_F(FaxFormTest, SendingHandsTheTransportOneMailWithTheOrder)
+{
+    FakeTransport transport;
+    QPointer<TFaxForm> form = openForm(&transport);
+    typeEntry(form, "030 123");
+    typeEntry(form, "Smith <040 456>");
+    form->findChild<QLineEdit *>("TxtSubject")->setText("Offer");
+    body(form)->setPlainText("Dear customer");
+
+    EXPECT_EQ(form->SendFax(), 0);
+    ASSERT_EQ(transport.sent.size(), 1);
+    const TMailObject &mail = transport.sent[0];
+    EXPECT_EQ(mail.Subject, "Offer");
+    EXPECT_EQ(mail.Recipients, "\"030 123; Smith  [040 456]\"@fax.example.test");
+    TFaxMessageConverter order;
+    order.Parse(mail.BodyText);
+    EXPECT_EQ(order.bodytext, "Dear customer");
+    EXPECT_EQ(order.faxnumber, "030 123; Smith  <040 456>");
+    EXPECT_EQ(order.recipients, ",030 123,,;Smith,040 456,,");
+    EXPECT_EQ(order.SenderID, "owner@example.test");
+    EXPECT_EQ(order.template_id, 0);
+    EXPECT_EQ(order.SendeVerzoegerungAktiv, "0");
+    EXPECT_EQ(pauses, QList<int>{100});
+    EXPECT_EQ(host.lockHolders, 0);
+    EXPECT_EQ(host.lockAcquired, 1);
+    ASSERT_EQ(host.balloons.size(), 1);
+    EXPECT_EQ(host.balloons[0], (QStringList{GetLanguageText(219), GetLanguageText(220), "info"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull()); // a sent fax closes its window
+    EXPECT_EQ(host.closed.size(), 1);
+}
+
+TEST_F(FaxFormTest, SendWithoutDialogsReportsInBalloons)
+{
+    const struct
+    {
+        const char *name;
+        QString entry;
+        QString faxServer;
+        bool failSend;
+        int result;
+        QString balloonText;
+    } cases[] = {
+        {"no recipient", "", "<TO>@fax.example.test", false, -104, GetLanguageText(284)},
+        {"name only", "Miller", "<TO>@fax.example.test", false, -104, GetLanguageText(286)},
+        {"no fax server", "030 1", " ", false, -104, GetLanguageText(80059)},
+        {"transport fails", "030 1", "<TO>@fax.example.test", true, 42, GetLanguageText(218)},
+    };
+    for (const auto &c : cases) {
+        SetFaxserver(c.faxServer);
+        FakeTransport transport;
+        transport.failSend = c.failSend;
+        host.balloons.clear();
+        TFaxForm *form = openForm(&transport);
+        if (!c.entry.isEmpty())
+            edit(form)->setText(c.entry); // typed, not yet taken
+        presenter.shown.clear();
+        EXPECT_EQ(form->SendFax(), c.result) << c.name;
+        EXPECT_TRUE(presenter.shown.isEmpty()) << c.name;
+        ASSERT_EQ(host.balloons.size(), 1) << c.name;
+        EXPECT_EQ(host.balloons[0][0], GetLanguageText(69));
+        EXPECT_EQ(host.balloons[0][1], GetLanguageText(285) + " " + c.balloonText) << c.name;
+        EXPECT_EQ(host.lockHolders, 0) << c.name;
+        EXPECT_TRUE(form->isVisible()) << c.name;
+        EXPECT_TRUE(form->isEnabled()) << c.name;
+        delete form;
+    }
+}
+
+TEST_F(FaxFormTest, GroupWiseBodyLongerThanTheRecipientsIsRefusedWith245)
+{
+    FakeTransport transport(GWConnection);
+    TFaxForm *form = openForm(&transport);
+    typeEntry(form, "030 1");
+    body(form)->setPlainText(QString(33000, u'x'));
+    EXPECT_EQ(form->SendFax(), -104);
+    EXPECT_TRUE(transport.sent.isEmpty());
+    ASSERT_EQ(host.balloons.size(), 1);
+    EXPECT_TRUE(host.balloons[0][1].contains("characters too long")) << host.balloons[0][1].toStdString();
+    EXPECT_FALSE(host.balloons[0][1].contains("%d"));
+}
+
+TEST_F(FaxFormTest, CloseQuestionOnGroupWiseClosesOnlyAfterAStore)
+{
+    for (const bool storeFails : {true, false}) {
+        FakeTransport transport(GWConnection);
+        transport.failStore = storeFails;
+        QPointer<TFaxForm> form = openForm(&transport);
+        typeEntry(form, "030 1");
+        ASSERT_TRUE(form->Modified());
+        presenter.shown.clear();
+        presenter.answer = mrYes;
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_GE(presenter.shown.size(), 1);
+        EXPECT_EQ(presenter.shown[0].caption, GetLanguageText(20011));
+        EXPECT_EQ(presenter.shown[0].buttonTexts.size(), 3);
+        if (storeFails) {
+            ASSERT_FALSE(form.isNull()) << "the fax must not be lost";
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_TRUE(form->Modified());
+            EXPECT_EQ(presenter.shown.last().text, "store refused");
+        } else {
+            EXPECT_TRUE(form.isNull());
+            ASSERT_EQ(transport.stored.size(), 1);
+            EXPECT_TRUE(transport.stored[0].BodyText.contains("save"));
+            EXPECT_EQ(transport.stored[0].ViewName, GetLanguageText(20012) + " (030 1)");
+        }
+        delete form.data();
+    }
+    presenter.answer = mrOk;
+}
+
+TEST_F(FaxFormTest, OtherTransportsCloseAModifiedFaxWithoutAQuestion)
+{
+    FakeTransport transport(ExchangeConnection);
+    QPointer<TFaxForm> form = openForm(&transport);
+    typeEntry(form, "030 1");
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(presenter.shown.isEmpty());
+}
+
+TEST_F(FaxFormTest, NoCoverSheetMakesTheBodyReadOnlyWithText244)
+{
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+    QComboBox *covers = combo(form, "cmbTemplate");
+    EXPECT_EQ(covers->currentData().toInt(), 0); // the configured default
+    covers->setCurrentIndex(covers->findData(-4));
+    EXPECT_TRUE(body(form)->isReadOnly());
+    EXPECT_EQ(body(form)->toPlainText(), GetLanguageText(244));
+    typeEntry(form, "030 1");
+    EXPECT_FALSE(form->CanSend()); // neither body nor attachment would be sent
+    EXPECT_TRUE(form->BuildFaxMessageConverter(false).bodytext.isEmpty());
+
+    covers->setCurrentIndex(covers->findData(3));
+    EXPECT_FALSE(body(form)->isReadOnly());
+    EXPECT_TRUE(body(form)->toPlainText().isEmpty());
+    EXPECT_TRUE(form->CanSend());
+}
+
+TEST_F(FaxFormTest, ProfilesFillTheComboAndChooseTheirCoverSheet)
+{
+    {
+        FakeTransport transport;
+        TFaxForm *form = openForm(&transport);
+        QComboBox *profiles = combo(form, "cmbFrom");
+        ASSERT_EQ(profiles->count(), 1);
+        EXPECT_EQ(profiles->itemText(0), GetLanguageText(32));
+        EXPECT_EQ(GetProfileSenderProfileID(1), "-5");
+        delete form;
+    }
+    SetProfileSenderProfil(2, "Sales");
+    SetProfileSenderProfileID(2, "4");
+    SetProfileSenderName(2, "Ann Sales");
+    SetProfileDefaultTemplate(2, "2");
+    SetDefaultProfil("1");
+    SetIsNewProfilesList(1);
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+    EXPECT_EQ(combo(form, "cmbFrom")->currentText(), "Sales");
+    EXPECT_EQ(combo(form, "cmbTemplate")->currentIndex(), 2);
+    EXPECT_EQ(form->GetCurrentProfile().Name, "Ann Sales");
+    form->findChild<QLineEdit *>("edtProfileFrom")->setText("Ann for this fax");
+    EXPECT_EQ(form->BuildFaxMessageConverter(false).senderName, "Ann for this fax");
+}
+
+TEST_F(FaxFormTest, SendOptionsShowTheRemainingTimeAndWriteOrderTimes)
+{
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+    const QDateTime clock(QDate(2026, 12, 14), QTime(9, 5));
+    form->SetClock([clock] { return clock; });
+    QComboBox *options = combo(form, "cmbSendOptions");
+    options->setCurrentIndex(1);
+    QLabel *remaining = form->findChild<QLabel *>("redSendRemainingTime");
+    EXPECT_TRUE(remaining->isVisible());
+    EXPECT_EQ(remaining->text(), "Send in <u>1</u> days <u>0</u> hours <u>0</u> minutes");
+    form->SetSendDateTime(clock.addSecs(2 * 3600 + 30 * 60));
+    EXPECT_EQ(remaining->text(), "Send in <u>0</u> days <u>2</u> hours <u>30</u> minutes");
+    form->SetSendDateTime(clock.addSecs(-60));
+    EXPECT_EQ(remaining->text(), GetLanguageText(411));
+
+    form->SetSendDateTime(QDateTime(QDate(2026, 12, 15), QTime(7, 30)));
+    TFaxMessageConverter delayed = form->BuildFaxMessageConverter(false);
+    EXPECT_EQ(delayed.SendeVerzoegerungAktiv, "1");
+    EXPECT_EQ(delayed.delayedDeliveryTime, "15.12.2026 07:30");
+    EXPECT_EQ(delayed.creationTime, "14.12.2026 09:05");
+
+    options->setCurrentIndex(2);
+    EXPECT_FALSE(remaining->isVisible());
+    EXPECT_EQ(form->BuildFaxMessageConverter(false).delayedDeliveryTime, "01.01.2050 12:00");
+
+    QLineEdit *time = form->findChild<QLineEdit *>("UmedSendTime");
+    time->setText("25:00");
+    emit time->editingFinished();
+    EXPECT_EQ(time->text(), "00:00");
+}
+
+TEST_F(FaxFormTest, NewFaxToSenderLooksTheNumberUp)
+{
+    FakeTransport transport;
+    auto *form = new TFaxForm(host);
+    forms << form;
+    form->NewFaxToSender(&transport, " known@example.test ", "Known Person");
+    ASSERT_EQ(form->Recipients().Count(), 1);
+    EXPECT_EQ(form->Recipients().Items()[0].Fax, "030 777");
+    EXPECT_EQ(edit(form)->text(), "Known Person <030 777>");
+    EXPECT_TRUE(presenter.shown.isEmpty());
+
+    auto *unknown = new TFaxForm(host);
+    forms << unknown;
+    unknown->NewFaxToSender(&transport, "nobody@example.test", "Nobody");
+    ASSERT_EQ(unknown->Recipients().Count(), 1);
+    EXPECT_TRUE(unknown->Recipients().Items()[0].Fax.isEmpty());
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown[0].text, "not found");
+}
+
+TEST_F(FaxFormTest, EachFormHasItsOwnBodyFile)
+{
+    auto *first = new TFaxForm(host);
+    auto *second = new TFaxForm(host);
+    forms << first << second;
+    const QString a = first->BodyFilePath();
+    const QString b = second->BodyFilePath();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(QFileInfo(a).fileName(), "outBody.rtf");
+    EXPECT_EQ(QFileInfo(b).fileName(), "outBody.rtf");
+    EXPECT_TRUE(QFileInfo(a).absolutePath().startsWith(QDir(host.workFolder).absolutePath()));
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(a).absolutePath()));
+}
+
+TEST_F(FaxFormTest, ViewSettingsAreStoredAndTheNextFormStacks)
+{
+    FakeTransport transport;
+    QPointer<TFaxForm> form = openForm(&transport);
+    form->move(100, 80);
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(form.isNull());
+    EXPECT_EQ(GetWindowLeft(), 100);
+    EXPECT_EQ(GetWindowTop(), 80);
+    EXPECT_GT(GetWindowWidth(), 0);
+}

@@ -1,0 +1,124 @@
+// Renders the compose window to PNG files so a person can look at it without a controller or a
+// mail system: compose-snapshot <output folder> [language]. Settings go to a temporary folder.
+
+#include "ComposeHost.h"
+#include "FaxForm.h"
+#include "LanguageTexts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <cstdio>
+
+namespace {
+
+// Stands in for the controller: a few templates, no lock, no balloons.
+class SnapshotHost : public IComposeHost
+{
+public:
+    explicit SnapshotHost(QString work) : m_work(std::move(work))
+    {
+        m_templates.Add(GetLanguageText(32), -5);
+        m_templates.Add(GetLanguageText(20005), -4);
+        m_templates.Add("Letter *", 0);
+        m_templates.Add("Offer", 1);
+        m_enclosures.Add(GetLanguageText(20046), -4);
+        m_enclosures.Add("Terms and conditions", 2);
+    }
+    bool LoadTemplates(bool) override { return true; }
+    const TTemplateList &TemplatesList() const override { return m_templates; }
+    const TTemplateList &EnclosuresList() const override { return m_enclosures; }
+    int DefaultTemplatesID() const override { return 0; }
+    int DefaultEnclosuresID() const override { return -4; }
+    void AcquireNewActionLock() override {}
+    void ReleaseNewActionLock() override {}
+    void ShowBalloon(const QString &, const QString &, bool) override {}
+    int OtherFaxFormCount(const QWidget *) const override { return 0; }
+    void FaxFormClosed(QWidget *) override {}
+    void ShowConfigForm() override {}
+    bool ClientShuttingDown() const override { return false; }
+    QString WorkFolder() const override { return m_work; }
+
+private:
+    QString m_work;
+    TTemplateList m_templates, m_enclosures;
+};
+
+bool save(QWidget &window, const QString &file)
+{
+    QApplication::processEvents();
+    const bool ok = window.grab().save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // keep the user's own settings out of reach before anything reads them
+    QTemporaryDir sandbox;
+    if (!sandbox.isValid())
+        return 1;
+    const QString root = sandbox.path();
+    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
+    qputenv("TMPDIR", (root + "/tmp").toUtf8());
+    qputenv("QUORVANE_MACHINE_REGISTRY", (root + "/machine.ini").toUtf8());
+    qputenv("QUORVANE_USER_REGISTRY", (root + "/user.ini").toUtf8());
+    qputenv("QUORVANE_SECRET_STORE", "off");
+    QDir().mkpath(root + "/tmp");
+
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: compose-snapshot <output folder> [language]\n");
+        return 2;
+    }
+    const QString out = args.at(1);
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
+        return 1;
+    }
+    LoadLanguage(args.size() > 2 ? args.at(2) : QStringLiteral("English"));
+
+    SnapshotHost host(root + "/work/");
+    bool ok = true;
+
+    TFaxForm form(host);
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    form.NewFax(nullptr, false, false);
+    form.show();
+    form.findChild<QLineEdit *>("txtFaxNr")->setText("Smith <030 123456>");
+    form.AcceptTypedRecipient(false);
+    form.findChild<QLineEdit *>("txtFaxNr")->setText("+49 (40) 987-654");
+    form.AcceptTypedRecipient(false);
+    form.findChild<QLineEdit *>("TxtSubject")->setText("Offer 2026-117");
+    form.findChild<QPlainTextEdit *>("UmTxtFax")
+        ->setPlainText("Dear Mr Smith,\n\nplease find our offer attached.\n\nKind regards");
+    form.ShowRecipientsInEdit();
+    form.ShowAddressBookLoadingState("Contacts", 40);
+    ok &= save(form, out + "/compose.png");
+
+    // the empty window with its grey hints and the list box of recipients
+    TFaxForm empty(host);
+    empty.setAttribute(Qt::WA_DeleteOnClose, false);
+    empty.NewFax(nullptr, false, false);
+    empty.show();
+    empty.ShowAddressBookLoadingState(QString(), 150);
+    ok &= save(empty, out + "/compose-empty.png");
+
+    // sender details open, delayed send with its remaining time, no cover sheet
+    form.findChild<QToolButton *>("UbtnShowSenderInfo")->setChecked(true);
+    form.findChild<QComboBox *>("cmbSendOptions")->setCurrentIndex(1);
+    QComboBox *covers = form.findChild<QComboBox *>("cmbTemplate");
+    covers->setCurrentIndex(covers->findData(-4));
+    form.ShowRecipientsList(0);
+    ok &= save(form, out + "/compose-options.png");
+    return ok ? 0 : 1;
+}
