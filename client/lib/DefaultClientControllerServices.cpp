@@ -1,5 +1,6 @@
 #include "ClientControllerServices.h"
 
+#include "Autostart.h"
 #include "FolderHelpers.h"
 #include "SystemHelpers.h"
 #include "TextHelpers.h"
@@ -21,6 +22,8 @@ TClientControllerServices DefaultClientControllerServices()
     services.GetIsIP = [] { return GetIsIP(); };
     services.GetLanguage = [] { return GetLanguage(); };
     services.GetAutostart = [] { return GetAutostart(); };
+    services.RegisterAutostart = [](const QString &programPath) { RegisterAutostart(programPath); };
+    services.UnregisterAutostart = [] { UnregisterAutostart(); };
     services.GetSplash = [] { return GetSplash(); };
     services.GetScanEngineEnabled = [] { return GetScanEngineEnabled(); };
     services.GetScanDir = [] { return GetScanDir(); };
