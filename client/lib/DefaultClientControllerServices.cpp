@@ -1,6 +1,7 @@
 #include "ClientControllerServices.h"
 
 #include "Autostart.h"
+#include "ControllerComposeHost.h"
 #include "FolderHelpers.h"
 #include "SystemHelpers.h"
 #include "TextHelpers.h"
@@ -37,6 +38,7 @@ TClientControllerServices DefaultClientControllerServices()
     services.SplitFromRight = [](const QString &delimiters, const QString &text) { return SplitFromRight(delimiters, text); };
     services.GetWordVersion = [] { return GetWordVersion(); };
     services.DeleteFolder = [](const QString &folder) { return QDir(folder).removeRecursively(); };
+    services.OpenComposeForm = TControllerComposeHost::OpenComposeForm;
     services.Dialogs = std::make_shared<TProgramClientDialogs>();
     services.TransportFactory = std::make_shared<TTransportLayerFactoryAdapter>();
     return services;

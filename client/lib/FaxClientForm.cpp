@@ -5,6 +5,7 @@
 #include "FaxClientController.h"
 #include "LanguageTexts.h"
 #include "MainActionsForm.h"
+#include "MainWindowHooks.h"
 #include "Splash.h"
 
 #include <QApplication>
@@ -224,6 +225,11 @@ void TFaxClientForm::TrayMenuAboutToShow()
     }
 }
 
+bool TFaxClientForm::LockNewAction() const
+{
+    return _lockNewAction || TMainWindowHooks::NewActionLockHeld();
+}
+
 bool TFaxClientForm::SystrayPlaceIcon()
 {
     if (!_options.useTrayIcon || !QSystemTrayIcon::isSystemTrayAvailable())
@@ -231,8 +237,13 @@ bool TFaxClientForm::SystrayPlaceIcon()
     if (!_trayIcon) {
         _trayIcon = new QSystemTrayIcon(trayIconPicture(), this);
         _trayIcon->setToolTip(QStringLiteral("Quorvane Client"));
+        TMainWindowHooks::SetBalloon([tray = QPointer<QSystemTrayIcon>(_trayIcon)](const QString &title,
+                                                                                   const QString &text, bool error) {
+            if (tray)
+                tray->showMessage(title, text, error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information);
+        });
         connect(_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (_lockNewAction)
+            if (LockNewAction())
                 return;
             if (reason == QSystemTrayIcon::Trigger) {
                 TrayLeftClick();
@@ -258,7 +269,7 @@ bool TFaxClientForm::SystrayRemoveIcon()
 
 void TFaxClientForm::TrayLeftClick()
 {
-    if (_lockNewAction || !_controller || !_controller->IsConnectionReady() || !_mainActionsForm)
+    if (LockNewAction() || !_controller || !_controller->IsConnectionReady() || !_mainActionsForm)
         return;
     if (!_mainActionsForm->isVisible()) {
         _mainActionsForm->show();
@@ -269,7 +280,7 @@ void TFaxClientForm::TrayLeftClick()
 
 void TFaxClientForm::lockedAction(const std::function<void()> &action, QAction *disable1, QAction *disable2)
 {
-    if (_lockNewAction)
+    if (LockNewAction())
         return;
     _lockNewAction = true;
     for (QAction *item : {disable1, disable2})
@@ -296,7 +307,7 @@ void TFaxClientForm::lockedAction(const std::function<void()> &action, QAction *
 
 void TFaxClientForm::mnuNewClick()
 {
-    if (_lockNewAction)
+    if (LockNewAction())
         return;
     if (_mainActionsForm)
         _mainActionsForm->hide();
@@ -393,7 +404,7 @@ void TFaxClientForm::ViewFax(const QString &messageId, const QString &messagePar
 
 void TFaxClientForm::ExitCommand()
 {
-    if (_lockNewAction)
+    if (LockNewAction())
         return;
     _lockNewAction = true; // stays set: nothing new starts from here on
     if (_controller)

@@ -50,7 +50,8 @@ public:
     // The creation steps: servers, texts, main actions window, splash, tray, first connection.
     void FormCreate();
 
-    bool LockNewAction() const { return _lockNewAction; }
+    // Set by a tray action, or held by a compose window while it sends.
+    bool LockNewAction() const;
     // The exit command has run to its end (the message loop must not start or go on).
     bool Terminated() const { return _terminated; }
     void SetLockNewAction(bool value) { _lockNewAction = value; }

@@ -1,12 +1,18 @@
 #include "FakeClientServices.h"
 #include "FaxClientController.h"
+#include "FaxForm.h"
+#include "common/FakeDialogPresenter.h"
+#include "MainWindowHooks.h"
 #include "FaxEx.h"
 #include "FaxMessageConverter.h"
 #include "LanguageTexts.h"
 #include "common/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QPointer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -300,4 +306,39 @@ TEST_F(ControllerTest, JournalWithoutTheFaxServerSaysSo)
     auto controller = makeController();
     controller->ShowJournalForm();
     EXPECT_EQ(dialogs->shown, QStringList{GetLanguageText(49) + "|" + GetLanguageText(74)});
+}
+
+TEST_F(ControllerTest, NewFaxOpensAComposeWindowThatLeavesTheCollectionWhenClosed)
+{
+    qvtest::FakeDialogPresenter presenter;
+    TScopedDialogPresenter scoped(&presenter);
+    auto controller = makeController();
+    controller->NewFax();
+    ASSERT_EQ(controller->FormCollection().FaxFormsCount(), 1);
+    QWidget *form = controller->FormCollection().FaxFormItem(0);
+    ASSERT_NE(qobject_cast<TFaxForm *>(form), nullptr);
+    EXPECT_TRUE(form->isVisible());
+
+    controller->NewFaxToSender("someone@example.com", "Someone");
+    EXPECT_EQ(controller->FormCollection().FaxFormsCount(), 2);
+
+    QPointer<QWidget> first = form;
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(controller->FormCollection().FaxFormsCount(), 1);
+    controller->ClearAllForms();
+    EXPECT_EQ(controller->FormCollection().FaxFormsCount(), 0);
+}
+
+TEST(MainWindowHooks, NewActionLockIsCountedPerHolder)
+{
+    EXPECT_FALSE(TMainWindowHooks::NewActionLockHeld());
+    TMainWindowHooks::AcquireNewActionLock();
+    TMainWindowHooks::AcquireNewActionLock();
+    TMainWindowHooks::ReleaseNewActionLock();
+    EXPECT_TRUE(TMainWindowHooks::NewActionLockHeld()); // the other holder still has it
+    TMainWindowHooks::ReleaseNewActionLock();
+    TMainWindowHooks::ReleaseNewActionLock(); // an extra release never goes below zero
+    EXPECT_FALSE(TMainWindowHooks::NewActionLockHeld());
 }

@@ -1,0 +1,60 @@
+#include "ControllerComposeHost.h"
+
+#include "ClientTransport.h"
+#include "FaxClientController.h"
+#include "FaxForm.h"
+#include "FolderHelpers.h"
+#include "MainWindowHooks.h"
+
+bool TControllerComposeHost::LoadTemplates(bool showMessages) { return m_controller.LoadTemplates(showMessages); }
+const TTemplateList &TControllerComposeHost::TemplatesList() const { return m_controller.TemplatesList(); }
+const TTemplateList &TControllerComposeHost::EnclosuresList() const { return m_controller.EnclosuresList(); }
+int TControllerComposeHost::DefaultTemplatesID() const { return m_controller.DefaultTemplatesID(); }
+int TControllerComposeHost::DefaultEnclosuresID() const { return m_controller.DefaultEnclosuresID(); }
+void TControllerComposeHost::AcquireNewActionLock() { TMainWindowHooks::AcquireNewActionLock(); }
+void TControllerComposeHost::ReleaseNewActionLock() { TMainWindowHooks::ReleaseNewActionLock(); }
+
+void TControllerComposeHost::ShowBalloon(const QString &title, const QString &text, bool error)
+{
+    TMainWindowHooks::ShowBalloon(title, text, error);
+}
+
+int TControllerComposeHost::OtherFaxFormCount(const QWidget *form) const
+{
+    const TFaxFormCollection &forms = m_controller.FormCollection();
+    return forms.FaxFormsCount() - (forms.IndexOfFaxForm(form) >= 0 ? 1 : 0);
+}
+
+void TControllerComposeHost::FaxFormClosed(QWidget *form)
+{
+    TFaxFormCollection &forms = m_controller.FormCollection();
+    const int index = forms.IndexOfFaxForm(form);
+    if (index >= 0)
+        forms.DeleteFaxForm(index);
+}
+
+void TControllerComposeHost::ShowConfigForm() { m_controller.ShowConfigForm(); }
+bool TControllerComposeHost::ClientShuttingDown() const { return m_controller.Destroyed(); }
+QString TControllerComposeHost::WorkFolder() const { return GetWorkTempFolder(); }
+
+bool TControllerComposeHost::OpenComposeForm(TFaxClientController &controller, const TComposeRequest &request)
+{
+    if (request.kind != TComposeRequest::NewFax && request.kind != TComposeRequest::NewFaxToSender)
+        return false;
+    IClientTransport *transport = controller.TransportLayer();
+    TAbstractTransportLayer *layer = transport ? transport->Layer() : nullptr;
+    // The host lives as long as its form.
+    auto *host = new TControllerComposeHost(controller);
+    auto *form = new TFaxForm(*host);
+    QObject::connect(form, &QObject::destroyed, [host] { delete host; });
+    controller.FormCollection().AddFaxForm(form);
+    bool result = true;
+    if (request.kind == TComposeRequest::NewFax)
+        result = form->NewFax(layer, true, true);
+    else
+        form->NewFaxToSender(layer, request.senderEmail, request.senderName);
+    form->show();
+    form->raise();
+    form->activateWindow();
+    return result;
+}

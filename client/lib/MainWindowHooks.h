@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// What forms reach of the hidden main window without knowing it: the counted hold of its
+// new-action lock (a send holds it; tray and pipe actions wait meanwhile) and its tray balloon.
+class TMainWindowHooks
+{
+public:
+    static void AcquireNewActionLock() { ++s_holders; }
+    static void ReleaseNewActionLock()
+    {
+        if (s_holders > 0)
+            --s_holders;
+    }
+    static bool NewActionLockHeld() { return s_holders > 0; }
+
+    // Set by the main window while it has a tray icon; balloons are dropped otherwise.
+    static void SetBalloon(std::function<void(const QString &title, const QString &text, bool error)> balloon)
+    {
+        s_balloon = std::move(balloon);
+    }
+    static void ShowBalloon(const QString &title, const QString &text, bool error)
+    {
+        if (s_balloon)
+            s_balloon(title, text, error);
+    }
+
+private:
+    static inline int s_holders = 0;
+    static inline std::function<void(const QString &, const QString &, bool)> s_balloon;
+};
