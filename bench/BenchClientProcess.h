@@ -2,10 +2,10 @@
 
 // A QuorvaneClient process in a private sandbox for the benchmark programs: temporary HOME,
 // XDG folders, registry files and runtime folder, splash off.
-#include "ClientSocketPaths.h"
-#include "LocalFrameClient.h"
-#include "PipeMessage.h"
-#include "Settings.h"
+#include "client/ipc/ClientSocketPaths.h"
+#include "platform/ipc/LocalFrameClient.h"
+#include "client/ipc/PipeMessage.h"
+#include "commons_clients/settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Time to check hostile fax-number input: the patterns in use against the plain patterns with
 // nested quantifiers that they replace.
-#include "ComposeRecipients.h"
-#include "FaxNumberRules.h"
+#include "client/compose/ComposeRecipients.h"
+#include "client/compose/FaxNumberRules.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // Cost of one settings accessor call, which rereads the files every time: a registry-only key,
 // an INI-capable key while the shared file is in use (administrator and private copy), and a
 // scrambled key in its file form.
-#include "Settings.h"
-#include "UserRights.h"
+#include "commons_clients/settings/Settings.h"
+#include "platform/system/UserRights.h"
 
 #include <QCoreApplication>
 #include <QDir>

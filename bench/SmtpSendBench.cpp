@@ -2,10 +2,10 @@
 // aiosmtpd, then the same encoded message 100 times with curl's SMTP client, and prints both
 // times and their ratio.
 
-#include "LanguageTexts.h"
-#include "MimeMessage.h"
-#include "SMTPTransport.h"
-#include "Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "transports/mime/MimeMessage.h"
+#include "transports/smtp/SMTPTransport.h"
+#include "commons_clients/settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

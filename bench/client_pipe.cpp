@@ -1,6 +1,6 @@
 // Pipe "CheckStatus" round trips against a running client: one client in a row (latency and
 // rate), then 50 clients with 100 commands each at once (every answer must arrive).
-#include "BenchClientProcess.h"
+#include "bench/BenchClientProcess.h"
 
 #include <QCoreApplication>
 

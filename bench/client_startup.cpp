@@ -1,5 +1,5 @@
 // From program start to a listening pipe (splash off), and the client's resident memory once idle.
-#include "BenchClientProcess.h"
+#include "bench/BenchClientProcess.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 // Cost of language-text lookups: a number the current table holds, and a number only English
 // holds (the fall-back reads the English file and the current language's file again).
-#include "LanguageTexts.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

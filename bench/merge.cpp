@@ -1,7 +1,7 @@
 // Merging 100 G4 fax pages, against tiffcp on the same files.
-#include "FaxTiffWriter.h"
-#include "ProcessRunner.h"
-#include "TIFFConversion.h"
+#include "documents/imaging/FaxTiffWriter.h"
+#include "platform/system/ProcessRunner.h"
+#include "documents/imaging/TIFFConversion.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -1,6 +1,6 @@
 // Runs the fax field command finder over arbitrary page texts (pages split at form feeds) and
 // checks that its results stay consistent.
-#include "FaxFieldProcessor.h"
+#include "documents/ordertext/FaxFieldProcessor.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Parses arbitrary mail bodies, and checks that any values written into a fax message text read
 // back exactly (no value can override another field).
-#include "FaxMessageConverter.h"
+#include "documents/ordertext/FaxMessageConverter.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 // Reads arbitrary job files; whatever reads must write as 7-bit text and read back the same.
-#include "FaxEx.h"
+#include "commons_clients/records/FaxEx.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ClientStartup.h"
+#include "client/gui/tray/ClientStartup.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,4 +1,4 @@
-#include "ComposeFormRules.h"
+#include "client/compose/ComposeFormRules.h"
 
 QString TComposeFormRules::FieldText(const QString &text, const QString &placeholder)
 {

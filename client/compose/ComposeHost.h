@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TemplateList.h"
+#include "client/core/TemplateList.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "ComposeRecipients.h"
+#include "client/compose/ComposeRecipients.h"
 
-#include "FaxNumberRules.h"
+#include "client/compose/FaxNumberRules.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Recipient.h"
+#include "client/compose/Recipient.h"
 
 #include <QString>
 

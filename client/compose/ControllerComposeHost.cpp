@@ -1,10 +1,10 @@
-#include "ControllerComposeHost.h"
+#include "client/compose/ControllerComposeHost.h"
 
-#include "ClientTransport.h"
-#include "FaxClientController.h"
-#include "FaxForm.h"
-#include "FolderHelpers.h"
-#include "MainWindowHooks.h"
+#include "client/core/ClientTransport.h"
+#include "client/core/FaxClientController.h"
+#include "client/gui/compose/FaxForm.h"
+#include "commons_clients/system/FolderHelpers.h"
+#include "client/core/MainWindowHooks.h"
 
 bool TControllerComposeHost::LoadTemplates(bool showMessages) { return m_controller.LoadTemplates(showMessages); }
 const TTemplateList &TControllerComposeHost::TemplatesList() const { return m_controller.TemplatesList(); }

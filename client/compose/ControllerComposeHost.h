@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComposeHost.h"
+#include "client/compose/ComposeHost.h"
 
 class TFaxClientController;
 

@@ -1,4 +1,4 @@
-#include "FaxNumberRules.h"
+#include "client/compose/FaxNumberRules.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "FaxOrderBuilder.h"
+#include "client/compose/FaxOrderBuilder.h"
 
-#include "ComposeFormRules.h"
+#include "client/compose/ComposeFormRules.h"
 
 TFaxMessageConverter TFaxOrderBuilder::Build(const TFaxOrderInput &input)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ComposeRecipients.h"
-#include "FaxMessageConverter.h"
-#include "Profile.h"
-#include "SendSchedule.h"
+#include "client/compose/ComposeRecipients.h"
+#include "documents/ordertext/FaxMessageConverter.h"
+#include "client/compose/Profile.h"
+#include "client/compose/SendSchedule.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "FaxOrderSender.h"
+#include "client/compose/FaxOrderSender.h"
 
-#include "FaxServerAddress.h"
-#include "RecipientSplit.h"
+#include "client/faxserver/FaxServerAddress.h"
+#include "client/compose/RecipientSplit.h"
 
 QList<TFaxMessageConverter> TFaxOrderSender::SplitMessageByLength(const TFaxMessageConverter &order,
                                                                    const TComposeRecipients &recipients, int limit)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ComposeRecipients.h"
-#include "ErrorObject.h"
-#include "FaxMessageConverter.h"
-#include "MailObject.h"
-#include "SharedTypes.h"
+#include "client/compose/ComposeRecipients.h"
+#include "commons_clients/records/ErrorObject.h"
+#include "documents/ordertext/FaxMessageConverter.h"
+#include "commons_clients/records/MailObject.h"
+#include "commons_clients/records/SharedTypes.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ProfileList.h"
+#include "client/compose/ProfileList.h"
 
 #include <algorithm>
 

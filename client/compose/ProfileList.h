@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Profile.h"
+#include "client/compose/Profile.h"
 
 #include <QList>
 #include <QStringList>

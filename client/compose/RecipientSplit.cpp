@@ -1,4 +1,4 @@
-#include "RecipientSplit.h"
+#include "client/compose/RecipientSplit.h"
 
 bool TRecipientSplit::Split(const QStringList &recipientEntries, const QStringList &numberEntries,
                             qsizetype fixedLength, qsizetype limit, QList<TRecipientPart> &parts)

@@ -1,6 +1,6 @@
-#include "SettingsProfileStore.h"
+#include "client/compose/SettingsProfileStore.h"
 
-#include "Settings.h"
+#include "commons_clients/settings/Settings.h"
 
 QString TSettingsProfileStore::ProfileValue(const QString &keyWord, int index) const
 {

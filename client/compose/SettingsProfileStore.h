@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProfileList.h"
+#include "client/compose/ProfileList.h"
 
 // The sender profiles as kept in the settings (numbered values of the Profile section).
 class TSettingsProfileStore : public IProfileStore

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ClientDialogs.h"
-#include "ClientPrinter.h"
-#include "ClientTransport.h"
+#include "client/core/ClientDialogs.h"
+#include "client/core/ClientPrinter.h"
+#include "client/core/ClientTransport.h"
 
 #include <QDateTime>
 #include <QString>

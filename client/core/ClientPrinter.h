@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ErrorObject.h"
+#include "commons_clients/records/ErrorObject.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ErrorObject.h"
-#include "MailObject.h"
-#include "SharedTypes.h"
+#include "commons_clients/records/ErrorObject.h"
+#include "commons_clients/records/MailObject.h"
+#include "commons_clients/records/SharedTypes.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
-#include "FaxClientController.h"
+#include "client/core/FaxClientController.h"
 
-#include "ComposeRecipients.h"
-#include "FaxEx.h"
-#include "FaxMessageConverter.h"
-#include "FaxServerUi.h"
-#include "JournalForm.h"
-#include "LanguageTexts.h"
-#include "frmFaxDetailedJournal.h"
+#include "client/compose/ComposeRecipients.h"
+#include "commons_clients/records/FaxEx.h"
+#include "documents/ordertext/FaxMessageConverter.h"
+#include "client/faxserver/FaxServerUi.h"
+#include "client/gui/journal/JournalForm.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "client/gui/journal/frmFaxDetailedJournal.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ClientControllerServices.h"
-#include "ErrorObject.h"
-#include "FaxFormCollection.h"
-#include "FaxServerEnvironment.h"
-#include "TemplateCatalogue.h"
+#include "client/core/ClientControllerServices.h"
+#include "commons_clients/records/ErrorObject.h"
+#include "client/core/FaxFormCollection.h"
+#include "client/faxserver/FaxServerEnvironment.h"
+#include "client/core/TemplateCatalogue.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "FaxFormCollection.h"
+#include "client/core/FaxFormCollection.h"
 
 TFaxFormCollection::~TFaxFormCollection()
 {

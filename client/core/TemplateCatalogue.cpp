@@ -1,11 +1,11 @@
-#include "TemplateCatalogue.h"
+#include "client/core/TemplateCatalogue.h"
 
-#include "ClientDataPacket.h"
-#include "FaxServerUi.h"
-#include "FaxServerVersion.h"
-#include "FaxTCPClient.h"
-#include "LanguageTexts.h"
-#include "TextFormat.h"
+#include "commons_clients/records/ClientDataPacket.h"
+#include "client/faxserver/FaxServerUi.h"
+#include "client/faxserver/FaxServerVersion.h"
+#include "client/faxserver/FaxTCPClient.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 
 #include <QFile>
 

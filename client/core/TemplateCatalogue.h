@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FaxServerEnvironment.h"
-#include "TemplateList.h"
+#include "client/faxserver/FaxServerEnvironment.h"
+#include "client/core/TemplateList.h"
 
 #include <QStringList>
 

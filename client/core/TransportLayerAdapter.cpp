@@ -1,7 +1,7 @@
-#include "TransportLayerAdapter.h"
+#include "client/core/TransportLayerAdapter.h"
 
-#include "TransportLayerFactory.h"
-#include "TransportSettings.h"
+#include "transports/core/TransportLayerFactory.h"
+#include "transports/core/TransportSettings.h"
 
 bool TTransportLayerAdapter::IsConnectionOpen()
 {

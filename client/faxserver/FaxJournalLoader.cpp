@@ -1,9 +1,9 @@
-#include "FaxJournalLoader.h"
+#include "client/faxserver/FaxJournalLoader.h"
 
-#include "FaxJournalLog.h"
-#include "FaxServerUi.h"
-#include "FaxTCPClient.h"
-#include "LanguageTexts.h"
+#include "client/faxserver/FaxJournalLog.h"
+#include "client/faxserver/FaxServerUi.h"
+#include "client/faxserver/FaxTCPClient.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
 bool TFaxJournalLoader::Load(QWidget *owner, bool pendingMode, bool showWait, const QDateTime &begin,
                              const QDateTime &end, QList<TFaxJournalOrder> &orders) const

@@ -1,7 +1,7 @@
-#include "FaxJournalLog.h"
+#include "client/faxserver/FaxJournalLog.h"
 
-#include "DateTimeNumber.h"
-#include "LanguageTexts.h"
+#include "commons_clients/texts/DateTimeNumber.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
 #include <QDomDocument>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FaxJournalRecord.h"
+#include "client/faxserver/FaxJournalRecord.h"
 
 #include <QLocale>
 #include <QString>

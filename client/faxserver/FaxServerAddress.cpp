@@ -1,4 +1,4 @@
-#include "FaxServerAddress.h"
+#include "client/faxserver/FaxServerAddress.h"
 
 QString TFaxServerAddress::numbersForAddress(const QString &typedNumbers) const
 {

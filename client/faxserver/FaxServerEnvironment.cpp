@@ -1,7 +1,7 @@
-#include "FaxServerEnvironment.h"
+#include "client/faxserver/FaxServerEnvironment.h"
 
-#include "FolderHelpers.h"
-#include "Settings.h"
+#include "commons_clients/system/FolderHelpers.h"
+#include "commons_clients/settings/Settings.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
-#include "FaxServerUi.h"
+#include "client/faxserver/FaxServerUi.h"
 
-#include "MessageBox.h"
-#include "WaitForm.h"
+#include "commons_clients/forms/messagebox/MessageBox.h"
+#include "commons_clients/forms/WaitForm.h"
 
 #include <QApplication>
 #include <QDesktopServices>

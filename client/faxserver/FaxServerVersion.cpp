@@ -1,7 +1,7 @@
-#include "FaxServerVersion.h"
+#include "client/faxserver/FaxServerVersion.h"
 
-#include "FaxServerEnvironment.h"
-#include "FaxTCPClient.h"
+#include "client/faxserver/FaxServerEnvironment.h"
+#include "client/faxserver/FaxTCPClient.h"
 
 int TFaxServerVersion::FromGreeting(const QString &greeting)
 {

@@ -1,8 +1,8 @@
-#include "JournalCommands.h"
+#include "client/faxserver/JournalCommands.h"
 
-#include "FaxServerUi.h"
-#include "FaxTCPClient.h"
-#include "LanguageTexts.h"
+#include "client/faxserver/FaxServerUi.h"
+#include "client/faxserver/FaxTCPClient.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
 bool TJournalCommands::wholeMassFax(QWidget *owner, const TFaxJournalRecord &order, int captionText) const
 {

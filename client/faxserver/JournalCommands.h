@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FaxJournalRecord.h"
-#include "FaxServerEnvironment.h"
+#include "client/faxserver/FaxJournalRecord.h"
+#include "client/faxserver/FaxServerEnvironment.h"
 
 class IFaxServerUi;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "JournalPopupRules.h"
+#include "client/faxserver/JournalPopupRules.h"
 
 TJournalPopupRules TJournalPopupRules::For(const TFaxJournalRecord *record, bool isOrder, bool pendingMode)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FaxJournalRecord.h"
+#include "client/faxserver/FaxJournalRecord.h"
 
 // Which items of the journal's popup menu show and which can be chosen for the selected row.
 struct TJournalPopupRules

@@ -1,6 +1,6 @@
-#include "JournalStatus.h"
+#include "client/faxserver/JournalStatus.h"
 
-#include "LanguageTexts.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
 namespace {
 struct TStateEntry

@@ -1,9 +1,9 @@
-#include "MonthlyJournalReport.h"
+#include "client/faxserver/MonthlyJournalReport.h"
 
-#include "FaxServerUi.h"
-#include "FaxServerVersion.h"
-#include "FaxTCPClient.h"
-#include "LanguageTexts.h"
+#include "client/faxserver/FaxServerUi.h"
+#include "client/faxserver/FaxServerVersion.h"
+#include "client/faxserver/FaxTCPClient.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
 TMonthlyJournalReport::TOutcome TMonthlyJournalReport::Show(QWidget *owner, const QDate &month, bool detailed) const
 {

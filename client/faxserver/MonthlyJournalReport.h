@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FaxServerEnvironment.h"
+#include "client/faxserver/FaxServerEnvironment.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "ClientMessageServer.h"
+#include "client/ipc/ClientMessageServer.h"
 
 #include <QPointer>
 

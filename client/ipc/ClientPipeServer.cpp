@@ -1,4 +1,4 @@
-#include "ClientPipeServer.h"
+#include "client/ipc/ClientPipeServer.h"
 
 #include <QPointer>
 

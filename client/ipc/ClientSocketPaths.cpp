@@ -1,7 +1,7 @@
-#include "ClientSocketPaths.h"
+#include "client/ipc/ClientSocketPaths.h"
 
-#include "SystemHelpers.h"
-#include "UserFolders.h"
+#include "commons_clients/system/SystemHelpers.h"
+#include "platform/system/UserFolders.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PipeCommandDispatcher.h"
+#include "client/ipc/PipeCommandDispatcher.h"
 
 #include <exception>
 

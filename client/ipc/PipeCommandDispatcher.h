@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClientCommandTarget.h"
-#include "PipeMessage.h"
+#include "client/core/ClientCommandTarget.h"
+#include "client/ipc/PipeMessage.h"
 
 #include <QByteArray>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "PipeMessage.h"
+#include "client/ipc/PipeMessage.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

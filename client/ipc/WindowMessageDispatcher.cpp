@@ -1,6 +1,6 @@
-#include "WindowMessageDispatcher.h"
+#include "client/ipc/WindowMessageDispatcher.h"
 
-#include "WindowMessages.h"
+#include "client/ipc/WindowMessages.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

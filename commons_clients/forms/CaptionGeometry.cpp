@@ -1,4 +1,4 @@
-#include "CaptionGeometry.h"
+#include "commons_clients/forms/CaptionGeometry.h"
 
 TCaptionGeometry::TCaptionGeometry(QSize formSize, TFlags flags)
     : m_size(formSize), m_flags(flags), m_border(flags.canResize ? kSizingBorder : kFixedBorder),

@@ -1,7 +1,7 @@
-#include "DialogPresenter.h"
+#include "commons_clients/forms/DialogPresenter.h"
 
-#include "MessageBoxKinds.h"
-#include "QuorvaneMessageBoxForm.h"
+#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
+#include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,8 +1,8 @@
-#include "FormChrome.h"
+#include "commons_clients/forms/FormChrome.h"
 
-#include "FormImages.h"
-#include "FormStyle.h"
-#include "WorkAreaSnap.h"
+#include "commons_clients/forms/FormImages.h"
+#include "commons_clients/forms/FormStyle.h"
+#include "commons_clients/forms/WorkAreaSnap.h"
 
 #include <QEvent>
 #include <QFontMetrics>

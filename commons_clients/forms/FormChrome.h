@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptionGeometry.h"
+#include "commons_clients/forms/CaptionGeometry.h"
 
 #include <QObject>
 #include <QPoint>

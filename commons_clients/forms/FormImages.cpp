@@ -1,6 +1,6 @@
-#include "FormImages.h"
+#include "commons_clients/forms/FormImages.h"
 
-#include "ModulePaths.h"
+#include "platform/system/ModulePaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "FormStyle.h"
+#include "commons_clients/forms/FormStyle.h"
 
 #include <QStringList>
 

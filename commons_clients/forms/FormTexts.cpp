@@ -1,6 +1,6 @@
-#include "FormTexts.h"
+#include "commons_clients/forms/FormTexts.h"
 
-#include "LanguageTexts.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
 namespace {
 std::function<QString(int)> &lookup()

@@ -1,7 +1,7 @@
-#include "QuorvaneForm.h"
+#include "commons_clients/forms/QuorvaneForm.h"
 
-#include "FormStyle.h"
-#include "QuorvaneHintWindow.h"
+#include "commons_clients/forms/FormStyle.h"
+#include "commons_clients/forms/QuorvaneHintWindow.h"
 
 #include <QPalette>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormChrome.h"
+#include "commons_clients/forms/FormChrome.h"
 
 #include <QDialog>
 

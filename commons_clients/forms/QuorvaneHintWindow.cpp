@@ -1,6 +1,6 @@
-#include "QuorvaneHintWindow.h"
+#include "commons_clients/forms/QuorvaneHintWindow.h"
 
-#include "FormStyle.h"
+#include "commons_clients/forms/FormStyle.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
-#include "WInfo.h"
+#include "commons_clients/forms/WInfo.h"
 
-#include "FormImages.h"
-#include "FormStyle.h"
-#include "WindowRegion.h"
+#include "commons_clients/forms/FormImages.h"
+#include "commons_clients/forms/FormStyle.h"
+#include "commons_clients/forms/WindowRegion.h"
 
 #include <QCoreApplication>
 #include <QDate>

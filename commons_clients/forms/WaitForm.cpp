@@ -1,10 +1,10 @@
-#include "WaitForm.h"
+#include "commons_clients/forms/WaitForm.h"
 
-#include "DialogPresenter.h"
-#include "FormImages.h"
-#include "FormStyle.h"
-#include "FormTexts.h"
-#include "WindowRegion.h"
+#include "commons_clients/forms/DialogPresenter.h"
+#include "commons_clients/forms/FormImages.h"
+#include "commons_clients/forms/FormStyle.h"
+#include "commons_clients/forms/FormTexts.h"
+#include "commons_clients/forms/WindowRegion.h"
 
 #include <QApplication>
 #include <QCloseEvent>

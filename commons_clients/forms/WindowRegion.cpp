@@ -1,4 +1,4 @@
-#include "WindowRegion.h"
+#include "commons_clients/forms/WindowRegion.h"
 
 #include <QBitmap>
 #include <QPainter>

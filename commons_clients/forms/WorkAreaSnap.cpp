@@ -1,4 +1,4 @@
-#include "WorkAreaSnap.h"
+#include "commons_clients/forms/WorkAreaSnap.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "BlackWhiteConversion.h"
+#include "commons_clients/imaging/BlackWhiteConversion.h"
 
-#include "ConvertError.h"
+#include "commons_clients/imaging/ConvertError.h"
 
 #include <array>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "ClientDataPacket.h"
+#include "commons_clients/records/ClientDataPacket.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "FaxEx.h"
+#include "commons_clients/records/FaxEx.h"
 
 #include <QFile>
 #include <QFileInfo>

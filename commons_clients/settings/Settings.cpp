@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "commons_clients/settings/Settings.h"
 
-#include "SecretStore.h"
+#include "platform/secrets/SecretStore.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "EnvironmentMacros.h"
-#include "PasswordScrambler.h"
-#include "SettingsCatalogue.h"
-#include "SettingsIni.h"
-#include "SettingsStore.h"
+#include "commons_clients/system/EnvironmentMacros.h"
+#include "commons_clients/settings/PasswordScrambler.h"
+#include "commons_clients/settings/SettingsCatalogue.h"
+#include "commons_clients/settings/SettingsIni.h"
+#include "commons_clients/settings/SettingsStore.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SettingsStore.h"
+#include "commons_clients/settings/SettingsStore.h"
 
 #include <QList>
 #include <QVariant>

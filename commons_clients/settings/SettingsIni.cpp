@@ -1,8 +1,8 @@
-#include "SettingsIni.h"
+#include "commons_clients/settings/SettingsIni.h"
 
-#include "AtomicFile.h"
-#include "UserFolders.h"
-#include "UserRights.h"
+#include "platform/settings/AtomicFile.h"
+#include "platform/system/UserFolders.h"
+#include "platform/system/UserRights.h"
 
 #include <QDir>
 #include <QFileInfo>

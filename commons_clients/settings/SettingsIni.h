@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IniFile.h"
+#include "platform/settings/IniFile.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "SettingsStore.h"
+#include "commons_clients/settings/SettingsStore.h"
 
-#include "SettingsIni.h"
+#include "commons_clients/settings/SettingsIni.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Registry.h"
-#include "RegistryException.h"
+#include "platform/settings/Registry.h"
+#include "platform/settings/RegistryException.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Autostart.h"
+#include "commons_clients/system/Autostart.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "EnvironmentMacros.h"
+#include "commons_clients/system/EnvironmentMacros.h"
 
-#include "UserFolders.h"
+#include "platform/system/UserFolders.h"
 
 bool IsEnvironmentMacro(const QString &text)
 {

@@ -1,6 +1,6 @@
-#include "FileHelpers.h"
+#include "commons_clients/system/FileHelpers.h"
 
-#include "FolderHelpers.h"
+#include "commons_clients/system/FolderHelpers.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,9 +1,9 @@
-#include "FolderHelpers.h"
+#include "commons_clients/system/FolderHelpers.h"
 
-#include "EnvironmentMacros.h"
-#include "ModulePaths.h"
-#include "Settings.h"
-#include "UserFolders.h"
+#include "commons_clients/system/EnvironmentMacros.h"
+#include "platform/system/ModulePaths.h"
+#include "commons_clients/settings/Settings.h"
+#include "platform/system/UserFolders.h"
 
 #include <QDir>
 #include <QFile>

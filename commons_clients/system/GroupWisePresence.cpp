@@ -1,6 +1,6 @@
-#include "GroupWisePresence.h"
+#include "commons_clients/system/GroupWisePresence.h"
 
-#include "GroupWiseEnvironment.h"
+#include "platform/groupwise/GroupWiseEnvironment.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "RunAppTools.h"
+#include "commons_clients/system/RunAppTools.h"
 
 #include <QProcess>
 

@@ -1,4 +1,4 @@
-#include "ShellTools.h"
+#include "commons_clients/system/ShellTools.h"
 
 #include <QStandardPaths>
 

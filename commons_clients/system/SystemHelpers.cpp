@@ -1,8 +1,8 @@
-#include "SystemHelpers.h"
+#include "commons_clients/system/SystemHelpers.h"
 
-#include "FolderHelpers.h"
-#include "GroupWiseEnvironment.h"
-#include "Registry.h"
+#include "commons_clients/system/FolderHelpers.h"
+#include "platform/groupwise/GroupWiseEnvironment.h"
+#include "platform/settings/Registry.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

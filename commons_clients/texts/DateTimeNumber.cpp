@@ -1,4 +1,4 @@
-#include "DateTimeNumber.h"
+#include "commons_clients/texts/DateTimeNumber.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "LanguageFile.h"
+#include "commons_clients/texts/LanguageFile.h"
 
-#include "TextEncoding.h"
+#include "platform/system/TextEncoding.h"
 
 #include <QFile>
 

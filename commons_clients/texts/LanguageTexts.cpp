@@ -1,10 +1,10 @@
-#include "LanguageTexts.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
-#include "GroupWiseEnvironment.h"
-#include "LanguageFile.h"
-#include "ModulePaths.h"
-#include "PathCase.h"
-#include "Registry.h"
+#include "platform/groupwise/GroupWiseEnvironment.h"
+#include "commons_clients/texts/LanguageFile.h"
+#include "platform/system/ModulePaths.h"
+#include "platform/settings/PathCase.h"
+#include "platform/settings/Registry.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "TextHelpers.h"
+#include "commons_clients/texts/TextHelpers.h"
 
 #include <QUuid>
 

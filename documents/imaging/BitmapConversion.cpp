@@ -1,4 +1,4 @@
-#include "BitmapConversion.h"
+#include "documents/imaging/BitmapConversion.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "BitmapFile.h"
+#include "documents/imaging/BitmapFile.h"
 
 #include <QImageReader>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
-#include "FaxTiffReader.h"
+#include "documents/imaging/FaxTiffReader.h"
 
-#include "TIFFConversion.h"
+#include "documents/imaging/TIFFConversion.h"
 
 #include <tiffio.h>
 

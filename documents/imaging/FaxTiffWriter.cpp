@@ -1,7 +1,7 @@
-#include "FaxTiffWriter.h"
+#include "documents/imaging/FaxTiffWriter.h"
 
-#include "ImageError.h"
-#include "TIFFConversion.h"
+#include "documents/imaging/ImageError.h"
+#include "documents/imaging/TIFFConversion.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TiffFile.h"
+#include "documents/imaging/TiffFile.h"
 
 #include <QImage>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "TIFFConversion.h"
+#include "documents/imaging/TIFFConversion.h"
 
-#include "BitmapConversion.h"
-#include "BitmapFile.h"
-#include "BlackWhiteConversion.h"
-#include "ConvertError.h"
-#include "FaxTiffReader.h"
-#include "FaxTiffWriter.h"
-#include "ImageError.h"
+#include "documents/imaging/BitmapConversion.h"
+#include "documents/imaging/BitmapFile.h"
+#include "commons_clients/imaging/BlackWhiteConversion.h"
+#include "commons_clients/imaging/ConvertError.h"
+#include "documents/imaging/FaxTiffReader.h"
+#include "documents/imaging/FaxTiffWriter.h"
+#include "documents/imaging/ImageError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "TiffFile.h"
+#include "documents/imaging/TiffFile.h"
 
 #include <QFile>
 

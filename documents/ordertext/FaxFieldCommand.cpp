@@ -1,4 +1,4 @@
-#include "FaxFieldCommand.h"
+#include "documents/ordertext/FaxFieldCommand.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "FaxFieldProcessor.h"
+#include "documents/ordertext/FaxFieldProcessor.h"
 
 #include <QFile>
 #include <QFileInfo>

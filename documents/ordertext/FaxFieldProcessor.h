@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FaxFieldCommand.h"
-#include "FaxFields.h"
+#include "documents/ordertext/FaxFieldCommand.h"
+#include "documents/ordertext/FaxFields.h"
 
 #include <QList>
 #include <QString>

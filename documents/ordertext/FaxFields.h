@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WatermarkField.h"
+#include "documents/ordertext/WatermarkField.h"
 
 #include <QDate>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "FaxMessageConverter.h"
+#include "documents/ordertext/FaxMessageConverter.h"
 
 #include <QStringList>
 

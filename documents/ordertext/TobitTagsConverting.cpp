@@ -1,4 +1,4 @@
-#include "TobitTagsConverting.h"
+#include "documents/ordertext/TobitTagsConverting.h"
 
 #include <QRegularExpression>
 

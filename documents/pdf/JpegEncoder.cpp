@@ -1,4 +1,4 @@
-#include "JpegEncoder.h"
+#include "documents/pdf/JpegEncoder.h"
 
 #include <csetjmp>
 #include <cstdio>

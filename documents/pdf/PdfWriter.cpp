@@ -1,4 +1,4 @@
-#include "PdfWriter.h"
+#include "documents/pdf/PdfWriter.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
-#include "SynopseConversion.h"
+#include "documents/pdf/SynopseConversion.h"
 
-#include "FaxTiffReader.h"
-#include "JpegEncoder.h"
-#include "PdfWriter.h"
+#include "documents/imaging/FaxTiffReader.h"
+#include "documents/pdf/JpegEncoder.h"
+#include "documents/pdf/PdfWriter.h"
 
 #include <QSaveFile>
 

@@ -1,8 +1,8 @@
 // The PDF exports of TTIFFConversion.
-#include "TIFFConversion.h"
+#include "documents/imaging/TIFFConversion.h"
 
-#include "ProcessRunner.h"
-#include "SynopseConversion.h"
+#include "platform/system/ProcessRunner.h"
+#include "documents/pdf/SynopseConversion.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "GroupWiseEnvironment.h"
+#include "platform/groupwise/GroupWiseEnvironment.h"
 
-#include "ProcessList.h"
-#include "Registry.h"
+#include "platform/system/ProcessList.h"
+#include "platform/settings/Registry.h"
 
 #include <QMutex>
 #include <QMutexLocker>

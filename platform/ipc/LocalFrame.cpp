@@ -1,4 +1,4 @@
-#include "LocalFrame.h"
+#include "platform/ipc/LocalFrame.h"
 
 #include <QtEndian>
 

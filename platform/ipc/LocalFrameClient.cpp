@@ -1,4 +1,4 @@
-#include "LocalFrameClient.h"
+#include "platform/ipc/LocalFrameClient.h"
 
 #include <QDeadlineTimer>
 

@@ -1,4 +1,4 @@
-#include "LocalFrameServer.h"
+#include "platform/ipc/LocalFrameServer.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LocalFrame.h"
+#include "platform/ipc/LocalFrame.h"
 
 #include <QList>
 #include <QObject>

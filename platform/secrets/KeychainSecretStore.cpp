@@ -1,4 +1,4 @@
-#include "KeychainSecretStore.h"
+#include "platform/secrets/KeychainSecretStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

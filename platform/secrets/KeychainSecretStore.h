@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SecretStore.h"
+#include "platform/secrets/SecretStore.h"
 
 #include <QMutex>
 

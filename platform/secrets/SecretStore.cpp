@@ -1,6 +1,6 @@
-#include "SecretStore.h"
+#include "platform/secrets/SecretStore.h"
 
-#include "KeychainSecretStore.h"
+#include "platform/secrets/KeychainSecretStore.h"
 
 #include <QMutex>
 

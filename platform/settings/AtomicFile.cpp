@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "platform/settings/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "IniDocument.h"
+#include "platform/settings/IniDocument.h"
 
 namespace
 {

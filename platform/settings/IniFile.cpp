@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "platform/settings/IniFile.h"
 
-#include "AtomicFile.h"
-#include "IniDocument.h"
+#include "platform/settings/AtomicFile.h"
+#include "platform/settings/IniDocument.h"
 
 TIniFile::TIniFile(const QString &fileName, QFileDevice::Permissions newFilePermissions)
     : m_fileName(fileName), m_newFilePermissions(newFilePermissions)

@@ -1,4 +1,4 @@
-#include "PathCase.h"
+#include "platform/settings/PathCase.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "Registry.h"
+#include "platform/settings/Registry.h"
 
-#include "AtomicFile.h"
-#include "IniDocument.h"
-#include "IniFile.h"
+#include "platform/settings/AtomicFile.h"
+#include "platform/settings/IniDocument.h"
+#include "platform/settings/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ModulePaths.h"
+#include "platform/system/ModulePaths.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "TextEncoding.h"
+#include "platform/system/TextEncoding.h"
 
 #include <QStringDecoder>
 

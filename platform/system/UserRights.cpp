@@ -1,4 +1,4 @@
-#include "UserRights.h"
+#include "platform/system/UserRights.h"
 
 #include <QMutex>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogPresenter.h"
+#include "commons_clients/forms/DialogPresenter.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProcessRunner.h"
+#include "platform/system/ProcessRunner.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "PeerProcess.h"
+#include "tests/common/PeerProcess.h"
 
-#include "common/TestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QHostAddress>

@@ -1,6 +1,6 @@
-#include "SmtpPeerFixture.h"
+#include "tests/common/SmtpPeerFixture.h"
 
-#include "TCPBlockSocket.h"
+#include "transports/smtp/TCPBlockSocket.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PeerProcess.h"
-#include "common/TestSupport.h"
+#include "tests/common/PeerProcess.h"
+#include "tests/common/TestSupport.h"
 
 #include <QJsonObject>
 #include <QSslCertificate>

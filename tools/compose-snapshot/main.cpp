@@ -1,9 +1,9 @@
 // Renders the compose window to PNG files so a person can look at it without a controller or a
 // mail system: compose-snapshot <output folder> [language]. Settings go to a temporary folder.
 
-#include "ComposeHost.h"
-#include "FaxForm.h"
-#include "LanguageTexts.h"
+#include "client/compose/ComposeHost.h"
+#include "client/gui/compose/FaxForm.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // Renders the two journal windows (and the pending journal) to PNG files so a person can look at
 // them without a fax server: journal-snapshot <output folder> <order log file> [language]
 
-#include "FaxJournalLog.h"
-#include "FaxServerEnvironment.h"
-#include "FaxServerUi.h"
-#include "JournalForm.h"
-#include "LanguageTexts.h"
-#include "frmFaxDetailedJournal.h"
+#include "client/faxserver/FaxJournalLog.h"
+#include "client/faxserver/FaxServerEnvironment.h"
+#include "client/faxserver/FaxServerUi.h"
+#include "client/gui/journal/JournalForm.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "client/gui/journal/frmFaxDetailedJournal.h"
 
 #include <QApplication>
 #include <QDir>

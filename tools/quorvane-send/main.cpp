@@ -1,9 +1,9 @@
 // Sends one pipe command or one registered window message to the running client of this user
 // and prints the answer, as the add-ins and the file-manager extension do.
-#include "ClientSocketPaths.h"
-#include "LocalFrameClient.h"
-#include "PipeMessage.h"
-#include "WindowMessageDispatcher.h"
+#include "client/ipc/ClientSocketPaths.h"
+#include "platform/ipc/LocalFrameClient.h"
+#include "client/ipc/PipeMessage.h"
+#include "client/ipc/WindowMessageDispatcher.h"
 
 #include <QCoreApplication>
 #include <QFile>

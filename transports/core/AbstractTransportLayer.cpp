@@ -1,7 +1,7 @@
-#include "AbstractTransportLayer.h"
+#include "transports/core/AbstractTransportLayer.h"
 
-#include "LanguageTexts.h"
-#include "TransportSettings.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "transports/core/TransportSettings.h"
 
 #include <cxxabi.h>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "AbstractConnector.h"
-#include "ContactsStorageSeam.h"
-#include "ErrorObject.h"
-#include "MailObject.h"
-#include "SharedTypes.h"
-#include "TransportTypes.h"
+#include "transports/core/AbstractConnector.h"
+#include "transports/core/ContactsStorageSeam.h"
+#include "commons_clients/records/ErrorObject.h"
+#include "commons_clients/records/MailObject.h"
+#include "commons_clients/records/SharedTypes.h"
+#include "transports/core/TransportTypes.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "ContactsStorageSeam.h"
+#include "transports/core/ContactsStorageSeam.h"
 
 #include <QMutex>
 

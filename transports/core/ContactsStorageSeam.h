@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ErrorObject.h"
-#include "SharedTypes.h"
-#include "TransportTypes.h"
+#include "commons_clients/records/ErrorObject.h"
+#include "commons_clients/records/SharedTypes.h"
+#include "transports/core/TransportTypes.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "TransportLayerFactory.h"
+#include "transports/core/TransportLayerFactory.h"
 
-#include "LanguageTexts.h"
-#include "SMTPTransport.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "transports/smtp/SMTPTransport.h"
 
 #include <QHash>
 #include <QMutex>

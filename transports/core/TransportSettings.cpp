@@ -1,8 +1,8 @@
-#include "TransportSettings.h"
+#include "transports/core/TransportSettings.h"
 
-#include "GroupWisePresence.h"
-#include "Settings.h"
-#include "TextHelpers.h"
+#include "commons_clients/system/GroupWisePresence.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/TextHelpers.h"
 
 namespace TransportSettings {
 

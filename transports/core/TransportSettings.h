@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SharedTypes.h"
+#include "commons_clients/records/SharedTypes.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "MailAddress.h"
+#include "transports/mime/MailAddress.h"
 
 QString SmtpAddressOf(const QString &mailbox)
 {

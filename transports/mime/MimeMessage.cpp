@@ -1,6 +1,6 @@
-#include "MimeMessage.h"
+#include "transports/mime/MimeMessage.h"
 
-#include "MailAddress.h"
+#include "transports/mime/MailAddress.h"
 
 #include <QFile>
 #include <QFileInfo>

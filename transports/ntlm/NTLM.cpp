@@ -1,4 +1,4 @@
-#include "NTLM.h"
+#include "transports/ntlm/NTLM.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

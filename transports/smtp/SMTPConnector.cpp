@@ -1,7 +1,7 @@
-#include "SMTPConnector.h"
+#include "transports/smtp/SMTPConnector.h"
 
-#include "LanguageTexts.h"
-#include "TransportSettings.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "transports/core/TransportSettings.h"
 
 namespace {
 constexpr int kSocketTimeoutMs = 30000;

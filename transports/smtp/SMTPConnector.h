@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AbstractConnector.h"
-#include "SMTPSend.h"
+#include "transports/core/AbstractConnector.h"
+#include "transports/smtp/SMTPSend.h"
 
 #include <QSharedPointer>
 

@@ -1,4 +1,4 @@
-#include "SMTPSend.h"
+#include "transports/smtp/SMTPSend.h"
 
 #include <QCryptographicHash>
 #include <QHostInfo>

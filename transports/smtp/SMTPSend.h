@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TCPBlockSocket.h"
+#include "transports/smtp/TCPBlockSocket.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "SMTPTransport.h"
+#include "transports/smtp/SMTPTransport.h"
 
-#include "MimeMessage.h"
-#include "SMTPConnector.h"
-#include "SmtpHelpers.h"
-#include "TransportSettings.h"
+#include "transports/mime/MimeMessage.h"
+#include "transports/smtp/SMTPConnector.h"
+#include "transports/smtp/SmtpHelpers.h"
+#include "transports/core/TransportSettings.h"
 
 #include <QUuid>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AbstractTransportLayer.h"
+#include "transports/core/AbstractTransportLayer.h"
 
 class TSMTPConnector;
 

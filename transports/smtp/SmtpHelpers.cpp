@@ -1,7 +1,7 @@
-#include "SmtpHelpers.h"
+#include "transports/smtp/SmtpHelpers.h"
 
-#include "MailAddress.h"
-#include "SMTPSend.h"
+#include "transports/mime/MailAddress.h"
+#include "transports/smtp/SMTPSend.h"
 
 QString SmtpTunnelHost;
 QString SmtpTunnelPort;

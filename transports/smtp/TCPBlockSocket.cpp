@@ -1,4 +1,4 @@
-#include "TCPBlockSocket.h"
+#include "transports/smtp/TCPBlockSocket.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NTLM.h"
+#include "transports/ntlm/NTLM.h"
 
 #include <QByteArray>
 #include <QList>

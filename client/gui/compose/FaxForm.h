@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ComposeHost.h"
-#include "ComposeRecipients.h"
-#include "ErrorObject.h"
-#include "FaxMessageConverter.h"
-#include "Profile.h"
-#include "ProfileList.h"
-#include "QuorvaneForm.h"
-#include "SharedTypes.h"
+#include "client/compose/ComposeHost.h"
+#include "client/compose/ComposeRecipients.h"
+#include "commons_clients/records/ErrorObject.h"
+#include "documents/ordertext/FaxMessageConverter.h"
+#include "client/compose/Profile.h"
+#include "client/compose/ProfileList.h"
+#include "commons_clients/forms/QuorvaneForm.h"
+#include "commons_clients/records/SharedTypes.h"
 
 #include <QDateTime>
 #include <QPointer>

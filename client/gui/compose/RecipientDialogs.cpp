@@ -1,9 +1,9 @@
-#include "RecipientDialogs.h"
+#include "client/gui/compose/RecipientDialogs.h"
 
-#include "DialogPresenter.h"
-#include "LanguageTexts.h"
-#include "MessageBoxKinds.h"
-#include "TextFormat.h"
+#include "commons_clients/forms/DialogPresenter.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
+#include "commons_clients/texts/TextFormat.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

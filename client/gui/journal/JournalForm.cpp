@@ -1,9 +1,9 @@
-#include "JournalForm.h"
+#include "client/gui/journal/JournalForm.h"
 
-#include "FaxServerUi.h"
-#include "JournalImages.h"
-#include "LanguageTexts.h"
-#include "MonthlyJournalReport.h"
+#include "client/faxserver/FaxServerUi.h"
+#include "client/gui/journal/JournalImages.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "client/faxserver/MonthlyJournalReport.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

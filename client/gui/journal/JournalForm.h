@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FaxServerEnvironment.h"
+#include "client/faxserver/FaxServerEnvironment.h"
 
-#include "QuorvaneForm.h"
+#include "commons_clients/forms/QuorvaneForm.h"
 
 class IFaxServerUi;
 class QDateEdit;

@@ -1,4 +1,4 @@
-#include "JournalImages.h"
+#include "client/gui/journal/JournalImages.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,10 +1,10 @@
-#include "JournalWindows.h"
+#include "client/gui/journal/JournalWindows.h"
 
-#include "FaxServerUi.h"
-#include "FaxServerVersion.h"
-#include "JournalForm.h"
-#include "LanguageTexts.h"
-#include "frmFaxDetailedJournal.h"
+#include "client/faxserver/FaxServerUi.h"
+#include "client/faxserver/FaxServerVersion.h"
+#include "client/gui/journal/JournalForm.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "client/gui/journal/frmFaxDetailedJournal.h"
 
 namespace {
 template <typename T> void closeAndFree(QPointer<T> &form)

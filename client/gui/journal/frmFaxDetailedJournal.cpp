@@ -1,14 +1,14 @@
-#include "frmFaxDetailedJournal.h"
+#include "client/gui/journal/frmFaxDetailedJournal.h"
 
-#include "FaxJournalLoader.h"
-#include "FileHelpers.h"
-#include "FaxServerUi.h"
-#include "FaxTCPClient.h"
-#include "JournalCommands.h"
-#include "JournalImages.h"
-#include "JournalPopupRules.h"
-#include "JournalStatus.h"
-#include "LanguageTexts.h"
+#include "client/faxserver/FaxJournalLoader.h"
+#include "commons_clients/system/FileHelpers.h"
+#include "client/faxserver/FaxServerUi.h"
+#include "client/faxserver/FaxTCPClient.h"
+#include "client/faxserver/JournalCommands.h"
+#include "client/gui/journal/JournalImages.h"
+#include "client/faxserver/JournalPopupRules.h"
+#include "client/faxserver/JournalStatus.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
 #include <QDateEdit>
 #include <QFile>

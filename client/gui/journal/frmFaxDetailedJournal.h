@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FaxJournalRecord.h"
-#include "FaxServerEnvironment.h"
+#include "client/faxserver/FaxJournalRecord.h"
+#include "client/faxserver/FaxServerEnvironment.h"
 
-#include "QuorvaneForm.h"
+#include "commons_clients/forms/QuorvaneForm.h"
 
 class IFaxServerUi;
 class QAction;

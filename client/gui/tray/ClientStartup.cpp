@@ -1,11 +1,11 @@
-#include "ClientStartup.h"
+#include "client/gui/tray/ClientStartup.h"
 
-#include "ClientSocketPaths.h"
-#include "FaxClientController.h"
-#include "FaxClientForm.h"
-#include "MainActionsForm.h"
-#include "Splash.h"
-#include "ProgramClientDialogs.h"
+#include "client/ipc/ClientSocketPaths.h"
+#include "client/core/FaxClientController.h"
+#include "client/gui/tray/FaxClientForm.h"
+#include "client/gui/tray/MainActionsForm.h"
+#include "client/gui/tray/Splash.h"
+#include "client/gui/tray/ProgramClientDialogs.h"
 
 #include <QApplication>
 #include <QLockFile>

@@ -1,15 +1,15 @@
-#include "ClientControllerServices.h"
+#include "client/core/ClientControllerServices.h"
 
-#include "Autostart.h"
-#include "ControllerComposeHost.h"
-#include "FolderHelpers.h"
-#include "SystemHelpers.h"
-#include "TextHelpers.h"
+#include "commons_clients/system/Autostart.h"
+#include "client/compose/ControllerComposeHost.h"
+#include "commons_clients/system/FolderHelpers.h"
+#include "commons_clients/system/SystemHelpers.h"
+#include "commons_clients/texts/TextHelpers.h"
 
-#include "ProgramClientDialogs.h"
-#include "Settings.h"
-#include "TransportLayerAdapter.h"
-#include "UserFolders.h"
+#include "client/gui/tray/ProgramClientDialogs.h"
+#include "commons_clients/settings/Settings.h"
+#include "client/core/TransportLayerAdapter.h"
+#include "platform/system/UserFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

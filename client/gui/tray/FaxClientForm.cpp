@@ -1,12 +1,12 @@
-#include "FaxClientForm.h"
+#include "client/gui/tray/FaxClientForm.h"
 
-#include "ClientMessageServer.h"
-#include "ClientPipeServer.h"
-#include "FaxClientController.h"
-#include "LanguageTexts.h"
-#include "MainActionsForm.h"
-#include "MainWindowHooks.h"
-#include "Splash.h"
+#include "client/ipc/ClientMessageServer.h"
+#include "client/ipc/ClientPipeServer.h"
+#include "client/core/FaxClientController.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "client/gui/tray/MainActionsForm.h"
+#include "client/core/MainWindowHooks.h"
+#include "client/gui/tray/Splash.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,12 +1,12 @@
-#include "MainActionsForm.h"
+#include "client/gui/tray/MainActionsForm.h"
 
-#include "FaxBitBtn.h"
-#include "FormImages.h"
-#include "FormStyle.h"
-#include "FormTexts.h"
-#include "Settings.h"
-#include "WindowRegion.h"
-#include "WorkAreaSnap.h"
+#include "client/gui/widgets/FaxBitBtn.h"
+#include "commons_clients/forms/FormImages.h"
+#include "commons_clients/forms/FormStyle.h"
+#include "commons_clients/forms/FormTexts.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/forms/WindowRegion.h"
+#include "commons_clients/forms/WorkAreaSnap.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "ProgramClientDialogs.h"
+#include "client/gui/tray/ProgramClientDialogs.h"
 
-#include "MessageBox.h"
-#include "WaitForm.h"
+#include "commons_clients/forms/messagebox/MessageBox.h"
+#include "commons_clients/forms/WaitForm.h"
 
 TProgramClientDialogs::~TProgramClientDialogs()
 {

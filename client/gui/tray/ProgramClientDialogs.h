@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClientDialogs.h"
+#include "client/core/ClientDialogs.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
-#include "Splash.h"
+#include "client/gui/tray/Splash.h"
 
-#include "FormImages.h"
-#include "FormStyle.h"
-#include "FormTexts.h"
-#include "Settings.h"
-#include "WindowRegion.h"
+#include "commons_clients/forms/FormImages.h"
+#include "commons_clients/forms/FormStyle.h"
+#include "commons_clients/forms/FormTexts.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/forms/WindowRegion.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

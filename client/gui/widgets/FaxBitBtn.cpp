@@ -1,6 +1,6 @@
-#include "FaxBitBtn.h"
+#include "client/gui/widgets/FaxBitBtn.h"
 
-#include "FaxControlsUtils.h"
+#include "client/gui/widgets/FaxControlsUtils.h"
 
 #include <QMouseEvent>
 #include <QPainter>

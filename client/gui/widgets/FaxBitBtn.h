@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FaxBitBtnLayout.h"
+#include "client/gui/widgets/FaxBitBtnLayout.h"
 
 #include <QAbstractButton>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "FaxBitBtnLayout.h"
+#include "client/gui/widgets/FaxBitBtnLayout.h"
 
 namespace {
 int Centre(int freeSpace) { return (freeSpace + 1) / 2; }

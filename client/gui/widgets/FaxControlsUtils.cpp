@@ -1,4 +1,4 @@
-#include "FaxControlsUtils.h"
+#include "client/gui/widgets/FaxControlsUtils.h"
 
 #include <QList>
 

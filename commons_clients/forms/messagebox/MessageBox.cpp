@@ -1,6 +1,6 @@
-#include "MessageBox.h"
+#include "commons_clients/forms/messagebox/MessageBox.h"
 
-#include "FormTexts.h"
+#include "commons_clients/forms/FormTexts.h"
 
 #include <QStringList>
 

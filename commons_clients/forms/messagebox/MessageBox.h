@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DialogPresenter.h"
-#include "MessageBoxKinds.h"
+#include "commons_clients/forms/DialogPresenter.h"
+#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 
 #include <QString>
 

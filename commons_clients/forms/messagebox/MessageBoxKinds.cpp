@@ -1,4 +1,4 @@
-#include "MessageBoxKinds.h"
+#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "MessageBoxLayout.h"
+#include "commons_clients/forms/messagebox/MessageBoxLayout.h"
 
 #include <QtGlobal>
 

@@ -1,9 +1,9 @@
-#include "QuorvaneMessageBoxForm.h"
+#include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
 
-#include "FormImages.h"
-#include "FormStyle.h"
-#include "MessageBoxKinds.h"
-#include "MessageBoxLayout.h"
+#include "commons_clients/forms/FormImages.h"
+#include "commons_clients/forms/FormStyle.h"
+#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
+#include "commons_clients/forms/messagebox/MessageBoxLayout.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvaneForm.h"
+#include "commons_clients/forms/QuorvaneForm.h"
 
 #include <QStringList>
 

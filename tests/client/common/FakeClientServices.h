@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClientControllerServices.h"
-#include "RecordingFaxServerUi.h"
+#include "client/core/ClientControllerServices.h"
+#include "tests/client/common/RecordingFaxServerUi.h"
 
 #include <QList>
 #include <QStringList>

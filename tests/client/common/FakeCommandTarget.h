@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClientCommandTarget.h"
+#include "client/core/ClientCommandTarget.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "FakeFaxServer.h"
+#include "tests/client/common/FakeFaxServer.h"
 
-#include "common/TestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FaxServerUi.h"
+#include "client/faxserver/FaxServerUi.h"
 
 #include <QStringList>
 

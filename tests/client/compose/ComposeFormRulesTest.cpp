@@ -1,4 +1,4 @@
-#include "ComposeFormRules.h"
+#include "client/compose/ComposeFormRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ComposeRecipients.h"
+#include "client/compose/ComposeRecipients.h"
 
 #include <gtest/gtest.h>
 

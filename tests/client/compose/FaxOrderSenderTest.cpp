@@ -1,5 +1,5 @@
-#include "FaxOrderBuilder.h"
-#include "FaxOrderSender.h"
+#include "client/compose/FaxOrderBuilder.h"
+#include "client/compose/FaxOrderSender.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ProfileList.h"
+#include "client/compose/ProfileList.h"
 
 #include <QHash>
 #include <gtest/gtest.h>
@@ -133,9 +133,9 @@ TEST(Profile, ClearAndIsClean)
     EXPECT_EQ(p.ProfileID, 9);
 }
 
-#include "Settings.h"
-#include "SettingsProfileStore.h"
-#include "common/TestSupport.h"
+#include "commons_clients/settings/Settings.h"
+#include "client/compose/SettingsProfileStore.h"
+#include "tests/common/TestSupport.h"
 
 TEST(ProfileList, SettingsStoreKeepsTheDefaultProfile)
 {

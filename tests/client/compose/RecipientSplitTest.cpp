@@ -1,4 +1,4 @@
-#include "RecipientSplit.h"
+#include "client/compose/RecipientSplit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SendSchedule.h"
+#include "client/compose/SendSchedule.h"
 
 #include <gtest/gtest.h>
 

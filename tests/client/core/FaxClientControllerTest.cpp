@@ -1,12 +1,12 @@
-#include "FakeClientServices.h"
-#include "FaxClientController.h"
-#include "FaxForm.h"
-#include "common/FakeDialogPresenter.h"
-#include "MainWindowHooks.h"
-#include "FaxEx.h"
-#include "FaxMessageConverter.h"
-#include "LanguageTexts.h"
-#include "common/TestSupport.h"
+#include "tests/client/common/FakeClientServices.h"
+#include "client/core/FaxClientController.h"
+#include "client/gui/compose/FaxForm.h"
+#include "tests/common/FakeDialogPresenter.h"
+#include "client/core/MainWindowHooks.h"
+#include "commons_clients/records/FaxEx.h"
+#include "documents/ordertext/FaxMessageConverter.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "ClientSocketPaths.h"
-#include "LocalFrameClient.h"
-#include "PipeMessage.h"
-#include "Settings.h"
-#include "common/TestSupport.h"
+#include "client/ipc/ClientSocketPaths.h"
+#include "platform/ipc/LocalFrameClient.h"
+#include "client/ipc/PipeMessage.h"
+#include "commons_clients/settings/Settings.h"
+#include "tests/common/TestSupport.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,5 +1,5 @@
-#include "DialogPresenter.h"
-#include "FaxServerUi.h"
+#include "commons_clients/forms/DialogPresenter.h"
+#include "client/faxserver/FaxServerUi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "FakeFaxServer.h"
-#include "FaxTCPClient.h"
-#include "common/TestSupport.h"
+#include "tests/client/common/FakeFaxServer.h"
+#include "client/faxserver/FaxTCPClient.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "EnglishTexts.h"
-#include "FakeFaxServer.h"
-#include "FaxServerVersion.h"
-#include "LanguageTexts.h"
-#include "RecordingFaxServerUi.h"
-#include "TemplateCatalogue.h"
-#include "common/TestSupport.h"
+#include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/FakeFaxServer.h"
+#include "client/faxserver/FaxServerVersion.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "tests/client/common/RecordingFaxServerUi.h"
+#include "client/core/TemplateCatalogue.h"
+#include "tests/common/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

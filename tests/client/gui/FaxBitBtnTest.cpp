@@ -1,6 +1,6 @@
-#include "FaxBitBtn.h"
-#include "FaxBitBtnLayout.h"
-#include "FaxControlsUtils.h"
+#include "client/gui/widgets/FaxBitBtn.h"
+#include "client/gui/widgets/FaxBitBtnLayout.h"
+#include "client/gui/widgets/FaxControlsUtils.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,11 +1,11 @@
-#include "FakeClientServices.h"
-#include "FaxClientController.h"
-#include "FaxClientForm.h"
-#include "FaxEx.h"
-#include "LocalFrameClient.h"
-#include "PipeMessage.h"
-#include "WindowMessageDispatcher.h"
-#include "common/TestSupport.h"
+#include "tests/client/common/FakeClientServices.h"
+#include "client/core/FaxClientController.h"
+#include "client/gui/tray/FaxClientForm.h"
+#include "commons_clients/records/FaxEx.h"
+#include "platform/ipc/LocalFrameClient.h"
+#include "client/ipc/PipeMessage.h"
+#include "client/ipc/WindowMessageDispatcher.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

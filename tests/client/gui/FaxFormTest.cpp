@@ -1,9 +1,9 @@
-#include "ComposeFakes.h"
-#include "EnglishTexts.h"
-#include "FaxForm.h"
-#include "MessageBoxKinds.h"
-#include "Settings.h"
-#include "common/FakeDialogPresenter.h"
+#include "tests/client/common/ComposeFakes.h"
+#include "tests/client/common/EnglishTexts.h"
+#include "client/gui/compose/FaxForm.h"
+#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
+#include "commons_clients/settings/Settings.h"
+#include "tests/common/FakeDialogPresenter.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "EnglishTexts.h"
-#include "FakeFaxServer.h"
-#include "JournalForm.h"
-#include "JournalWindows.h"
-#include "LanguageTexts.h"
-#include "RecordingFaxServerUi.h"
-#include "common/TestSupport.h"
-#include "frmFaxDetailedJournal.h"
+#include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/FakeFaxServer.h"
+#include "client/gui/journal/JournalForm.h"
+#include "client/gui/journal/JournalWindows.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "tests/client/common/RecordingFaxServerUi.h"
+#include "tests/common/TestSupport.h"
+#include "client/gui/journal/frmFaxDetailedJournal.h"
 
 #include <QAction>
 #include <QDateEdit>

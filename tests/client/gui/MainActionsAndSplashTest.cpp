@@ -1,9 +1,9 @@
-#include "FaxBitBtn.h"
-#include "FormTexts.h"
-#include "MainActionsForm.h"
-#include "Settings.h"
-#include "Splash.h"
-#include "common/TestSupport.h"
+#include "client/gui/widgets/FaxBitBtn.h"
+#include "commons_clients/forms/FormTexts.h"
+#include "client/gui/tray/MainActionsForm.h"
+#include "commons_clients/settings/Settings.h"
+#include "client/gui/tray/Splash.h"
+#include "tests/common/TestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "FakeCommandTarget.h"
-#include "PipeCommandDispatcher.h"
+#include "tests/client/common/FakeCommandTarget.h"
+#include "client/ipc/PipeCommandDispatcher.h"
 
 #include <gtest/gtest.h>
 

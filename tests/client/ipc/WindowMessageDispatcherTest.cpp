@@ -1,5 +1,5 @@
-#include "FakeCommandTarget.h"
-#include "WindowMessageDispatcher.h"
+#include "tests/client/common/FakeCommandTarget.h"
+#include "client/ipc/WindowMessageDispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "CaptionGeometry.h"
-#include "WorkAreaSnap.h"
-#include "WindowRegion.h"
+#include "commons_clients/forms/CaptionGeometry.h"
+#include "commons_clients/forms/WorkAreaSnap.h"
+#include "commons_clients/forms/WindowRegion.h"
 
 #include <gtest/gtest.h>
 

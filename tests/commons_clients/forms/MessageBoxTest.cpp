@@ -1,8 +1,8 @@
-#include "common/FakeDialogPresenter.h"
-#include "FormTexts.h"
-#include "MessageBox.h"
-#include "MessageBoxLayout.h"
-#include "QuorvaneMessageBoxForm.h"
+#include "tests/common/FakeDialogPresenter.h"
+#include "commons_clients/forms/FormTexts.h"
+#include "commons_clients/forms/messagebox/MessageBox.h"
+#include "commons_clients/forms/messagebox/MessageBoxLayout.h"
+#include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,5 +1,5 @@
-#include "QuorvaneForm.h"
-#include "QuorvaneHintWindow.h"
+#include "commons_clients/forms/QuorvaneForm.h"
+#include "commons_clients/forms/QuorvaneHintWindow.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
-#include "common/FakeDialogPresenter.h"
-#include "FormTexts.h"
-#include "WInfo.h"
-#include "WaitForm.h"
+#include "tests/common/FakeDialogPresenter.h"
+#include "commons_clients/forms/FormTexts.h"
+#include "commons_clients/forms/WInfo.h"
+#include "commons_clients/forms/WaitForm.h"
 
 #include <QDate>
 #include <QLabel>

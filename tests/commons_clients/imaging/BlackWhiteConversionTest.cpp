@@ -1,5 +1,5 @@
-#include "BlackWhiteConversion.h"
-#include "ConvertError.h"
+#include "commons_clients/imaging/BlackWhiteConversion.h"
+#include "commons_clients/imaging/ConvertError.h"
 
 #include <gtest/gtest.h>
 

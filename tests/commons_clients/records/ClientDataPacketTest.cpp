@@ -1,5 +1,5 @@
-#include "ClientDataPacket.h"
-#include "common/TestSupport.h"
+#include "commons_clients/records/ClientDataPacket.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FaxEx.h"
-#include "common/TestSupport.h"
+#include "commons_clients/records/FaxEx.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

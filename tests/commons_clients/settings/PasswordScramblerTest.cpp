@@ -1,4 +1,4 @@
-#include "PasswordScrambler.h"
+#include "commons_clients/settings/PasswordScrambler.h"
 
 #include <gtest/gtest.h>
 

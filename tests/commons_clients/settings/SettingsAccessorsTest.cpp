@@ -1,5 +1,5 @@
-#include "Settings.h"
-#include "common/TestSupport.h"
+#include "commons_clients/settings/Settings.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FakeSecretStore.h"
-#include "SettingsFixture.h"
+#include "tests/commons_clients/settings/FakeSecretStore.h"
+#include "tests/commons_clients/settings/SettingsFixture.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Settings.h"
-#include "UserRights.h"
-#include "common/TestSupport.h"
+#include "commons_clients/settings/Settings.h"
+#include "platform/system/UserRights.h"
+#include "tests/common/TestSupport.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "SettingsFixture.h"
+#include "tests/commons_clients/settings/SettingsFixture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "FileHelpers.h"
-#include "FolderHelpers.h"
+#include "commons_clients/system/FileHelpers.h"
+#include "commons_clients/system/FolderHelpers.h"
 
-#include "common/TestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "FolderHelpers.h"
-#include "ModulePaths.h"
-#include "Settings.h"
+#include "commons_clients/system/FolderHelpers.h"
+#include "platform/system/ModulePaths.h"
+#include "commons_clients/settings/Settings.h"
 
-#include "common/TestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>

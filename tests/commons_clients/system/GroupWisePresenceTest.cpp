@@ -1,9 +1,9 @@
-#include "GroupWiseEnvironment.h"
-#include "GroupWisePresence.h"
-#include "LanguageTexts.h"
-#include "Registry.h"
+#include "platform/groupwise/GroupWiseEnvironment.h"
+#include "commons_clients/system/GroupWisePresence.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "platform/settings/Registry.h"
 
-#include "common/TestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 

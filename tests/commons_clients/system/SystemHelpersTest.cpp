@@ -1,13 +1,13 @@
-#include "Autostart.h"
-#include "ModulePaths.h"
-#include "Registry.h"
-#include "GroupWiseEnvironment.h"
-#include "RunAppTools.h"
-#include "ShellTools.h"
-#include "SimpleLog.h"
-#include "SystemHelpers.h"
+#include "commons_clients/system/Autostart.h"
+#include "platform/system/ModulePaths.h"
+#include "platform/settings/Registry.h"
+#include "platform/groupwise/GroupWiseEnvironment.h"
+#include "commons_clients/system/RunAppTools.h"
+#include "commons_clients/system/ShellTools.h"
+#include "commons_clients/system/SimpleLog.h"
+#include "commons_clients/system/SystemHelpers.h"
 
-#include "common/TestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

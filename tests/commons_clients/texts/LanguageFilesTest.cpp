@@ -1,6 +1,6 @@
-#include "LanguageFile.h"
+#include "commons_clients/texts/LanguageFile.h"
 
-#include "common/TestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>

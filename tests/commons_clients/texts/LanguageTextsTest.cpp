@@ -1,8 +1,8 @@
-#include "LanguageTexts.h"
-#include "LanguageFile.h"
-#include "TextEncoding.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/LanguageFile.h"
+#include "platform/system/TextEncoding.h"
 
-#include "common/TestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <QStringDecoder>
 #include <QTemporaryDir>

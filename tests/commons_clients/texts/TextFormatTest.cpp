@@ -1,4 +1,4 @@
-#include "TextFormat.h"
+#include "commons_clients/texts/TextFormat.h"
 
 #include <QLocale>
 

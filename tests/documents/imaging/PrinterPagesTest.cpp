@@ -1,7 +1,7 @@
-#include "BitmapFile.h"
-#include "FaxTestPages.h"
-#include "TIFFConversion.h"
-#include "common/TestSupport.h"
+#include "documents/imaging/BitmapFile.h"
+#include "tests/common/FaxTestPages.h"
+#include "documents/imaging/TIFFConversion.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

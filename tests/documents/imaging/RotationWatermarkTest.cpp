@@ -1,9 +1,9 @@
-#include "BitmapConversion.h"
-#include "BitmapFile.h"
-#include "ConvertError.h"
-#include "FaxTestPages.h"
-#include "TIFFConversion.h"
-#include "common/TestSupport.h"
+#include "documents/imaging/BitmapConversion.h"
+#include "documents/imaging/BitmapFile.h"
+#include "commons_clients/imaging/ConvertError.h"
+#include "tests/common/FaxTestPages.h"
+#include "documents/imaging/TIFFConversion.h"
+#include "tests/common/TestSupport.h"
 
 #include <QFile>
 

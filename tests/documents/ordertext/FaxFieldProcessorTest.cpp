@@ -1,5 +1,5 @@
-#include "FaxFieldProcessor.h"
-#include "common/TestSupport.h"
+#include "documents/ordertext/FaxFieldProcessor.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

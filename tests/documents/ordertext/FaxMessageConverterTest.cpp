@@ -1,5 +1,5 @@
-#include "FaxMessageConverter.h"
-#include "common/TestSupport.h"
+#include "documents/ordertext/FaxMessageConverter.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 

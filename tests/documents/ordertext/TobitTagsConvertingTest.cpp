@@ -1,5 +1,5 @@
-#include "FaxFieldProcessor.h"
-#include "TobitTagsConverting.h"
+#include "documents/ordertext/FaxFieldProcessor.h"
+#include "documents/ordertext/TobitTagsConverting.h"
 
 #include <gtest/gtest.h>
 

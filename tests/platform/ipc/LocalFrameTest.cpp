@@ -1,7 +1,7 @@
-#include "LocalFrameClient.h"
-#include "LocalFrameServer.h"
-#include "UserFolders.h"
-#include "common/TestSupport.h"
+#include "platform/ipc/LocalFrameClient.h"
+#include "platform/ipc/LocalFrameServer.h"
+#include "platform/system/UserFolders.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

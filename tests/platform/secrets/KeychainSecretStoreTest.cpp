@@ -1,6 +1,6 @@
-#include "KeychainSecretStore.h"
-#include "SecretStore.h"
-#include "common/TestSupport.h"
+#include "platform/secrets/KeychainSecretStore.h"
+#include "platform/secrets/SecretStore.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "IniFile.h"
-#include "IniDocument.h"
-#include "common/TestSupport.h"
+#include "platform/settings/IniFile.h"
+#include "platform/settings/IniDocument.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "Registry.h"
-#include "common/TestSupport.h"
+#include "platform/settings/Registry.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

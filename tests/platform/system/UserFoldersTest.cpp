@@ -1,6 +1,6 @@
-#include "UserFolders.h"
-#include "UserRights.h"
-#include "common/TestSupport.h"
+#include "platform/system/UserFolders.h"
+#include "platform/system/UserRights.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

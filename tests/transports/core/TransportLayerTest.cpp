@@ -1,10 +1,10 @@
-#include "AbstractTransportLayer.h"
-#include "GroupWiseEnvironment.h"
-#include "LanguageTexts.h"
-#include "Settings.h"
-#include "TransportLayerFactory.h"
-#include "TransportSettings.h"
-#include "common/TestSupport.h"
+#include "transports/core/AbstractTransportLayer.h"
+#include "platform/groupwise/GroupWiseEnvironment.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/settings/Settings.h"
+#include "transports/core/TransportLayerFactory.h"
+#include "transports/core/TransportSettings.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "MimeMessage.h"
-#include "common/TestSupport.h"
+#include "transports/mime/MimeMessage.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 

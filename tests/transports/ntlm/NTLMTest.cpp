@@ -1,4 +1,4 @@
-#include "NTLM.h"
+#include "transports/ntlm/NTLM.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "SMTPSend.h"
-#include "SmtpHelpers.h"
-#include "SmtpPeerFixture.h"
+#include "transports/smtp/SMTPSend.h"
+#include "transports/smtp/SmtpHelpers.h"
+#include "tests/common/SmtpPeerFixture.h"
 
 #include <QDir>
 

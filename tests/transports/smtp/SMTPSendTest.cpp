@@ -1,7 +1,7 @@
-#include "MailAddress.h"
-#include "SMTPSend.h"
-#include "SmtpHelpers.h"
-#include "SmtpPeerFixture.h"
+#include "transports/mime/MailAddress.h"
+#include "transports/smtp/SMTPSend.h"
+#include "transports/smtp/SmtpHelpers.h"
+#include "tests/common/SmtpPeerFixture.h"
 
 #include <QFile>
 #include <QJsonArray>

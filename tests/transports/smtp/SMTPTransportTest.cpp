@@ -1,8 +1,8 @@
-#include "LanguageTexts.h"
-#include "SMTPConnector.h"
-#include "SMTPTransport.h"
-#include "Settings.h"
-#include "SmtpPeerFixture.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "transports/smtp/SMTPConnector.h"
+#include "transports/smtp/SMTPTransport.h"
+#include "commons_clients/settings/Settings.h"
+#include "tests/common/SmtpPeerFixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
