@@ -3,6 +3,8 @@
 #include "client/core/ClientDialogs.h"
 #include "client/core/ClientPrinter.h"
 #include "client/core/ClientTransport.h"
+#include "client/core/ClientJournalWindows.h"
+#include "client/core/FaxFormCollection.h"
 
 #include <QDateTime>
 #include <QString>
@@ -12,6 +14,7 @@
 #include <memory>
 
 class IFaxServerUi;
+struct TFaxServerEnvironment;
 class TFaxClientController;
 
 // Which compose or viewer window an operation of the controller asks for, with its values.
@@ -29,8 +32,9 @@ struct TComposeRequest
 };
 
 // Everything the controller reaches outside itself: settings, folders, helpers, the transport
-// factory, the printer, the scan engine, the windows it opens. DefaultClientControllerServices()
-// wires the program's real pieces; tests replace single members.
+// factory, the printer, the scan engine, the windows it opens. CoreClientControllerServices()
+// wires settings, folders, helpers and the transport factory; DefaultClientControllerServices()
+// (client/gui/tray) adds the program's windows. Tests replace single members.
 struct TClientControllerServices
 {
     // Settings.
@@ -65,12 +69,17 @@ struct TClientControllerServices
 
     // Document conversion of captured jobs: the path of the fax TIFF made from the file, or empty.
     std::function<QString(TFaxClientController &, const QString &file, bool showMessages)> ConvertFile;
-    // Boxes and windows of the fax-server features (templates, journals); null: the real ones.
+    // Boxes and windows of the fax-server features (templates, journals); null: none are shown.
     std::shared_ptr<IFaxServerUi> FaxServerUi;
+    // The journal windows over the controller's fax-server environment; null: no journals.
+    std::function<std::unique_ptr<IClientJournalWindows>(const TFaxServerEnvironment &, IFaxServerUi &)>
+        CreateJournalWindows;
+    // The form collection; null: one that closes forms through their "close" slot.
+    std::function<std::unique_ptr<TFaxFormCollection>()> CreateFormCollection;
     // Windows the controller opens; each returns false when that window is not available.
     std::function<bool(TFaxClientController &, const TComposeRequest &)> OpenComposeForm;
     std::function<bool(TFaxClientController &)> OpenConfigForm;
 
 };
 
-TClientControllerServices DefaultClientControllerServices();
+TClientControllerServices CoreClientControllerServices();

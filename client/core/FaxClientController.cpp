@@ -4,11 +4,10 @@
 #include "commons_clients/records/FaxEx.h"
 #include "documents/ordertext/FaxMessageConverter.h"
 #include "client/faxserver/FaxServerUi.h"
-#include "client/gui/journal/JournalForm.h"
 #include "commons_clients/texts/LanguageTexts.h"
-#include "client/gui/journal/frmFaxDetailedJournal.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +60,22 @@ private:
     IClientDialogs *m_dialogs;
 };
 
+// Without windows of its own the controller shows nothing and opens nothing.
+IFaxServerUi &silentFaxServerUi()
+{
+    class TSilentFaxServerUi : public IFaxServerUi
+    {
+    public:
+        void ShowMessage(QWidget *, const QString &, const QString &, TIcon) override {}
+        bool AskYesNo(QWidget *, const QString &, const QString &) override { return false; }
+        void ShowWait(QWidget *, const QString &) override {}
+        void CloseWait() override {}
+        bool OpenDocument(const QString &) override { return false; }
+    };
+    static TSilentFaxServerUi ui;
+    return ui;
+}
+
 QString formatOrderTime(const QDateTime &time)
 {
     return time.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
@@ -81,7 +96,8 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
         _quorvanePrinter = _services.CreatePrinter();
     if (_services.CreateScanEngine)
         _scanEngine = _services.CreateScanEngine();
-    _formCollection = std::make_unique<TFaxFormCollection>();
+    _formCollection = _services.CreateFormCollection ? _services.CreateFormCollection()
+                                                     : std::make_unique<TFaxFormCollection>();
 
     _faxServerEnvironment = TFaxServerEnvironment::FromSettings();
     if (_services.GetWorkTempFolder) {
@@ -100,9 +116,11 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
         return owner.EmailAddress;
     };
     _faxServerUiHolder = _services.FaxServerUi;
-    _faxServerUi = _faxServerUiHolder ? _faxServerUiHolder.get() : &DefaultFaxServerUi();
+    _faxServerUi = _faxServerUiHolder ? _faxServerUiHolder.get() : &silentFaxServerUi();
     // The lists stay as created (pseudo entries, TiffSupport on) until they are loaded.
     _catalogue = std::make_unique<TTemplateCatalogue>(_faxServerEnvironment, *_faxServerUi);
+    if (_services.CreateJournalWindows)
+        _journalWindows = _services.CreateJournalWindows(_faxServerEnvironment, *_faxServerUi);
     PrinterInit(false);
     // Autostart errors do not stop the start.
     if (_services.GetAutostart && _services.GetAutostart()) {
@@ -123,9 +141,7 @@ TFaxClientController::~TFaxClientController()
     if (_scanEngine)
         _scanEngine->Stop();
     _scanEngine.reset();
-    delete _journalForm.data();
-    delete _faxDetailedJournal.data();
-    delete _faxDetailedPending.data();
+    _journalWindows.reset();
     _transportLayer.reset();
     _quorvanePrinter.reset();
     _formCollection.reset();
@@ -348,45 +364,14 @@ void TFaxClientController::ShowConfigForm()
 
 void TFaxClientController::ShowJournalForm()
 {
-    int version = -1;
-    {
-        WaitWindow wait(_services.Dialogs.get(), true);
-        version = GetServerVersion();
-        if (version == 1) {
-            delete _journalForm.data();
-            _journalForm = new TJournalForm(_faxServerEnvironment, *_faxServerUi);
-            _journalForm->setAttribute(Qt::WA_DeleteOnClose);
-            _journalForm->show();
-            _journalForm->raise();
-            _journalForm->activateWindow();
-        } else if (version == 2) {
-            const QDate today = QDate::currentDate();
-            ShowDetailedJournalForm(QDateTime(today, QTime(0, 0, 0)), QDateTime(today, QTime(23, 59, 59)), false);
-        }
-    }
-    if (version == -1 && _services.Dialogs)
-        _services.Dialogs->ShowMessage(GetLanguageText(74), GetLanguageText(49), TClientMessageIcon::Information);
+    if (_journalWindows)
+        _journalWindows->ShowJournalForm();
 }
 
 bool TFaxClientController::ShowDetailedJournalForm(const QDateTime &beginDateTime, const QDateTime &endDateTime,
                                                    bool pendingsFaxesMode)
 {
-    bool loaded = false;
-    QPointer<TfrmFaxDetailedJournal> &slot = pendingsFaxesMode ? _faxDetailedPending : _faxDetailedJournal;
-    {
-        WaitWindow wait(_services.Dialogs.get(), pendingsFaxesMode);
-        delete slot.data();
-        slot = new TfrmFaxDetailedJournal(_faxServerEnvironment, *_faxServerUi);
-        slot->setAttribute(Qt::WA_DeleteOnClose);
-        slot->SetPendingsFaxesMode(pendingsFaxesMode);
-        loaded = slot->LoadFaxesList(beginDateTime, endDateTime);
-    }
-    if (loaded && slot) {
-        slot->show();
-        slot->raise();
-        slot->activateWindow();
-    }
-    return loaded;
+    return _journalWindows && _journalWindows->ShowDetailedJournalForm(beginDateTime, endDateTime, pendingsFaxesMode);
 }
 
 void TFaxClientController::ClearAllForms()

@@ -15,8 +15,6 @@
 #include <memory>
 
 class TFaxEx;
-class TJournalForm;
-class TfrmFaxDetailedJournal;
 
 // The client's central object: one instance (`fcc`) from start-up to the exit command. Owns the
 // transport layer, the printer object, the scan engine, the template and extension lists and the
@@ -25,7 +23,7 @@ class TfrmFaxDetailedJournal;
 class TFaxClientController
 {
 public:
-    explicit TFaxClientController(TClientControllerServices services = DefaultClientControllerServices());
+    explicit TFaxClientController(TClientControllerServices services);
     ~TFaxClientController();
     TFaxClientController(const TFaxClientController &) = delete;
     TFaxClientController &operator=(const TFaxClientController &) = delete;
@@ -122,9 +120,7 @@ private:
     std::shared_ptr<IFaxServerUi> _faxServerUiHolder;
     IFaxServerUi *_faxServerUi = nullptr;
     std::unique_ptr<TTemplateCatalogue> _catalogue;
-    QPointer<TJournalForm> _journalForm;
-    QPointer<TfrmFaxDetailedJournal> _faxDetailedJournal;
-    QPointer<TfrmFaxDetailedJournal> _faxDetailedPending;
+    std::unique_ptr<IClientJournalWindows> _journalWindows;
     std::unique_ptr<IClientScanEngine> _scanEngine;
 };
 

@@ -6,24 +6,24 @@ TFaxFormCollection::~TFaxFormCollection()
     ClearFaxForms();
 }
 
-int TFaxFormCollection::AddFaxForm(QWidget *form)
+int TFaxFormCollection::AddFaxForm(QObject *form)
 {
     m_faxForms.append(form);
     return int(m_faxForms.size()) - 1;
 }
 
-int TFaxFormCollection::AddViewerForm(QWidget *form)
+int TFaxFormCollection::AddViewerForm(QObject *form)
 {
     m_viewerForms.append(form);
     return int(m_viewerForms.size()) - 1;
 }
 
-QWidget *TFaxFormCollection::FaxFormItem(int index) const
+QObject *TFaxFormCollection::FaxFormItem(int index) const
 {
     return index >= 0 && index < m_faxForms.size() ? m_faxForms.at(index).data() : nullptr;
 }
 
-QWidget *TFaxFormCollection::ViewerFormItem(int index) const
+QObject *TFaxFormCollection::ViewerFormItem(int index) const
 {
     return index >= 0 && index < m_viewerForms.size() ? m_viewerForms.at(index).data() : nullptr;
 }
@@ -40,7 +40,7 @@ void TFaxFormCollection::DeleteViewerForm(int index)
         m_viewerForms.removeAt(index);
 }
 
-int TFaxFormCollection::IndexOfFaxForm(const QWidget *form) const
+int TFaxFormCollection::IndexOfFaxForm(const QObject *form) const
 {
     for (int i = 0; i < m_faxForms.size(); ++i)
         if (m_faxForms.at(i) == form)
@@ -48,7 +48,7 @@ int TFaxFormCollection::IndexOfFaxForm(const QWidget *form) const
     return -1;
 }
 
-int TFaxFormCollection::IndexOfViewerForm(const QWidget *form) const
+int TFaxFormCollection::IndexOfViewerForm(const QObject *form) const
 {
     for (int i = 0; i < m_viewerForms.size(); ++i)
         if (m_viewerForms.at(i) == form)
@@ -56,19 +56,22 @@ int TFaxFormCollection::IndexOfViewerForm(const QWidget *form) const
     return -1;
 }
 
-void TFaxFormCollection::clear(QList<QPointer<QWidget>> &forms, bool raiseFirst)
+void TFaxFormCollection::CloseForm(QObject *form, bool bringToFront)
+{
+    if (bringToFront)
+        QMetaObject::invokeMethod(form, "raise", Qt::DirectConnection);
+    QMetaObject::invokeMethod(form, "close", Qt::DirectConnection);
+}
+
+void TFaxFormCollection::clear(QList<QPointer<QObject>> &forms, bool bringToFront)
 {
     // Each entry leaves the list before its form closes: the close handler may ask the user and
     // run a nested event loop, in which the form removes itself or other forms come and go.
     for (qsizetype count = forms.size(); count > 0 && !forms.isEmpty(); --count) {
-        QPointer<QWidget> form = forms.takeFirst();
+        QPointer<QObject> form = forms.takeFirst();
         if (!form)
             continue;
-        if (raiseFirst) {
-            form->raise();
-            form->activateWindow();
-        }
-        form->close();
+        CloseForm(form, bringToFront);
         // close() may already have freed it (or scheduled that); delete only what still lives.
         delete form.data();
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 // The open compose forms and fax viewers, in the order they were registered. The collection is
 // their one owner: a form that closes itself takes its entry out (DeleteFaxForm/DeleteViewerForm)
@@ -16,10 +16,10 @@ public:
     TFaxFormCollection(const TFaxFormCollection &) = delete;
     TFaxFormCollection &operator=(const TFaxFormCollection &) = delete;
 
-    virtual int AddFaxForm(QWidget *form);
-    virtual int AddViewerForm(QWidget *form);
-    virtual QWidget *FaxFormItem(int index) const;
-    virtual QWidget *ViewerFormItem(int index) const;
+    virtual int AddFaxForm(QObject *form);
+    virtual int AddViewerForm(QObject *form);
+    virtual QObject *FaxFormItem(int index) const;
+    virtual QObject *ViewerFormItem(int index) const;
     virtual int FaxFormsCount() const { return int(m_faxForms.size()); }
     virtual int ViewerFormsCount() const { return int(m_viewerForms.size()); }
     virtual void ClearFaxForms();
@@ -27,12 +27,17 @@ public:
     virtual void DeleteFaxForm(int index);
     virtual void DeleteViewerForm(int index);
 
-    int IndexOfFaxForm(const QWidget *form) const;
-    int IndexOfViewerForm(const QWidget *form) const;
+    int IndexOfFaxForm(const QObject *form) const;
+    int IndexOfViewerForm(const QObject *form) const;
+
+protected:
+    // Closes one form (its close handler may ask the user); a compose form is brought to the
+    // front first so the user sees which one asks. Windows override this to activate it too.
+    virtual void CloseForm(QObject *form, bool bringToFront);
 
 private:
-    static void clear(QList<QPointer<QWidget>> &forms, bool raiseFirst);
+    void clear(QList<QPointer<QObject>> &forms, bool bringToFront);
 
-    QList<QPointer<QWidget>> m_faxForms;
-    QList<QPointer<QWidget>> m_viewerForms;
+    QList<QPointer<QObject>> m_faxForms;
+    QList<QPointer<QObject>> m_viewerForms;
 };

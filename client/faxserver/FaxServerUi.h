@@ -19,6 +19,3 @@ public:
     // Opens a file with the user's default program (the "open" verb).
     virtual bool OpenDocument(const QString &path) = 0;
 };
-
-// The real windows.
-IFaxServerUi &DefaultFaxServerUi();

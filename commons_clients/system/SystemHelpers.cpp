@@ -4,15 +4,10 @@
 #include "platform/groupwise/GroupWiseEnvironment.h"
 #include "platform/settings/Registry.h"
 
-#include <QAbstractItemView>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QTableView>
-#include <QTreeView>
 #include <QUrl>
-#include <QWidget>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -89,21 +84,6 @@ bool GetFileVersion(const QString &file, int &major, int &minor, int &release, i
     return true;
 }
 
-bool ForceForegroundWindow(QWidget *window)
-{
-    if (!window)
-        return false;
-    if (window->isVisible() && window->isActiveWindow())
-        return true;
-    if (window->isMinimized())
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    QCoreApplication::processEvents();
-    return window->isActiveWindow();
-}
-
 QString UserGuidePath(const QString &language)
 {
     const bool english = language.isEmpty() || language == QLatin1String("English");
@@ -117,20 +97,4 @@ void OpenUserGuide(const QString &language)
     const QString path = UserGuidePath(language);
     if (!path.isEmpty())
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-void ListViewHeaderCustomDrawProc(QAbstractItemView *view)
-{
-    QHeaderView *header = nullptr;
-    if (auto *tree = qobject_cast<QTreeView *>(view))
-        header = tree->header();
-    else if (auto *table = qobject_cast<QTableView *>(view))
-        header = table->horizontalHeader();
-    if (!header)
-        return;
-    QPalette palette = header->palette();
-    palette.setColor(QPalette::ButtonText, QColor(0, 136, 204));
-    palette.setColor(QPalette::WindowText, QColor(0, 136, 204));
-    palette.setColor(QPalette::Text, QColor(0, 136, 204));
-    header->setPalette(palette);
 }

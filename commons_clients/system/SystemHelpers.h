@@ -2,9 +2,6 @@
 
 #include <QString>
 
-class QAbstractItemView;
-class QWidget;
-
 // Questions about the system and small shell actions of the client and its add-ins. Whether the
 // user administers the workstation is IsUserAdmin of UserRights.h.
 
@@ -26,14 +23,8 @@ QString GetPipeServerName(const QString &userName = QString());
 // answers with its application version. False when there is none.
 bool GetFileVersion(const QString &file, int &major, int &minor, int &release, int &build);
 
-// Brings the window to the front (restoring it when minimised); true when it is active afterwards.
-bool ForceForegroundWindow(QWidget *window);
-
 // The user guide beside the program: doc/userguide_en.pdf for English (or no language),
 // doc/userguide_de.pdf for any other; empty when that file is missing.
 QString UserGuidePath(const QString &language);
 // Opens that guide with the desktop's viewer; nothing happens when it is missing.
 void OpenUserGuide(const QString &language);
-
-// Draws the column titles of a list's header in the product colour (red 0, green 136, blue 204).
-void ListViewHeaderCustomDrawProc(QAbstractItemView *view);

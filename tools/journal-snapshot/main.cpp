@@ -3,7 +3,7 @@
 
 #include "client/faxserver/FaxJournalLog.h"
 #include "client/faxserver/FaxServerEnvironment.h"
-#include "client/faxserver/FaxServerUi.h"
+#include "client/gui/journal/QtFaxServerUi.h"
 #include "client/gui/journal/JournalForm.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "client/gui/journal/frmFaxDetailedJournal.h"

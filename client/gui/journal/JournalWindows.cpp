@@ -43,6 +43,7 @@ void TJournalWindows::ShowJournalForm()
     if (version == 1) {
         closeAndFree(m_journalForm);
         m_journalForm = new TJournalForm(m_env, m_ui);
+        m_journalForm->setAttribute(Qt::WA_DeleteOnClose);
         bringToFront(m_journalForm);
     } else if (version == 2) {
         const QDate today = m_env.Now().date();
@@ -61,11 +62,12 @@ bool TJournalWindows::ShowDetailedJournalForm(const QDateTime &beginDateTime, co
     QPointer<TfrmFaxDetailedJournal> &form = pendingsFaxesMode ? m_pending : m_detailed;
     closeAndFree(form);
     form = new TfrmFaxDetailedJournal(m_env, m_ui);
+    form->setAttribute(Qt::WA_DeleteOnClose);
     form->SetPendingsFaxesMode(pendingsFaxesMode);
     const bool loaded = form->LoadFaxesList(beginDateTime, endDateTime);
     if (pendingsFaxesMode)
         m_ui.CloseWait();
-    if (loaded)
+    if (loaded && form)
         bringToFront(form);
     return loaded;
 }

@@ -2,6 +2,7 @@
 
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/core/FaxClientController.h"
+#include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/Splash.h"

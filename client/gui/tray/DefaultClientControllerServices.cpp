@@ -1,45 +1,23 @@
-#include "client/core/ClientControllerServices.h"
+#include "client/gui/tray/DefaultClientControllerServices.h"
 
-#include "commons_clients/system/Autostart.h"
-#include "client/compose/ControllerComposeHost.h"
-#include "commons_clients/system/FolderHelpers.h"
-#include "commons_clients/system/SystemHelpers.h"
-#include "commons_clients/texts/TextHelpers.h"
-
+#include "client/gui/compose/ControllerComposeHost.h"
+#include "client/gui/journal/JournalWindows.h"
+#include "client/gui/journal/QtFaxServerUi.h"
 #include "client/gui/tray/ProgramClientDialogs.h"
-#include "commons_clients/settings/Settings.h"
-#include "client/core/TransportLayerAdapter.h"
-#include "platform/system/UserFolders.h"
-
-#include <QCoreApplication>
-#include <QDir>
-
-
+#include "client/gui/tray/WidgetFormCollection.h"
 
 TClientControllerServices DefaultClientControllerServices()
 {
-    TClientControllerServices services;
-    services.GetFaxserver = [] { return GetFaxserver(); };
-    services.GetIsIP = [] { return GetIsIP(); };
-    services.GetLanguage = [] { return GetLanguage(); };
-    services.GetAutostart = [] { return GetAutostart(); };
-    services.RegisterAutostart = [](const QString &programPath) { RegisterAutostart(programPath); };
-    services.UnregisterAutostart = [] { UnregisterAutostart(); };
-    services.GetSplash = [] { return GetSplash(); };
-    services.GetScanEngineEnabled = [] { return GetScanEngineEnabled(); };
-    services.GetScanDir = [] { return GetScanDir(); };
-    services.GetErrorDir = [] { return GetErrorDir(); };
-    services.GetAccountType = [] { return int(GetAccountType()); };
-    services.SetQuorvaneClientPath = [](const QString &path) { SetQuorvaneClientPath(path); };
-    services.GetWorkTempFolder = [] { return GetWorkTempFolder(); };
-    services.GetTemplatesFolder = [] { return GetTemplatesFolder(); };
-    services.ProgramFolder = [] { return QCoreApplication::applicationDirPath(); };
-    services.ParseDateTimeText = [](const QString &text, QDateTime &value) { return ParseDateTimeText(text, value); };
-    services.SplitFromRight = [](const QString &delimiters, const QString &text) { return SplitFromRight(delimiters, text); };
-    services.GetWordVersion = [] { return GetWordVersion(); };
-    services.DeleteFolder = [](const QString &folder) { return QDir(folder).removeRecursively(); };
+    TClientControllerServices services = CoreClientControllerServices();
     services.OpenComposeForm = TControllerComposeHost::OpenComposeForm;
     services.Dialogs = std::make_shared<TProgramClientDialogs>();
-    services.TransportFactory = std::make_shared<TTransportLayerFactoryAdapter>();
+    // The real boxes live as long as the program; the holder does not free them.
+    services.FaxServerUi = std::shared_ptr<IFaxServerUi>(&DefaultFaxServerUi(), [](IFaxServerUi *) {});
+    services.CreateJournalWindows = [](const TFaxServerEnvironment &environment, IFaxServerUi &ui) {
+        return std::unique_ptr<IClientJournalWindows>(std::make_unique<TJournalWindows>(environment, ui));
+    };
+    services.CreateFormCollection = [] {
+        return std::unique_ptr<TFaxFormCollection>(std::make_unique<TWidgetFormCollection>());
+    };
     return services;
 }

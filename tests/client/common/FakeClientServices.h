@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/core/ClientControllerServices.h"
+#include "client/gui/tray/DefaultClientControllerServices.h"
 #include "tests/client/common/RecordingFaxServerUi.h"
 
 #include <QList>

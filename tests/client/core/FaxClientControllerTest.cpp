@@ -305,7 +305,8 @@ TEST_F(ControllerTest, JournalWithoutTheFaxServerSaysSo)
 {
     auto controller = makeController();
     controller->ShowJournalForm();
-    EXPECT_EQ(dialogs->shown, QStringList{GetLanguageText(49) + "|" + GetLanguageText(74)});
+    const auto &ui = dynamic_cast<RecordingFaxServerUi &>(controller->FaxServerUi());
+    EXPECT_EQ(ui.messages, QStringList{GetLanguageText(49) + ": " + GetLanguageText(74)});
 }
 
 TEST_F(ControllerTest, NewFaxOpensAComposeWindowThatLeavesTheCollectionWhenClosed)
@@ -315,7 +316,7 @@ TEST_F(ControllerTest, NewFaxOpensAComposeWindowThatLeavesTheCollectionWhenClose
     auto controller = makeController();
     controller->NewFax();
     ASSERT_EQ(controller->FormCollection().FaxFormsCount(), 1);
-    QWidget *form = controller->FormCollection().FaxFormItem(0);
+    QWidget *form = qobject_cast<QWidget *>(controller->FormCollection().FaxFormItem(0));
     ASSERT_NE(qobject_cast<TFaxForm *>(form), nullptr);
     EXPECT_TRUE(form->isVisible());
 

@@ -12,11 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -72,21 +69,6 @@ TEST(SystemHelpers, UserGuideBesideTheProgram)
     QFile::remove(doc + "userguide_en.pdf");
     QFile::remove(doc + "userguide_de.pdf");
     QDir().rmdir(doc);
-}
-
-TEST(SystemHelpers, WindowsComeToTheFront)
-{
-    EXPECT_FALSE(ForceForegroundWindow(nullptr));
-    QLabel window("fax");
-    window.showMinimized();
-    ForceForegroundWindow(&window);
-    EXPECT_FALSE(window.isMinimized());
-    EXPECT_TRUE(window.isVisible());
-
-    QTreeView list;
-    ListViewHeaderCustomDrawProc(&list);
-    EXPECT_EQ(list.header()->palette().color(QPalette::ButtonText), QColor(0, 136, 204));
-    ListViewHeaderCustomDrawProc(nullptr);
 }
 
 TEST(Autostart, DesktopEntryIsValidAndRemovable)

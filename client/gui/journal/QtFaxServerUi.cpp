@@ -1,4 +1,4 @@
-#include "client/faxserver/FaxServerUi.h"
+#include "client/gui/journal/QtFaxServerUi.h"
 
 #include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/forms/WaitForm.h"

@@ -1,5 +1,5 @@
 #include "commons_clients/forms/DialogPresenter.h"
-#include "client/faxserver/FaxServerUi.h"
+#include "client/gui/journal/QtFaxServerUi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/compose/ControllerComposeHost.h"
+#include "client/gui/compose/ControllerComposeHost.h"
 
 #include "client/core/ClientTransport.h"
 #include "client/core/FaxClientController.h"
