@@ -3,9 +3,9 @@
 // A QuorvaneClient process in a private sandbox for the benchmark programs: temporary HOME,
 // XDG folders, registry files and runtime folder, splash off.
 #include "client/ipc/ClientSocketPaths.h"
-#include "platform/ipc/LocalFrameClient.h"
 #include "client/ipc/PipeMessage.h"
 #include "commons_clients/settings/Settings.h"
+#include "platform/ipc/LocalFrameClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +22,8 @@ public:
         const QString root = m_dir.path();
         for (const char *sub : {"home", "config", "data", "runtime", "tmp", "machine"})
             QDir(root).mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(root + "/runtime",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("HOME", (root + "/home").toUtf8());
         qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
         qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());

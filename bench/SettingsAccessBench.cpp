@@ -12,8 +12,7 @@
 #include <cstdio>
 #include <functional>
 
-namespace
-{
+namespace {
 
 void measure(const char *what, const std::function<void()> &call)
 {

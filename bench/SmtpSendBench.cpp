@@ -2,10 +2,10 @@
 // aiosmtpd, then the same encoded message 100 times with curl's SMTP client, and prints both
 // times and their ratio.
 
+#include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/mime/MimeMessage.h"
 #include "transports/smtp/SMTPTransport.h"
-#include "commons_clients/settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,8 +109,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < kSends; ++i) {
         QProcess curl;
         curl.start("curl", {"--silent", "--show-error", "--url", "smtp://127.0.0.1:" + port, "--mail-from",
-                            "fax@example.test", "--mail-rcpt", "faxserver@example.test", "--upload-file",
-                            messagePath});
+                            "fax@example.test", "--mail-rcpt", "faxserver@example.test", "--upload-file", messagePath});
         curl.waitForFinished(60000);
         theirs += curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0 ? 1 : 0;
     }

@@ -1,7 +1,7 @@
 // A colour page (1728 x 2200, 24 bits) to a finished G4 fax page, against ImageMagick on the same BMP.
 #include "commons_clients/imaging/BlackWhiteConversion.h"
-#include "platform/system/ProcessRunner.h"
 #include "documents/imaging/TIFFConversion.h"
+#include "platform/system/ProcessRunner.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Merging 100 G4 fax pages, against tiffcp on the same files.
 #include "documents/imaging/FaxTiffWriter.h"
-#include "platform/system/ProcessRunner.h"
 #include "documents/imaging/TIFFConversion.h"
+#include "platform/system/ProcessRunner.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -74,9 +74,8 @@ int main()
 
     bool ok = true;
     const double ours = medianMs(7, [&] { ok = TTIFFConversion::MergeTIFFFiles(fine, merged) == 1 && ok; });
-    const double tiffcp = medianMs(7, [&] {
-        ok = TProcessRunner::Run("/usr/bin/tiffcp", QStringList(fine) << copied, 120000).ok() && ok;
-    });
+    const double tiffcp = medianMs(
+        7, [&] { ok = TProcessRunner::Run("/usr/bin/tiffcp", QStringList(fine) << copied, 120000).ok() && ok; });
     if (!ok || TTIFFConversion::GetTIFFPageCount(merged) != 100 || TTIFFConversion::GetTIFFPageCount(copied) != 100) {
         std::printf("a merge failed\n");
         return 1;

@@ -33,7 +33,8 @@ void CheckResults(const TFaxFieldProcessor &p, qsizetype pages)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir folder;
-    const QList<QByteArray> pages = QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)).split('\f').mid(0, 8);
+    const QList<QByteArray> pages =
+        QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)).split('\f').mid(0, 8);
     QStringList files;
     for (const QByteArray &page : pages) {
         const QString name = folder.filePath(QStringLiteral("page%1.txt").arg(files.size()));

@@ -19,12 +19,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The input's pieces (split at unit separators) as the string fields of a converter.
     const QStringList pieces = text.split(QChar(0x1F));
     using C = TFaxMessageConverter;
-    QString C::*const fields[] = {&C::bodytext, &C::faxnumber, &C::recipients, &C::status, &C::receiverName,
-                                  &C::receiverCompany, &C::receiverTelephone, &C::receiverMobilePhone,
-                                  &C::senderMobilePhone, &C::senderName, &C::senderCompany, &C::senderTelephone,
-                                  &C::senderFax, &C::SendePrioritaet, &C::SendeQualitaet, &C::SendeVerzoegerungAktiv,
-                                  &C::SendeNachrichtVersand, &C::SendeNachrichtFehler, &C::delayedDeliveryTime,
-                                  &C::massFaxID, &C::SenderID, &C::Originator, &C::creationTime};
+    QString C::*const fields[] = {&C::bodytext,
+                                  &C::faxnumber,
+                                  &C::recipients,
+                                  &C::status,
+                                  &C::receiverName,
+                                  &C::receiverCompany,
+                                  &C::receiverTelephone,
+                                  &C::receiverMobilePhone,
+                                  &C::senderMobilePhone,
+                                  &C::senderName,
+                                  &C::senderCompany,
+                                  &C::senderTelephone,
+                                  &C::senderFax,
+                                  &C::SendePrioritaet,
+                                  &C::SendeQualitaet,
+                                  &C::SendeVerzoegerungAktiv,
+                                  &C::SendeNachrichtVersand,
+                                  &C::SendeNachrichtFehler,
+                                  &C::delayedDeliveryTime,
+                                  &C::massFaxID,
+                                  &C::SenderID,
+                                  &C::Originator,
+                                  &C::creationTime};
     TFaxMessageConverter written;
     written.template_id = qint32(size) - 7;
     written.enclosureID = -qint32(size);

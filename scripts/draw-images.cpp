@@ -250,7 +250,7 @@ void mainActions()
         q.drawEllipse(c, 9, 9);
     };
 
-    {   // new fax: a page with a plus badge
+    { // new fax: a page with a plus badge
         QImage b = canvas(40, 40);
         QPainter q(&b);
         q.setRenderHint(QPainter::Antialiasing);
@@ -264,7 +264,7 @@ void mainActions()
         q.end();
         save(b, "mainactions_newfax");
     }
-    {   // journal: a bound book with lines
+    { // journal: a bound book with lines
         QImage b = canvas(40, 40);
         QPainter q(&b);
         q.setRenderHint(QPainter::Antialiasing);
@@ -284,7 +284,7 @@ void mainActions()
         q.end();
         save(b, "mainactions_journal");
     }
-    {   // pending: a page with a clock badge
+    { // pending: a page with a clock badge
         QImage b = canvas(40, 40);
         QPainter q(&b);
         q.setRenderHint(QPainter::Antialiasing);
@@ -298,7 +298,7 @@ void mainActions()
         q.end();
         save(b, "mainactions_pending");
     }
-    {   // pressed: an accent glow drawn over the picture
+    { // pressed: an accent glow drawn over the picture
         QImage b = canvas(40, 40);
         QPainter q(&b);
         q.setRenderHint(QPainter::Antialiasing);

@@ -1,6 +1,3 @@
 #include "client/gui/tray/ClientStartup.h"
 
-int main(int argc, char *argv[])
-{
-    return RunClientProgram(argc, argv);
-}
+int main(int argc, char *argv[]) { return RunClientProgram(argc, argv); }

@@ -46,10 +46,7 @@ const QRegularExpression &pattern2()
 
 } // namespace
 
-const QRegularExpression &Pattern(int which)
-{
-    return which == 1 ? pattern1() : pattern2();
-}
+const QRegularExpression &Pattern(int which) { return which == 1 ? pattern1() : pattern2(); }
 
 namespace {
 

@@ -33,7 +33,8 @@ TFaxMessageConverter TFaxOrderBuilder::Build(const TFaxOrderInput &input)
     const bool delayed = input.sendOption == TSendSchedule::SendDelayed || input.sendOption == TSendSchedule::SendHeld;
     c.SendeVerzoegerungAktiv = delayed ? QStringLiteral("1") : QStringLiteral("0");
     if (delayed) {
-        const QDateTime when = input.sendOption == TSendSchedule::SendHeld ? TSendSchedule::HeldTime() : input.sendDateTime;
+        const QDateTime when =
+            input.sendOption == TSendSchedule::SendHeld ? TSendSchedule::HeldTime() : input.sendDateTime;
         c.delayedDeliveryTime = TSendSchedule::FormatOrderTime(when);
     }
     if (input.hasTemplate)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "client/compose/ComposeRecipients.h"
-#include "documents/ordertext/FaxMessageConverter.h"
 #include "client/compose/Profile.h"
 #include "client/compose/SendSchedule.h"
+#include "documents/ordertext/FaxMessageConverter.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,7 +14,7 @@ struct TFaxOrderInput
 {
     QString typedNumbers; // the recipients line
     const TComposeRecipients *recipients = nullptr;
-    QString ownerEmail;   // empty when the transport could not tell
+    QString ownerEmail; // empty when the transport could not tell
     QString commonMessageId;
     int printQuality = 1;
     bool successfulNotification = false;

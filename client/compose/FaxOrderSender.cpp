@@ -1,10 +1,10 @@
 #include "client/compose/FaxOrderSender.h"
 
-#include "client/faxserver/FaxServerAddress.h"
 #include "client/compose/RecipientSplit.h"
+#include "client/faxserver/FaxServerAddress.h"
 
 QList<TFaxMessageConverter> TFaxOrderSender::SplitMessageByLength(const TFaxMessageConverter &order,
-                                                                   const TComposeRecipients &recipients, int limit)
+                                                                  const TComposeRecipients &recipients, int limit)
 {
     QStringList recipientEntries, numberEntries;
     for (const TRecipient &r : recipients.Items()) {

@@ -2,9 +2,9 @@
 
 #include "client/compose/ComposeRecipients.h"
 #include "commons_clients/records/ErrorObject.h"
-#include "documents/ordertext/FaxMessageConverter.h"
 #include "commons_clients/records/MailObject.h"
 #include "commons_clients/records/SharedTypes.h"
+#include "documents/ordertext/FaxMessageConverter.h"
 
 #include <QList>
 #include <QStringList>
@@ -47,10 +47,13 @@ public:
         int excess = 0;            // with TooLong: characters over the limit
         TErrorObject error;        // with TransportFailed
         int messagesSent = 0;
-        int resultCode = 0;        // SendResultCode of the window
+        int resultCode = 0; // SendResultCode of the window
     };
 
-    TFaxOrderSender(SendMailFunction sendMail, PauseFunction pause) : _sendMail(std::move(sendMail)), _pause(std::move(pause)) {}
+    TFaxOrderSender(SendMailFunction sendMail, PauseFunction pause)
+        : _sendMail(std::move(sendMail)), _pause(std::move(pause))
+    {
+    }
 
     Outcome Send(const Request &request, QString &currentMessageId);
 

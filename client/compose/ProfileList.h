@@ -27,7 +27,8 @@ public:
 
     // Older profiles stored positions in the alphabetically sorted template lists; turns them into
     // positions of the lists as shown (in memory only).
-    void RemapProfileTemplateIndexes(const QStringList &coverSheets, const QStringList &enclosures, int isNewProfilesList);
+    void RemapProfileTemplateIndexes(const QStringList &coverSheets, const QStringList &enclosures,
+                                     int isNewProfilesList);
 
     const QList<TProfile> &Profiles() const { return _profiles; }
     int DefaultIndex() const { return _defaultIndex; } // may be no valid position

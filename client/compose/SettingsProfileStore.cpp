@@ -4,8 +4,8 @@
 
 QString TSettingsProfileStore::ProfileValue(const QString &keyWord, int index) const
 {
-#define QV_PROFILE_READ(word, def)                                                                  \
-    if (keyWord == QLatin1String(#word))                                                           \
+#define QV_PROFILE_READ(word, def)                                                                                     \
+    if (keyWord == QLatin1String(#word))                                                                               \
         return GetProfile##word(index);
     QV_PROFILE_VALUES(QV_PROFILE_READ)
 #undef QV_PROFILE_READ

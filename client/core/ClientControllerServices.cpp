@@ -5,14 +5,12 @@
 #include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/texts/TextHelpers.h"
 
-#include "commons_clients/settings/Settings.h"
 #include "client/core/TransportLayerAdapter.h"
+#include "commons_clients/settings/Settings.h"
 #include "platform/system/UserFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
-
-
 
 TClientControllerServices CoreClientControllerServices()
 {
@@ -33,7 +31,9 @@ TClientControllerServices CoreClientControllerServices()
     services.GetTemplatesFolder = [] { return GetTemplatesFolder(); };
     services.ProgramFolder = [] { return QCoreApplication::applicationDirPath(); };
     services.ParseDateTimeText = [](const QString &text, QDateTime &value) { return ParseDateTimeText(text, value); };
-    services.SplitFromRight = [](const QString &delimiters, const QString &text) { return SplitFromRight(delimiters, text); };
+    services.SplitFromRight = [](const QString &delimiters, const QString &text) {
+        return SplitFromRight(delimiters, text);
+    };
     services.GetWordVersion = [] { return GetWordVersion(); };
     services.DeleteFolder = [](const QString &folder) { return QDir(folder).removeRecursively(); };
     services.TransportFactory = std::make_shared<TTransportLayerFactoryAdapter>();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "client/core/ClientDialogs.h"
+#include "client/core/ClientJournalWindows.h"
 #include "client/core/ClientPrinter.h"
 #include "client/core/ClientTransport.h"
-#include "client/core/ClientJournalWindows.h"
 #include "client/core/FaxFormCollection.h"
 
 #include <QDateTime>
@@ -79,7 +79,6 @@ struct TClientControllerServices
     // Windows the controller opens; each returns false when that window is not available.
     std::function<bool(TFaxClientController &, const TComposeRequest &)> OpenComposeForm;
     std::function<bool(TFaxClientController &)> OpenConfigForm;
-
 };
 
 TClientControllerServices CoreClientControllerServices();

@@ -1,10 +1,10 @@
 #include "client/core/FaxClientController.h"
 
 #include "client/compose/ComposeRecipients.h"
-#include "commons_clients/records/FaxEx.h"
-#include "documents/ordertext/FaxMessageConverter.h"
 #include "client/faxserver/FaxServerUi.h"
+#include "commons_clients/records/FaxEx.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "documents/ordertext/FaxMessageConverter.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -76,10 +76,7 @@ IFaxServerUi &silentFaxServerUi()
     return ui;
 }
 
-QString formatOrderTime(const QDateTime &time)
-{
-    return time.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
-}
+QString formatOrderTime(const QDateTime &time) { return time.toString(QStringLiteral("dd.MM.yyyy hh:mm")); }
 
 } // namespace
 
@@ -96,8 +93,8 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
         _quorvanePrinter = _services.CreatePrinter();
     if (_services.CreateScanEngine)
         _scanEngine = _services.CreateScanEngine();
-    _formCollection = _services.CreateFormCollection ? _services.CreateFormCollection()
-                                                     : std::make_unique<TFaxFormCollection>();
+    _formCollection =
+        _services.CreateFormCollection ? _services.CreateFormCollection() : std::make_unique<TFaxFormCollection>();
 
     _faxServerEnvironment = TFaxServerEnvironment::FromSettings();
     if (_services.GetWorkTempFolder) {
@@ -198,10 +195,7 @@ void TFaxClientController::Logout()
     _transportLayer.reset();
 }
 
-bool TFaxClientController::IsConnectionReady() const
-{
-    return _transportLayer && _transportLayer->IsConnectionOpen();
-}
+bool TFaxClientController::IsConnectionReady() const { return _transportLayer && _transportLayer->IsConnectionOpen(); }
 
 void TFaxClientController::showTransportError(const TErrorObject &error)
 {
@@ -319,10 +313,7 @@ bool TFaxClientController::openCompose(const TComposeRequest &request, bool show
     return _services.OpenComposeForm(*this, request);
 }
 
-void TFaxClientController::NewFax()
-{
-    openCompose({TComposeRequest::NewFax}, false);
-}
+void TFaxClientController::NewFax() { openCompose({TComposeRequest::NewFax}, false); }
 
 void TFaxClientController::NewFaxToSender(const QString &senderEmail, const QString &senderName)
 {
@@ -408,8 +399,8 @@ QString TFaxClientController::MassFaxAddress(const QString &faxserverEMail, cons
 
 bool TFaxClientController::isInsideWorkFolder(const QString &file) const
 {
-    const QString folder = QFileInfo(_services.GetWorkTempFolder ? _services.GetWorkTempFolder() : _tempFolder)
-                               .canonicalFilePath();
+    const QString folder =
+        QFileInfo(_services.GetWorkTempFolder ? _services.GetWorkTempFolder() : _tempFolder).canonicalFilePath();
     const QString path = QFileInfo(file).canonicalFilePath();
     return !folder.isEmpty() && !path.isEmpty() && path.startsWith(withSlash(folder));
 }
@@ -440,9 +431,9 @@ int TFaxClientController::SendFaxEx(const QString &faxNumbers, const QString &su
                                     const QString &attachments, int templateID, int enclosureID,
                                     const QString &receiverName, const QString &receiverCompany,
                                     const QString &receiverPhone, const QString &senderName,
-                                    const QString &senderCompany, const QString &senderPhone,
-                                    const QString &senderFax, const QString &delay, int printQuality,
-                                    int sentNotification, int errorNotification, const QString &massFaxID)
+                                    const QString &senderCompany, const QString &senderPhone, const QString &senderFax,
+                                    const QString &delay, int printQuality, int sentNotification, int errorNotification,
+                                    const QString &massFaxID)
 {
     WaitCursor cursor;
     struct ResetWordFlag
@@ -502,7 +493,8 @@ int TFaxClientController::SendFaxEx(const QString &faxNumbers, const QString &su
     order.recipients = recipients.RecipientsText();
 
     QDateTime delayTime;
-    if (!delay.trimmed().isEmpty() && _services.ParseDateTimeText && _services.ParseDateTimeText(delay, delayTime) >= 0) {
+    if (!delay.trimmed().isEmpty() && _services.ParseDateTimeText &&
+        _services.ParseDateTimeText(delay, delayTime) >= 0) {
         order.SendeVerzoegerungAktiv = QStringLiteral("1");
         order.delayedDeliveryTime = formatOrderTime(delayTime);
     } else {
@@ -521,8 +513,8 @@ int TFaxClientController::SendFaxEx(const QString &faxNumbers, const QString &su
     mail.Recipients = MassFaxAddress(faxserverEMail, faxNumbers);
     mail.BodyText = order.GetFaxMessageText();
 
-    const QStringList parts = _services.SplitFromRight ? _services.SplitFromRight(QStringLiteral(";"), attachments)
-                                                       : QStringList();
+    const QStringList parts =
+        _services.SplitFromRight ? _services.SplitFromRight(QStringLiteral(";"), attachments) : QStringList();
     const bool word2007 = _services.GetWordVersion && _services.GetWordVersion() == QLatin1String("12");
     for (const QString &part : parts) {
         if (!QFileInfo(part).isFile())

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "client/core/ClientControllerServices.h"
-#include "commons_clients/records/ErrorObject.h"
 #include "client/core/FaxFormCollection.h"
-#include "client/faxserver/FaxServerEnvironment.h"
 #include "client/core/TemplateCatalogue.h"
+#include "client/faxserver/FaxServerEnvironment.h"
+#include "commons_clients/records/ErrorObject.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -54,8 +54,7 @@ public:
                  bool showFaxStatus);
     void ShowConfigForm();
     void ShowJournalForm();
-    bool ShowDetailedJournalForm(const QDateTime &beginDateTime, const QDateTime &endDateTime,
-                                 bool pendingsFaxesMode);
+    bool ShowDetailedJournalForm(const QDateTime &beginDateTime, const QDateTime &endDateTime, bool pendingsFaxesMode);
     int GetServerVersion();
     void ClearAllForms();
 

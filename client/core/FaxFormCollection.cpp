@@ -78,12 +78,6 @@ void TFaxFormCollection::clear(QList<QPointer<QObject>> &forms, bool bringToFron
     forms.clear();
 }
 
-void TFaxFormCollection::ClearFaxForms()
-{
-    clear(m_faxForms, true);
-}
+void TFaxFormCollection::ClearFaxForms() { clear(m_faxForms, true); }
 
-void TFaxFormCollection::ClearViewerForms()
-{
-    clear(m_viewerForms, false);
-}
+void TFaxFormCollection::ClearViewerForms() { clear(m_viewerForms, false); }

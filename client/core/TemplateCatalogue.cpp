@@ -1,9 +1,9 @@
 #include "client/core/TemplateCatalogue.h"
 
-#include "commons_clients/records/ClientDataPacket.h"
 #include "client/faxserver/FaxServerUi.h"
 #include "client/faxserver/FaxServerVersion.h"
 #include "client/faxserver/FaxTCPClient.h"
+#include "commons_clients/records/ClientDataPacket.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
 
@@ -33,8 +33,8 @@ bool TTemplateCatalogue::LoadTemplates(bool showMessages)
 {
     m_templatesFolder = TFaxServerEnvironment::FileInFolder(m_env.TemplatesFolder(), QString());
     bool refreshFailed = false;
-    if (m_env.IsIP() && (m_templatesFolder.isEmpty() ||
-                         !TFaxTCPClient::GetNewTemplatesFromServer(m_templatesFolder, m_env.ServerIP(), m_env.ServerPort()))) {
+    if (m_env.IsIP() && (m_templatesFolder.isEmpty() || !TFaxTCPClient::GetNewTemplatesFromServer(
+                                                            m_templatesFolder, m_env.ServerIP(), m_env.ServerPort()))) {
         refreshFailed = true;
         if (showMessages)
             m_ui.ShowMessage(nullptr, GetLanguageText(74), GetLanguageText(49), IFaxServerUi::iconInformation);

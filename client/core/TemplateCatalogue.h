@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/faxserver/FaxServerEnvironment.h"
 #include "client/core/TemplateList.h"
+#include "client/faxserver/FaxServerEnvironment.h"
 
 #include <QStringList>
 

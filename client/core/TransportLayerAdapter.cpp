@@ -8,10 +8,7 @@ bool TTransportLayerAdapter::IsConnectionOpen()
     return m_layer && m_layer->Connector() && m_layer->Connector()->IsConnectionOpen();
 }
 
-bool TTransportLayerAdapter::CreateConnect(TErrorObject &error)
-{
-    return m_layer && m_layer->CreateConnect(error);
-}
+bool TTransportLayerAdapter::CreateConnect(TErrorObject &error) { return m_layer && m_layer->CreateConnect(error); }
 
 void TTransportLayerAdapter::DestroyConnect()
 {
@@ -39,8 +36,7 @@ std::unique_ptr<IClientTransport> TTransportLayerFactoryAdapter::CreateTransport
     return std::make_unique<TTransportLayerAdapter>(std::move(layer));
 }
 
-bool TTransportLayerFactoryAdapter::ChangeTransportLayer(std::unique_ptr<IClientTransport> &layer,
-                                                         TErrorObject &error)
+bool TTransportLayerFactoryAdapter::ChangeTransportLayer(std::unique_ptr<IClientTransport> &layer, TErrorObject &error)
 {
     std::unique_ptr<TAbstractTransportLayer> current;
     if (auto *adapter = dynamic_cast<TTransportLayerAdapter *>(layer.get()))

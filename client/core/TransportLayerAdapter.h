@@ -1,7 +1,7 @@
 #pragma once
 
-#include "transports/core/AbstractTransportLayer.h"
 #include "client/core/ClientTransport.h"
+#include "transports/core/AbstractTransportLayer.h"
 
 #include <memory>
 

@@ -20,7 +20,8 @@ QString TFaxServerAddress::GetFaxServerRecipient(const QString &typedNumbers) co
 
 QString TFaxServerAddress::BuildFaxServerAddress(const QStringList &pieces, const QString &typedNumbers) const
 {
-    QString address = _faxServerEMail.contains(u'@') ? FormatLongEmailAddress(pieces, _faxServerEMail) : _faxServerEMail;
+    QString address =
+        _faxServerEMail.contains(u'@') ? FormatLongEmailAddress(pieces, _faxServerEMail) : _faxServerEMail;
     QString numbers = numbersForAddress(typedNumbers);
     if (numbers.contains(u';'))
         numbers = u'"' + numbers + u'"';

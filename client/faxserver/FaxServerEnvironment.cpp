@@ -1,7 +1,7 @@
 #include "client/faxserver/FaxServerEnvironment.h"
 
-#include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/FolderHelpers.h"
 
 #include <QDir>
 

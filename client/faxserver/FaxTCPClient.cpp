@@ -1,8 +1,8 @@
 #include "client/faxserver/FaxTCPClient.h"
 
+#include "client/faxserver/FaxServerEnvironment.h"
 #include "commons_clients/records/ClientDataPacket.h"
 #include "commons_clients/texts/DateTimeNumber.h"
-#include "client/faxserver/FaxServerEnvironment.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>

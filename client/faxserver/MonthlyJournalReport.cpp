@@ -23,7 +23,8 @@ TMonthlyJournalReport::TOutcome TMonthlyJournalReport::Show(QWidget *owner, cons
         const QString type = detailed ? QStringLiteral("detailed") : QStringLiteral("compact");
         if (TFaxServerVersion::FromGreeting(greeting) == 1) {
             outcome = FetchFailed;
-            if (!file.isEmpty() && TFaxTCPClient::GetOrdersLogFromServer(month.month(), month.year(), owner_email, type, file, host, port)) {
+            if (!file.isEmpty() && TFaxTCPClient::GetOrdersLogFromServer(month.month(), month.year(), owner_email, type,
+                                                                         file, host, port)) {
                 m_ui.OpenDocument(file);
                 outcome = Opened;
             }

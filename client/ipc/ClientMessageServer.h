@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ipc/LocalFrameServer.h"
 #include "client/ipc/WindowMessageDispatcher.h"
+#include "platform/ipc/LocalFrameServer.h"
 
 // The client's registered window messages, received on the message socket; each request gets
 // its reply on the connection it came from.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ipc/LocalFrameServer.h"
 #include "client/ipc/PipeCommandDispatcher.h"
+#include "platform/ipc/LocalFrameServer.h"
 
 // The client's named pipe: every request document is carried out, and its answer goes to every
 // connected client (the add-ins take the first answer of the kind they wait for).

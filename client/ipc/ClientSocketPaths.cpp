@@ -13,17 +13,8 @@ QString inRuntimeFolder(const QString &name, QString *error)
 
 } // namespace
 
-QString ClientPipeSocketPath(QString *error)
-{
-    return inRuntimeFolder(GetPipeServerName(), error);
-}
+QString ClientPipeSocketPath(QString *error) { return inRuntimeFolder(GetPipeServerName(), error); }
 
-QString ClientMessageSocketPath(QString *error)
-{
-    return inRuntimeFolder(kClientMessageServerName, error);
-}
+QString ClientMessageSocketPath(QString *error) { return inRuntimeFolder(kClientMessageServerName, error); }
 
-QString ClientInstanceLockPath(QString *error)
-{
-    return inRuntimeFolder(kClientInstanceLockName, error);
-}
+QString ClientInstanceLockPath(QString *error) { return inRuntimeFolder(kClientInstanceLockName, error); }

@@ -41,14 +41,15 @@ constexpr std::array<PipeWord, 18> kPipeWords{{
 // reads the declaration version "1" that the add-ins write as "1.0", which the XML reader wants.
 QString decodeDocument(const QByteArray &bytes)
 {
-    std::optional<QStringConverter::Encoding> encoding =
-        QStringConverter::encodingForData(bytes, char16_t('<'));
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes, char16_t('<'));
     if (!encoding) {
-        static const QRegularExpression declared(QStringLiteral("^<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
+        static const QRegularExpression declared(
+            QStringLiteral("^<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
         const auto match = declared.match(QString::fromLatin1(bytes.left(200)));
         if (match.hasMatch())
             encoding = QStringConverter::encodingForName(match.captured(1).toLatin1().constData());
-        if (!encoding && match.hasMatch() && match.captured(1).compare(QLatin1String("windows-1252"), Qt::CaseInsensitive) == 0)
+        if (!encoding && match.hasMatch() &&
+            match.captured(1).compare(QLatin1String("windows-1252"), Qt::CaseInsensitive) == 0)
             encoding = QStringConverter::Latin1;
     }
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8), QStringDecoder::Flag::Stateless);
@@ -62,8 +63,7 @@ QString decodeDocument(const QByteArray &bytes)
             static const QRegularExpression version(QStringLiteral("version\\s*=\\s*([\"'])1\\1"));
             const auto match = version.match(declaration);
             if (match.hasMatch())
-                declaration.replace(match.capturedStart(), match.capturedLength(),
-                                    QStringLiteral("version=\"1.0\""));
+                declaration.replace(match.capturedStart(), match.capturedLength(), QStringLiteral("version=\"1.0\""));
             text = declaration + text.mid(end);
         }
     }

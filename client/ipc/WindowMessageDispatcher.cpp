@@ -48,9 +48,8 @@ void TWindowMessageDispatcher::Handle(const QByteArray &request, const ReplyFunc
 QByteArray TWindowMessageDispatcher::BuildRequest(const QString &message, qint64 wParam, qint64 lParam,
                                                   const QString &data)
 {
-    QJsonObject object{{QStringLiteral("message"), message},
-                       {QStringLiteral("wParam"), wParam},
-                       {QStringLiteral("lParam"), lParam}};
+    QJsonObject object{
+        {QStringLiteral("message"), message}, {QStringLiteral("wParam"), wParam}, {QStringLiteral("lParam"), lParam}};
     if (!data.isEmpty())
         object.insert(QStringLiteral("data"), data);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);

@@ -6,7 +6,8 @@
 inline const QString kWmQuorvaneTerminate = QStringLiteral("WM_QUORVANE_TERMINATE");
 inline const QString kWmQuorvaneContextAddAtach = QStringLiteral("WM_QUORVANE_CONTEXT_ADD_ATACH");
 inline const QString kWmQuorvaneCheckStatus = QStringLiteral("WM_QUORVANE_CHECK_STATUS");
-inline const QString kWmQuorvaneLoadTemplatesAndExtensions = QStringLiteral("WM_QUORVANE_LOAD_TEMPLATES_AND_EXTENSIONS");
+inline const QString kWmQuorvaneLoadTemplatesAndExtensions =
+    QStringLiteral("WM_QUORVANE_LOAD_TEMPLATES_AND_EXTENSIONS");
 inline const QString kWmQuorvaneSendFaxEx = QStringLiteral("WM_QUORVANE_SEND_FAX_EX");
 inline const QString kWmQuorvaneNewFax = QStringLiteral("WM_QUORVANE_NEW_FAX");
 inline const QString kWmTaskbarCreated = QStringLiteral("TaskbarCreated");

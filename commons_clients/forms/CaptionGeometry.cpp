@@ -15,14 +15,8 @@ TCaptionGeometry::TCaptionGeometry(QSize formSize, TFlags flags)
 
 QRect TCaptionGeometry::TopBar() const { return QRect(0, 0, m_size.width(), m_captionHeight); }
 QRect TCaptionGeometry::LeftEdge() const { return QRect(0, 0, m_border, m_size.height()); }
-QRect TCaptionGeometry::RightEdge() const
-{
-    return QRect(m_size.width() - m_border, 0, m_border, m_size.height());
-}
-QRect TCaptionGeometry::BottomEdge() const
-{
-    return QRect(0, m_size.height() - m_border, m_size.width(), m_border);
-}
+QRect TCaptionGeometry::RightEdge() const { return QRect(m_size.width() - m_border, 0, m_border, m_size.height()); }
+QRect TCaptionGeometry::BottomEdge() const { return QRect(0, m_size.height() - m_border, m_size.width(), m_border); }
 
 QPoint TCaptionGeometry::IconPosition(QSize iconSize) const
 {

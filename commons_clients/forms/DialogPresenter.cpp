@@ -14,10 +14,11 @@ namespace {
 class TWindowDialogPresenter : public IDialogPresenter
 {
 public:
-    int ShowMessageBoxForm(QWidget *owner, const QString &caption, const QString &text,
-                           const QStringList &buttonTexts, bool question) override
+    int ShowMessageBoxForm(QWidget *owner, const QString &caption, const QString &text, const QStringList &buttonTexts,
+                           bool question) override
     {
-        QPointer<TQuorvaneMessageBoxForm> form = new TQuorvaneMessageBoxForm(owner, caption, text, buttonTexts, question);
+        QPointer<TQuorvaneMessageBoxForm> form =
+            new TQuorvaneMessageBoxForm(owner, caption, text, buttonTexts, question);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->raise();
         const int result = form->exec();
@@ -32,16 +33,31 @@ public:
         box.setWindowTitle(caption);
         box.setText(text);
         switch (icon) {
-        case TMessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case TMessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case TMessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-        case TMessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case TMessageIcon::None: break;
+        case TMessageIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case TMessageIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case TMessageIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case TMessageIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case TMessageIcon::None:
+            break;
         }
         switch (buttons) {
-        case TMessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-        case TMessageButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-        case TMessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case TMessageButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case TMessageButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case TMessageButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
         case TMessageButtons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
@@ -49,10 +65,14 @@ public:
         box.exec();
         QAbstractButton *clicked = box.clickedButton();
         switch (clicked ? box.standardButton(clicked) : QMessageBox::Cancel) {
-        case QMessageBox::Ok: return mrOk;
-        case QMessageBox::Yes: return mrYes;
-        case QMessageBox::No: return mrNo;
-        default: return mrCancel;
+        case QMessageBox::Ok:
+            return mrOk;
+        case QMessageBox::Yes:
+            return mrYes;
+        case QMessageBox::No:
+            return mrNo;
+        default:
+            return mrCancel;
         }
     }
 

@@ -28,8 +28,8 @@ public:
                                    const QStringList &buttonTexts, bool question) = 0;
 
     // The plain system message box with an icon.
-    virtual int ShowSystemMessageBox(QWidget *owner, const QString &caption, const QString &text,
-                                     TMessageIcon icon, TMessageButtons buttons) = 0;
+    virtual int ShowSystemMessageBox(QWidget *owner, const QString &caption, const QString &text, TMessageIcon icon,
+                                     TMessageButtons buttons) = 0;
 
     // Any other modal window (about box, pickers, editors): runs it and returns its result.
     virtual int ExecModal(QDialog *dialog) = 0;

@@ -33,10 +33,7 @@ TFormChrome::TFormChrome(QWidget *host) : QObject(host), m_host(host)
     ApplyMargins();
 }
 
-TCaptionGeometry TFormChrome::Geometry() const
-{
-    return TCaptionGeometry(m_host ? m_host->size() : QSize(), m_flags);
-}
+TCaptionGeometry TFormChrome::Geometry() const { return TCaptionGeometry(m_host ? m_host->size() : QSize(), m_flags); }
 
 QRect TFormChrome::WorkArea() const { return m_workArea ? m_workArea() : PrimaryWorkArea(); }
 
@@ -70,10 +67,14 @@ void TFormChrome::ApplyMargins()
 bool TFormChrome::IsButtonFocused(TCaptionHit button) const
 {
     switch (button) {
-    case chCloseButton: return m_closeFocused;
-    case chExpandButton: return m_expandFocused;
-    case chCollapseButton: return m_collapseFocused;
-    default: return false;
+    case chCloseButton:
+        return m_closeFocused;
+    case chExpandButton:
+        return m_expandFocused;
+    case chCollapseButton:
+        return m_collapseFocused;
+    default:
+        return false;
     }
 }
 
@@ -165,10 +166,17 @@ bool TFormChrome::PressAt(QPoint position, QPoint globalPosition)
 {
     const TCaptionGeometry g = Geometry();
     switch (g.HitTest(position)) {
-    case chCloseButton: m_host->close(); return true;
-    case chExpandButton: ToggleMaximised(); return true;
-    case chCollapseButton: Minimise(); return true;
-    default: break;
+    case chCloseButton:
+        m_host->close();
+        return true;
+    case chExpandButton:
+        ToggleMaximised();
+        return true;
+    case chCollapseButton:
+        Minimise();
+        return true;
+    default:
+        break;
     }
     if (m_flags.canResize && !m_maximised && m_host->windowHandle()) {
         Qt::Edges edges;
@@ -214,8 +222,8 @@ bool TFormChrome::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton
-            && PressAt(mouse->position().toPoint(), mouse->globalPosition().toPoint()))
+        if (mouse->button() == Qt::LeftButton &&
+            PressAt(mouse->position().toPoint(), mouse->globalPosition().toPoint()))
             return true;
         break;
     }

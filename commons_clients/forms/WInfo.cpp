@@ -89,7 +89,8 @@ TWInfo::TWInfo(QWidget *owner, TVersionReader versionReader, TUrlOpener urlOpene
     m_lblNotice->setText(QStringLiteral("\u00a9 %1 %2. All rights reserved.")
                              .arg(QDate::currentDate().toString(QStringLiteral("yyyy")), QLatin1String(kMakerName)));
 
-    m_lblLink = new TLinkLabel(WebSite().host(), [this] { OpenWebSite(); }, this);
+    m_lblLink = new TLinkLabel(
+        WebSite().host(), [this] { OpenWebSite(); }, this);
     m_lblLink->setObjectName(QStringLiteral("lblLink"));
     m_lblLink->setGeometry(24, 160, 250, 20);
 

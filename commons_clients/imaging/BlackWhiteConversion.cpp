@@ -28,8 +28,7 @@ std::mt19937 &processRandom()
 
 // Luminance of one row into lum; threshold kinds weight green 150 and blue 30, diffusing kinds 151/29.
 // The sums fit 16 bits (at most 256 * 255), which lets the compiler work on eight pixels at a time.
-template <int G, int B>
-void rowLuminance(const QRgb *pixels, int width, quint8 *lum)
+template <int G, int B> void rowLuminance(const QRgb *pixels, int width, quint8 *lum)
 {
     const quint8 *bytes = reinterpret_cast<const quint8 *>(pixels); // blue, green, red, unused
     for (int x = 0; x < width; ++x) {

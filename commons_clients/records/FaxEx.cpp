@@ -53,10 +53,7 @@ const char *QualityName(TPrintQuality quality)
     return quality == LowPrintQuality ? "LowPrintQuality" : "HighPrintQuality";
 }
 
-bool IsQuotable(QChar c)
-{
-    return c.unicode() >= 32 && c.unicode() <= 127 && c != QLatin1Char('\'');
-}
+bool IsQuotable(QChar c) { return c.unicode() >= 32 && c.unicode() <= 127 && c != QLatin1Char('\''); }
 
 // Runs of printable 7-bit characters between apostrophes, every other UTF-16 code as "#n";
 // a text over 64 characters starts on its own line, and each line holds at most 64 of them.
@@ -97,10 +94,7 @@ QByteArray EncodeString(const QString &text, const QByteArray &indent)
 class TComponentTextReader
 {
 public:
-    explicit TComponentTextReader(const QByteArray &text)
-        : m_text(text)
-    {
-    }
+    explicit TComponentTextReader(const QByteArray &text) : m_text(text) {}
 
     bool Read(TFaxEx &target);
     QString Error() const { return m_error; }
@@ -306,15 +300,9 @@ bool SetError(QString *errorMessage, const QString &text)
 
 } // namespace
 
-QString TFaxEx::JobFileName()
-{
-    return QStringLiteral("FaxEx.xml");
-}
+QString TFaxEx::JobFileName() { return QStringLiteral("FaxEx.xml"); }
 
-QString TFaxEx::JobFilePath(const QString &workTempFolder)
-{
-    return workTempFolder + JobFileName();
-}
+QString TFaxEx::JobFilePath(const QString &workTempFolder) { return workTempFolder + JobFileName(); }
 
 QByteArray TFaxEx::ToComponentText() const
 {

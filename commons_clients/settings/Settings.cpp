@@ -2,13 +2,9 @@
 
 #include "platform/secrets/SecretStore.h"
 
-namespace
-{
+namespace {
 
-bool printerSettingsLocked()
-{
-    return GetNoRightsToChangePrintersSettings();
-}
+bool printerSettingsLocked() { return GetNoRightsToChangePrintersSettings(); }
 
 // Passwords, logins and tokens: in the secret store when one answers. Otherwise the user's
 // registry file keeps them, scrambled or, for tokens, plain. A value in the file is always the
@@ -48,10 +44,7 @@ void writeSecret(const QString &name, const QString &plain, bool scrambled)
     ClientRegWriteString(name, scrambled ? ScramblePassword(plain, false) : plain, ssMain);
 }
 
-QString expandFolder(const QString &value)
-{
-    return IsEnvironmentMacro(value) ? ExpandPathMacro(value) : value;
-}
+QString expandFolder(const QString &value) { return IsEnvironmentMacro(value) ? ExpandPathMacro(value) : value; }
 
 QVariant readPlain(const TSettingInfo &s, bool registryOnly, bool machineOnly)
 {
@@ -85,10 +78,7 @@ void writePlain(const TSettingInfo &s, const QVariant &value, bool registryOnly)
     TSettingInfo{sk##name,      QStringLiteral(#name), ss##section,           TSettingType::type,                      \
                  QVariant(def), TSettingStore::store,  TSettingAccess::access},
 
-QList<TSettingInfo> buildCatalogue()
-{
-    return {QV_SETTINGS_CATALOGUE(QV_SETTING_ROW)};
-}
+QList<TSettingInfo> buildCatalogue() { return {QV_SETTINGS_CATALOGUE(QV_SETTING_ROW)}; }
 #undef QV_SETTING_ROW
 
 } // namespace
@@ -105,10 +95,7 @@ bool TSettingInfo::isFolder() const
            store == TSettingStore::RegFolder;
 }
 
-bool TSettingInfo::isSecret() const
-{
-    return store == TSettingStore::Scrambled || store == TSettingStore::Token;
-}
+bool TSettingInfo::isSecret() const { return store == TSettingStore::Scrambled || store == TSettingStore::Token; }
 
 const QList<TSettingInfo> &SettingsCatalogue()
 {
@@ -116,10 +103,7 @@ const QList<TSettingInfo> &SettingsCatalogue()
     return rows;
 }
 
-const TSettingInfo &SettingInfo(TSettingKey key)
-{
-    return SettingsCatalogue().at(key);
-}
+const TSettingInfo &SettingInfo(TSettingKey key) { return SettingsCatalogue().at(key); }
 
 QVariant ReadSetting(TSettingKey key)
 {
@@ -177,15 +161,9 @@ void WriteSetting(TSettingKey key, const QVariant &value)
 #define QV_SETTING_CONVERT_Int(v) static_cast<qint32>((v).toInt())
 #define QV_SETTING_CONVERT_Str(v) (v).toString()
 #define QV_SETTING_DEFINE_GET(name, type)                                                                              \
-    QV_SETTING_RESULT_##type Get##name()                                                                               \
-    {                                                                                                                  \
-        return QV_SETTING_CONVERT_##type(ReadSetting(sk##name));                                                       \
-    }
+    QV_SETTING_RESULT_##type Get##name() { return QV_SETTING_CONVERT_##type(ReadSetting(sk##name)); }
 #define QV_SETTING_DEFINE_SET(name, type)                                                                              \
-    void Set##name(QV_SETTING_PARAM_##type value)                                                                      \
-    {                                                                                                                  \
-        WriteSetting(sk##name, QVariant(value));                                                                       \
-    }
+    void Set##name(QV_SETTING_PARAM_##type value) { WriteSetting(sk##name, QVariant(value)); }
 #define QV_SETTING_DEFINE_GetSet(name, type) QV_SETTING_DEFINE_GET(name, type) QV_SETTING_DEFINE_SET(name, type)
 #define QV_SETTING_DEFINE_Get(name, type) QV_SETTING_DEFINE_GET(name, type)
 #define QV_SETTING_DEFINE_Set(name, type) QV_SETTING_DEFINE_SET(name, type)

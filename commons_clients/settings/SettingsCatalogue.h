@@ -117,7 +117,8 @@ enum class TSettingAccess { GetSet, Get, Set };
 enum TSettingKey { QV_SETTINGS_CATALOGUE(QV_SETTING_KEY) skSettingsCount };
 #undef QV_SETTING_KEY
 
-struct TSettingInfo {
+struct TSettingInfo
+{
     TSettingKey key;
     QString name;
     TSettingsSection section;

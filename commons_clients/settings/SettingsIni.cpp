@@ -7,8 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace
-{
+namespace {
 
 const QString kIniFileName = QStringLiteral("QuorvaneClientSettings.ini");
 
@@ -24,15 +23,9 @@ QString SettingsIniSharedPath()
     return folder + kIniFileName;
 }
 
-bool TestIniWritable(const QString &fileName)
-{
-    return AtomicFile::isWritable(fileName);
-}
+bool TestIniWritable(const QString &fileName) { return AtomicFile::isWritable(fileName); }
 
-bool IsSettingsIniWritable()
-{
-    return IsUserAdmin() && TestIniWritable(SettingsIniSharedPath());
-}
+bool IsSettingsIniWritable() { return IsUserAdmin() && TestIniWritable(SettingsIniSharedPath()); }
 
 bool OpenSettingsIni(std::unique_ptr<TSettingsIni> *ini)
 {

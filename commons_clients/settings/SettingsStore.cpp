@@ -5,8 +5,7 @@
 #include <functional>
 #include <optional>
 
-namespace
-{
+namespace {
 
 // Reads `name` through `read` following the read rule; `operation` names the failure text.
 template <typename T>

@@ -78,8 +78,8 @@ void DeleteFileAndTmpTwin(const QString &file)
         return;
     QFile::remove(file);
     const QFileInfo info(file);
-    const QString base = info.fileName().contains(u'.') ? info.fileName().left(info.fileName().lastIndexOf(u'.'))
-                                                         : info.fileName();
+    const QString base =
+        info.fileName().contains(u'.') ? info.fileName().left(info.fileName().lastIndexOf(u'.')) : info.fileName();
     QFile::remove(info.dir().filePath(base + QStringLiteral(".tmp")));
 }
 
@@ -94,7 +94,8 @@ bool DeleteFolder(const QString &folder)
         return false;
     // Entries of a folder without write permission cannot be removed; the owner may change that.
     ::chmod(native.constData(), (st.st_mode & 07777) | S_IRWXU);
-    const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         const QString child = path + u'/' + entry;
         struct stat cst = {};
@@ -171,7 +172,8 @@ QIcon GetAssociatedIcon(const QString &file, int)
 
 bool IsPictureFile(const QString &file)
 {
-    static const QStringList kPictureExtensions = {"bmp", "dib", "gif", "tif", "tiff", "jpeg", "jpe", "jfif", "jpg", "png"};
+    static const QStringList kPictureExtensions = {"bmp",  "dib", "gif",  "tif", "tiff",
+                                                   "jpeg", "jpe", "jfif", "jpg", "png"};
     return kPictureExtensions.contains(QFileInfo(file).suffix(), Qt::CaseInsensitive);
 }
 

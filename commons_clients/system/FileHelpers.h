@@ -11,10 +11,7 @@
 class ETempFileError : public std::runtime_error
 {
 public:
-    explicit ETempFileError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
+    explicit ETempFileError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
     QString Message() const { return m_message; }
 
 private:

@@ -1,8 +1,8 @@
 #include "commons_clients/system/FolderHelpers.h"
 
+#include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/EnvironmentMacros.h"
 #include "platform/system/ModulePaths.h"
-#include "commons_clients/settings/Settings.h"
 #include "platform/system/UserFolders.h"
 
 #include <QDir>
@@ -11,10 +11,7 @@
 
 namespace {
 
-QString withSlash(const QString &path)
-{
-    return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/';
-}
+QString withSlash(const QString &path) { return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/'; }
 
 // Creates a missing folder (its last level private); an existing folder is taken as it is.
 bool ensureFolder(const QString &folder)
@@ -39,10 +36,7 @@ QString systemWorkFolderCreated()
 
 } // namespace
 
-QString GetSystemTempPath()
-{
-    return UserFolders::UserTempFolder();
-}
+QString GetSystemTempPath() { return UserFolders::UserTempFolder(); }
 
 QString GetSystemTempWorkFolder()
 {
@@ -113,10 +107,7 @@ QString GetSignaturesFolder()
     return folder;
 }
 
-QString GetModuleFolder()
-{
-    return ModuleFolder();
-}
+QString GetModuleFolder() { return ModuleFolder(); }
 
 bool IsPathChanged(const QString &storedPath, const QString &newText)
 {

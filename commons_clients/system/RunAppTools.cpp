@@ -60,7 +60,4 @@ int RunHiddenExitCode()
     return process->exitCode();
 }
 
-void CloseRunHandles()
-{
-    killAndForget(lastProcess());
-}
+void CloseRunHandles() { killAndForget(lastProcess()); }

@@ -2,10 +2,7 @@
 
 #include <QStandardPaths>
 
-bool RegisterComServer(const QString &, bool)
-{
-    return false;
-}
+bool RegisterComServer(const QString &, bool) { return false; }
 
 QString GetShellFolderPath(int kind)
 {
@@ -25,7 +22,4 @@ bool CreateShellLink(const QString &, int, QString &linkPath)
     return false;
 }
 
-bool DeleteShellLink(const QString &, int)
-{
-    return false;
-}
+bool DeleteShellLink(const QString &, int) { return false; }

@@ -87,8 +87,8 @@ bool GetFileVersion(const QString &file, int &major, int &minor, int &release, i
 QString UserGuidePath(const QString &language)
 {
     const bool english = language.isEmpty() || language == QLatin1String("English");
-    const QString path =
-        GetClientProgramFolder() + (english ? QStringLiteral("doc/userguide_en.pdf") : QStringLiteral("doc/userguide_de.pdf"));
+    const QString path = GetClientProgramFolder() +
+                         (english ? QStringLiteral("doc/userguide_en.pdf") : QStringLiteral("doc/userguide_de.pdf"));
     return QFileInfo(path).isFile() ? path : QString();
 }
 

@@ -1,10 +1,10 @@
 #include "commons_clients/texts/LanguageTexts.h"
 
-#include "platform/groupwise/GroupWiseEnvironment.h"
 #include "commons_clients/texts/LanguageFile.h"
-#include "platform/system/ModulePaths.h"
+#include "platform/groupwise/GroupWiseEnvironment.h"
 #include "platform/settings/PathCase.h"
 #include "platform/settings/Registry.h"
+#include "platform/system/ModulePaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,23 +41,19 @@ QString languagesFolderBeside(const QString &programFolder)
 
 QString languageFilePath(const QString &folder, const QString &name)
 {
-    const QString base = folder.isEmpty() ? languagesFolderBeside(ProgramFolder())
-                                          : (folder.endsWith(u'/') ? folder : folder + u'/');
+    const QString base =
+        folder.isEmpty() ? languagesFolderBeside(ProgramFolder()) : (folder.endsWith(u'/') ? folder : folder + u'/');
     return ResolvePathIgnoringCase(base + name + QStringLiteral(".lgx"));
 }
 
-
 } // namespace
 
-QString LanguageTextName(int number)
-{
-    return QString::number(number).rightJustified(5, u'0');
-}
+QString LanguageTextName(int number) { return QString::number(number).rightJustified(5, u'0'); }
 
 bool IsSafeLanguageName(const QString &languageName)
 {
-    return !languageName.contains(u'/') && !languageName.contains(u'\\') && !languageName.contains(QLatin1String(".."))
-        && !languageName.contains(QChar(0));
+    return !languageName.contains(u'/') && !languageName.contains(u'\\') &&
+           !languageName.contains(QLatin1String("..")) && !languageName.contains(QChar(0));
 }
 
 bool LoadLanguage(const QString &languageName, const QString &folder)

@@ -59,9 +59,9 @@ int ParseDateTimeText(const QString &text, QDateTime &value)
     if (datePart.size() != 8 || timePart.size() != 5)
         return -1;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    if (!readNumber(QStringView(datePart).mid(0, 4), year) || !readNumber(QStringView(datePart).mid(4, 2), month)
-        || !readNumber(QStringView(datePart).mid(6, 2), day) || !readNumber(QStringView(timePart).mid(0, 2), hour)
-        || !readNumber(QStringView(timePart).mid(3, 2), minute))
+    if (!readNumber(QStringView(datePart).mid(0, 4), year) || !readNumber(QStringView(datePart).mid(4, 2), month) ||
+        !readNumber(QStringView(datePart).mid(6, 2), day) || !readNumber(QStringView(timePart).mid(0, 2), hour) ||
+        !readNumber(QStringView(timePart).mid(3, 2), minute))
         return -1;
     const QDate date(year, month, day);
     if (year < 1 || !date.isValid() || hour >= 24 || minute >= 60)

@@ -21,20 +21,14 @@ bool TFaxTiffReader::Open(const QString &path)
     return m_file != nullptr;
 }
 
-int TFaxTiffReader::PageCount() const
-{
-    return m_file ? int(TIFFNumberOfDirectories(m_file->handle())) : -1;
-}
+int TFaxTiffReader::PageCount() const { return m_file ? int(TIFFNumberOfDirectories(m_file->handle())) : -1; }
 
 bool TFaxTiffReader::SetPage(int index)
 {
     return m_file && index >= 0 && TIFFSetDirectory(m_file->handle(), tdir_t(index)) == 1;
 }
 
-bool TFaxTiffReader::NextPage()
-{
-    return m_file && TIFFReadDirectory(m_file->handle()) == 1;
-}
+bool TFaxTiffReader::NextPage() { return m_file && TIFFReadDirectory(m_file->handle()) == 1; }
 
 bool TFaxTiffReader::ReadPage(QImage &page)
 {
@@ -43,14 +37,14 @@ bool TFaxTiffReader::ReadPage(QImage &page)
     if (!tif)
         return false;
     uint16_t bits = 0, samples = 0;
-    if (!TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits) || bits != 1
-        || !TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples != 1) {
+    if (!TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits) || bits != 1 ||
+        !TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples != 1) {
         m_error = QStringLiteral("The page is not a black-and-white page (%1 bits, %2 samples)").arg(bits).arg(samples);
         return false;
     }
     uint32_t width = 0, height = 0;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)
-        || width == 0 || height == 0) {
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
+        width == 0 || height == 0) {
         m_error = QStringLiteral("The page has no size");
         return false;
     }
@@ -98,8 +92,8 @@ bool TFaxTiffReader::ReadColourPage(QImage &page)
     if (!tif)
         return false;
     uint32_t width = 0, height = 0;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)
-        || width == 0 || height == 0) {
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
+        width == 0 || height == 0) {
         m_error = QStringLiteral("The page has no size");
         return false;
     }
@@ -144,20 +138,20 @@ bool TFaxTiffReader::RawG4Page(QByteArray &data, int &width, int &height) const
         return false;
     uint16_t compression = 0, bits = 0, samples = 0, photometric = 0, fillOrder = FILLORDER_MSB2LSB;
     uint32_t w = 0, h = 0, options = 0;
-    if (!TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression) || compression != COMPRESSION_CCITTFAX4
-        || !TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits) || bits != 1
-        || !TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples != 1
-        || !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_MINISWHITE
-        || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)
-        || w == 0 || h == 0 || w > 65535 || h > 1000000)
+    if (!TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression) || compression != COMPRESSION_CCITTFAX4 ||
+        !TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits) || bits != 1 ||
+        !TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples != 1 ||
+        !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_MINISWHITE ||
+        !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) || w == 0 || h == 0 ||
+        w > 65535 || h > 1000000)
         return false;
     TIFFGetField(tif, TIFFTAG_FILLORDER, &fillOrder);
     TIFFGetField(tif, TIFFTAG_GROUP4OPTIONS, &options);
     if (fillOrder != FILLORDER_MSB2LSB || options != 0)
         return false;
     uint64_t *counts = nullptr;
-    if (!TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts || counts[0] == 0
-        || counts[0] > uint64_t(kMaxPageBytes))
+    if (!TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts || counts[0] == 0 ||
+        counts[0] > uint64_t(kMaxPageBytes))
         return false;
     data.resize(qsizetype(counts[0]));
     if (TIFFReadRawStrip(tif, 0, data.data(), tmsize_t(data.size())) != tmsize_t(data.size()))

@@ -14,8 +14,8 @@ TFaxTiffWriter::TFaxTiffWriter(const QString &target) : m_target(target)
 {
     const QFileInfo info(target);
     for (int attempt = 0; attempt < 16 && !m_file; ++attempt) {
-        m_temp = info.absolutePath() + "/." + info.fileName() + "."
-                 + QString::number(QRandomGenerator::global()->generate(), 16) + ".part";
+        m_temp = info.absolutePath() + "/." + info.fileName() + "." +
+                 QString::number(QRandomGenerator::global()->generate(), 16) + ".part";
         m_file = TTiffFile::CreateNew(m_temp);
         if (!m_file && QFile::exists(info.absolutePath()) && !QFile::exists(m_temp))
             break; // not a name clash: the folder refuses new files
@@ -69,8 +69,8 @@ void TFaxTiffWriter::WritePage(const QImage &page, double xResolution, double yR
         fail(QStringLiteral("page %1 is not a black-and-white page").arg(m_pages + 1));
     setTags(page.width(), page.height(), xResolution, yResolution, software, description);
     QByteArray buffer = TTIFFConversion::GetBitmapImageBuffer(page);
-    if (TIFFWriteEncodedStrip(m_file->handle(), 0, buffer.data(), tmsize_t(buffer.size())) < 0
-        || !TIFFWriteDirectory(m_file->handle()))
+    if (TIFFWriteEncodedStrip(m_file->handle(), 0, buffer.data(), tmsize_t(buffer.size())) < 0 ||
+        !TIFFWriteDirectory(m_file->handle()))
         fail(QStringLiteral("page %1").arg(m_pages + 1));
     ++m_pages;
 }
@@ -80,8 +80,8 @@ void TFaxTiffWriter::WriteRawG4Page(const QByteArray &data, int width, int heigh
 {
     setTags(width, height, xResolution, yResolution, QString(), QString());
     QByteArray copy = data;
-    if (TIFFWriteRawStrip(m_file->handle(), 0, copy.data(), tmsize_t(copy.size())) < 0
-        || !TIFFWriteDirectory(m_file->handle()))
+    if (TIFFWriteRawStrip(m_file->handle(), 0, copy.data(), tmsize_t(copy.size())) < 0 ||
+        !TIFFWriteDirectory(m_file->handle()))
         fail(QStringLiteral("page %1").arg(m_pages + 1));
     ++m_pages;
 }

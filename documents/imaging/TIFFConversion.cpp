@@ -1,9 +1,9 @@
 #include "documents/imaging/TIFFConversion.h"
 
-#include "documents/imaging/BitmapConversion.h"
-#include "documents/imaging/BitmapFile.h"
 #include "commons_clients/imaging/BlackWhiteConversion.h"
 #include "commons_clients/imaging/ConvertError.h"
+#include "documents/imaging/BitmapConversion.h"
+#include "documents/imaging/BitmapFile.h"
 #include "documents/imaging/FaxTiffReader.h"
 #include "documents/imaging/FaxTiffWriter.h"
 #include "documents/imaging/ImageError.h"
@@ -98,8 +98,7 @@ void writeUpright(TFaxTiffWriter &writer, QImage page, double xRes, double yRes)
 int resolutionOr(int value, int fallback) { return value > 0 ? value : fallback; }
 
 // Reads every page of a fax file and writes it again through change at the given resolutions.
-template <typename Change>
-void rewriteFaxFile(const QString &name, double xRes, double yRes, Change change)
+template <typename Change> void rewriteFaxFile(const QString &name, double xRes, double yRes, Change change)
 {
     TFaxTiffReader reader;
     if (!reader.Open(name) || reader.PageCount() <= 0)
@@ -118,8 +117,8 @@ int readResolution(const QString &name, int tag)
 {
     auto file = TTiffFile::OpenRead(name);
     float value = 0;
-    if (!file || !TIFFGetField(file->handle(), uint32_t(tag), &value) || !std::isfinite(value)
-        || std::fabs(value) > 1e6f)
+    if (!file || !TIFFGetField(file->handle(), uint32_t(tag), &value) || !std::isfinite(value) ||
+        std::fabs(value) > 1e6f)
         return -1;
     return qRound(value);
 }
@@ -191,9 +190,9 @@ QImage TTIFFConversion::SetImageBuffer(const QByteArray &imgbuffer, int width, i
 
 // ---- writing and reading ----
 
-int TTIFFConversion::ConvertFaxBMPToTIFF(const QStringList &bmpFiles, const QString &tiffFilename,
-                                         int ditheringType, int yResolution, int xResolution,
-                                         const QString &software, const QString &description)
+int TTIFFConversion::ConvertFaxBMPToTIFF(const QStringList &bmpFiles, const QString &tiffFilename, int ditheringType,
+                                         int yResolution, int xResolution, const QString &software,
+                                         const QString &description)
 {
     TFaxTiffWriter writer(tiffFilename);
     for (const QString &name : bmpFiles) {
@@ -285,7 +284,8 @@ int TTIFFConversion::MergeTIFFFiles(const QStringList &TIFFFileList, const QStri
                 const bool sameResolution = std::fabs(pageX - resX) < 0.5 && std::fabs(pageY - resY) < 0.5;
                 QByteArray raw;
                 int width = 0, height = 0;
-                if (sameResolution && reader.RawG4Page(raw, width, height) && !(height == FaxWidth && width != FaxWidth)) {
+                if (sameResolution && reader.RawG4Page(raw, width, height) &&
+                    !(height == FaxWidth && width != FaxWidth)) {
                     writer.WriteRawG4Page(raw, width, height, resX, resY);
                     continue;
                 }
@@ -337,8 +337,8 @@ QString TTIFFConversion::CopyAsTempFile(const QString &fileName)
 {
     const QFileInfo info(fileName);
     const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
-    const QString base = info.suffix().isEmpty() ? info.absoluteFilePath()
-                                                 : info.absoluteFilePath().chopped(suffix.size());
+    const QString base =
+        info.suffix().isEmpty() ? info.absoluteFilePath() : info.absoluteFilePath().chopped(suffix.size());
     for (int n = 1; n < 100000; ++n) {
         const QString candidate = base + "~" + QString::number(n) + suffix;
         if (QFileInfo::exists(candidate))
@@ -393,15 +393,16 @@ bool TTIFFConversion::PrepareBmpListFax(const QStringList &bmpList, double yReso
             return false;
         if (qint64(page.height()) * (isLowResolution ? 2 : 1) < page.width())
             TBitmapConversion::RotateBitmap90DegreesClockwise(page);
-        if (std::abs(page.width() - targetWidth) <= kFitTolerance
-            && std::abs(page.height() - targetHeight) <= kFitTolerance) {
+        if (std::abs(page.width() - targetWidth) <= kFitTolerance &&
+            std::abs(page.height() - targetHeight) <= kFitTolerance) {
             // Close enough to leave the picture alone, but the fax server needs the exact width.
             if (page.width() != targetWidth && !TBitmapFile::Save(fittedWidth(page, targetWidth), name))
                 return false;
             continue;
         }
-        const QImage stretched = page.convertToFormat(QImage::Format_RGB888)
-                                     .scaled(targetWidth, targetHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage stretched =
+            page.convertToFormat(QImage::Format_RGB888)
+                .scaled(targetWidth, targetHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (stretched.isNull() || !TBitmapFile::Save(stretched, name))
             return false;
     }

@@ -22,8 +22,8 @@ int TTiffFile::onError(tiff *, void *self, const char *module, const char *forma
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     auto *file = static_cast<TTiffFile *>(self);
-    file->m_lastError = module ? QString::fromLocal8Bit(module) + ": " + QString::fromLocal8Bit(text)
-                               : QString::fromLocal8Bit(text);
+    file->m_lastError =
+        module ? QString::fromLocal8Bit(module) + ": " + QString::fromLocal8Bit(text) : QString::fromLocal8Bit(text);
     return 1;
 }
 

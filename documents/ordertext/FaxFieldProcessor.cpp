@@ -15,10 +15,7 @@ namespace {
 // page: a range such as 1-2000000000 must not be expanded into memory.
 constexpr qint32 kMaxWatermarkPage = 9999;
 
-bool SameText(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
+bool SameText(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 bool IsAnyOf(const QString &value, std::initializer_list<const char *> words)
 {
@@ -152,9 +149,7 @@ class TDelimiterSearch
 {
 public:
     TDelimiterSearch(const QString &text, const QStringList &delimiters)
-        : m_text(text)
-        , m_delimiters(delimiters)
-        , m_next(delimiters.size(), -2)
+        : m_text(text), m_delimiters(delimiters), m_next(delimiters.size(), -2)
     {
     }
 
@@ -181,10 +176,7 @@ private:
 
 } // namespace
 
-TFaxFieldProcessor::TFaxFieldProcessor()
-    : m_log([](const QString &line) { qCInfo(lcFaxFields).noquote() << line; })
-{
-}
+TFaxFieldProcessor::TFaxFieldProcessor() : m_log([](const QString &line) { qCInfo(lcFaxFields).noquote() << line; }) {}
 
 const QStringList &TFaxFieldProcessor::Openers()
 {

@@ -97,25 +97,40 @@ void ParseInteger(const QString &text, const QString &tag, qint32 &field)
 
 const QStringList &TFaxMessageConverter::Tags()
 {
-    static const QStringList tags = {
-        kClientTag,          "Faxnummer",        "Recipients",      "Faxtext",           "Status",
-        "Template",          "ReceiverName",     "ReceiverCompany", "ReceiverTelephone", "ReceiverMobilePhone",
-        "SenderName",        "SenderCompany",    "SenderTelephone", "SenderFax",         "SenderMobilePhone",
-        "SendePrioritaet",   "SendeQualitaet",   "SendeVerzoegerung", "DelayedDeliveryTime", "VersandNachricht",
-        "FehlerNachricht",   "Action",           "CreationTime",    "SenderID",          "CommonMessageID",
-        "Enclosure",         "MassFaxID",        "Originator"};
+    static const QStringList tags = {kClientTag,
+                                     "Faxnummer",
+                                     "Recipients",
+                                     "Faxtext",
+                                     "Status",
+                                     "Template",
+                                     "ReceiverName",
+                                     "ReceiverCompany",
+                                     "ReceiverTelephone",
+                                     "ReceiverMobilePhone",
+                                     "SenderName",
+                                     "SenderCompany",
+                                     "SenderTelephone",
+                                     "SenderFax",
+                                     "SenderMobilePhone",
+                                     "SendePrioritaet",
+                                     "SendeQualitaet",
+                                     "SendeVerzoegerung",
+                                     "DelayedDeliveryTime",
+                                     "VersandNachricht",
+                                     "FehlerNachricht",
+                                     "Action",
+                                     "CreationTime",
+                                     "SenderID",
+                                     "CommonMessageID",
+                                     "Enclosure",
+                                     "MassFaxID",
+                                     "Originator"};
     return tags;
 }
 
-QString TFaxMessageConverter::NeutraliseTags(const QString &value)
-{
-    return ShiftGuards(value, 1);
-}
+QString TFaxMessageConverter::NeutraliseTags(const QString &value) { return ShiftGuards(value, 1); }
 
-QString TFaxMessageConverter::RestoreTags(const QString &value)
-{
-    return ShiftGuards(value, -1);
-}
+QString TFaxMessageConverter::RestoreTags(const QString &value) { return ShiftGuards(value, -1); }
 
 QString TFaxMessageConverter::GetFaxMessageText() const
 {
@@ -197,10 +212,7 @@ void TFaxMessageConverter::Parse(const QString &faxmessagetext)
     }
 }
 
-void TFaxMessageConverter::Reset()
-{
-    *this = TFaxMessageConverter();
-}
+void TFaxMessageConverter::Reset() { *this = TFaxMessageConverter(); }
 
 void TFaxMessageConverter::Assign(const TFaxMessageConverter &converter)
 {

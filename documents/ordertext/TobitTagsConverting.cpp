@@ -32,8 +32,8 @@ QString DelimitedText(const QStringList &entries)
 } // namespace
 
 TTobitTagsConverting::TTobitTagsConverting(const QStringList &tobitTagsData, TClock clock)
-    : _tobitTagsData(tobitTagsData)
-    , m_clock(clock ? std::move(clock) : TClock([] { return QDateTime::currentDateTime(); }))
+    : _tobitTagsData(tobitTagsData),
+      m_clock(clock ? std::move(clock) : TClock([] { return QDateTime::currentDateTime(); }))
 {
     for (const QString &line : _tobitTagsData)
         ConvertLine(line.trimmed());
@@ -48,10 +48,7 @@ QString TTobitTagsConverting::Command(const QString &command, const QString &val
     return QStringLiteral("@@%1 %2@@").arg(command, value);
 }
 
-QString TTobitTagsConverting::Command(const QString &command)
-{
-    return QStringLiteral("@@%1@@").arg(command);
-}
+QString TTobitTagsConverting::Command(const QString &command) { return QStringLiteral("@@%1@@").arg(command); }
 
 void TTobitTagsConverting::ConvertLine(const QString &line)
 {

@@ -14,10 +14,7 @@ struct ErrorManager
 };
 
 // libjpeg would end the process on an error; jump back to the encoder instead.
-[[noreturn]] void onError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->escape, 1);
-}
+[[noreturn]] void onError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->escape, 1); }
 
 void silent(j_common_ptr, int) {}
 
@@ -27,8 +24,8 @@ QByteArray TJpegEncoder::Encode(const QImage &image, int quality)
 {
     if (image.isNull())
         return QByteArray();
-    const bool grey = image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Mono
-                      || image.format() == QImage::Format_MonoLSB || image.isGrayscale();
+    const bool grey = image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Mono ||
+                      image.format() == QImage::Format_MonoLSB || image.isGrayscale();
     const QImage source = image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
 
     jpeg_compress_struct info{};

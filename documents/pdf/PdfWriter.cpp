@@ -39,8 +39,8 @@ TPdfWriter::TPdfWriter(QIODevice *device, const TInfo &info) : m_device(device)
     beginObject(m_catalog);
     write("<< /Type /Catalog /Pages " + QByteArray::number(m_pageTree) + " 0 R >>\nendobj\n");
     beginObject(m_info);
-    write("<< /Author " + pdfText(info.author) + " /Creator " + pdfText(info.creator) + " /Title "
-          + pdfText(info.title) + " /Subject " + pdfText(info.subject) + " >>\nendobj\n");
+    write("<< /Author " + pdfText(info.author) + " /Creator " + pdfText(info.creator) + " /Title " +
+          pdfText(info.title) + " /Subject " + pdfText(info.subject) + " >>\nendobj\n");
 }
 
 int TPdfWriter::reserveObject()
@@ -68,8 +68,8 @@ bool TPdfWriter::AddJpegPage(const QByteArray &jpeg, int pixelWidth, int pixelHe
                              double widthPt, double heightPt)
 {
     const QByteArray imageName = name.toLatin1();
-    const QByteArray content = deflated("q\n" + number(widthPt) + " 0 0 " + number(heightPt) + " 0 0 cm\n/" + imageName
-                                        + " Do\nQ\n");
+    const QByteArray content =
+        deflated("q\n" + number(widthPt) + " 0 0 " + number(heightPt) + " 0 0 cm\n/" + imageName + " Do\nQ\n");
     if (jpeg.isEmpty() || content.isEmpty())
         return m_ok = false;
     const int image = reserveObject();
@@ -77,9 +77,9 @@ bool TPdfWriter::AddJpegPage(const QByteArray &jpeg, int pixelWidth, int pixelHe
     const int page = reserveObject();
 
     beginObject(image);
-    write("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(pixelWidth) + " /Height "
-          + QByteArray::number(pixelHeight) + (grey ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB")
-          + " /BitsPerComponent 8 /Filter /DCTDecode /Length " + QByteArray::number(jpeg.size()) + " >>\nstream\n");
+    write("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(pixelWidth) + " /Height " +
+          QByteArray::number(pixelHeight) + (grey ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB") +
+          " /BitsPerComponent 8 /Filter /DCTDecode /Length " + QByteArray::number(jpeg.size()) + " >>\nstream\n");
     write(jpeg);
     write("\nendstream\nendobj\n");
 
@@ -89,9 +89,9 @@ bool TPdfWriter::AddJpegPage(const QByteArray &jpeg, int pixelWidth, int pixelHe
     write("\nendstream\nendobj\n");
 
     beginObject(page);
-    write("<< /Type /Page /Parent " + QByteArray::number(m_pageTree) + " 0 R /MediaBox [0 0 " + number(widthPt) + " "
-          + number(heightPt) + "] /Resources << /ProcSet [/PDF /ImageB /ImageC] /XObject << /" + imageName + " "
-          + QByteArray::number(image) + " 0 R >> >> /Contents " + QByteArray::number(contents) + " 0 R >>\nendobj\n");
+    write("<< /Type /Page /Parent " + QByteArray::number(m_pageTree) + " 0 R /MediaBox [0 0 " + number(widthPt) + " " +
+          number(heightPt) + "] /Resources << /ProcSet [/PDF /ImageB /ImageC] /XObject << /" + imageName + " " +
+          QByteArray::number(image) + " 0 R >> >> /Contents " + QByteArray::number(contents) + " 0 R >>\nendobj\n");
     m_pages.append(page);
     return m_ok;
 }
@@ -102,15 +102,14 @@ bool TPdfWriter::Finish()
     for (int page : std::as_const(m_pages))
         kids += QByteArray::number(page) + " 0 R ";
     beginObject(m_pageTree);
-    write("<< /Type /Pages /Kids [" + kids.trimmed() + "] /Count " + QByteArray::number(m_pages.size())
-          + " >>\nendobj\n");
+    write("<< /Type /Pages /Kids [" + kids.trimmed() + "] /Count " + QByteArray::number(m_pages.size()) +
+          " >>\nendobj\n");
     const qint64 xref = m_position;
     QByteArray table = "xref\n0 " + QByteArray::number(m_offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (qint64 offset : std::as_const(m_offsets))
         table += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     write(table);
-    write("trailer\n<< /Size " + QByteArray::number(m_offsets.size() + 1) + " /Root " + QByteArray::number(m_catalog)
-          + " 0 R /Info " + QByteArray::number(m_info) + " 0 R >>\nstartxref\n" + QByteArray::number(xref)
-          + "\n%%EOF\n");
+    write("trailer\n<< /Size " + QByteArray::number(m_offsets.size() + 1) + " /Root " + QByteArray::number(m_catalog) +
+          " 0 R /Info " + QByteArray::number(m_info) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
     return m_ok && !m_pages.isEmpty();
 }

@@ -14,8 +14,8 @@ int TSynopseConversion::ConvertTiff2PDF(const QString &TiffName, const QString &
     QSaveFile file(PDFName);
     if (!file.open(QIODevice::WriteOnly))
         return -1;
-    TPdfWriter pdf(&file, {QStringLiteral("Quorvane"), QStringLiteral("Dravik Quorvane"), QStringLiteral("Fax document"),
-                           QStringLiteral("Fax")});
+    TPdfWriter pdf(&file, {QStringLiteral("Quorvane"), QStringLiteral("Dravik Quorvane"),
+                           QStringLiteral("Fax document"), QStringLiteral("Fax")});
     int index = 0;
     do {
         QImage page;

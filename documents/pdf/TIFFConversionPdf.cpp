@@ -1,8 +1,8 @@
 // The PDF exports of TTIFFConversion.
 #include "documents/imaging/TIFFConversion.h"
 
-#include "platform/system/ProcessRunner.h"
 #include "documents/pdf/SynopseConversion.h"
+#include "platform/system/ProcessRunner.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,8 +20,8 @@ QString reserveTempBeside(const QString &target)
 {
     const QFileInfo info(target);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = info.absolutePath() + "/." + info.fileName() + "."
-                             + QString::number(QRandomGenerator::global()->generate(), 16) + ".part";
+        const QString name = info.absolutePath() + "/." + info.fileName() + "." +
+                             QString::number(QRandomGenerator::global()->generate(), 16) + ".part";
         QFile file(name);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return name;
@@ -63,11 +63,18 @@ int TTIFFConversion::ConvertTIFFToPDF(const QString &TIFFFilename, const QString
         SetTIFFRes(copy, g.newX, g.newY);
         output = reserveTempBeside(PDFFilename);
         if (!output.isEmpty()) {
-            const QStringList arguments{"-x", QString::number(g.newX), "-y", QString::number(g.newY), "-a", "Quorvane",
-                                        "-t", "Fax", "-s", "Fax", "-c", "Quorvane", "-p", "A4", "-o", output, copy};
+            const QStringList arguments{"-x", QString::number(g.newX),
+                                        "-y", QString::number(g.newY),
+                                        "-a", "Quorvane",
+                                        "-t", "Fax",
+                                        "-s", "Fax",
+                                        "-c", "Quorvane",
+                                        "-p", "A4",
+                                        "-o", output,
+                                        copy};
             const TProcessResult run = TProcessRunner::Run(sCmd, arguments, timeoutMs);
-            if (run.ok() && QFileInfo(output).size() > 0
-                && std::rename(QFile::encodeName(output).constData(), QFile::encodeName(PDFFilename).constData()) == 0)
+            if (run.ok() && QFileInfo(output).size() > 0 &&
+                std::rename(QFile::encodeName(output).constData(), QFile::encodeName(PDFFilename).constData()) == 0)
                 result = 1;
         }
     } catch (const std::exception &) {

@@ -1,7 +1,7 @@
 #include "platform/groupwise/GroupWiseEnvironment.h"
 
-#include "platform/system/ProcessList.h"
 #include "platform/settings/Registry.h"
+#include "platform/system/ProcessList.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -91,8 +91,8 @@ bool TLocalFrameClient::ReadFrame(QByteArray &payload, int timeoutMs, QString *e
     }
 }
 
-bool TLocalFrameClient::Request(const QString &socketPath, const QByteArray &payload, int timeoutMs,
-                                QByteArray &reply, QString *error)
+bool TLocalFrameClient::Request(const QString &socketPath, const QByteArray &payload, int timeoutMs, QByteArray &reply,
+                                QString *error)
 {
     TLocalFrameClient client;
     QDeadlineTimer deadline(timeoutMs);

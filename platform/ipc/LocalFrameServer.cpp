@@ -8,22 +8,18 @@
 
 bool LocalPeerHasUid(qintptr socketDescriptor, uid_t uid)
 {
-    struct ucred credentials {};
+    struct ucred credentials
+    {
+    };
     socklen_t size = sizeof(credentials);
     if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
         return false;
     return size == sizeof(credentials) && credentials.uid == uid;
 }
 
-TLocalFrameServer::TLocalFrameServer(QObject *parent)
-    : QObject(parent), m_allowedUid(::geteuid())
-{
-}
+TLocalFrameServer::TLocalFrameServer(QObject *parent) : QObject(parent), m_allowedUid(::geteuid()) {}
 
-TLocalFrameServer::~TLocalFrameServer()
-{
-    Close();
-}
+TLocalFrameServer::~TLocalFrameServer() { Close(); }
 
 bool TLocalFrameServer::Listen(const QString &socketPath, bool removeStale, QString *error)
 {
@@ -65,10 +61,7 @@ void TLocalFrameServer::Close()
     }
 }
 
-bool TLocalFrameServer::IsListening() const
-{
-    return m_server && m_server->isListening();
-}
+bool TLocalFrameServer::IsListening() const { return m_server && m_server->isListening(); }
 
 void TLocalFrameServer::acceptPending()
 {

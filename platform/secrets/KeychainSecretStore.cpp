@@ -10,8 +10,7 @@
 
 #include <future>
 
-namespace
-{
+namespace {
 
 constexpr int kJobTimeoutMs = 3000;
 
@@ -123,10 +122,7 @@ ISecretStore::TReadResult TKeychainSecretStore::run(TJob job, const QString &key
     return r;
 }
 
-ISecretStore::TReadResult TKeychainSecretStore::Read(const QString &key)
-{
-    return run(TJob::Read, key, QString());
-}
+ISecretStore::TReadResult TKeychainSecretStore::Read(const QString &key) { return run(TJob::Read, key, QString()); }
 
 bool TKeychainSecretStore::Write(const QString &key, const QString &value)
 {

@@ -4,8 +4,7 @@
 
 #include <QMutex>
 
-namespace
-{
+namespace {
 
 QMutex storeMutex;
 std::shared_ptr<ISecretStore> replacement;

@@ -10,7 +10,8 @@ class ISecretStore
 {
 public:
     enum class TStatus { Found, NotFound, Unavailable };
-    struct TReadResult {
+    struct TReadResult
+    {
         TStatus status = TStatus::Unavailable;
         QString value;
     };

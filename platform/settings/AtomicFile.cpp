@@ -9,11 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace AtomicFile
-{
+namespace AtomicFile {
 
-namespace
-{
+namespace {
 
 constexpr int kLockTimeoutMs = 10000;
 

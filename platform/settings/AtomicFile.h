@@ -10,8 +10,7 @@
 // Files that several processes share (registry files, the shared settings file) are changed
 // under "<file>.lock" and replaced by rename, so a reader always sees either the old or the new
 // content, never half of it, and two writers never lose each other's change.
-namespace AtomicFile
-{
+namespace AtomicFile {
 
 // The whole file, an empty array for a missing file, nullopt when it exists but cannot be read.
 std::optional<QByteArray> read(const QString &path);

@@ -1,7 +1,6 @@
 #include "platform/settings/IniDocument.h"
 
-namespace
-{
+namespace {
 
 QString sectionNameOf(const QByteArray &raw, bool *isHeader)
 {
@@ -36,15 +35,9 @@ QString valueOf(const QByteArray &raw)
     return v;
 }
 
-bool same(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-bool hasLineBreakOrNul(const QString &s)
-{
-    return s.contains(u'\n') || s.contains(u'\r') || s.contains(QChar(0));
-}
+bool hasLineBreakOrNul(const QString &s) { return s.contains(u'\n') || s.contains(u'\r') || s.contains(QChar(0)); }
 
 } // namespace
 
@@ -128,10 +121,7 @@ QByteArray TIniDocument::newLineEnd() const
     return "\n";
 }
 
-bool TIniDocument::hasSection(const QString &section) const
-{
-    return findSection(section) >= 0;
-}
+bool TIniDocument::hasSection(const QString &section) const { return findSection(section) >= 0; }
 
 bool TIniDocument::hasValue(const QString &section, const QString &key) const
 {
@@ -186,10 +176,7 @@ bool TIniDocument::isValidKeyName(const QString &key)
            !k.startsWith(u'#') && !hasLineBreakOrNul(k);
 }
 
-bool TIniDocument::isValidValue(const QString &value)
-{
-    return !hasLineBreakOrNul(value);
-}
+bool TIniDocument::isValidValue(const QString &value) { return !hasLineBreakOrNul(value); }
 
 bool TIniDocument::addSection(const QString &section)
 {

@@ -37,7 +37,8 @@ public:
     static bool isValidValue(const QString &value);
 
 private:
-    struct Line {
+    struct Line
+    {
         QByteArray raw; // without the line end
         QByteArray end; // "\r\n", "\n" or "" for the last line without one
     };

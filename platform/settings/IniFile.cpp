@@ -77,20 +77,11 @@ bool TIniFile::ValueExists(const QString &section, const QString &ident) const
     return load().hasValue(section, ident);
 }
 
-bool TIniFile::SectionExists(const QString &section) const
-{
-    return load().hasSection(section);
-}
+bool TIniFile::SectionExists(const QString &section) const { return load().hasSection(section); }
 
-QStringList TIniFile::ReadSection(const QString &section) const
-{
-    return load().keys(section);
-}
+QStringList TIniFile::ReadSection(const QString &section) const { return load().keys(section); }
 
-QStringList TIniFile::ReadSections() const
-{
-    return load().sections();
-}
+QStringList TIniFile::ReadSections() const { return load().sections(); }
 
 bool TIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
 {

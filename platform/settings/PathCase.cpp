@@ -14,11 +14,12 @@ QString ResolvePathIgnoringCase(const QString &path)
     for (int i = 0; i < parts.size(); ++i) {
         const QString &part = parts[i];
         QString found;
-        if (part == QLatin1String(".") || part == QLatin1String("..") || QFileInfo::exists(QDir(current).filePath(part))) {
+        if (part == QLatin1String(".") || part == QLatin1String("..") ||
+            QFileInfo::exists(QDir(current).filePath(part))) {
             found = part;
         } else {
-            const QStringList entries =
-                QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+            const QStringList entries = QDir(current).entryList(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
             for (const QString &entry : entries) {
                 if (entry.compare(part, Qt::CaseInsensitive) == 0) {
                     found = entry;

@@ -8,8 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace
-{
+namespace {
 
 constexpr QFileDevice::Permissions kUserFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -96,10 +95,7 @@ bool TRegistry::OpenKey(const QString &keyPath, bool canCreate)
     return true;
 }
 
-void TRegistry::CloseKey()
-{
-    m_key.clear();
-}
+void TRegistry::CloseKey() { m_key.clear(); }
 
 bool TRegistry::KeyExists(const QString &keyPath) const
 {
@@ -174,15 +170,9 @@ bool TRegistry::WriteString(const QString &name, const QString &value)
         kUserFilePermissions, true, &m_lastError);
 }
 
-bool TRegistry::WriteInteger(const QString &name, qint32 value)
-{
-    return WriteString(name, QString::number(value));
-}
+bool TRegistry::WriteInteger(const QString &name, qint32 value) { return WriteString(name, QString::number(value)); }
 
-bool TRegistry::WriteBool(const QString &name, bool value)
-{
-    return WriteInteger(name, value ? 1 : 0);
-}
+bool TRegistry::WriteBool(const QString &name, bool value) { return WriteInteger(name, value ? 1 : 0); }
 
 bool TRegistry::DeleteValue(const QString &name)
 {

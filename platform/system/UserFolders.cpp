@@ -7,11 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace UserFolders
-{
+namespace UserFolders {
 
-namespace
-{
+namespace {
 
 void setError(QString *error, const QString &text)
 {

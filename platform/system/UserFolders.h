@@ -3,8 +3,7 @@
 #include <QString>
 
 // The per-user folders of the program and the Windows folder macros mapped onto them.
-namespace UserFolders
-{
+namespace UserFolders {
 
 // $TMPDIR (else /tmp) + "/quorvane-<uid>/", created mode 0700. An existing folder that is not a
 // real folder owned by this user, or that others may enter, is refused: the result is empty and

@@ -7,8 +7,7 @@
 
 #include <vector>
 
-namespace
-{
+namespace {
 
 QMutex providerMutex;
 std::function<bool()> provider;

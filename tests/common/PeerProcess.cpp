@@ -8,10 +8,7 @@
 
 namespace qvtest {
 
-PeerProcess::~PeerProcess()
-{
-    stop();
-}
+PeerProcess::~PeerProcess() { stop(); }
 
 bool PeerProcess::startPython(const QString &script, const QStringList &arguments)
 {
@@ -67,14 +64,14 @@ bool makeTestCertificates(const QString &folder, const QStringList &serverNames)
               "subjectAltName=" + alt.join(QLatin1Char(',')).toUtf8() + "\nbasicConstraints=CA:FALSE\n");
     const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
                          QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-    return runOpenssl(folder, QStringList{"req", "-x509"} + ec
-                                  + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
-                                                "/CN=Quorvane Test CA"})
-           && runOpenssl(folder, QStringList{"req"} + ec
-                                     + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
-                                                   "/CN=" + serverNames.value(0)})
-           && runOpenssl(folder, {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                                  "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
+    return runOpenssl(folder, QStringList{"req", "-x509"} + ec +
+                                  QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
+                                              "/CN=Quorvane Test CA"}) &&
+           runOpenssl(folder, QStringList{"req"} + ec +
+                                  QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
+                                              "/CN=" + serverNames.value(0)}) &&
+           runOpenssl(folder, {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                               "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
 }
 
 } // namespace qvtest

@@ -47,7 +47,8 @@ void SmtpPeerFixture::startPeer(const QStringList &options)
     QStringList args = options;
     args << "--maildir" << m_mailDir << "--log" << m_journal;
     if (options.contains("--tls"))
-        args << "--cert" << certFolder() + "/server.pem" << "--key" << certFolder() + "/server.key";
+        args << "--cert" << certFolder() + "/server.pem"
+             << "--key" << certFolder() + "/server.key";
     m_peer = std::make_unique<qvtest::PeerProcess>();
     ASSERT_TRUE(m_peer->startPython("smtp_peer.py", args)) << m_peer->output().toStdString();
 }

@@ -4,8 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace qvtest
-{
+namespace qvtest {
 
 Sandbox::Sandbox()
 {
@@ -35,19 +34,10 @@ Sandbox::~Sandbox()
         qunsetenv(name.constData());
 }
 
-QString Sandbox::machineRegistryFile() const
-{
-    return m_dir.path() + "/machine/registry.ini";
-}
-QString Sandbox::userRegistryFile() const
-{
-    return m_dir.path() + "/config/quorvane/registry.ini";
-}
+QString Sandbox::machineRegistryFile() const { return m_dir.path() + "/machine/registry.ini"; }
+QString Sandbox::userRegistryFile() const { return m_dir.path() + "/config/quorvane/registry.ini"; }
 
-void Sandbox::setEnv(const char *name, const QString &value)
-{
-    setVar(name, value);
-}
+void Sandbox::setEnv(const char *name, const QString &value) { setVar(name, value); }
 
 void Sandbox::setVar(const char *name, const QString &value)
 {
@@ -68,14 +58,8 @@ void Sandbox::setVar(const char *name, const QString &value)
         qputenv(name, value.toUtf8());
 }
 
-QString sourcePath(const QString &relative)
-{
-    return QStringLiteral(QV_SOURCE_DIR "/") + relative;
-}
-QString binaryPath(const QString &relative)
-{
-    return QStringLiteral(QV_BINARY_DIR "/") + relative;
-}
+QString sourcePath(const QString &relative) { return QStringLiteral(QV_SOURCE_DIR "/") + relative; }
+QString binaryPath(const QString &relative) { return QStringLiteral(QV_BINARY_DIR "/") + relative; }
 
 QByteArray readFile(const QString &path)
 {

@@ -5,8 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace qvtest
-{
+namespace qvtest {
 
 // Points every per-user and machine location of the program (home, XDG folders, temp folder,
 // registry files) into a fresh temporary folder for the lifetime of the object, and restores the

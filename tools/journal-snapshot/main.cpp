@@ -3,10 +3,10 @@
 
 #include "client/faxserver/FaxJournalLog.h"
 #include "client/faxserver/FaxServerEnvironment.h"
-#include "client/gui/journal/QtFaxServerUi.h"
 #include "client/gui/journal/JournalForm.h"
-#include "commons_clients/texts/LanguageTexts.h"
+#include "client/gui/journal/QtFaxServerUi.h"
 #include "client/gui/journal/frmFaxDetailedJournal.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Sends one pipe command or one registered window message to the running client of this user
 // and prints the answer, as the add-ins and the file-manager extension do.
 #include "client/ipc/ClientSocketPaths.h"
-#include "platform/ipc/LocalFrameClient.h"
 #include "client/ipc/PipeMessage.h"
 #include "client/ipc/WindowMessageDispatcher.h"
+#include "platform/ipc/LocalFrameClient.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,12 +17,13 @@ enum ExitCode { Answered = 0, Usage = 1, NoConnection = 2, NoAnswer = 3 };
 
 int usage()
 {
-    std::fputs("usage: quorvane-send [--timeout MS] [--socket PATH] pipe COMMAND [NAME=VALUE ...]\n"
-               "       quorvane-send [--timeout MS] [--socket PATH] message NAME [--wparam N] [--lparam N] [--data TEXT]\n"
-               "       quorvane-send [--timeout MS] [--socket PATH] raw FILE   (the file's bytes as one pipe document)\n"
-               "Prints the answer document (pipe, raw) or the message result. Exit status: 0 answered,\n"
-               "1 usage, 2 no client listening, 3 no answer in time.\n",
-               stderr);
+    std::fputs(
+        "usage: quorvane-send [--timeout MS] [--socket PATH] pipe COMMAND [NAME=VALUE ...]\n"
+        "       quorvane-send [--timeout MS] [--socket PATH] message NAME [--wparam N] [--lparam N] [--data TEXT]\n"
+        "       quorvane-send [--timeout MS] [--socket PATH] raw FILE   (the file's bytes as one pipe document)\n"
+        "Prints the answer document (pipe, raw) or the message result. Exit status: 0 answered,\n"
+        "1 usage, 2 no client listening, 3 no answer in time.\n",
+        stderr);
     return Usage;
 }
 

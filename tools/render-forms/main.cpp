@@ -1,15 +1,15 @@
 // Renders the message box, the wait window, the about box, the main actions window and the splash
 // (and a hint) to PNG files in the folder given, in the English texts of the installation.
 #include "client/core/ClientVersion.h"
-#include "client/gui/widgets/FaxBitBtn.h"
-#include "commons_clients/texts/LanguageTexts.h"
 #include "client/gui/tray/MainActionsForm.h"
+#include "client/gui/tray/Splash.h"
+#include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/forms/QuorvaneForm.h"
 #include "commons_clients/forms/QuorvaneHintWindow.h"
-#include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
-#include "client/gui/tray/Splash.h"
 #include "commons_clients/forms/WInfo.h"
 #include "commons_clients/forms/WaitForm.h"
+#include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,12 +3,11 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/core/TransportSettings.h"
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <typeinfo>
 
-TAbstractTransportLayer::TAbstractTransportLayer()
-    : _contactsStorage(CreateContactsStorage())
+TAbstractTransportLayer::TAbstractTransportLayer() : _contactsStorage(CreateContactsStorage())
 {
     // The delegates dispatch at call time, so the concrete class's overrides answer them.
     _contactsStorage->GetAddressBookEntriesDelegate =
@@ -118,21 +117,16 @@ bool TAbstractTransportLayer::GetMailById(const QString &, const QString &, QVar
     return NotAvailable(error);
 }
 
-TAddressBookType TAbstractTransportLayer::GetAddressBookType(const QString &, TErrorObject &)
-{
-    return abtPersonal;
-}
+TAddressBookType TAbstractTransportLayer::GetAddressBookType(const QString &, TErrorObject &) { return abtPersonal; }
 
-bool TAbstractTransportLayer::GetAddressBookEntriesByList(const QString &, const QStringList &,
-                                                          TAddressBookEntries *&, QThread *&, TErrorObject &error,
-                                                          TGetAddressBookEntriesType)
+bool TAbstractTransportLayer::GetAddressBookEntriesByList(const QString &, const QStringList &, TAddressBookEntries *&,
+                                                          QThread *&, TErrorObject &error, TGetAddressBookEntriesType)
 {
     return NotAvailable(error);
 }
 
-bool TAbstractTransportLayer::GetGroupMembers(const QString &, const TAddressBookEntry &,
-                                              const TAddressBookEntries &, TAddressBookEntries *&,
-                                              TErrorObject &error)
+bool TAbstractTransportLayer::GetGroupMembers(const QString &, const TAddressBookEntry &, const TAddressBookEntries &,
+                                              TAddressBookEntries *&, TErrorObject &error)
 {
     return NotAvailable(error);
 }
@@ -153,15 +147,14 @@ bool TAbstractTransportLayer::GetLocalFieldNames(const QString &addressBookName,
                                                  TAddressBookFieldNames &localFieldNames, TErrorObject &error,
                                                  bool getFieldNamesDirectlyFromProvider)
 {
-    if (!getFieldNamesDirectlyFromProvider && GetLocalFieldNamesFromCache(addressBookName, localFieldNames, error)
-        && !localFieldNames.isEmpty())
+    if (!getFieldNamesDirectlyFromProvider && GetLocalFieldNamesFromCache(addressBookName, localFieldNames, error) &&
+        !localFieldNames.isEmpty())
         return true;
     return GetLocalFieldNamesFromProvider(addressBookName, localFieldNames, error);
 }
 
 bool TAbstractTransportLayer::GetLocalFieldNamesFromCache(const QString &addressBookName,
-                                                          TAddressBookFieldNames &localFieldNames,
-                                                          TErrorObject &error)
+                                                          TAddressBookFieldNames &localFieldNames, TErrorObject &error)
 {
     return _contactsStorage->GetLocalFieldNamesFromTable(addressBookName, localFieldNames, error);
 }

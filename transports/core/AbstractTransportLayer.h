@@ -1,10 +1,10 @@
 #pragma once
 
-#include "transports/core/AbstractConnector.h"
-#include "transports/core/ContactsStorageSeam.h"
 #include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/records/MailObject.h"
 #include "commons_clients/records/SharedTypes.h"
+#include "transports/core/AbstractConnector.h"
+#include "transports/core/ContactsStorageSeam.h"
 #include "transports/core/TransportTypes.h"
 
 #include <QStringList>

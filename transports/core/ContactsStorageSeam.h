@@ -18,13 +18,14 @@ class QThread;
 class IContactsStorage
 {
 public:
-    using TGetAddressBookEntries = std::function<bool(
-        const QString &addressBookName, TAddressBookEntries *&addressBookEntries, QThread *&loadThread,
-        TErrorObject &error, TLoadingAddressBookProgressEvent onChangeProgress, TGetAddressBookEntriesType receivingType)>;
-    using TGetAddressBookEntriesByList = std::function<bool(
-        const QString &addressBookName, const QStringList &requestedDisplayNamesList,
-        TAddressBookEntries *&addressBookEntries, QThread *&loadThread, TErrorObject &error,
-        TGetAddressBookEntriesType receivingType)>;
+    using TGetAddressBookEntries =
+        std::function<bool(const QString &addressBookName, TAddressBookEntries *&addressBookEntries,
+                           QThread *&loadThread, TErrorObject &error, TLoadingAddressBookProgressEvent onChangeProgress,
+                           TGetAddressBookEntriesType receivingType)>;
+    using TGetAddressBookEntriesByList =
+        std::function<bool(const QString &addressBookName, const QStringList &requestedDisplayNamesList,
+                           TAddressBookEntries *&addressBookEntries, QThread *&loadThread, TErrorObject &error,
+                           TGetAddressBookEntriesType receivingType)>;
     using TGetLocalFieldNamesFromProvider = std::function<bool(
         const QString &addressBookName, TAddressBookFieldNames &localFieldNames, TErrorObject &error)>;
     using TGetAddressBookList = std::function<bool(QStringList *&addressBookList, TErrorObject &error)>;

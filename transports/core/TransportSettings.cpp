@@ -1,7 +1,7 @@
 #include "transports/core/TransportSettings.h"
 
-#include "commons_clients/system/GroupWisePresence.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/GroupWisePresence.h"
 #include "commons_clients/texts/TextHelpers.h"
 
 namespace TransportSettings {
@@ -27,10 +27,7 @@ QString SMTPPassword() { return GetSMTPPassword(); }
 bool SMTPSSLEnabled() { return GetSMTPSSLEnabled(); }
 bool SMTPAuthenticationEnabled() { return GetSMTPAuthenticationEnabled(); }
 
-qint64 CacheIntervalMs()
-{
-    return CacheIntervalToMs(GetCacheInterval());
-}
+qint64 CacheIntervalMs() { return CacheIntervalToMs(GetCacheInterval()); }
 
 TTypeOfConnection GetEffectiveAccountType()
 {

@@ -45,8 +45,8 @@ QByteArray fileNameParameters(const QByteArray &plainName, const QByteArray &ext
 {
     if (isAscii(fileName))
         return plainName + '=' + quotedParameter(fileName);
-    return plainName + "=\"" + TMimeMessage::EncodeHeaderText(fileName) + "\"; " + extendedName + "*=UTF-8''"
-           + fileName.toUtf8().toPercentEncoding();
+    return plainName + "=\"" + TMimeMessage::EncodeHeaderText(fileName) + "\"; " + extendedName + "*=UTF-8''" +
+           fileName.toUtf8().toPercentEncoding();
 }
 
 QByteArray base64Lines(const QByteArray &data)
@@ -98,17 +98,25 @@ QByteArray toFieldValue(const QString &recipients)
 QString TMimeMessage::ContentTypeOfFile(const QString &fileName)
 {
     static const QHash<QString, QString> types = {
-        {"tif", "image/tiff"},          {"tiff", "image/tiff"},
-        {"pdf", "application/pdf"},     {"txt", "text/plain"},
-        {"rtf", "application/rtf"},     {"htm", "text/html"},
-        {"html", "text/html"},          {"xml", "text/xml"},
-        {"jpg", "image/jpeg"},          {"jpeg", "image/jpeg"},
-        {"png", "image/png"},           {"gif", "image/gif"},
-        {"bmp", "image/bmp"},           {"doc", "application/msword"},
+        {"tif", "image/tiff"},
+        {"tiff", "image/tiff"},
+        {"pdf", "application/pdf"},
+        {"txt", "text/plain"},
+        {"rtf", "application/rtf"},
+        {"htm", "text/html"},
+        {"html", "text/html"},
+        {"xml", "text/xml"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"png", "image/png"},
+        {"gif", "image/gif"},
+        {"bmp", "image/bmp"},
+        {"doc", "application/msword"},
         {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
         {"xls", "application/vnd.ms-excel"},
         {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-        {"zip", "application/zip"},     {"ps", "application/postscript"},
+        {"zip", "application/zip"},
+        {"ps", "application/postscript"},
     };
     return types.value(QFileInfo(fileName).suffix().toLower(), QStringLiteral("application/octet-stream"));
 }

@@ -12,7 +12,7 @@ class TMimeMessage
 {
 public:
     QString From;
-    QString To;        // the recipients text as the mail names them
+    QString To; // the recipients text as the mail names them
     QString Subject;
     QString XMailer;   // empty: no X-mailer field
     QString MessageId; // empty: no Message-ID field

@@ -35,10 +35,7 @@ QByteArray utf16le(const QString &text)
 }
 
 // The ANSI code page of the protocol; characters outside it become '?'.
-QByteArray ansi(const QString &text)
-{
-    return text.toLatin1();
-}
+QByteArray ansi(const QString &text) { return text.toLatin1(); }
 
 void appendLE16(QByteArray &out, quint16 value)
 {
@@ -61,15 +58,9 @@ void appendDescriptor(QByteArray &out, int length, quint32 offset)
     appendLE32(out, length == 0 ? 0 : offset);
 }
 
-quint16 readLE16(const QByteArray &data, qsizetype pos)
-{
-    return qFromLittleEndian<quint16>(data.constData() + pos);
-}
+quint16 readLE16(const QByteArray &data, qsizetype pos) { return qFromLittleEndian<quint16>(data.constData() + pos); }
 
-quint32 readLE32(const QByteArray &data, qsizetype pos)
-{
-    return qFromLittleEndian<quint32>(data.constData() + pos);
-}
+quint32 readLE32(const QByteArray &data, qsizetype pos) { return qFromLittleEndian<quint32>(data.constData() + pos); }
 
 // DES key from 7 bytes: 56 key bits spread over 8 bytes with odd parity in the low bit.
 void desKey(const char *seven, DES_cblock &key)
@@ -104,8 +95,8 @@ QByteArray desLong(const QByteArray &hash16, const QByteArray &challenge8)
 {
     QByteArray key = hash16.left(16);
     key.resize(21, '\0');
-    return desEncrypt(key.constData(), challenge8) + desEncrypt(key.constData() + 7, challenge8)
-           + desEncrypt(key.constData() + 14, challenge8);
+    return desEncrypt(key.constData(), challenge8) + desEncrypt(key.constData() + 7, challenge8) +
+           desEncrypt(key.constData() + 14, challenge8);
 }
 
 QByteArray hmacMd5(const QByteArray &key, const QByteArray &data)
@@ -228,8 +219,8 @@ QByteArray TNTLM::NewClientNonce()
 
 QByteArray TNTLM::GetMessage3(const QByteArray &challengeBase64)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(challengeBase64.trimmed(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(challengeBase64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return {};
     const QByteArray challenge = decoded.decoded;
@@ -270,8 +261,8 @@ QByteArray TNTLM::GetMessage3(const QByteArray &challengeBase64)
             return {};
         const QByteArray timeStamp = NTLMFixedTimeStamp.isEmpty() ? currentFileTime() : NTLMFixedTimeStamp;
         lmResponse = getLMv2Response(NTLMUserName, NTLMPassword, nonce, serverChallenge, NTLMTarget);
-        ntResponse = getNTLMv2Response(NTLMUserName, NTLMPassword, targetInfo, nonce, serverChallenge, NTLMTarget,
-                                       timeStamp);
+        ntResponse =
+            getNTLMv2Response(NTLMUserName, NTLMPassword, targetInfo, nonce, serverChallenge, NTLMTarget, timeStamp);
     } else {
         lmResponse = getLMResponse(NTLMPassword, serverChallenge);
         ntResponse = getNTLMResponse(NTLMPassword, serverChallenge);

@@ -11,13 +11,13 @@ class TNTLM
 public:
     TNTLM() = default;
 
-    quint32 NTLMFlags = 0;             // 0: the default flags of the message version
+    quint32 NTLMFlags = 0; // 0: the default flags of the message version
     QString NTLMUserName;
     QString NTLMPassword;
-    QString NTLMTarget;                // domain
+    QString NTLMTarget; // domain
     QString NTLMWorkstation;
-    QByteArray NTLMFixedTimeStamp;     // replaces the current time in NTLMv2 when set
-    QByteArray NTLMFixedOSVersionStr;  // replaces the version structure when set
+    QByteArray NTLMFixedTimeStamp;    // replaces the current time in NTLMv2 when set
+    QByteArray NTLMFixedOSVersionStr; // replaces the version structure when set
     bool SendOSVersion = true;
     bool DontBase64EncodeMsgs = false;
 

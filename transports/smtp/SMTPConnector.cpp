@@ -6,7 +6,7 @@
 namespace {
 constexpr int kSocketTimeoutMs = 30000;
 constexpr int kConnectFailedText = 198;
-}
+} // namespace
 
 QString TSMTPConnector::SmtpText(int number)
 {
@@ -47,9 +47,9 @@ bool TSMTPConnector::Connect(TErrorObject &error)
     _connected = false;
     bool result = false;
     const std::unique_ptr<TSMTPSend> client = NewClient();
-    if (!client->TargetHost.isEmpty() && !client->TargetPort.isEmpty()
-        && (!TransportSettings::SMTPAuthenticationEnabled()
-            || (!client->UserName.isEmpty() && !client->Password.isEmpty())))
+    if (!client->TargetHost.isEmpty() && !client->TargetPort.isEmpty() &&
+        (!TransportSettings::SMTPAuthenticationEnabled() ||
+         (!client->UserName.isEmpty() && !client->Password.isEmpty())))
         result = client->Login();
     _connected = result;
     if (!result)

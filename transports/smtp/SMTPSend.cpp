@@ -6,10 +6,7 @@
 
 namespace {
 
-bool isPositive(int code)
-{
-    return code >= 200 && code < 300;
-}
+bool isPositive(int code) { return code >= 200 && code < 300; }
 
 // An address that would end or add a command line is never put on the wire.
 bool isSafeForCommand(const QString &text)
@@ -22,15 +19,9 @@ bool isSafeForCommand(const QString &text)
 
 } // namespace
 
-TSMTPSend::TSMTPSend()
-    : SystemName(QHostInfo::localHostName())
-{
-}
+TSMTPSend::TSMTPSend() : SystemName(QHostInfo::localHostName()) {}
 
-bool TSMTPSend::Command(const QByteArray &line)
-{
-    return Sock.SendString(line + "\r\n");
-}
+bool TSMTPSend::Command(const QByteArray &line) { return Sock.SendString(line + "\r\n"); }
 
 int TSMTPSend::ReadResult()
 {
@@ -75,10 +66,7 @@ bool TSMTPSend::Ehlo()
     return true;
 }
 
-bool TSMTPSend::StartTLS()
-{
-    return Command("STARTTLS") && ReadResult() == 220 && Sock.SSLDoConnect();
-}
+bool TSMTPSend::StartTLS() { return Command("STARTTLS") && ReadResult() == 220 && Sock.SSLDoConnect(); }
 
 void TSMTPSend::CancelExchange()
 {
@@ -118,8 +106,8 @@ bool TSMTPSend::AuthNTLM()
 
 bool TSMTPSend::AuthXOAuth2()
 {
-    const QString initial = QStringLiteral("user=") + UserName + QChar(1) + QStringLiteral("auth=Bearer ")
-                            + OAuth2AccessToken + QChar(1) + QChar(1);
+    const QString initial = QStringLiteral("user=") + UserName + QChar(1) + QStringLiteral("auth=Bearer ") +
+                            OAuth2AccessToken + QChar(1) + QChar(1);
     if (!Command("AUTH XOAUTH2 " + initial.toLatin1().toBase64()))
         return false;
     const int code = ReadResult();

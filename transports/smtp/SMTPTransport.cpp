@@ -1,9 +1,9 @@
 #include "transports/smtp/SMTPTransport.h"
 
+#include "transports/core/TransportSettings.h"
 #include "transports/mime/MimeMessage.h"
 #include "transports/smtp/SMTPConnector.h"
 #include "transports/smtp/SmtpHelpers.h"
-#include "transports/core/TransportSettings.h"
 
 #include <QUuid>
 
@@ -24,10 +24,7 @@ TSMTPTransport::~TSMTPTransport()
     _connector.reset();
 }
 
-TSMTPConnector &TSMTPTransport::SmtpConnector() const
-{
-    return static_cast<TSMTPConnector &>(*_connector);
-}
+TSMTPConnector &TSMTPTransport::SmtpConnector() const { return static_cast<TSMTPConnector &>(*_connector); }
 
 bool TSMTPTransport::GetLocalFieldNamesFromProvider(const QString &, TAddressBookFieldNames &localFieldNames,
                                                     TErrorObject &error)
@@ -45,10 +42,7 @@ bool TSMTPTransport::CreateConnect(TErrorObject &error)
     }
 }
 
-void TSMTPTransport::DestroyConnect()
-{
-    _connector->Disconnect();
-}
+void TSMTPTransport::DestroyConnect() { _connector->Disconnect(); }
 
 bool TSMTPTransport::GetOwnerInfo(TOwnerInfo &ownerInfo, TErrorObject &error, bool)
 {
@@ -61,10 +55,7 @@ bool TSMTPTransport::GetOwnerInfo(TOwnerInfo &ownerInfo, TErrorObject &error, bo
     }
 }
 
-bool TSMTPTransport::GetAddressBookList(QStringList *&, TErrorObject &error)
-{
-    return NotAvailable(error);
-}
+bool TSMTPTransport::GetAddressBookList(QStringList *&, TErrorObject &error) { return NotAvailable(error); }
 
 bool TSMTPTransport::GetAddressBookEntries(const QString &, TAddressBookEntries *&, QThread *&, TErrorObject &error,
                                            TLoadingAddressBookProgressEvent, TGetAddressBookEntriesType)

@@ -30,8 +30,7 @@ void setUpClient(TSMTPSend &client, const QString &server, const QString &userNa
 
 } // namespace
 
-bool SmtpLoginCheck(const QString &server, const QString &userName, const QString &password,
-                    const QString &accessToken)
+bool SmtpLoginCheck(const QString &server, const QString &userName, const QString &password, const QString &accessToken)
 {
     TSMTPSend client;
     setUpClient(client, server, userName, password, accessToken);
@@ -41,8 +40,7 @@ bool SmtpLoginCheck(const QString &server, const QString &userName, const QStrin
     return true;
 }
 
-bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients,
-                      const QByteArray &message)
+bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients, const QByteArray &message)
 {
     if (!client.MailFrom(SmtpAddressOf(sender), message.size()))
         return false;

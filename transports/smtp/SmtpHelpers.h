@@ -23,5 +23,4 @@ class TSMTPSend;
 
 // Envelope and data of one message on a logged-in client: MAIL FROM, one RCPT TO per non-empty
 // recipient address until one is refused, then DATA. False when anything was refused.
-bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients,
-                      const QByteArray &message);
+bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients, const QByteArray &message);

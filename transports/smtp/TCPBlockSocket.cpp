@@ -31,10 +31,7 @@ quint16 portNumber(const QString &port)
     return 0;
 }
 
-bool startsWithNoCase(const QByteArray &line, const char *prefix)
-{
-    return line.toUpper().startsWith(prefix);
-}
+bool startsWithNoCase(const QByteArray &line, const char *prefix) { return line.toUpper().startsWith(prefix); }
 
 } // namespace
 
@@ -51,10 +48,7 @@ struct TTCPBlockSocket::ProxyReply
 
 TTCPBlockSocket::TTCPBlockSocket() = default;
 
-TTCPBlockSocket::~TTCPBlockSocket()
-{
-    CloseSocket();
-}
+TTCPBlockSocket::~TTCPBlockSocket() { CloseSocket(); }
 
 void TTCPBlockSocket::SetTrustedCaCertificates(const QList<QSslCertificate> &certificates)
 {
@@ -130,10 +124,7 @@ bool TTCPBlockSocket::SSLDoConnect()
     return true;
 }
 
-bool TTCPBlockSocket::IsEncrypted() const
-{
-    return m_socket && m_socket->isEncrypted();
-}
+bool TTCPBlockSocket::IsEncrypted() const { return m_socket && m_socket->isEncrypted(); }
 
 bool TTCPBlockSocket::SendString(const QByteArray &data)
 {
@@ -234,8 +225,8 @@ TTCPBlockSocket::ProxyScheme TTCPBlockSocket::Probe(const QByteArray &connectLin
     if (!ConnectToProxy())
         return ProxyScheme::None;
     ProxyReply reply;
-    if (!SendString(connectLines + "Connection: Keep-Alive\r\nProxy-Connection: Keep-Alive\r\n\r\n")
-        || !ReadProxyReply(reply))
+    if (!SendString(connectLines + "Connection: Keep-Alive\r\nProxy-Connection: Keep-Alive\r\n\r\n") ||
+        !ReadProxyReply(reply))
         reply.scheme = ProxyScheme::None;
     if (reply.scheme == ProxyScheme::Open) {
         FHTTPTunnel = true;
@@ -251,8 +242,8 @@ bool TTCPBlockSocket::TunnelBasic(const QByteArray &connectLines)
         return false;
     QByteArray request = connectLines;
     if (!FHTTPTunnelUser.isEmpty())
-        request += "Proxy-Authorization: Basic "
-                   + (FHTTPTunnelUser + QLatin1Char(':') + FHTTPTunnelPass).toLatin1().toBase64() + "\r\n";
+        request += "Proxy-Authorization: Basic " +
+                   (FHTTPTunnelUser + QLatin1Char(':') + FHTTPTunnelPass).toLatin1().toBase64() + "\r\n";
     request += "\r\n";
     ProxyReply reply;
     if (!SendString(request) || !ReadProxyReply(reply))
@@ -271,9 +262,9 @@ bool TTCPBlockSocket::TunnelNTLM(const QByteArray &connectLines)
         fResultCode = 500;
         fResultString.clear();
         ProxyReply first;
-        if (!SendString(connectLines + keepAlive + "Proxy-Authorization: NTLM " + FNTLM.GetMessage1(version, {}, {})
-                        + "\r\n\r\n")
-            || !ReadProxyReply(first))
+        if (!SendString(connectLines + keepAlive + "Proxy-Authorization: NTLM " + FNTLM.GetMessage1(version, {}, {}) +
+                        "\r\n\r\n") ||
+            !ReadProxyReply(first))
             return false;
         fResultCode = first.code;
         fResultString = first.reason;
@@ -295,8 +286,8 @@ bool TTCPBlockSocket::TunnelNTLM(const QByteArray &connectLines)
         fResultCode = 500;
         fResultString.clear();
         ProxyReply second;
-        if (!SendString(connectLines + keepAlive + "Proxy-Authorization: NTLM " + authenticate + "\r\n\r\n")
-            || !ReadProxyReply(second))
+        if (!SendString(connectLines + keepAlive + "Proxy-Authorization: NTLM " + authenticate + "\r\n\r\n") ||
+            !ReadProxyReply(second))
             return false;
         fResultCode = second.code;
         fResultString = second.reason;
@@ -318,8 +309,7 @@ bool TTCPBlockSocket::OpenTunnel(const QString &host, const QString &port)
     QString target = host;
     if (QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol)
         target = QLatin1Char('[') + host + QLatin1Char(']');
-    const QByteArray connectLines =
-        "CONNECT " + target.toUtf8() + ':' + QByteArray::number(number) + " HTTP/1.0\r\n";
+    const QByteArray connectLines = "CONNECT " + target.toUtf8() + ':' + QByteArray::number(number) + " HTTP/1.0\r\n";
     if (number != 0 && !host.isEmpty() && !host.contains(QLatin1Char('\r')) && !host.contains(QLatin1Char('\n'))) {
         switch (Probe(connectLines)) {
         case ProxyScheme::Open:

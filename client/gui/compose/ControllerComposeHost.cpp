@@ -2,9 +2,9 @@
 
 #include "client/core/ClientTransport.h"
 #include "client/core/FaxClientController.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/gui/compose/FaxForm.h"
 #include "commons_clients/system/FolderHelpers.h"
-#include "client/core/MainWindowHooks.h"
 
 bool TControllerComposeHost::LoadTemplates(bool showMessages) { return m_controller.LoadTemplates(showMessages); }
 const TTemplateList &TControllerComposeHost::TemplatesList() const { return m_controller.TemplatesList(); }

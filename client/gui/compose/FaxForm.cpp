@@ -1,20 +1,20 @@
 #include "client/gui/compose/FaxForm.h"
 
-#include "transports/core/AbstractTransportLayer.h"
 #include "client/compose/ComposeFormRules.h"
-#include "client/gui/widgets/FaxBitBtn.h"
 #include "client/compose/FaxOrderBuilder.h"
 #include "client/compose/FaxOrderSender.h"
-#include "commons_clients/texts/LanguageTexts.h"
-#include "commons_clients/forms/messagebox/MessageBox.h"
-#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
-#include "client/gui/compose/RecipientDialogs.h"
 #include "client/compose/SendSchedule.h"
-#include "commons_clients/settings/Settings.h"
 #include "client/compose/SettingsProfileStore.h"
-#include "commons_clients/texts/TextFormat.h"
+#include "client/gui/compose/RecipientDialogs.h"
+#include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/forms/WInfo.h"
 #include "commons_clients/forms/WaitForm.h"
+#include "commons_clients/forms/messagebox/MessageBox.h"
+#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
+#include "transports/core/AbstractTransportLayer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -196,9 +196,12 @@ void TFaxForm::createControls()
     FaxNumberAction = new QAction(this);
     AttachAction = new QAction(this);
     PreviewAction = new QAction(this);
-    for (auto [action, name] : {std::pair{SendAction, "SendAction"}, {CancelAction, "CancelAction"},
-                                {SaveAction, "SaveAction"}, {FaxNumberAction, "FaxNumberAction"},
-                                {AttachAction, "AttachAction"}, {PreviewAction, "PreviewAction"}})
+    for (auto [action, name] : {std::pair{SendAction, "SendAction"},
+                                {CancelAction, "CancelAction"},
+                                {SaveAction, "SaveAction"},
+                                {FaxNumberAction, "FaxNumberAction"},
+                                {AttachAction, "AttachAction"},
+                                {PreviewAction, "PreviewAction"}})
         action->setObjectName(QString::fromLatin1(name));
 
     auto *main = new QVBoxLayout(this);
@@ -480,7 +483,8 @@ void TFaxForm::connectHandlers()
             deleteSelectedListLines();
         });
         QAction *copy = PopupFaxAn->addAction(text(6), this, &TFaxForm::copySelectedListLines);
-        QAction *paste = PopupFaxAn->addAction(text(7), this, [this] { txtFaxNr->insert(QApplication::clipboard()->text()); });
+        QAction *paste =
+            PopupFaxAn->addAction(text(7), this, [this] { txtFaxNr->insert(QApplication::clipboard()->text()); });
         QAction *edit = PopupFaxAn->addAction(text(8), this, &TFaxForm::editSelectedListLine);
         QAction *del = PopupFaxAn->addAction(text(60), this, &TFaxForm::deleteSelectedListLines);
         edit->setEnabled(unlocked && selected == 1);
@@ -565,8 +569,8 @@ void TFaxForm::placeWindow()
     QRect screen;
     if (QScreen *s = QGuiApplication::primaryScreen())
         screen = s->availableGeometry();
-    const QRect place = TComposeFormRules::WindowPlace(stored, minimumSize(), _host.OtherFaxFormCount(this), screen,
-                                                       geometry());
+    const QRect place =
+        TComposeFormRules::WindowPlace(stored, minimumSize(), _host.OtherFaxFormCount(this), screen, geometry());
     if (place != geometry()) {
         resize(place.size());
         move(place.topLeft());
@@ -782,8 +786,8 @@ void TFaxForm::CancelActionExecute(QObject *sender)
 {
     setEnabled(false);
     _CanClose = true;
-    const auto question = TComposeFormRules::CloseQuestionFor(_ShowDialogs, _Modified, connectionType(),
-                                                              _host.ClientShuttingDown());
+    const auto question =
+        TComposeFormRules::CloseQuestionFor(_ShowDialogs, _Modified, connectionType(), _host.ClientShuttingDown());
     const bool selfRequest = sender == this;
     if (question == TComposeFormRules::NoQuestion) {
         if (!selfRequest)
@@ -844,8 +848,9 @@ QString TFaxForm::BodyFilePath()
 {
     if (_bodyFolder.isEmpty()) {
         // one folder per form, so that two open forms never share their body file
-        const QString folder = QDir(_host.WorkFolder())
-                                   .filePath(QStringLiteral("compose-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        const QString folder =
+            QDir(_host.WorkFolder())
+                .filePath(QStringLiteral("compose-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
         if (!QDir().mkpath(folder))
             return QString();
         _bodyFolder = folder;
@@ -889,18 +894,24 @@ bool TFaxForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == txtFaxNr) {
         switch (event->type()) {
-        case QEvent::KeyPress: return recipientsEditKey(static_cast<QKeyEvent *>(event));
-        case QEvent::FocusIn: TxtFaxNrEnter(); break;
+        case QEvent::KeyPress:
+            return recipientsEditKey(static_cast<QKeyEvent *>(event));
+        case QEvent::FocusIn:
+            TxtFaxNrEnter();
+            break;
         case QEvent::FocusOut:
             // the form disabling itself (while sending) is no leaving of the edit
             if (txtFaxNr->isEnabled())
                 TxtFaxNrExit();
             break;
-        case QEvent::MouseButtonRelease: TxtFaxNrClick(); break;
+        case QEvent::MouseButtonRelease:
+            TxtFaxNrClick();
+            break;
         case QEvent::MouseButtonDblClick:
             FaxNumberAction->trigger();
             return true;
-        default: break;
+        default:
+            break;
         }
     } else if (watched == lstFaxNr) {
         if (event->type() == QEvent::KeyPress)
@@ -1057,8 +1068,7 @@ int TFaxForm::AcceptTypedRecipient(bool fromHint)
     if (fromHint && _HintsBasePosition >= 0 && _HintsBasePosition < _findedHintEntries.size()) {
         const THintEntry hit = _findedHintEntries[_HintsBasePosition];
         const QString name = hit.Name.trimmed();
-        const QString number =
-            dialogs().ChooseFaxNumberFromSeveral(this, name, hit.Fax, hit.OfficeFax, hit.HomeFax);
+        const QString number = dialogs().ChooseFaxNumberFromSeveral(this, name, hit.Fax, hit.OfficeFax, hit.HomeFax);
         if (number.isEmpty()) {
             // no number chosen (or none there): nothing is added
             hideHint();
@@ -1448,7 +1458,8 @@ void TFaxForm::ApplySenderInfoState(bool viewOnly)
     UbtnShowSenderInfo->setChecked(GetExpandSenderInfo());
     UpnlProfileInfo->setVisible(UbtnShowSenderInfo->isChecked());
     const bool editable = GetCanEditSenderInfo() && !viewOnly && !_LockAllUpdates;
-    for (QLineEdit *e : {edtProfileFrom, edtProfileCompany, edtProfileTelephone, edtProfileFaxnumber, edtProfileMobile}) {
+    for (QLineEdit *e :
+         {edtProfileFrom, edtProfileCompany, edtProfileTelephone, edtProfileFaxnumber, edtProfileMobile}) {
         e->setReadOnly(!editable);
         QPalette p = e->palette();
         p.setColor(QPalette::Base, palette().color(editable ? QPalette::Base : QPalette::Button));
@@ -1605,8 +1616,8 @@ void TFaxForm::spbChooseSendDateClick()
     UmcSendDate->setMinimumDate(set && _sendDateTime < current ? _sendDateTime.date() : current.date());
     UmcSendDate->setSelectedDate(set ? _sendDateTime.date() : current.date().addDays(1));
     UpnlSendDateTime->adjustSize();
-    const QPoint boxBottomRight = redSendRemainingTime->mapTo(this, QPoint(redSendRemainingTime->width(),
-                                                                           redSendRemainingTime->height()));
+    const QPoint boxBottomRight =
+        redSendRemainingTime->mapTo(this, QPoint(redSendRemainingTime->width(), redSendRemainingTime->height()));
     UpnlSendDateTime->move(qMax(0, boxBottomRight.x() - UpnlSendDateTime->width()), boxBottomRight.y() - 1);
     UmedSendTime->setText((set ? _sendDateTime : current).toString(QStringLiteral("hh:mm")));
     UpnlSendDateTime->raise();

@@ -2,12 +2,12 @@
 
 #include "client/compose/ComposeHost.h"
 #include "client/compose/ComposeRecipients.h"
-#include "commons_clients/records/ErrorObject.h"
-#include "documents/ordertext/FaxMessageConverter.h"
 #include "client/compose/Profile.h"
 #include "client/compose/ProfileList.h"
 #include "commons_clients/forms/QuorvaneForm.h"
+#include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/records/SharedTypes.h"
+#include "documents/ordertext/FaxMessageConverter.h"
 
 #include <QDateTime>
 #include <QPointer>

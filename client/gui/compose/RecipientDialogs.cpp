@@ -1,8 +1,8 @@
 #include "client/gui/compose/RecipientDialogs.h"
 
 #include "commons_clients/forms/DialogPresenter.h"
-#include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
+#include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
 
 #include <QDialog>
@@ -23,7 +23,8 @@ QString TDefaultRecipientDialogs::ChooseFaxNumberFromSeveral(QWidget *owner, con
         int typeText;
     };
     QList<Candidate> candidates;
-    for (const Candidate &c : {Candidate{faxNumber, 110}, Candidate{officeFaxNumber, 275}, Candidate{homeFaxNumber, 276}})
+    for (const Candidate &c :
+         {Candidate{faxNumber, 110}, Candidate{officeFaxNumber, 275}, Candidate{homeFaxNumber, 276}})
         if (!c.number.isEmpty())
             candidates << c;
     if (candidates.isEmpty())
@@ -107,7 +108,4 @@ bool TDefaultRecipientDialogs::EditRecipients(QWidget *owner, const QPoint &topL
     return true;
 }
 
-bool TDefaultRecipientDialogs::PickRecipients(QWidget *, TAbstractTransportLayer *, TRecipientsList &)
-{
-    return false;
-}
+bool TDefaultRecipientDialogs::PickRecipients(QWidget *, TAbstractTransportLayer *, TRecipientsList &) { return false; }

@@ -1,9 +1,9 @@
 #include "client/gui/journal/JournalForm.h"
 
 #include "client/faxserver/FaxServerUi.h"
+#include "client/faxserver/MonthlyJournalReport.h"
 #include "client/gui/journal/JournalImages.h"
 #include "commons_clients/texts/LanguageTexts.h"
-#include "client/faxserver/MonthlyJournalReport.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

@@ -3,8 +3,8 @@
 #include "client/faxserver/FaxServerUi.h"
 #include "client/faxserver/FaxServerVersion.h"
 #include "client/gui/journal/JournalForm.h"
-#include "commons_clients/texts/LanguageTexts.h"
 #include "client/gui/journal/frmFaxDetailedJournal.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
 namespace {
 template <typename T> void closeAndFree(QPointer<T> &form)

@@ -1,7 +1,7 @@
 #include "client/gui/journal/QtFaxServerUi.h"
 
-#include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/forms/WaitForm.h"
+#include "commons_clients/forms/messagebox/MessageBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>

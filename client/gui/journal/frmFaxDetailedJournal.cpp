@@ -1,13 +1,13 @@
 #include "client/gui/journal/frmFaxDetailedJournal.h"
 
 #include "client/faxserver/FaxJournalLoader.h"
-#include "commons_clients/system/FileHelpers.h"
 #include "client/faxserver/FaxServerUi.h"
 #include "client/faxserver/FaxTCPClient.h"
 #include "client/faxserver/JournalCommands.h"
-#include "client/gui/journal/JournalImages.h"
 #include "client/faxserver/JournalPopupRules.h"
 #include "client/faxserver/JournalStatus.h"
+#include "client/gui/journal/JournalImages.h"
+#include "commons_clients/system/FileHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
 #include <QDateEdit>
@@ -210,8 +210,8 @@ bool TfrmFaxDetailedJournal::LoadFaxesList(const QDateTime &beginDateTime, const
     vstHistory->clear();
     m_orders.clear();
     QList<TFaxJournalOrder> orders;
-    const bool result = TFaxJournalLoader(m_env, m_ui)
-                            .Load(this, m_pendingsFaxesMode, isVisible(), beginDateTime, endDateTime, orders);
+    const bool result =
+        TFaxJournalLoader(m_env, m_ui).Load(this, m_pendingsFaxesMode, isVisible(), beginDateTime, endDateTime, orders);
     if (result)
         ShowOrders(orders);
     if (!m_pendingsFaxesMode)
@@ -245,7 +245,8 @@ void TfrmFaxDetailedJournal::ShowFaxes()
     vstHistory->setEnabled(false);
     vstHistory->clear();
     m_orders.clear();
-    LoadFaxesList(QDateTime(dtpFromJournal->date(), QTime(0, 0, 0)), QDateTime(dtpToJournal->date(), QTime(23, 59, 59)));
+    LoadFaxesList(QDateTime(dtpFromJournal->date(), QTime(0, 0, 0)),
+                  QDateTime(dtpToJournal->date(), QTime(23, 59, 59)));
     vstHistory->setEnabled(true);
     btnShowFaxes->setEnabled(true);
 }

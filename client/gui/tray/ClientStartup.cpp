@@ -1,18 +1,18 @@
 #include "client/gui/tray/ClientStartup.h"
 
-#include "client/ipc/ClientSocketPaths.h"
 #include "client/core/FaxClientController.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
 #include "client/gui/tray/MainActionsForm.h"
-#include "client/gui/tray/Splash.h"
 #include "client/gui/tray/ProgramClientDialogs.h"
+#include "client/gui/tray/Splash.h"
+#include "client/ipc/ClientSocketPaths.h"
 
 #include <QApplication>
 #include <QLockFile>
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 #include <stdexcept>
 #include <typeinfo>
@@ -24,7 +24,7 @@ QString className(const std::exception &error)
     const char *mangled = typeid(error).name();
     int status = 0;
     std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                       std::free);
+                                                      std::free);
     return QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
 }
 
@@ -112,7 +112,8 @@ TStartupSwitch FindStartupSwitch(const QStringList &arguments)
 
 QString StartupErrorText(const std::exception &error)
 {
-    return QStringLiteral("Application cannot start.\r\n%1: %2").arg(className(error), QString::fromLocal8Bit(error.what()));
+    return QStringLiteral("Application cannot start.\r\n%1: %2")
+        .arg(className(error), QString::fromLocal8Bit(error.what()));
 }
 
 int RunClientProgram(int argc, char **argv)

@@ -1,12 +1,12 @@
 #include "client/gui/tray/FaxClientForm.h"
 
+#include "client/core/FaxClientController.h"
+#include "client/core/MainWindowHooks.h"
+#include "client/gui/tray/MainActionsForm.h"
+#include "client/gui/tray/Splash.h"
 #include "client/ipc/ClientMessageServer.h"
 #include "client/ipc/ClientPipeServer.h"
-#include "client/core/FaxClientController.h"
 #include "commons_clients/texts/LanguageTexts.h"
-#include "client/gui/tray/MainActionsForm.h"
-#include "client/core/MainWindowHooks.h"
-#include "client/gui/tray/Splash.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -67,15 +67,9 @@ TFaxClientForm::~TFaxClientForm()
     delete _trayMenu;
 }
 
-bool TFaxClientForm::IsPipeListening() const
-{
-    return _pipeServer && _pipeServer->IsListening();
-}
+bool TFaxClientForm::IsPipeListening() const { return _pipeServer && _pipeServer->IsListening(); }
 
-bool TFaxClientForm::IsMessageServerListening() const
-{
-    return _messageServer && _messageServer->IsListening();
-}
+bool TFaxClientForm::IsMessageServerListening() const { return _messageServer && _messageServer->IsListening(); }
 
 void TFaxClientForm::FormCreate()
 {
@@ -205,8 +199,8 @@ void TFaxClientForm::Design()
     mnuPendingsFaxes->setText(GetLanguageText(434));
     if (auto *actions = qobject_cast<TMainActionsForm *>(_mainActionsForm.data()))
         actions->DesignLanguage();
-    const bool scanEnabled = _controller && _controller->Services().GetScanEngineEnabled &&
-                             _controller->Services().GetScanEngineEnabled();
+    const bool scanEnabled =
+        _controller && _controller->Services().GetScanEngineEnabled && _controller->Services().GetScanEngineEnabled();
     mnuScanEngine->menuAction()->setVisible(scanEnabled);
 }
 
@@ -225,10 +219,7 @@ void TFaxClientForm::TrayMenuAboutToShow()
     }
 }
 
-bool TFaxClientForm::LockNewAction() const
-{
-    return _lockNewAction || TMainWindowHooks::NewActionLockHeld();
-}
+bool TFaxClientForm::LockNewAction() const { return _lockNewAction || TMainWindowHooks::NewActionLockHeld(); }
 
 bool TFaxClientForm::SystrayPlaceIcon()
 {
@@ -237,11 +228,11 @@ bool TFaxClientForm::SystrayPlaceIcon()
     if (!_trayIcon) {
         _trayIcon = new QSystemTrayIcon(trayIconPicture(), this);
         _trayIcon->setToolTip(QStringLiteral("Quorvane Client"));
-        TMainWindowHooks::SetBalloon([tray = QPointer<QSystemTrayIcon>(_trayIcon)](const QString &title,
-                                                                                   const QString &text, bool error) {
-            if (tray)
-                tray->showMessage(title, text, error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information);
-        });
+        TMainWindowHooks::SetBalloon(
+            [tray = QPointer<QSystemTrayIcon>(_trayIcon)](const QString &title, const QString &text, bool error) {
+                if (tray)
+                    tray->showMessage(title, text, error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information);
+            });
         connect(_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (LockNewAction())
                 return;
@@ -347,10 +338,7 @@ void TFaxClientForm::mnuPendingsFaxesClick()
 
 // --- Commands of the pipe and the window messages -------------------------------------------------
 
-bool TFaxClientForm::IsTransportReady()
-{
-    return _controller && _controller->IsConnectionReady();
-}
+bool TFaxClientForm::IsTransportReady() { return _controller && _controller->IsConnectionReady(); }
 
 void TFaxClientForm::NewFax()
 {
@@ -394,8 +382,8 @@ void TFaxClientForm::ShowPendingFaxes()
         _controller->ShowDetailedJournalForm(QDateTime(), QDateTime(), true);
 }
 
-void TFaxClientForm::ViewFax(const QString &messageId, const QString &messageParent, bool isIncomingFax,
-                             bool forceSave, bool showFaxStatus)
+void TFaxClientForm::ViewFax(const QString &messageId, const QString &messageParent, bool isIncomingFax, bool forceSave,
+                             bool showFaxStatus)
 {
     const CommandScope scope(*this);
     if (_controller)
@@ -442,10 +430,7 @@ void TFaxClientForm::finishExit()
     _options.quitApplication();
 }
 
-TFaxClientForm::CommandScope::CommandScope(TFaxClientForm &form) : m_form(&form)
-{
-    ++form._commandDepth;
-}
+TFaxClientForm::CommandScope::CommandScope(TFaxClientForm &form) : m_form(&form) { ++form._commandDepth; }
 
 TFaxClientForm::CommandScope::~CommandScope()
 {
@@ -492,7 +477,4 @@ int TFaxClientForm::SendFaxEx()
     return _controller ? _controller->SendFaxEx() : 0;
 }
 
-void TFaxClientForm::PlaceTrayIcon()
-{
-    SystrayPlaceIcon();
-}
+void TFaxClientForm::PlaceTrayIcon() { SystrayPlaceIcon(); }

@@ -4,9 +4,9 @@
 #include "commons_clients/forms/FormImages.h"
 #include "commons_clients/forms/FormStyle.h"
 #include "commons_clients/forms/FormTexts.h"
-#include "commons_clients/settings/Settings.h"
 #include "commons_clients/forms/WindowRegion.h"
 #include "commons_clients/forms/WorkAreaSnap.h"
+#include "commons_clients/settings/Settings.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

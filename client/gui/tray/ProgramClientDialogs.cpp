@@ -1,12 +1,9 @@
 #include "client/gui/tray/ProgramClientDialogs.h"
 
-#include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/forms/WaitForm.h"
+#include "commons_clients/forms/messagebox/MessageBox.h"
 
-TProgramClientDialogs::~TProgramClientDialogs()
-{
-    CloseWaitForm(m_wait);
-}
+TProgramClientDialogs::~TProgramClientDialogs() { CloseWaitForm(m_wait); }
 
 void TProgramClientDialogs::ShowMessage(const QString &text, const QString &caption, TClientMessageIcon icon)
 {
@@ -36,7 +33,4 @@ void TProgramClientDialogs::ShowWait(const QString &text)
         m_wait->ShowForm(0);
 }
 
-void TProgramClientDialogs::CloseWait()
-{
-    CloseWaitForm(m_wait);
-}
+void TProgramClientDialogs::CloseWait() { CloseWaitForm(m_wait); }

@@ -35,8 +35,8 @@ QImage MakeImageHalfTransparent(const QImage &image)
 {
     if (image.isNull())
         return image;
-    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono
-        || image.format() == QImage::Format_MonoLSB)
+    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+        image.format() == QImage::Format_MonoLSB)
         return PaletteWithAlpha(image.convertToFormat(QImage::Format_Indexed8));
     if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16) {
         QImage result = image.convertToFormat(QImage::Format_ARGB32);

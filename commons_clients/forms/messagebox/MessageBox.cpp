@@ -29,8 +29,7 @@ int ShowMessageBoxForm(QWidget *owner, const QString &caption, const QString &te
                        const QString &secondText, const QString &thirdText, bool question, int buttonCount)
 {
     const QStringList all{firstText, secondText, thirdText};
-    return DialogPresenter().ShowMessageBoxForm(owner, caption, text, all.mid(0, qBound(1, buttonCount, 3)),
-                                                question);
+    return DialogPresenter().ShowMessageBoxForm(owner, caption, text, all.mid(0, qBound(1, buttonCount, 3)), question);
 }
 
 int ShowSystemMessageBox(QWidget *owner, const QString &caption, const QString &text, TMessageIcon icon,

@@ -5,23 +5,33 @@
 TMessageBoxKind MessageBoxKind(int kind)
 {
     switch (kind) {
-    case 0: return {2, {42, 43}};
-    case 1: return {3, {42, 43, 3}};
-    case 3: return {3, {2, 460, 3}};
-    case 4: return {3, {60, 461, 3}};
-    case 5: return {2, {2, 460}};
-    case 6: return {2, {60, 461}};
+    case 0:
+        return {2, {42, 43}};
+    case 1:
+        return {3, {42, 43, 3}};
+    case 3:
+        return {3, {2, 460, 3}};
+    case 4:
+        return {3, {60, 461, 3}};
+    case 5:
+        return {2, {2, 460}};
+    case 6:
+        return {2, {60, 461}};
     case 2:
-    default: return {1, {44}};
+    default:
+        return {1, {44}};
     }
 }
 
 QList<int> MessageBoxButtonResults(int buttonCount)
 {
     switch (qBound(1, buttonCount, 3)) {
-    case 1: return {mrOk};
-    case 2: return {mrYes, mrNo};
-    default: return {mrYes, mrNo, mrCancel};
+    case 1:
+        return {mrOk};
+    case 2:
+        return {mrYes, mrNo};
+    default:
+        return {mrYes, mrNo, mrCancel};
     }
 }
 

@@ -14,9 +14,8 @@
 
 TQuorvaneMessageBoxForm::TQuorvaneMessageBoxForm(QWidget *owner, const QString &caption, const QString &text,
                                                  const QStringList &buttonTexts, bool question)
-    : TQuorvaneForm(owner), m_lblText(new QLabel(this)), m_imgIcon(new QLabel(this)),
-      m_btnJa(new QPushButton(this)), m_btnNein(new QPushButton(this)), m_btnOkay(new QPushButton(this)),
-      m_question(question)
+    : TQuorvaneForm(owner), m_lblText(new QLabel(this)), m_imgIcon(new QLabel(this)), m_btnJa(new QPushButton(this)),
+      m_btnNein(new QPushButton(this)), m_btnOkay(new QPushButton(this)), m_question(question)
 {
     setObjectName(QStringLiteral("TQuorvaneMessageBoxForm"));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -32,8 +31,8 @@ TQuorvaneMessageBoxForm::TQuorvaneMessageBoxForm(QWidget *owner, const QString &
     m_lblText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_lblText->setText(text);
     m_imgIcon->setObjectName(QStringLiteral("imgIcon"));
-    m_imgIcon->setPixmap(TFormImages::LoadPixmap(question ? QStringLiteral("msgbox_question")
-                                                          : QStringLiteral("msgbox_notice")));
+    m_imgIcon->setPixmap(
+        TFormImages::LoadPixmap(question ? QStringLiteral("msgbox_question") : QStringLiteral("msgbox_notice")));
     m_btnJa->setObjectName(QStringLiteral("BtnJa"));
     m_btnNein->setObjectName(QStringLiteral("BtnNein"));
     m_btnOkay->setObjectName(QStringLiteral("BtnOkay"));
@@ -67,10 +66,8 @@ TQuorvaneMessageBoxForm::TQuorvaneMessageBoxForm(QWidget *owner, const QString &
     defaultButton->setFocus();
 
     const QFontMetrics textMetrics(m_lblText->font());
-    const int textHeight = textMetrics
-                               .boundingRect(QRect(0, 0, TMessageBoxLayout::kTextWidth, 100000),
-                                             Qt::TextWordWrap, text)
-                               .height();
+    const int textHeight =
+        textMetrics.boundingRect(QRect(0, 0, TMessageBoxLayout::kTextWidth, 100000), Qt::TextWordWrap, text).height();
     const TMessageBoxLayout layout = TMessageBoxLayout::Compute(textHeight, textWidths);
     const QPoint origin = contentsRect().topLeft();
     m_imgIcon->setGeometry(QRect(origin + QPoint(TMessageBoxLayout::kIconLeft, TMessageBoxLayout::kIconTop),

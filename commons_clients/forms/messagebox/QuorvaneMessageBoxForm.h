@@ -14,8 +14,8 @@ class TQuorvaneMessageBoxForm : public TQuorvaneForm
     Q_OBJECT
 public:
     // buttonTexts: 1 to 3 texts, left to right (OK; Yes, No; Yes, No, Cancel).
-    TQuorvaneMessageBoxForm(QWidget *owner, const QString &caption, const QString &text,
-                            const QStringList &buttonTexts, bool question);
+    TQuorvaneMessageBoxForm(QWidget *owner, const QString &caption, const QString &text, const QStringList &buttonTexts,
+                            bool question);
 
     QLabel *TextLabel() const { return m_lblText; }
     QLabel *Icon() const { return m_imgIcon; }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "transports/core/AbstractTransportLayer.h"
 #include "client/compose/ComposeHost.h"
 #include "client/gui/compose/RecipientDialogs.h"
+#include "transports/core/AbstractTransportLayer.h"
 
 #include <QList>
 #include <QPointer>

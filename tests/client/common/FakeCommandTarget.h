@@ -21,7 +21,10 @@ public:
     bool IsTransportReady() override { return record("IsTransportReady"), ready; }
     void NewFax() override { record("NewFax"); }
     void NewFaxToSender(const QString &email, const QString &name) override { record("NewFaxToSender", {email, name}); }
-    void SendMessageAsFax(const QString &id, const QString &parent) override { record("SendMessageAsFax", {id, parent}); }
+    void SendMessageAsFax(const QString &id, const QString &parent) override
+    {
+        record("SendMessageAsFax", {id, parent});
+    }
     void ShowConfigForm() override { record("ShowConfigForm"); }
     void ShowJournalForm() override { record("ShowJournalForm"); }
     void ShowPendingFaxes() override { record("ShowPendingFaxes"); }

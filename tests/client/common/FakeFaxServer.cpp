@@ -11,15 +11,21 @@
 
 #include <algorithm>
 
-FakeFaxServer::FakeFaxServer(const QString &replyFolder, const QStringList &extraArguments)
-    : m_replies(replyFolder)
+FakeFaxServer::FakeFaxServer(const QString &replyFolder, const QStringList &extraArguments) : m_replies(replyFolder)
 {
     static int serial = 0;
     QDir().mkpath(m_replies);
     m_record = QFileInfo(m_replies).absolutePath() + QString("/fake-fax-server-%1.txt").arg(++serial);
     QFile::remove(m_record);
-    QStringList args{qvtest::sourcePath("tests/peers/fake_fax_server.py"), "--port", "0", "--replies", m_replies,
-                     "--record", m_record, "--hold", "30"};
+    QStringList args{qvtest::sourcePath("tests/peers/fake_fax_server.py"),
+                     "--port",
+                     "0",
+                     "--replies",
+                     m_replies,
+                     "--record",
+                     m_record,
+                     "--hold",
+                     "30"};
     args += extraArguments;
     m_process.start("/usr/bin/python3", args);
     if (!m_process.waitForStarted(10000))

@@ -17,13 +17,14 @@ TEST(ComposeFormRules, ActionsAndCloseQuestion)
     EXPECT_TRUE(TComposeFormRules::CanSend(1, -4, 1));
 
     using R = TComposeFormRules;
-    const struct {
+    const struct
+    {
         bool dialogs, modified;
         TTypeOfConnection connection;
         bool shuttingDown;
         R::CloseQuestion expected;
     } cases[] = {
-        {true, true, GWConnection, false, R::AskYesNoCancel},  {true, true, GWConnection, true, R::AskYesNo},
+        {true, true, GWConnection, false, R::AskYesNoCancel},   {true, true, GWConnection, true, R::AskYesNo},
         {true, true, ExchangeConnection, false, R::NoQuestion}, {true, true, SMTPConnection, false, R::NoQuestion},
         {true, false, GWConnection, false, R::NoQuestion},      {false, true, GWConnection, false, R::NoQuestion},
     };

@@ -46,7 +46,8 @@ TEST(ComposeRecipients, TextForms)
 
 TEST(ComposeRecipients, ValidateTakesTypedNumbersAndFindsTheFirstInvalid)
 {
-    const struct {
+    const struct
+    {
         const char *typed;
         int expectedIndex;
         QStringList numbers;

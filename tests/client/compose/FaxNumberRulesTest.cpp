@@ -8,14 +8,14 @@ using namespace FaxNumberRules;
 
 TEST(FaxNumberRules, AcceptsAndRefusesTheDocumentedForms)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         bool valid;
     } cases[] = {
-        {"+49 (30) 123-456", true}, {"030 123 456", true}, {"123*456", true},   {"0301234", true},
-        {" 030-123 ", true},        {"1 2 * 3 4", true},   {"030/123456", false}, {"12a", false},
-        {"", false},                {"(030)", false},      {"030--123", true}, {"030---123", false},  {"*123", false},
-        {"030;040", false},
+        {"+49 (30) 123-456", true}, {"030 123 456", true}, {"123*456", true}, {"0301234", true},  {" 030-123 ", true},
+        {"1 2 * 3 4", true},        {"030/123456", false}, {"12a", false},    {"", false},        {"(030)", false},
+        {"030--123", true},         {"030---123", false},  {"*123", false},   {"030;040", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(IsValidFaxNumber(QString::fromLatin1(c.text)), c.valid) << c.text;
@@ -65,7 +65,8 @@ TEST(FaxNumberRules, PossessivePatternsMatchThePlainOnesOnLongerSampledTexts)
             s += alphabet[random.bounded(int(alphabet.size()))];
         for (int p = 0; p < 2; ++p) {
             const bool expected = plain[p].match(s).hasMatch();
-            ASSERT_EQ(expected, fast[p].match(s).hasMatch()) << "pattern " << p + 1 << " on \"" << s.toStdString() << "\"";
+            ASSERT_EQ(expected, fast[p].match(s).hasMatch())
+                << "pattern " << p + 1 << " on \"" << s.toStdString() << "\"";
             accepted += expected;
         }
     }
@@ -81,7 +82,8 @@ TEST(FaxNumberRules, LongHostileTextIsRefused)
 
 TEST(FaxNumberRules, SplitsNameAndNumber)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         bool ok;
         const char *name;

@@ -1,5 +1,5 @@
-#include "client/compose/FaxOrderBuilder.h"
 #include "client/compose/FaxOrderSender.h"
+#include "client/compose/FaxOrderBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@
 
 TEST(FaxServerAddress, PutsTheNumbersIntoTheAddress)
 {
-    const struct {
+    const struct
+    {
         TTypeOfConnection connection;
         const char *server;
         bool longFormat;

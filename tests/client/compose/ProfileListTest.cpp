@@ -97,17 +97,18 @@ TEST(ProfileList, RemapsSortedPositionsOnlyForOldLists)
 {
     const QStringList covers = {"<default>", "<none>", "Zeta", "Alpha *", "beta"};
     const QStringList enclosures = {"<none>", "Terms"};
-    const struct {
+    const struct
+    {
         const char *stored;
         int isNew;
         const char *expected;
     } cases[] = {
-        {"0", 0, "0"},  // sorted: <default>, <none>, Alpha *, beta, Zeta; "<default>" is shown at 0
-        {"2", 0, "3"},  // "Alpha *" is shown at 3
-        {"4", 0, "2"},  // "Zeta"
-        {"x", 0, "x"},  // counts as 0 -> "<default>" found at 0 -> unchanged
-        {"9", 0, "9"},  // outside the list: unchanged
-        {"2", 1, "2"},  // already converted
+        {"0", 0, "0"}, // sorted: <default>, <none>, Alpha *, beta, Zeta; "<default>" is shown at 0
+        {"2", 0, "3"}, // "Alpha *" is shown at 3
+        {"4", 0, "2"}, // "Zeta"
+        {"x", 0, "x"}, // counts as 0 -> "<default>" found at 0 -> unchanged
+        {"9", 0, "9"}, // outside the list: unchanged
+        {"2", 1, "2"}, // already converted
     };
     for (const auto &c : cases) {
         MemoryProfileStore store;
@@ -133,8 +134,8 @@ TEST(Profile, ClearAndIsClean)
     EXPECT_EQ(p.ProfileID, 9);
 }
 
-#include "commons_clients/settings/Settings.h"
 #include "client/compose/SettingsProfileStore.h"
+#include "commons_clients/settings/Settings.h"
 #include "tests/common/TestSupport.h"
 
 TEST(ProfileList, SettingsStoreKeepsTheDefaultProfile)

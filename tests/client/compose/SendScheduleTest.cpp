@@ -5,15 +5,14 @@
 TEST(SendSchedule, RemainingTimeInWholeUnits)
 {
     const QDateTime now(QDate(2026, 12, 14), QTime(10, 30, 15));
-    const struct {
+    const struct
+    {
         QDateTime t;
         bool due;
         qint64 d, h, m;
     } cases[] = {
-        {now.addDays(1), false, 1, 0, 0},
-        {now.addSecs(2 * 86400 + 3 * 3600 + 4 * 60 + 59), false, 2, 3, 4},
-        {now.addSecs(59), false, 0, 0, 0},
-        {now, true, 0, 0, 0},
+        {now.addDays(1), false, 1, 0, 0},    {now.addSecs(2 * 86400 + 3 * 3600 + 4 * 60 + 59), false, 2, 3, 4},
+        {now.addSecs(59), false, 0, 0, 0},   {now, true, 0, 0, 0},
         {now.addSecs(-3600), true, 0, 0, 0},
     };
     for (const auto &c : cases) {

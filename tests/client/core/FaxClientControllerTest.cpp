@@ -1,11 +1,11 @@
-#include "tests/client/common/FakeClientServices.h"
 #include "client/core/FaxClientController.h"
-#include "client/gui/compose/FaxForm.h"
-#include "tests/common/FakeDialogPresenter.h"
 #include "client/core/MainWindowHooks.h"
+#include "client/gui/compose/FaxForm.h"
 #include "commons_clients/records/FaxEx.h"
-#include "documents/ordertext/FaxMessageConverter.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "documents/ordertext/FaxMessageConverter.h"
+#include "tests/client/common/FakeClientServices.h"
+#include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
@@ -126,8 +126,8 @@ TEST_F(ControllerTest, MassFaxToTwoNumbers)
     auto controller = makeController();
     controller->SetTiffSupport(false);
     const QString document = writeAttachment(work + "merged1.pdf", "%PDF-1.4 merged");
-    const int result = controller->SendFaxEx("0301234;0407654", "Invoice", "Dear customer", document, 7, -4, "R",
-                                             "C", "P", "Sender", "SenderCo", "111", "222", "", 1, 0, 1, "MF-9");
+    const int result = controller->SendFaxEx("0301234;0407654", "Invoice", "Dear customer", document, 7, -4, "R", "C",
+                                             "P", "Sender", "SenderCo", "111", "222", "", 1, 0, 1, "MF-9");
     EXPECT_EQ(result, 1);
     ASSERT_EQ(factory->state.sent.size(), 1);
     const TMailObject &mail = factory->state.sent.first();
@@ -196,7 +196,8 @@ TEST_F(ControllerTest, MassFaxRefusals)
         {"no numbers", "<TO>@fax.example", " ", "", true, true, -1},
         {"no connection", "<TO>@fax.example", "0301234", "", false, true, -1},
         {"send refused", "<TO>@fax.example", "0301234", "", true, false, -1},
-        {"missing attachment", "<TO>@fax.example", "0301234", kept + ";" + sandbox.path("missing.doc"), true, true, -1000},
+        {"missing attachment", "<TO>@fax.example", "0301234", kept + ";" + sandbox.path("missing.doc"), true, true,
+         -1000},
     };
     for (const auto &row : table) {
         factory->state = TFakeTransport::State();
@@ -221,7 +222,8 @@ TEST_F(ControllerTest, MassFaxKeepsDocumentsOutsideTheWorkFolder)
     const QString kept = writeAttachment(sandbox.path("documents/letter.doc"), "letter");
     auto controller = makeController();
     controller->SetTiffSupport(false);
-    ASSERT_EQ(controller->SendFaxEx("0301234", "s", "b", kept, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""), 1);
+    ASSERT_EQ(controller->SendFaxEx("0301234", "s", "b", kept, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""),
+              1);
     EXPECT_TRUE(QFile::exists(kept));
 }
 
@@ -239,7 +241,8 @@ TEST_F(ControllerTest, MassFaxConvertsWhenTheClientConverts)
     };
     TFaxClientController controller(services);
     ASSERT_TRUE(controller.TiffSupport());
-    ASSERT_EQ(controller.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""), 1);
+    ASSERT_EQ(
+        controller.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""), 1);
     EXPECT_EQ(converted, QStringList{document});
     ASSERT_EQ(factory->state.sent.size(), 1);
     EXPECT_EQ(factory->state.sent[0].Attachments, QStringList{work + "merged.tif"});
@@ -249,7 +252,8 @@ TEST_F(ControllerTest, MassFaxConvertsWhenTheClientConverts)
     // No converter (or no TIFF in time): not every attachment became a file, nothing is sent.
     services.ConvertFile = nullptr;
     TFaxClientController without(services);
-    EXPECT_EQ(without.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""), -1000);
+    EXPECT_EQ(without.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""),
+              -1000);
     EXPECT_EQ(factory->state.sent.size(), 1);
 }
 
@@ -272,7 +276,8 @@ TEST_F(ControllerTest, MassFaxDelay)
         factory->state.sent.clear();
         auto controller = makeController();
         controller->SetTiffSupport(false);
-        ASSERT_EQ(controller->SendFaxEx("1", "s", "b", "", -5, -4, "R", "C", "P", "", "", "", "", row.delay, 0, 0, 0, ""), 1);
+        ASSERT_EQ(
+            controller->SendFaxEx("1", "s", "b", "", -5, -4, "R", "C", "P", "", "", "", "", row.delay, 0, 0, 0, ""), 1);
         const TFaxMessageConverter order = orderOf(factory->state.sent.at(0));
         EXPECT_EQ(order.SendeVerzoegerungAktiv, row.active) << row.delay.toStdString();
         EXPECT_EQ(order.delayedDeliveryTime, row.time) << row.delay.toStdString();

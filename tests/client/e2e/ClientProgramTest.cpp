@@ -1,7 +1,7 @@
 #include "client/ipc/ClientSocketPaths.h"
-#include "platform/ipc/LocalFrameClient.h"
 #include "client/ipc/PipeMessage.h"
 #include "commons_clients/settings/Settings.h"
+#include "platform/ipc/LocalFrameClient.h"
 #include "tests/common/TestSupport.h"
 
 #include <QFile>
@@ -32,10 +32,7 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments, int 
     return run;
 }
 
-ProgramRun send(const QStringList &arguments)
-{
-    return runProgram("quorvane-send", arguments);
-}
+ProgramRun send(const QStringList &arguments) { return runProgram("quorvane-send", arguments); }
 
 QString pipeStatus(const QByteArray &answer)
 {

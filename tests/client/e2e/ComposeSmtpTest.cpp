@@ -1,10 +1,10 @@
+#include "client/gui/compose/FaxForm.h"
+#include "commons_clients/settings/Settings.h"
 #include "tests/client/common/ComposeFakes.h"
 #include "tests/client/common/EnglishTexts.h"
-#include "client/gui/compose/FaxForm.h"
-#include "transports/smtp/SMTPTransport.h"
-#include "commons_clients/settings/Settings.h"
-#include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/SmtpPeerFixture.h"
+#include "transports/smtp/SMTPTransport.h"
 
 #include <QJsonArray>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
-#include "tests/client/common/FakeClientServices.h"
 #include "client/core/FaxClientController.h"
 #include "client/gui/tray/FaxClientForm.h"
-#include "commons_clients/records/FaxEx.h"
-#include "platform/ipc/LocalFrameClient.h"
-#include "commons_clients/settings/Settings.h"
-#include "tests/common/SmtpPeerFixture.h"
-#include "platform/system/UserFolders.h"
 #include "client/ipc/WindowMessageDispatcher.h"
+#include "commons_clients/records/FaxEx.h"
+#include "commons_clients/settings/Settings.h"
+#include "platform/ipc/LocalFrameClient.h"
+#include "platform/system/UserFolders.h"
+#include "tests/client/common/FakeClientServices.h"
+#include "tests/common/SmtpPeerFixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "tests/client/common/FakeFaxServer.h"
 #include "client/faxserver/FaxTCPClient.h"
+#include "tests/client/common/FakeFaxServer.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -54,14 +54,22 @@ TEST_F(FaxTCPClientTest, EveryCommandSendsItsExactLine)
     const QDateTime dayEnd(QDate(2024, 1, 1), QTime(23, 59, 59));
     QString text;
     const std::vector<CommandCase> cases = {
-        {"GETTEMPLATEXML", [](auto h, int p, auto f) { return TFaxTCPClient::GetTemplateListFromServer(f + "/l.xml", h, p); }},
+        {"GETTEMPLATEXML",
+         [](auto h, int p, auto f) { return TFaxTCPClient::GetTemplateListFromServer(f + "/l.xml", h, p); }},
         {"GETTEMPLATE|cover page.rtf",
-         [](auto h, int p, auto f) { return TFaxTCPClient::GetTemplateFromServer(f + "/c.rtf", "cover page.rtf", h, p); }},
-        {"GETEXTENSIONXML", [](auto h, int p, auto f) { return TFaxTCPClient::GetExtensionsFromServer(f + "/e.xml", h, p); }},
-        {"GETORDERSTATE|MSG-1", [&](auto h, int p, auto) { return TFaxTCPClient::GetOrderStateFromServer(text, "MSG-1", h, p); }},
+         [](auto h, int p, auto f) {
+             return TFaxTCPClient::GetTemplateFromServer(f + "/c.rtf", "cover page.rtf", h, p);
+         }},
+        {"GETEXTENSIONXML",
+         [](auto h, int p, auto f) { return TFaxTCPClient::GetExtensionsFromServer(f + "/e.xml", h, p); }},
+        {"GETORDERSTATE|MSG-1",
+         [&](auto h, int p, auto) { return TFaxTCPClient::GetOrderStateFromServer(text, "MSG-1", h, p); }},
         {"CANCELORDER|MSG-1", [](auto h, int p, auto) { return TFaxTCPClient::CancelOrderOnServer("MSG-1", h, p); }},
         {"CANCELMASSFAX|MF-7", [](auto h, int p, auto) { return TFaxTCPClient::CancelMassFaxOnServer("MF-7", h, p); }},
-        {"SENDJOBAGAIN|A|B", [](auto h, int p, auto) { return TFaxTCPClient::SetJobsSendAgainOnServer({"A", "B"}, h, p); }},
+        {"SENDJOBAGAIN|A|B",
+         [](auto h, int p, auto) {
+             return TFaxTCPClient::SetJobsSendAgainOnServer({"A", "B"}, h, p);
+         }},
         {"SETORDERDELAY|MSG-1|05.03.2024 07:09",
          [&](auto h, int p, auto) { return TFaxTCPClient::SetOrderDelayOnServer("MSG-1", delay, h, p); }},
         {"SETMASSFAXDELAY|MF-7|05.03.2024 07:09",
@@ -71,18 +79,24 @@ TEST_F(FaxTCPClientTest, EveryCommandSendsItsExactLine)
              return TFaxTCPClient::GetOrdersXMLLogFromServer(dayStart, dayEnd, "user@example.org", f + "/o.xml", h, p);
          }},
         {"GETXMLPENDINGLOG|user@example.org",
-         [](auto h, int p, auto f) { return TFaxTCPClient::GetPendingsXMLLogFromServer("user@example.org", f + "/p.xml", h, p); }},
+         [](auto h, int p, auto f) {
+             return TFaxTCPClient::GetPendingsXMLLogFromServer("user@example.org", f + "/p.xml", h, p);
+         }},
         {"GETORDERSLOG|3|2024|user@example.org|compact",
          [](auto h, int p, auto f) {
              return TFaxTCPClient::GetOrdersLogFromServer(3, 2024, "user@example.org", "compact", f + "/j.htm", h, p);
          }},
         {"GETJOBPDF|J-9", [](auto h, int p, auto f) { return TFaxTCPClient::GetJobPDF("J-9", f + "/j.tif", h, p); }},
-        {"GETMINCLIENTVERSION", [&](auto h, int p, auto) { return TFaxTCPClient::GetMinClientVersionFromServer(text, h, p); }},
-        {"GETMASSFAXLOG|MF-7", [](auto h, int p, auto f) { return TFaxTCPClient::GetMassFaxLogFromServer("MF-7", f + "/m.xml", h, p); }},
-        {"GETORDERLOG|MSG-1", [](auto h, int p, auto f) { return TFaxTCPClient::GetOrderLogFromServer("MSG-1", f + "/o1.xml", h, p); }},
+        {"GETMINCLIENTVERSION",
+         [&](auto h, int p, auto) { return TFaxTCPClient::GetMinClientVersionFromServer(text, h, p); }},
+        {"GETMASSFAXLOG|MF-7",
+         [](auto h, int p, auto f) { return TFaxTCPClient::GetMassFaxLogFromServer("MF-7", f + "/m.xml", h, p); }},
+        {"GETORDERLOG|MSG-1",
+         [](auto h, int p, auto f) { return TFaxTCPClient::GetOrderLogFromServer("MSG-1", f + "/o1.xml", h, p); }},
         {"GETORDERLOGEX|45292|45300|user@example.org|detailed",
          [](auto h, int p, auto f) {
-             return TFaxTCPClient::GetOrdersLogFromServerEx(45292, 45300, "user@example.org", "detailed", f + "/x.htm", h, p);
+             return TFaxTCPClient::GetOrdersLogFromServerEx(45292, 45300, "user@example.org", "detailed", f + "/x.htm",
+                                                            h, p);
          }},
     };
     int n = 0;

@@ -1,12 +1,12 @@
-#include "tests/client/common/EnglishTexts.h"
-#include "tests/client/common/FakeFaxServer.h"
 #include "client/faxserver/FaxJournalLoader.h"
 #include "client/faxserver/FaxJournalLog.h"
 #include "client/faxserver/JournalCommands.h"
 #include "client/faxserver/JournalPopupRules.h"
 #include "client/faxserver/JournalStatus.h"
-#include "commons_clients/texts/LanguageTexts.h"
 #include "client/faxserver/MonthlyJournalReport.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/RecordingFaxServerUi.h"
 #include "tests/common/TestSupport.h"
 
@@ -128,9 +128,12 @@ TEST(JournalStatus, ImagesAndHints)
         const char *state;
         int image;
         QString hint;
-    } cases[] = {{"unsent", 2, GetLanguageText(413)}, {"Finished", 5, GetLanguageText(51007)},
-                 {"ERROR", 3, GetLanguageText(55)},   {"ok", 4, "ok"},
-                 {"canceled", 6, GetLanguageText(414)}, {"sending", -1, ""},
+    } cases[] = {{"unsent", 2, GetLanguageText(413)},
+                 {"Finished", 5, GetLanguageText(51007)},
+                 {"ERROR", 3, GetLanguageText(55)},
+                 {"ok", 4, "ok"},
+                 {"canceled", 6, GetLanguageText(414)},
+                 {"sending", -1, ""},
                  {"", -1, ""}};
     for (const auto &c : cases) {
         EXPECT_EQ(TJournalStatus::ImageIndex(c.state), c.image) << c.state;
@@ -164,7 +167,8 @@ TEST(JournalPopupRules, EnablementTable)
     } cases[] = {
         {"nothing selected", std::nullopt, true, false, false, false, false, false, false},
         {"held order", order("M", "", "held", "unsent"), true, false, true, true, true, false, false},
-        {"mass-fax order only", order("", "MF", "01.03.24 09:00", "Unsent"), true, true, true, true, true, false, false},
+        {"mass-fax order only", order("", "MF", "01.03.24 09:00", "Unsent"), true, true, true, true, true, false,
+         false},
         {"order without delay", order("M", "", "", "unsent"), true, false, true, false, false, false, false},
         {"order without ids", order("", "", "held", "unsent"), true, false, true, false, false, false, false},
         {"finished order", order("M", "", "held", "finished"), true, false, true, false, false, false, false},

@@ -1,9 +1,9 @@
-#include "tests/client/common/EnglishTexts.h"
-#include "tests/client/common/FakeFaxServer.h"
+#include "client/core/TemplateCatalogue.h"
 #include "client/faxserver/FaxServerVersion.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/RecordingFaxServerUi.h"
-#include "client/core/TemplateCatalogue.h"
 #include "tests/common/TestSupport.h"
 
 #include <QFile>
@@ -13,7 +13,10 @@
 
 namespace {
 
-QByteArray fixture(const char *name) { return qvtest::readFile(qvtest::sourcePath(QString("tests/client/fixtures/") + name)); }
+QByteArray fixture(const char *name)
+{
+    return qvtest::readFile(qvtest::sourcePath(QString("tests/client/fixtures/") + name));
+}
 
 QString pseudo(int text) { return "<" + GetLanguageText(text) + ">"; }
 
@@ -194,10 +197,17 @@ TEST_F(TemplateCatalogueTest, ServerVersionFromGreeting)
     {
         const char *greeting;
         int version;
-    } cases[] = {{"Quorvane 6.0", 2},       {"Quorvane 6.12", 2},     {"Server Quorvane 6.1 ready", 2},
-                 {"Quorvane 5.0", 1},       {"quorvane 5.0", 1},      {"QUORVANE 4.1", 1},
-                 {"Quorvane 4.1 beta", -1}, {"quorvane 6.0", -1},     {"Quorvane 5.1", -1},
-                 {"", -1},                  {"Quorvane 5.0 Quorvane 6.1", 2}};
+    } cases[] = {{"Quorvane 6.0", 2},
+                 {"Quorvane 6.12", 2},
+                 {"Server Quorvane 6.1 ready", 2},
+                 {"Quorvane 5.0", 1},
+                 {"quorvane 5.0", 1},
+                 {"QUORVANE 4.1", 1},
+                 {"Quorvane 4.1 beta", -1},
+                 {"quorvane 6.0", -1},
+                 {"Quorvane 5.1", -1},
+                 {"", -1},
+                 {"Quorvane 5.0 Quorvane 6.1", 2}};
     for (const auto &c : cases)
         EXPECT_EQ(TFaxServerVersion::FromGreeting(c.greeting), c.version) << c.greeting;
 

@@ -1,5 +1,5 @@
-#include "tests/client/common/FakeFaxServer.h"
 #include "client/faxserver/FaxTCPClient.h"
+#include "tests/client/common/FakeFaxServer.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -10,7 +10,10 @@
 
 namespace {
 
-QByteArray fixture(const char *name) { return qvtest::readFile(qvtest::sourcePath(QString("tests/client/fixtures/") + name)); }
+QByteArray fixture(const char *name)
+{
+    return qvtest::readFile(qvtest::sourcePath(QString("tests/client/fixtures/") + name));
+}
 
 class TemplateRefreshTest : public ::testing::Test
 {
@@ -85,8 +88,11 @@ TEST_F(TemplateRefreshTest, FailedListKeepsThePreviousList)
 TEST_F(TemplateRefreshTest, FailedTemplateFetchKeepsTheLocalFile)
 {
     refresh(true);
-    server.SetReply("GETTEMPLATEXML", fixture("FaxTemplates-v1.xml").replace("ID=\"2\" description=\"Short note\" isEnclosure=\"FALSE\" isStandardTemplate=\"FALSE\" modifieddate=\"20240105",
-                                                                             "ID=\"2\" description=\"Short note\" isEnclosure=\"FALSE\" isStandardTemplate=\"FALSE\" modifieddate=\"20240106"));
+    server.SetReply("GETTEMPLATEXML", fixture("FaxTemplates-v1.xml")
+                                          .replace("ID=\"2\" description=\"Short note\" isEnclosure=\"FALSE\" "
+                                                   "isStandardTemplate=\"FALSE\" modifieddate=\"20240105",
+                                                   "ID=\"2\" description=\"Short note\" isEnclosure=\"FALSE\" "
+                                                   "isStandardTemplate=\"FALSE\" modifieddate=\"20240106"));
     QFile::remove(dir.path() + "/replies/GETTEMPLATE/note.rtf");
     server.SetReply("GETTEMPLATE/note.rtf.reset", "N2 but cut");
     EXPECT_EQ(refresh(true), (QStringList{"GETTEMPLATEXML", "GETTEMPLATE|note.rtf"}));

@@ -52,7 +52,7 @@ TEST(FaxControlsUtils, GreyValues)
     rgb.setPixel(1, 0, qRgba(0, 255, 0, 255));
     rgb.setPixel(2, 0, qRgba(10, 20, 30, 255));
     const QImage grey = MakeImageGrayscale(rgb);
-    EXPECT_EQ(grey.pixel(0, 0), qRgba(77, 77, 77, 200));   // 76.5 rounds up
+    EXPECT_EQ(grey.pixel(0, 0), qRgba(77, 77, 77, 200));    // 76.5 rounds up
     EXPECT_EQ(grey.pixel(1, 0), qRgba(150, 150, 150, 255)); // 150.45
     EXPECT_EQ(grey.pixel(2, 0), qRgba(18, 18, 18, 255));    // 3 + 11.8 + 3.3 = 18.1
 

@@ -1,10 +1,10 @@
-#include "tests/client/common/FakeClientServices.h"
-#include "client/core/FaxClientController.h"
 #include "client/gui/tray/FaxClientForm.h"
-#include "commons_clients/records/FaxEx.h"
-#include "platform/ipc/LocalFrameClient.h"
+#include "client/core/FaxClientController.h"
 #include "client/ipc/PipeMessage.h"
 #include "client/ipc/WindowMessageDispatcher.h"
+#include "commons_clients/records/FaxEx.h"
+#include "platform/ipc/LocalFrameClient.h"
+#include "tests/client/common/FakeClientServices.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "tests/client/common/ComposeFakes.h"
-#include "tests/client/common/EnglishTexts.h"
 #include "client/gui/compose/FaxForm.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/settings/Settings.h"
+#include "tests/client/common/ComposeFakes.h"
+#include "tests/client/common/EnglishTexts.h"
 #include "tests/common/FakeDialogPresenter.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "commons_clients/forms/DialogPresenter.h"
 #include "client/gui/journal/QtFaxServerUi.h"
+#include "commons_clients/forms/DialogPresenter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,10 @@ namespace {
 class AnsweringPresenter : public IDialogPresenter
 {
 public:
-    int ShowMessageBoxForm(QWidget *, const QString &, const QString &, const QStringList &, bool) override { return 1; }
+    int ShowMessageBoxForm(QWidget *, const QString &, const QString &, const QStringList &, bool) override
+    {
+        return 1;
+    }
     int ShowSystemMessageBox(QWidget *, const QString &caption, const QString &text, TMessageIcon icon,
                              TMessageButtons buttons) override
     {

@@ -1,11 +1,11 @@
-#include "tests/client/common/EnglishTexts.h"
-#include "tests/client/common/FakeFaxServer.h"
 #include "client/gui/journal/JournalForm.h"
 #include "client/gui/journal/JournalWindows.h"
+#include "client/gui/journal/frmFaxDetailedJournal.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/RecordingFaxServerUi.h"
 #include "tests/common/TestSupport.h"
-#include "client/gui/journal/frmFaxDetailedJournal.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -79,7 +79,8 @@ TEST_F(JournalFormsTest, DetailedJournalShowsOrdersWithTheirJobs)
     EXPECT_EQ(row(form, 1, 1)->text(TfrmFaxDetailedJournal::colIndex), "");
     EXPECT_EQ(row(form, 1, 1)->text(TfrmFaxDetailedJournal::colReceiver), "Miller Branch (040 23)");
     EXPECT_EQ(row(form, 0)->text(TfrmFaxDetailedJournal::colDelay), "On hold");
-    EXPECT_FALSE(row(form, 0)->data(TfrmFaxDetailedJournal::colStatus, TfrmFaxDetailedJournal::kStatusImageRole)
+    EXPECT_FALSE(row(form, 0)
+                     ->data(TfrmFaxDetailedJournal::colStatus, TfrmFaxDetailedJournal::kStatusImageRole)
                      .value<QIcon>()
                      .isNull());
     EXPECT_EQ(row(form, 1, 1)->toolTip(TfrmFaxDetailedJournal::colStatus), GetLanguageText(55));
@@ -142,8 +143,9 @@ TEST_F(JournalFormsTest, CommandsSendTheirLinesAndReload)
     select(form, row(form, 2)); // order of mass fax MF-7
     ui.answerYes = false;
     form.mnuCancel->trigger();
-    EXPECT_EQ(server.Received(3).mid(1, 2), (QStringList{"CANCELORDER|MSG-1003",
-                                                         "GETXMLORDERSLOG|45348.000000000|45349.999988426|user@example.org"}));
+    EXPECT_EQ(
+        server.Received(3).mid(1, 2),
+        (QStringList{"CANCELORDER|MSG-1003", "GETXMLORDERSLOG|45348.000000000|45349.999988426|user@example.org"}));
     EXPECT_EQ(form.vstHistory->topLevelItemCount(), 5);
 
     select(form, row(form, 2));

@@ -1,8 +1,8 @@
+#include "client/gui/tray/MainActionsForm.h"
+#include "client/gui/tray/Splash.h"
 #include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/forms/FormTexts.h"
-#include "client/gui/tray/MainActionsForm.h"
 #include "commons_clients/settings/Settings.h"
-#include "client/gui/tray/Splash.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCheckBox>

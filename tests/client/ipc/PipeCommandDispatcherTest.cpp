@@ -1,5 +1,5 @@
-#include "tests/client/common/FakeCommandTarget.h"
 #include "client/ipc/PipeCommandDispatcher.h"
+#include "tests/client/common/FakeCommandTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +28,29 @@ Answer readAnswer(const QByteArray &bytes)
 TEST(PipeWords, EveryWordInAnyCaseGivesItsNumber)
 {
     const QList<QPair<QString, int>> table{
-        {"CheckStatus", 1},      {"checkstatus", 1},       {"STATUSANSWER", 2},      {"ResponseAnswer", 3},
-        {"newfax", 4},           {"NewFaxToSender", 5},    {"SendAsFax", 7},         {"ShowConfig", 8},
-        {"ShowJournal", 9},      {"ShowPending", 10},      {"ViewOutgoingFax", 11},  {"ViewIncomingFax", 12},
-        {"ViewSavedFax", 13},    {"ResentFax", 14},        {"ForwardFax", 15},       {"FaxStatus", 16},
-        {"QuorvaneTerminate", 17}, {"printfile", 18},      {"SendTiffAndTagsFromPrinter", 19},
-        {"", 0},                 {"Unknown", 0},           {" CheckStatus", 0},      {"NewFax2", 0},
+        {"CheckStatus", 1},
+        {"checkstatus", 1},
+        {"STATUSANSWER", 2},
+        {"ResponseAnswer", 3},
+        {"newfax", 4},
+        {"NewFaxToSender", 5},
+        {"SendAsFax", 7},
+        {"ShowConfig", 8},
+        {"ShowJournal", 9},
+        {"ShowPending", 10},
+        {"ViewOutgoingFax", 11},
+        {"ViewIncomingFax", 12},
+        {"ViewSavedFax", 13},
+        {"ResentFax", 14},
+        {"ForwardFax", 15},
+        {"FaxStatus", 16},
+        {"QuorvaneTerminate", 17},
+        {"printfile", 18},
+        {"SendTiffAndTagsFromPrinter", 19},
+        {"", 0},
+        {"Unknown", 0},
+        {" CheckStatus", 0},
+        {"NewFax2", 0},
     };
     for (const auto &[word, number] : table)
         EXPECT_EQ(int(StrToPipeCommand(word)), number) << word.toStdString();
@@ -48,20 +65,28 @@ TEST(PipeDispatcher, ActionsAndTheirParameters)
         QString expectedCall; // empty: no action
     } table[] = {
         {"NewFax", {}, "NewFax"},
-        {"NEWFAXTOSENDER", {{"NewFaxToSender_Email", "a@b.c"}, {"NewFaxToSender_SenderName", "Ann"}}, "NewFaxToSender a@b.c|Ann"},
+        {"NEWFAXTOSENDER",
+         {{"NewFaxToSender_Email", "a@b.c"}, {"NewFaxToSender_SenderName", "Ann"}},
+         "NewFaxToSender a@b.c|Ann"},
         {"NewFaxToSender", {}, "NewFaxToSender |"},
         {"SendAsFax", {{"SendAsFax_MessageID", "m1"}, {"SendAsFax_ProxyAccountID", "p1"}}, "SendMessageAsFax m1|p1"},
         {"ShowConfig", {}, "ShowConfigForm"},
         {"ShowJournal", {}, "ShowJournalForm"},
         {"ShowPending", {}, "ShowPendingFaxes"},
-        {"ViewOutgoingFax", {{"ViewOutgoingFax_MessageID", "m"}, {"ViewOutgoingFax_ProxyAccountID", "p"}}, "ViewFax m|p|0|0|0"},
-        {"ViewIncomingFax", {{"ViewIncomingFax_MessageID", "m"}, {"ViewIncomingFax_ProxyAccountID", "p"}}, "ViewFax m|p|1|0|0"},
+        {"ViewOutgoingFax",
+         {{"ViewOutgoingFax_MessageID", "m"}, {"ViewOutgoingFax_ProxyAccountID", "p"}},
+         "ViewFax m|p|0|0|0"},
+        {"ViewIncomingFax",
+         {{"ViewIncomingFax_MessageID", "m"}, {"ViewIncomingFax_ProxyAccountID", "p"}},
+         "ViewFax m|p|1|0|0"},
         {"ViewSavedFax", {{"ViewSavedFax_MessageID", "m"}, {"ViewSavedFax_ProxyAccountID", "p"}}, "ViewFax m|p|0|1|0"},
         {"ResentFax", {{"ResentFax_MessageID", "m"}, {"ResentFax_ProxyAccountID", "p"}}, "ViewFax m|p|0|1|0"},
         {"FaxStatus", {{"FaxStatus_MessageID", "m"}, {"FaxStatus_ProxyAccountID", "p"}}, "ViewFax m|p|0|0|1"},
         {"QuorvaneTerminate", {}, "ExitCommand"},
         {"PrintFile", {{"PrintFile_FileName", "/tmp/x.pdf"}}, "PrintFile /tmp/x.pdf"},
-        {"SendTiffAndTagsFromPrinter", {{"TiffFilename", "a.tif"}, {"TagsFilename", "a.txt"}}, "SendTiffAndTagsFromPrinter a.tif|a.txt"},
+        {"SendTiffAndTagsFromPrinter",
+         {{"TiffFilename", "a.tif"}, {"TagsFilename", "a.txt"}},
+         "SendTiffAndTagsFromPrinter a.tif|a.txt"},
         {"ForwardFax", {{"ForwardFax_MessageID", "m"}, {"ForwardFax_ProxyAccountID", "p"}}, ""},
         {"StatusAnswer", {}, ""},
         {"ResponseAnswer", {}, ""},
@@ -116,9 +141,13 @@ TEST(PipeDispatcher, DocumentsThatParseAndDocumentsThatDoNot)
         QByteArray bytes;
         bool answered;
     } table[] = {
-        {"<?xml version=\"1\" encoding=\"UTF-8\"?><QuorvaneClientPipeMessage><Command>NewFax</Command></QuorvaneClientPipeMessage>", true},
+        {"<?xml version=\"1\" "
+         "encoding=\"UTF-8\"?><QuorvaneClientPipeMessage><Command>NewFax</Command></QuorvaneClientPipeMessage>",
+         true},
         {"<?xml version='1'?><QuorvaneClientPipeMessage><Command>NewFax</Command></QuorvaneClientPipeMessage>", true},
-        {"\xEF\xBB\xBF<?xml version=\"1.0\"?><QuorvaneClientPipeMessage><Command>NewFax</Command></QuorvaneClientPipeMessage>", true},
+        {"\xEF\xBB\xBF<?xml "
+         "version=\"1.0\"?><QuorvaneClientPipeMessage><Command>NewFax</Command></QuorvaneClientPipeMessage>",
+         true},
         {"<QuorvaneClientPipeMessage><Command>NewFax</Command></QuorvaneClientPipeMessage>", true},
         {"<QuorvaneClientPipeMessage/>", true},
         {"<QuorvaneClientPipeMessage><Command>NewFax</Command>", false},

@@ -1,5 +1,5 @@
-#include "tests/client/common/FakeCommandTarget.h"
 #include "client/ipc/WindowMessageDispatcher.h"
+#include "tests/client/common/FakeCommandTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,8 @@ TEST(WindowMessages, MessageTable)
         target.sendFaxExResult = row.sendFaxExResult;
         const Outcome outcome = dispatch(target, TWindowMessageDispatcher::BuildRequest(row.message, 3, 7));
         EXPECT_EQ(outcome.replies, QList<qint64>{row.result}) << row.message.toStdString();
-        EXPECT_EQ(outcome.calls, row.call.isEmpty() ? QStringList() : QStringList{row.call}) << row.message.toStdString();
+        EXPECT_EQ(outcome.calls, row.call.isEmpty() ? QStringList() : QStringList{row.call})
+            << row.message.toStdString();
         // Every other message replies only after its handling.
         EXPECT_EQ(outcome.callsBeforeReply, outcome.calls) << row.message.toStdString();
     }

@@ -1,6 +1,6 @@
 #include "commons_clients/forms/CaptionGeometry.h"
-#include "commons_clients/forms/WorkAreaSnap.h"
 #include "commons_clients/forms/WindowRegion.h"
+#include "commons_clients/forms/WorkAreaSnap.h"
 
 #include <gtest/gtest.h>
 
@@ -85,19 +85,18 @@ TEST(WorkAreaSnap, EdgesWithinTenPixelsSnap)
         QPoint target;
         QPoint expected;
     } cases[] = {
-        {{8, 300}, {0, 300}},           // 8 px from the left edge snaps
-        {{11, 300}, {11, 300}},         // 11 px does not
-        {{10, 300}, {0, 300}},          // 10 px is still within
-        {{-7, 300}, {0, 300}},          // beyond the edge snaps back as well
+        {{8, 300}, {0, 300}},                // 8 px from the left edge snaps
+        {{11, 300}, {11, 300}},              // 11 px does not
+        {{10, 300}, {0, 300}},               // 10 px is still within
+        {{-7, 300}, {0, 300}},               // beyond the edge snaps back as well
         {{1280 - 300 - 9, 300}, {980, 300}}, // right edge 9 px short
         {{1280 - 300 + 12, 300}, {992, 300}},
-        {{500, 6}, {500, 0}},           // top
+        {{500, 6}, {500, 0}},               // top
         {{500, 984 - 200 - 5}, {500, 784}}, // bottom stops at the task bar
-        {{4, 779}, {0, 784}},           // corner: both directions
+        {{4, 779}, {0, 784}},               // corner: both directions
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SnapToWorkArea(QRect(c.target, size), work), c.expected)
-            << c.target.x() << "," << c.target.y();
+        EXPECT_EQ(SnapToWorkArea(QRect(c.target, size), work), c.expected) << c.target.x() << "," << c.target.y();
 }
 
 TEST(WorkAreaSnap, LaterChecksWinForAWindowAsWideAsTheWorkArea)

@@ -1,8 +1,8 @@
-#include "tests/common/FakeDialogPresenter.h"
-#include "commons_clients/forms/FormTexts.h"
 #include "commons_clients/forms/messagebox/MessageBox.h"
+#include "commons_clients/forms/FormTexts.h"
 #include "commons_clients/forms/messagebox/MessageBoxLayout.h"
 #include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
+#include "tests/common/FakeDialogPresenter.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,9 +22,8 @@ TEST(MessageBoxKinds, TableOfKinds)
         int count;
         QList<int> texts;
     } cases[] = {
-        {0, 2, {42, 43}},     {1, 3, {42, 43, 3}},   {2, 1, {44}},       {3, 3, {2, 460, 3}},
-        {4, 3, {60, 461, 3}}, {5, 2, {2, 460}},      {6, 2, {60, 461}},
-        {7, 1, {44}},         {-1, 1, {44}}, // unknown kinds still give an OK button
+        {0, 2, {42, 43}}, {1, 3, {42, 43, 3}}, {2, 1, {44}}, {3, 3, {2, 460, 3}}, {4, 3, {60, 461, 3}},
+        {5, 2, {2, 460}}, {6, 2, {60, 461}},   {7, 1, {44}}, {-1, 1, {44}}, // unknown kinds still give an OK button
     };
     for (const Case &c : cases) {
         const TMessageBoxKind k = MessageBoxKind(c.kind);
@@ -113,21 +112,21 @@ TEST(MessageBoxForm, EnterAtOnceAnswersNoForAYesNoQuestion)
 
 TEST(MessageBoxForm, ClosingFollowsTheCloseButtonRule)
 {
-    {   // Two buttons: no close button, closing and Escape are swallowed.
+    { // Two buttons: no close button, closing and Escape are swallowed.
         TQuorvaneMessageBoxForm form(nullptr, "C", "T", {"Yes", "No"}, true);
         form.show();
         EXPECT_FALSE(form.close());
         QTest::keyClick(&form, Qt::Key_Escape);
         EXPECT_TRUE(form.isVisible());
     }
-    {   // Three buttons: closing answers Cancel; Cancel is the default.
+    { // Three buttons: closing answers Cancel; Cancel is the default.
         TQuorvaneMessageBoxForm form(nullptr, "C", "T", {"Yes", "No", "Cancel"}, true);
         form.show();
         EXPECT_TRUE(form.BtnOkay()->isDefault());
         EXPECT_TRUE(form.close());
         EXPECT_EQ(form.result(), mrCancel);
     }
-    {   // Results of the three buttons.
+    { // Results of the three buttons.
         TQuorvaneMessageBoxForm form(nullptr, "C", "T", {"Yes", "No", "Cancel"}, true);
         form.show();
         QTest::mouseClick(form.BtnJa(), Qt::LeftButton);

@@ -25,9 +25,12 @@ protected:
     {
         const TCaptionGeometry g = form.Chrome()->Geometry();
         switch (button) {
-        case chCloseButton: return g.CloseButton().center();
-        case chExpandButton: return g.ExpandButton().center();
-        default: return g.CollapseButton().center();
+        case chCloseButton:
+            return g.CloseButton().center();
+        case chExpandButton:
+            return g.ExpandButton().center();
+        default:
+            return g.CollapseButton().center();
         }
     }
 

@@ -1,7 +1,7 @@
-#include "tests/common/FakeDialogPresenter.h"
 #include "commons_clients/forms/FormTexts.h"
 #include "commons_clients/forms/WInfo.h"
 #include "commons_clients/forms/WaitForm.h"
+#include "tests/common/FakeDialogPresenter.h"
 
 #include <QDate>
 #include <QLabel>

@@ -55,7 +55,8 @@ TEST(ClientDataPacket, RefusesWhatIsNotAPacket)
 
 TEST(ClientDataPacket, BooleanForms)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         bool ok;
         bool value;
@@ -72,7 +73,8 @@ TEST(ClientDataPacket, BooleanForms)
 
 TEST(ClientDataPacket, DateForms)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         QDateTime expected;
     } cases[] = {

@@ -8,8 +8,7 @@
 
 #include <sys/stat.h>
 
-namespace
-{
+namespace {
 
 QByteArray Fixture(const char *name)
 {
@@ -50,7 +49,8 @@ TEST(FaxEx, WritesGoldenFiles)
     numbersOnly.FaxNumbers = "0301234567;";
     TFaxEx longBody;
     longBody.BodyText = LongBody();
-    const struct {
+    const struct
+    {
         const char *file;
         TFaxEx job;
     } cases[] = {{"faxex-numbers-only.txt", numbersOnly},

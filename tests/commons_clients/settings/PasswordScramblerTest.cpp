@@ -4,7 +4,8 @@
 
 TEST(PasswordScrambler, MatchesFixedVectorsAndRestores)
 {
-    const struct {
+    const struct
+    {
         QString plain;
         QString scrambled;
     } cases[] = {

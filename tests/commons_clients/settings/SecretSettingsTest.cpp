@@ -1,8 +1,7 @@
 #include "tests/commons_clients/settings/FakeSecretStore.h"
 #include "tests/commons_clients/settings/SettingsFixture.h"
 
-namespace
-{
+namespace {
 
 const std::pair<void (*)(const QString &), QString (*)()> kPasswordLike[] = {
     {SetGMailLogin, GetGMailLogin},

@@ -3,10 +3,10 @@
 
 #include <functional>
 
-namespace
-{
+namespace {
 
-struct TAccessors {
+struct TAccessors
+{
     TSettingKey key;
     const char *name;
     std::function<QVariant()> get;             // empty when the key has no getter

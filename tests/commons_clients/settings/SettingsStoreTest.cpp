@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace
-{
+namespace {
 
-struct ReadRuleCase {
+struct ReadRuleCase
+{
     const char *what;
     const char *machine; // nullptr: no machine value
     const char *user;    // nullptr: no user value
@@ -68,7 +68,8 @@ TEST_F(SettingsTest, MachineOnlyKeyNeverReadsOrCreatesUserValue)
 TEST_F(SettingsTest, FailingUserKeyRaisesTheOperationsText)
 {
     QDir().mkpath(sandbox.userRegistryFile()); // a folder where the file belongs: cannot be opened
-    const struct {
+    const struct
+    {
         std::function<void()> call;
         const char *text;
     } cases[] = {
@@ -186,7 +187,8 @@ TEST_F(SettingsTest, LockedPrinterSettingsChangeTheTempFolderRules)
 TEST_F(SettingsTest, FolderValuesExpandOneMacroAndKeepTheStoredText)
 {
     const QString temp = sandbox.path("tmp/quorvane-%1/").arg(::geteuid());
-    const struct {
+    const struct
+    {
         const char *stored;
         QString read;
     } cases[] = {

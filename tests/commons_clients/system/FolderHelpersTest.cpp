@@ -1,6 +1,6 @@
 #include "commons_clients/system/FolderHelpers.h"
-#include "platform/system/ModulePaths.h"
 #include "commons_clients/settings/Settings.h"
+#include "platform/system/ModulePaths.h"
 
 #include "tests/common/TestSupport.h"
 
@@ -46,8 +46,9 @@ TEST_F(FolderHelpersTest, SystemWorkFolderIsPrivate)
 TEST_F(FolderHelpersTest, ForeignOrOpenTempFolderIsRefused)
 {
     QDir().mkpath(userTemp());
-    ASSERT_TRUE(QFile::setPermissions(userTemp(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(userTemp(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                      QFileDevice::ExeOther));
     EXPECT_EQ(GetSystemTempPath(), QString());
     EXPECT_EQ(GetWorkTempFolder(), QString());
     EXPECT_EQ(GetOutgoingFaxFolder(), QString());

@@ -1,6 +1,6 @@
-#include "platform/groupwise/GroupWiseEnvironment.h"
 #include "commons_clients/system/GroupWisePresence.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "platform/groupwise/GroupWiseEnvironment.h"
 #include "platform/settings/Registry.h"
 
 #include "tests/common/TestSupport.h"
@@ -93,7 +93,7 @@ TEST_F(GroupWisePresenceTest, RefreshWithoutCommanderIsQuiet)
 TEST_F(GroupWisePresenceTest, InterfaceLanguageNames)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"EN", "English"}, {"de", "Deutsch"}, {"Fr", "France"}, {"ES", "Espanol"},
+        {"EN", "English"}, {"de", "Deutsch"}, {"Fr", "France"},   {"ES", "Espanol"},
         {"IT", "English"}, {"", "English"},   {" DE", "English"},
     };
     for (const auto &[code, name] : cases) {

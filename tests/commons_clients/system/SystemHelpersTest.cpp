@@ -1,11 +1,11 @@
+#include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/system/Autostart.h"
-#include "platform/system/ModulePaths.h"
-#include "platform/settings/Registry.h"
-#include "platform/groupwise/GroupWiseEnvironment.h"
 #include "commons_clients/system/RunAppTools.h"
 #include "commons_clients/system/ShellTools.h"
 #include "commons_clients/system/SimpleLog.h"
-#include "commons_clients/system/SystemHelpers.h"
+#include "platform/groupwise/GroupWiseEnvironment.h"
+#include "platform/settings/Registry.h"
+#include "platform/system/ModulePaths.h"
 
 #include "tests/common/TestSupport.h"
 
@@ -80,7 +80,8 @@ TEST(Autostart, DesktopEntryIsValidAndRemovable)
     EXPECT_EQ(AutostartFileName(), file);
     const QString entry = QString::fromUtf8(qvtest::readFile(file));
     EXPECT_TRUE(entry.startsWith("[Desktop Entry]\n"));
-    EXPECT_TRUE(entry.contains("Exec=\"" + sandbox.path("opt/Quorvane Client/bin/Quorvane\\\\$Client \\\\\"100%%\\\\\" \\\\\\\\x") + "\"\n"))
+    EXPECT_TRUE(entry.contains(
+        "Exec=\"" + sandbox.path("opt/Quorvane Client/bin/Quorvane\\\\$Client \\\\\"100%%\\\\\" \\\\\\\\x") + "\"\n"))
         << entry.toStdString();
 
     const QString validator = QStandardPaths::findExecutable("desktop-file-validate");

@@ -4,7 +4,8 @@
 
 TEST(DateTimeNumber, RoundTripsAndFormatsWithNineDecimals)
 {
-    const struct {
+    const struct
+    {
         QDateTime time;
         const char *text;
     } cases[] = {

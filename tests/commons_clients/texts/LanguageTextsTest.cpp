@@ -13,13 +13,9 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 
-QByteArray utf8Bom(const QString &text)
-{
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-}
+QByteArray utf8Bom(const QString &text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }
 
 // A folder of small language files; every test starts without a current table.
 class LanguageTextsTest : public ::testing::Test
@@ -130,7 +126,8 @@ TEST_F(LanguageTextsTest, FileAndFolderNamesMatchIgnoringCase)
 TEST_F(LanguageTextsTest, EncodingsFollowTheByteOrderMark)
 {
     const QString text = QStringLiteral("00002=Größe €\r\n00003=Ünïcödé\r\n");
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray bytes;
     };

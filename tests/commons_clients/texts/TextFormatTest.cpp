@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 // Numbers in these cases are written the English way.
 class TextFormatTest : public ::testing::Test
@@ -22,7 +21,8 @@ protected:
 
 TEST_F(TextFormatTest, Placeholders)
 {
-    struct Case {
+    struct Case
+    {
         const char *format;
         QVariantList args;
         const char *expected;
@@ -53,7 +53,8 @@ TEST_F(TextFormatTest, Placeholders)
 
 TEST_F(TextFormatTest, TextsFromOutsideNeverBreakFormatting)
 {
-    struct Case {
+    struct Case
+    {
         const char *format;
         QVariantList args;
         const char *expected;

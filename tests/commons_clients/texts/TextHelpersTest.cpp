@@ -47,13 +47,13 @@ TEST(TextHelpers, ParseDateTimeText)
         {"20301231;18:30", 1, QDateTime(QDate(2030, 12, 31), QTime(18, 30))},
         {" 20301231 ; 18:30 ", 1, QDateTime(QDate(2030, 12, 31), QTime(18, 30))},
         {"20240229", 1, QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
-        {"2030123;18:30", -1, {}},    // seven date characters
-        {"20301231;8:30", -1, {}},    // four time characters
+        {"2030123;18:30", -1, {}}, // seven date characters
+        {"20301231;8:30", -1, {}}, // four time characters
         {"2030-12-31 18:30", -1, {}},
-        {"20230229;10:00", -1, {}},   // no such day
+        {"20230229;10:00", -1, {}}, // no such day
         {"20301331;10:00", -1, {}},
         {"00001231;10:00", -1, {}},
-        {"20301231;24:00", -1, {}},   // hour 24 or more
+        {"20301231;24:00", -1, {}}, // hour 24 or more
         {"20301231;99:00", -1, {}},
         {"20301231;10:60", -1, {}},
         {"2030123a;10:00", -1, {}},
@@ -82,11 +82,13 @@ TEST(TextHelpers, SafeIdentifiers)
     const Case cases[] = {
         {"My Contacts (2)", "My_Contacts_2"},
         {"  a.b@c;d e  ", "abcd_e"},
-        {QString::fromUtf8("Ч"), ""},           // U+0427 would cut to an apostrophe
-        {QString::fromUtf8("Ȣx"), "x"},         // U+0222 would cut to a double quote
-        {QString(QChar(0x0100)) + "x", "x"},    // U+0100 would cut to NUL
+        {QString::fromUtf8("Ч"), ""},        // U+0427 would cut to an apostrophe
+        {QString::fromUtf8("Ȣx"), "x"},      // U+0222 would cut to a double quote
+        {QString(QChar(0x0100)) + "x", "x"}, // U+0100 would cut to NUL
         {QString::fromUtf8("Büro"), QString::fromUtf8("Büro")},
-        {QString("a\tb\x7f" "c"), "abc"},
+        {QString("a\tb\x7f"
+                 "c"),
+         "abc"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -119,8 +121,8 @@ TEST(TextHelpers, CompareVersionStrings)
         int expected;
     };
     const Case cases[] = {
-        {"6.1.26.0", "6.1.3.0", 1}, {"6.1.3.0", "6.1.26.0", -1}, {"6.1", "6.1.0", 0},  {"6.1", "6.1", 0},
-        {" 6.2 ", "6.10", -1},      {"6.x", "6.0", 0},           {"6.x", "6.1", -1}, {"", "", 0},
+        {"6.1.26.0", "6.1.3.0", 1}, {"6.1.3.0", "6.1.26.0", -1}, {"6.1", "6.1.0", 0}, {"6.1", "6.1", 0},
+        {" 6.2 ", "6.10", -1},      {"6.x", "6.0", 0},           {"6.x", "6.1", -1},  {"", "", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -130,9 +132,9 @@ TEST(TextHelpers, CompareVersionStrings)
 
 TEST(TextHelpers, CacheIntervalsAndKeyFilters)
 {
-    const std::pair<int, qint64> intervals[] = {{0, 900000},   {1, 1800000}, {2, 2700000}, {3, 3600000},
-                                                {4, 4500000},  {5, 5400000}, {6, 6300000}, {7, 7200000},
-                                                {8, 60000},    {9, 7200000}, {-1, 7200000}};
+    const std::pair<int, qint64> intervals[] = {{0, 900000},  {1, 1800000}, {2, 2700000}, {3, 3600000},
+                                                {4, 4500000}, {5, 5400000}, {6, 6300000}, {7, 7200000},
+                                                {8, 60000},   {9, 7200000}, {-1, 7200000}};
     for (const auto &[code, ms] : intervals)
         EXPECT_EQ(CacheIntervalToMs(code), ms) << code;
 

@@ -1,7 +1,7 @@
 #include "documents/imaging/BitmapFile.h"
-#include "tests/common/FaxTestPages.h"
 #include "documents/imaging/ImageError.h"
 #include "documents/imaging/TIFFConversion.h"
+#include "tests/common/FaxTestPages.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -29,10 +29,7 @@ QString writeFax(const qvtest::Sandbox &box, const QString &name, const QList<QI
     return tiff;
 }
 
-QImage page(const QString &tiff, int number)
-{
-    return TTIFFConversion::GetFaxTIFFAsBitmap(tiff, number);
-}
+QImage page(const QString &tiff, int number) { return TTIFFConversion::GetFaxTIFFAsBitmap(tiff, number); }
 
 } // namespace
 
@@ -210,8 +207,8 @@ TEST(FaxTiff, WriterTurnsSidewaysPagesAndDithersColour)
     ASSERT_TRUE(TBitmapFile::Save(grey, box.path("grey.bmp")));
 
     const QString tiff = box.path("t.tif");
-    ASSERT_EQ(TTIFFConversion::ConvertFaxBMPToTIFF({box.path("lying.bmp"), box.path("upright.bmp"), box.path("grey.bmp")},
-                                                   tiff, 3, 196, 204),
+    ASSERT_EQ(TTIFFConversion::ConvertFaxBMPToTIFF(
+                  {box.path("lying.bmp"), box.path("upright.bmp"), box.path("grey.bmp")}, tiff, 3, 196, 204),
               1);
     QImage turned = lying;
     turned = turned.transformed(QTransform().rotate(90));
@@ -232,14 +229,16 @@ TEST(FaxTiff, WriterFailuresRaiseAndLeaveNoFile)
     const QString target = box.path("out.tif");
     qvtest::writeFile(target, "previous");
 
-    EXPECT_THROW(TTIFFConversion::ConvertFaxBMPToTIFF({box.path("good.bmp"), box.path("broken.bmp")}, target, 0, 98, 204),
-                 EImageError);
+    EXPECT_THROW(
+        TTIFFConversion::ConvertFaxBMPToTIFF({box.path("good.bmp"), box.path("broken.bmp")}, target, 0, 98, 204),
+        EImageError);
     EXPECT_THROW(TTIFFConversion::ConvertFaxBMPToTIFF({box.path("missing.bmp")}, target, 0, 98, 204), EImageError);
     EXPECT_EQ(qvtest::readFile(target), "previous");
     EXPECT_EQ(QDir(box.root()).entryList(QDir::Files | QDir::Hidden).filter("part").size(), 0);
 
-    EXPECT_THROW(TTIFFConversion::ConvertFaxBMPToTIFF({box.path("good.bmp")}, box.path("no/such/folder/x.tif"), 0, 98, 204),
-                 EImageError);
+    EXPECT_THROW(
+        TTIFFConversion::ConvertFaxBMPToTIFF({box.path("good.bmp")}, box.path("no/such/folder/x.tif"), 0, 98, 204),
+        EImageError);
 }
 
 TEST(FaxTiff, MergeKeepsOrderAndResamplesToTheFirstResolution)

@@ -1,6 +1,6 @@
 #include "documents/imaging/BitmapFile.h"
-#include "tests/common/FaxTestPages.h"
 #include "documents/imaging/TIFFConversion.h"
+#include "tests/common/FaxTestPages.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -71,8 +71,7 @@ TEST(PrinterPages, FittingToTheFaxPage)
     };
     const Case cases[] = {
         {{1730, 1098}, false, {1728, 1098}}, // within tolerance; only the width is made exact
-        {{1728, 1100}, false, {1728, 1100}},
-        {{1725, 1097}, false, {1728, 1097}},
+        {{1728, 1100}, false, {1728, 1100}}, {{1725, 1097}, false, {1728, 1097}},
         {{1732, 1100}, false, {1728, 1100}}, // four dots off: stretched
         {{2385, 810}, false, {1728, 1100}},  // landscape: turned, then stretched
         {{2200, 1728}, true, {2200, 1728}},  // lying fine page: the writer turns it

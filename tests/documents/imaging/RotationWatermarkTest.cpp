@@ -1,8 +1,8 @@
+#include "commons_clients/imaging/ConvertError.h"
 #include "documents/imaging/BitmapConversion.h"
 #include "documents/imaging/BitmapFile.h"
-#include "commons_clients/imaging/ConvertError.h"
-#include "tests/common/FaxTestPages.h"
 #include "documents/imaging/TIFFConversion.h"
+#include "tests/common/FaxTestPages.h"
 #include "tests/common/TestSupport.h"
 
 #include <QFile>
@@ -14,7 +14,7 @@ using faxtest::samePixels;
 TEST(Rotation, EveryPixelFormatTurnsClockwise)
 {
     // 3 x 2 picture: a b c / d e f turns to d a / e b / f c.
-    const QRgb colours[6] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+    const QRgb colours[6] = {qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(0, 0, 255),
                              qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(255, 0, 255)};
     QImage source(3, 2, QImage::Format_RGB32);
     for (int i = 0; i < 6; ++i)

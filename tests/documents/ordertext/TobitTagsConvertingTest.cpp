@@ -1,5 +1,5 @@
-#include "documents/ordertext/FaxFieldProcessor.h"
 #include "documents/ordertext/TobitTagsConverting.h"
+#include "documents/ordertext/FaxFieldProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +44,19 @@ TEST(TobitTagsConverting, Conversions)
          {"@@TERMIN tomorrow@@", "@@TERMIN 31.02.2030 18:00@@", "@@NMR 1@@"},
          {"@@fn 1@@", "@@ip@@"},
          true},
-        {"resolution", {"@@AUFLOSUNG HOCH@@", "@@afl normal@@", "@@AFL fein@@"},
-         {"@@qu high@@", "@@qu low@@", "@@fn @@", "@@ip@@"}, true},
+        {"resolution",
+         {"@@AUFLOSUNG HOCH@@", "@@afl normal@@", "@@AFL fein@@"},
+         {"@@qu high@@", "@@qu low@@", "@@fn @@", "@@ip@@"},
+         true},
         {"MELDUNG 0", {"@@MELDUNG 0@@"}, {"@@ns -@@", "@@nsc -@@", "@@ne -@@", "@@fn @@", "@@ip@@"}, true},
         {"MELDUNG 2", {"@@MSG 2@@"}, {"@@ns +@@", "@@ne -@@", "@@fn @@", "@@ip@@"}, true},
         {"MELDUNG 3", {"@@MELDUNG 3@@"}, {"@@ns -@@", "@@nsc -@@", "@@ne +@@", "@@fn @@", "@@ip@@"}, true},
         {"MELDUNG 4", {"@@MELDUNG 4@@"}, {"@@ns +@@", "@@ne +@@", "@@fn @@", "@@ip@@"}, true},
         {"MELDUNG other", {"@@MELDUNG 5@@", "@@MELDUNG x@@"}, {"@@fn @@", "@@ip@@"}, true},
-        {"sender and CSID", {"  @@von Anna Berg @@  ", "@@CSID +49 30 1@@"},
-         {"@@sn Anna Berg@@", "@@sf +49 30 1@@", "@@fn @@", "@@ip@@"}, true},
+        {"sender and CSID",
+         {"  @@von Anna Berg @@  ", "@@CSID +49 30 1@@"},
+         {"@@sn Anna Berg@@", "@@sf +49 30 1@@", "@@fn @@", "@@ip@@"},
+         true},
         {"quoted numbers",
          {"@@NUMMER 030 1234@@", "@@AN 040;5@@", "@@NRL say \"hi\"@@", "@@NUMMERNLISTE 089@@"},
          {"@@fn \"030 1234\";\"040;5\";\"say \"\"hi\"\"\";089@@", "@@ip@@"},

@@ -1,6 +1,6 @@
 #include "documents/imaging/BitmapFile.h"
-#include "tests/common/FaxTestPages.h"
 #include "documents/imaging/TIFFConversion.h"
+#include "tests/common/FaxTestPages.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -138,10 +138,10 @@ TEST(PdfExport, ToolFailuresAreReportedAndLeaveNoPdf)
     const QString pdf = box.path("out.pdf");
     qvtest::writeFile(pdf, "previous");
 
-    EXPECT_EQ(TTIFFConversion::ConvertTIFFToPDF(tiff, pdf, "/bin/false"), -1);  // non-zero exit
-    EXPECT_EQ(TTIFFConversion::ConvertTIFFToPDF(tiff, pdf, "/bin/true"), -1);   // no output
+    EXPECT_EQ(TTIFFConversion::ConvertTIFFToPDF(tiff, pdf, "/bin/false"), -1);     // non-zero exit
+    EXPECT_EQ(TTIFFConversion::ConvertTIFFToPDF(tiff, pdf, "/bin/true"), -1);      // no output
     EXPECT_EQ(TTIFFConversion::ConvertTIFFToPDF(tiff, pdf, box.path("none")), -1); // does not start
-    EXPECT_EQ(TTIFFConversion::ConvertTIFFToPDF(tiff, pdf, slow, 300), -1);     // killed after its time
+    EXPECT_EQ(TTIFFConversion::ConvertTIFFToPDF(tiff, pdf, slow, 300), -1);        // killed after its time
     EXPECT_EQ(TTIFFConversion::ConvertTIFFToPDF(box.path("missing.tif"), pdf), -1);
     qvtest::writeFile(box.path("bad.tif"), "not a tiff");
     EXPECT_EQ(TTIFFConversion::ConvertTIFFToPDF(box.path("bad.tif"), pdf), -1);

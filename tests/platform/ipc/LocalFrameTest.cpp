@@ -5,8 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
 #include <QTest>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -69,7 +69,9 @@ TEST(RuntimeFolder, PrivateFolderUnderXdgRuntimeDir)
     QString error;
     const QString folder = UserFolders::RuntimeFolder(&error);
     EXPECT_EQ(folder, sandbox.path("runtime/quorvane/")) << error.toStdString();
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
@@ -159,7 +161,9 @@ TEST_F(LocalFrameServerTest, PeersOfAnotherUserAreDropped)
 
 TEST_F(LocalFrameServerTest, SocketFileIsOnlyForTheUser)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u);
 }

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
-struct ReadCase {
+struct ReadCase
+{
     const char *content;
     const char *section;
     const char *key;

@@ -12,8 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 unsigned modeOf(const QString &path)
 {
     struct stat st = {};

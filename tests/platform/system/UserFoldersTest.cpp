@@ -11,8 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 unsigned modeOf(const QString &path)
 {
@@ -66,7 +65,8 @@ TEST(UserFolders, MacrosMapToTheUsersFolders)
     sandbox.setEnv("ALLUSERSPROFILE", QString());
     sandbox.setEnv("XDG_DATA_HOME", QString());
     const QString home = sandbox.path("home");
-    const struct {
+    const struct
+    {
         const char *macro;
         QString expected;
     } cases[] = {

@@ -1,10 +1,10 @@
-#include "transports/core/AbstractTransportLayer.h"
-#include "platform/groupwise/GroupWiseEnvironment.h"
-#include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "platform/groupwise/GroupWiseEnvironment.h"
+#include "tests/common/TestSupport.h"
+#include "transports/core/AbstractTransportLayer.h"
 #include "transports/core/TransportLayerFactory.h"
 #include "transports/core/TransportSettings.h"
-#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,7 @@ struct StorageRecord
 class RecordingStorage : public IContactsStorage
 {
 public:
-    explicit RecordingStorage(StorageRecord &record)
-        : m_record(record)
-    {
-    }
+    explicit RecordingStorage(StorageRecord &record) : m_record(record) {}
     void SetConnectionType(TTypeOfConnection type) override { m_record.calls << QString("type %1").arg(type); }
     void SetAddressBooksList(const QStringList &books) override
     {
@@ -60,10 +57,7 @@ private:
 class FakeConnector : public TAbstractConnector
 {
 public:
-    FakeConnector(bool connects, QStringList &calls)
-        : m_connects(connects), m_calls(calls)
-    {
-    }
+    FakeConnector(bool connects, QStringList &calls) : m_connects(connects), m_calls(calls) {}
     ~FakeConnector() override { m_calls << "connector freed"; }
     bool GetSession(QVariant &, TErrorObject &) override { return true; }
     bool Connect(TErrorObject &error) override
@@ -211,7 +205,8 @@ TEST_F(TransportLayerTest, ChangeFreesTheCurrentLayerFirst)
 {
     std::unique_ptr<TAbstractTransportLayer> current(new FakeTransport(GWConnection, calls));
     TErrorObject error;
-    EXPECT_FALSE(ITransportLayerFactory::ChangeTransportLayer(TTypeOfConnection(4), std::move(current), current, error));
+    EXPECT_FALSE(
+        ITransportLayerFactory::ChangeTransportLayer(TTypeOfConnection(4), std::move(current), current, error));
     EXPECT_FALSE(current);
     EXPECT_EQ(error.FErrorMessage, GetLanguageText(217));
     // The storage stops before the connector goes.
@@ -322,8 +317,8 @@ TEST_F(TransportLayerTest, StorageDelegatesReachTheProvider)
     TErrorObject error;
     TAddressBookEntries *entries = nullptr;
     QThread *thread = nullptr;
-    EXPECT_TRUE(layer.ContactsStorage()->GetAddressBookEntriesDelegate("Book", entries, thread, error, nullptr,
-                                                                        rtFullLoad));
+    EXPECT_TRUE(
+        layer.ContactsStorage()->GetAddressBookEntriesDelegate("Book", entries, thread, error, nullptr, rtFullLoad));
     QStringList *books = nullptr;
     EXPECT_TRUE(layer.ContactsStorage()->GetAddressBookListDelegate(books, error));
     ASSERT_TRUE(books);

@@ -55,10 +55,30 @@ TEST(MimeMessage, RefusesLineBreaksInHeadersAndFileNames)
         const char *name;
         TMimeMessage message;
     } cases[] = {
-        {"subject", [] { TMimeMessage m; m.Subject = "a\r\nBcc: x"; return m; }()},
-        {"to", [] { TMimeMessage m; m.To = "a@b.test\nBcc: x"; return m; }()},
-        {"from", [] { TMimeMessage m; m.From = QString("a") + QChar(0); return m; }()},
-        {"file name", [&] { TMimeMessage m; m.AttachmentFiles = {badFile}; return m; }()},
+        {"subject",
+         [] {
+             TMimeMessage m;
+             m.Subject = "a\r\nBcc: x";
+             return m;
+         }()},
+        {"to",
+         [] {
+             TMimeMessage m;
+             m.To = "a@b.test\nBcc: x";
+             return m;
+         }()},
+        {"from",
+         [] {
+             TMimeMessage m;
+             m.From = QString("a") + QChar(0);
+             return m;
+         }()},
+        {"file name",
+         [&] {
+             TMimeMessage m;
+             m.AttachmentFiles = {badFile};
+             return m;
+         }()},
     };
     for (const auto &c : cases) {
         QByteArray out = "stale";

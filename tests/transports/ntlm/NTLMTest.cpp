@@ -27,10 +27,7 @@ QByteArray avPair(quint16 id, const QByteArray &value)
 }
 
 // NbDomain "Domain", NbComputer "Server", end of list.
-QByteArray knownTargetInfo()
-{
-    return avPair(2, utf16("Domain")) + avPair(1, utf16("Server")) + avPair(0, {});
-}
+QByteArray knownTargetInfo() { return avPair(2, utf16("Domain")) + avPair(1, utf16("Server")) + avPair(0, {}); }
 
 QByteArray challengeMessage(quint32 flags, const QByteArray &targetInfo = {})
 {
@@ -128,11 +125,8 @@ TEST(NTLM, UserNameAndDomainFromOneText)
         const char *user;
         const char *domain;
     } cases[] = {
-        {"Domain\\User", "User", "Domain"},
-        {"\\User", "User", ""},
-        {"user@example.org", "user@example.org", ""},
-        {"a\\b\\c", "b\\c", "a"},
-        {"", "", ""},
+        {"Domain\\User", "User", "Domain"}, {"\\User", "User", ""}, {"user@example.org", "user@example.org", ""},
+        {"a\\b\\c", "b\\c", "a"},           {"", "", ""},
     };
     for (const auto &c : cases) {
         TNTLM ntlm;
@@ -161,7 +155,10 @@ TEST(NTLM, ChallengeFlagsChooseTheResponsePair)
          TNTLM::getLMv2Response("User", "Password", kClientChallenge, kServerChallenge, "Domain"),
          TNTLM::getNTLMv2Response("User", "Password", knownTargetInfo(), kClientChallenge, kServerChallenge, "Domain",
                                   QByteArray(8, '\0'))},
-        {"neither gives the classic pair", unicodeNtlm, {}, TNTLM::getLMResponse("Password", kServerChallenge),
+        {"neither gives the classic pair",
+         unicodeNtlm,
+         {},
+         TNTLM::getLMResponse("Password", kServerChallenge),
          TNTLM::getNTLMResponse("Password", kServerChallenge)},
     };
     for (const auto &c : cases) {

@@ -1,6 +1,6 @@
+#include "tests/common/SmtpPeerFixture.h"
 #include "transports/smtp/SMTPSend.h"
 #include "transports/smtp/SmtpHelpers.h"
-#include "tests/common/SmtpPeerFixture.h"
 
 #include <QDir>
 
@@ -99,17 +99,31 @@ TEST_F(ProxyTunnelTest, NtlmProxyAttempts)
         bool loggedIn;
         QStringList steps;
     } cases[] = {
-        {"NTLM on the first attempt", {"--user", "Domain\\User", "--password", "pw"}, "Domain\\User", "pw", true,
+        {"NTLM on the first attempt",
+         {"--user", "Domain\\User", "--password", "pw"},
+         "Domain\\User",
+         "pw",
+         true,
          {"probe", "negotiate v3", "authenticate ok", "tunnel"}},
         {"a proxy that closes after its challenge",
-         {"--user", "User", "--password", "pw", "--close-after-challenge"}, "User", "pw", true,
+         {"--user", "User", "--password", "pw", "--close-after-challenge"},
+         "User",
+         "pw",
+         true,
          {"probe", "negotiate v3", "authenticate ok", "tunnel"}},
-        {"three refused attempts, versions 3, 2, 1", {"--user", "User", "--password", "pw", "--reject-all"}, "User",
-         "pw", false,
+        {"three refused attempts, versions 3, 2, 1",
+         {"--user", "User", "--password", "pw", "--reject-all"},
+         "User",
+         "pw",
+         false,
          {"probe", "negotiate v3", "authenticate fail", "negotiate v2", "authenticate fail", "negotiate v1",
           "authenticate fail"}},
-        {"the last scheme offered wins", {"--user", "User", "--password", "pw", "--schemes", "NTLM,Basic"}, "User",
-         "pw", true, {"probe", "basic ok", "tunnel"}},
+        {"the last scheme offered wins",
+         {"--user", "User", "--password", "pw", "--schemes", "NTLM,Basic"},
+         "User",
+         "pw",
+         true,
+         {"probe", "basic ok", "tunnel"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,8 @@
-#include "commons_clients/texts/LanguageTexts.h"
-#include "transports/smtp/SMTPConnector.h"
 #include "transports/smtp/SMTPTransport.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
 #include "tests/common/SmtpPeerFixture.h"
+#include "transports/smtp/SMTPConnector.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -38,9 +38,10 @@ protected:
         TMailObject mail;
         mail.Subject = "Fax to Müller";
         mail.Recipients = recipients;
-        mail.BodyText = "<Faxtext>Hello</Faxtext>\r\n<Faxnummer>030 1</Faxnummer>\r\n.x\r\n<Recipients>Müller, 030 1, , "
-                        "Straße GmbH</Recipients>\r\n"
-                        + QString(120, 'L');
+        mail.BodyText =
+            "<Faxtext>Hello</Faxtext>\r\n<Faxnummer>030 1</Faxnummer>\r\n.x\r\n<Recipients>Müller, 030 1, , "
+            "Straße GmbH</Recipients>\r\n" +
+            QString(120, 'L');
         return mail;
     }
 
@@ -209,8 +210,13 @@ TEST_F(SMTPTransportTest, SendFailuresGiveText221)
         bool loggedIn;
     } cases[] = {
         {"empty sender sends nothing", "", "a@example.test", "s", "", {}, false},
-        {"first recipient refused", "s@example.test", "bad@example.test, a@example.test", "s", "",
-         {"RCPT TO:<bad@example.test>"}, true},
+        {"first recipient refused",
+         "s@example.test",
+         "bad@example.test, a@example.test",
+         "s",
+         "",
+         {"RCPT TO:<bad@example.test>"},
+         true},
         {"leading empty item", "s@example.test", ", a@example.test", "s", "", {}, true},
         {"line break in the subject", "s@example.test", "a@example.test", "s\r\nBcc: x@example.test", "", {}, true},
         {"unreadable attachment", "s@example.test", "a@example.test", "s", "/nonexistent/fax.tif", {}, true},
@@ -301,7 +307,8 @@ TEST_F(SMTPTransportTest, UnreadableSettingsBecomeTheErrorRecord)
     EXPECT_FALSE(transport.SendMail(messageId, faxMail("a@example.test"), error));
     EXPECT_EQ(error.FErrorId, -1);
     EXPECT_TRUE(error.FErrorMessage.startsWith("ERegistryException: ")) << error.FErrorMessage.toStdString();
-    EXPECT_TRUE(error.FErrorMessage.endsWith(" (" + GetLanguageText(200) + " SendMail).")) << error.FErrorMessage.toStdString();
+    EXPECT_TRUE(error.FErrorMessage.endsWith(" (" + GetLanguageText(200) + " SendMail)."))
+        << error.FErrorMessage.toStdString();
     TErrorObject connectError;
     EXPECT_FALSE(transport.CreateConnect(connectError));
     EXPECT_TRUE(connectError.FErrorMessage.startsWith("ERegistryException: "));
