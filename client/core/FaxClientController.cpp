@@ -313,11 +313,17 @@ bool TFaxClientController::openCompose(const TComposeRequest &request, bool show
     return _services.OpenComposeForm(*this, request);
 }
 
-void TFaxClientController::NewFax() { openCompose({TComposeRequest::NewFax}, false); }
+void TFaxClientController::NewFax()
+{
+    TComposeRequest request;
+    request.kind = TComposeRequest::NewFax;
+    openCompose(request, false);
+}
 
 void TFaxClientController::NewFaxToSender(const QString &senderEmail, const QString &senderName)
 {
-    TComposeRequest request{TComposeRequest::NewFaxToSender};
+    TComposeRequest request;
+    request.kind = TComposeRequest::NewFaxToSender;
     request.senderEmail = senderEmail;
     request.senderName = senderName;
     openCompose(request, true);
@@ -327,7 +333,8 @@ void TFaxClientController::SendMessageAsFax(const QString &messageId, const QStr
 {
     if (messageId.isEmpty())
         return;
-    TComposeRequest request{TComposeRequest::SendMessageAsFax};
+    TComposeRequest request;
+    request.kind = TComposeRequest::SendMessageAsFax;
     request.messageId = messageId;
     request.messageParent = messageParent;
     openCompose(request, true);
@@ -338,7 +345,8 @@ void TFaxClientController::ViewFax(const QString &messageId, const QString &mess
 {
     if (messageId.isEmpty())
         return;
-    TComposeRequest request{TComposeRequest::ViewFax};
+    TComposeRequest request;
+    request.kind = TComposeRequest::ViewFax;
     request.messageId = messageId;
     request.messageParent = messageParent;
     request.isIncomingFax = isIncomingFax;

@@ -66,7 +66,7 @@ public:
 class FakeTransport : public TAbstractTransportLayer
 {
 public:
-    explicit FakeTransport(TTypeOfConnection type = SMTPConnection) : type(type) {}
+    explicit FakeTransport(TTypeOfConnection connectionType = SMTPConnection) : type(connectionType) {}
     ~FakeTransport() override { StopBackgroundWork(); }
 
     bool GetLocalFieldNamesFromProvider(const QString &, TAddressBookFieldNames &, TErrorObject &) override

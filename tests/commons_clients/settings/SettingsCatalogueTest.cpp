@@ -176,7 +176,8 @@ TEST_F(SettingsTest, EveryKeyWithGetterAndSetterKeepsWhatIsSet)
         EXPECT_EQ(a.get(), value);
         const QString inFile = s.isSecret() ? QString() : storedForm(s, value);
         EXPECT_EQ(userValue(s.name, s.section).value_or("<none>"), inFile);
-        if (s.isIniCapable())
+        if (s.isIniCapable()) {
             EXPECT_TRUE(qvtest::readFile(sharedIniPath()).contains((s.name + "=" + inFile + "\n").toUtf8()));
+        }
     }
 }

@@ -179,7 +179,7 @@ TEST_F(LocalFrameServerTest, FramesOfOneConnectionWaitForItsRunningHandler)
             // A modal box spins the event loop here: the other client is served meanwhile, the
             // next request of this client is not.
             second.SendFrame("other", 2000);
-            QTest::qWaitFor([&] { return order.contains("end other"); }, 5000);
+            static_cast<void>(QTest::qWaitFor([&] { return order.contains("end other"); }, 5000));
             QTest::qWait(100);
         }
         order.append("end " + QString::fromUtf8(frame));

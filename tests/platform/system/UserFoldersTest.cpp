@@ -88,8 +88,9 @@ TEST(UserFolders, MacrosMapToTheUsersFolders)
 TEST(UserRights, AdministratorAnswerCanBeReplaced)
 {
     const bool real = IsUserAdmin();
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         EXPECT_TRUE(real);
+    }
     SetIsUserAdminProvider([] { return false; });
     EXPECT_FALSE(IsUserAdmin());
     SetIsUserAdminProvider([] { return true; });
