@@ -34,8 +34,8 @@ qint64 nowNs()
 
 bool isRacy(const AtomicFile::TFileStamp &stamp)
 {
-    const qint64 newest = qMax(stamp.modifiedNs, stamp.changedNs);
-    return nowNs() - newest < kTimestampGranularityNs;
+    // Every write moves the modification time; the change time also moves for a mere chmod.
+    return nowNs() - stamp.modifiedNs < kTimestampGranularityNs;
 }
 
 const std::shared_ptr<const TIniDocument> &emptyDocument()

@@ -7,6 +7,7 @@
 #include "client/gui/tray/ProgramClientDialogs.h"
 #include "client/gui/tray/Splash.h"
 #include "client/ipc/ClientSocketPaths.h"
+#include "commons_clients/settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -72,6 +73,8 @@ int runNormalStart(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane Client"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The values a first start finds missing are stored together once the start is done.
+    auto settingsBatch = std::make_unique<TSettingsWriteBatch>();
     fcc = new TFaxClientController(DefaultClientControllerServices());
 
     TFaxClientFormOptions options;
@@ -84,6 +87,14 @@ int runNormalStart(int argc, char **argv)
     form->FormCreate();
     if (fcc)
         fcc->ScanEngineInit();
+    settingsBatch->Commit();
+    settingsBatch.reset();
+    if (!form->Terminated() && SettingsNotWritable())
+        TProgramClientDialogs().ShowMessage(
+            QStringLiteral("Your settings cannot be saved (%1 cannot be written). The program runs with them as they "
+                           "are; changes are lost when it ends.")
+                .arg(TRegistry::RootFileName(TRegistryRoot::CurrentUser)),
+            QStringLiteral("Warning"), TClientMessageIcon::Warning);
     // The exit command can come while the creation still waits in a box.
     const int code = form->Terminated() ? 0 : QApplication::exec();
     form.reset();
