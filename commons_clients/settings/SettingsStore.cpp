@@ -4,6 +4,7 @@
 
 #include "platform/settings/AtomicFile.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <QtDebug>
 
@@ -155,7 +156,9 @@ bool SettingsNotWritable()
         if (w.failed)
             return true;
     }
-    return !AtomicFile::isWritable(TRegistry::RootFileName(TRegistryRoot::CurrentUser));
+    // A file not made yet is made by the first write; only one that exists can be found unwritable.
+    const QString file = TRegistry::RootFileName(TRegistryRoot::CurrentUser);
+    return QFileInfo::exists(file) && !AtomicFile::isWritable(file);
 }
 
 void ResetSettingsWriteFailure()

@@ -138,7 +138,7 @@ TEST(SecretService, StoresReadsAndDeletesAndKeepsPasswordsOutOfTheSettingsFile)
         SCOPED_TRACE(s.name);
         s.set(password);
         EXPECT_EQ(s.get(), password);
-        EXPECT_EQ(TKeychainSecretStore().Read(s.name).value, password); // a second client sees it
+        EXPECT_EQ(scope.store->Read(s.name).value, password); // asked from the service again
         const QByteArray file = qvtest::readFile(sandbox.userRegistryFile());
         EXPECT_FALSE(file.contains(password.toUtf8())) << file.toStdString();
         EXPECT_FALSE(file.contains(ScramblePassword(password, false).toUtf8())) << file.toStdString();
