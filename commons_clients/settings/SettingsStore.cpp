@@ -3,6 +3,8 @@
 #include "commons_clients/settings/SettingsIni.h"
 
 #include "platform/settings/AtomicFile.h"
+#include "platform/settings/IniDocumentCache.h"
+#include "platform/settings/IniFile.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -63,27 +65,54 @@ QString textOf(const QString &v) { return v; }
 QString textOf(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 QString textOf(qint32 v) { return QString::number(v); }
 
-// Reads `name` following the read rule; `operation` names the failure text.
+std::optional<QString> parseAs(const std::optional<QString> &text, const QString *) { return text; }
+
+std::optional<qint32> parseAs(const std::optional<QString> &text, const qint32 *)
+{
+    int v = 0;
+    if (!text || !TIniFile::ParseInteger(*text, &v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<bool> parseAs(const std::optional<QString> &text, const bool *)
+{
+    const std::optional<qint32> v = parseAs(text, static_cast<const qint32 *>(nullptr));
+    if (!v)
+        return std::nullopt;
+    return *v != 0;
+}
+
+const QString &sectionOf(TSettingsSection section)
+{
+    static const QString sections[] = {TRegistry::SectionOf(SettingsRegistryKeyPath(ssMain)),
+                                       TRegistry::SectionOf(SettingsRegistryKeyPath(ssProfile)),
+                                       TRegistry::SectionOf(SettingsRegistryKeyPath(ssListOfSelectedAddressBooks))};
+    return sections[section];
+}
+
+// Reads `name` following the read rule; `operation` names the failure text. One look at each
+// registry file: this runs for nearly every setting the program reads.
 template <typename T>
 T readByRule(const char *operation, const QString &name, const T &defaultValue, TSettingsSection section,
-             bool machineOnly, const std::function<std::optional<T>(const TRegistry &)> &read)
+             bool machineOnly)
 {
-    if (!TRegistry::IsReadable(TRegistryRoot::CurrentUser))
+    const TIniSnapshot user = TIniDocumentCache::load(TRegistry::RootFileName(TRegistryRoot::CurrentUser));
+    if (!user.document)
         throw ERegistryException(QStringLiteral("%1: Init failed").arg(QLatin1String(operation)));
-    const std::unique_ptr<TRegistry> machine = OpenSettingsRegistryKey(TRegistryRoot::LocalMachine, false, section);
+    const QString &key = sectionOf(section);
+    const TIniSnapshot machine = TIniDocumentCache::load(TRegistry::RootFileName(TRegistryRoot::LocalMachine));
     T candidate = defaultValue;
-    if (machine)
-        candidate = read(*machine).value_or(defaultValue);
+    if (machine.document)
+        candidate = parseAs(machine.document->value(key, name), &defaultValue).value_or(defaultValue);
     if (machineOnly)
         return candidate;
-    const std::unique_ptr<TRegistry> user = OpenSettingsRegistryKey(TRegistryRoot::CurrentUser, false, section);
-    if (user) {
-        if (const std::optional<T> own = read(*user))
-            return *own;
-        // A value of the wrong kind is left alone: it answers with the candidate but is not replaced.
-        if (user->ValueExists(name))
-            return candidate;
-    }
+    const std::optional<QString> own = user.document->value(key, name);
+    if (const std::optional<T> typed = parseAs(own, &defaultValue))
+        return *typed;
+    // A value of the wrong kind is left alone: it answers with the candidate but is not replaced.
+    if (own)
+        return candidate;
     storeWriteBack(section, name, textOf(candidate));
     return candidate;
 }
@@ -201,20 +230,17 @@ std::unique_ptr<TRegistry> OpenSettingsRegistryKey(TRegistryRoot root, bool writ
 QString ClientRegValueString(const QString &name, const QString &defaultValue, TSettingsSection section,
                              bool machineOnly)
 {
-    return readByRule<QString>("ClientRegValueString", name, defaultValue, section, machineOnly,
-                               [&](const TRegistry &k) { return k.ReadString(name); });
+    return readByRule<QString>("ClientRegValueString", name, defaultValue, section, machineOnly);
 }
 
 bool ClientRegValueBool(const QString &name, bool defaultValue, TSettingsSection section, bool machineOnly)
 {
-    return readByRule<bool>("ClientRegValueBool", name, defaultValue, section, machineOnly,
-                            [&](const TRegistry &k) { return k.ReadBool(name); });
+    return readByRule<bool>("ClientRegValueBool", name, defaultValue, section, machineOnly);
 }
 
 qint32 ClientRegValueInteger(const QString &name, qint32 defaultValue, TSettingsSection section, bool machineOnly)
 {
-    return readByRule<qint32>("ClientRegValueInteger", name, defaultValue, section, machineOnly,
-                              [&](const TRegistry &k) { return k.ReadInteger(name); });
+    return readByRule<qint32>("ClientRegValueInteger", name, defaultValue, section, machineOnly);
 }
 
 bool ClientRegWriteString(const QString &name, const QString &value, TSettingsSection section)

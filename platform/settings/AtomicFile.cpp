@@ -203,11 +203,14 @@ TReadResult readFile(const QString &path)
     return result;
 }
 
-std::optional<TFileStamp> stampOf(const QString &path)
+std::optional<TFileStamp> stampOf(const QString &path, int *error)
 {
     struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (error)
+            *error = errno;
         return std::nullopt;
+    }
     return stampFrom(st);
 }
 

@@ -50,8 +50,9 @@ struct TReadResult
 // must be a regular file of a sane size.
 TReadResult readFile(const QString &path);
 
-// The stamp of the file a path names now (following links); nullopt when there is none.
-std::optional<TFileStamp> stampOf(const QString &path);
+// The stamp of the file a path names now (following links); nullopt, with the reason in `error`,
+// when there is none.
+std::optional<TFileStamp> stampOf(const QString &path, int *error = nullptr);
 
 // The whole file, an empty array for a missing file, nullopt when it exists but cannot be read.
 std::optional<QByteArray> read(const QString &path);

@@ -5,6 +5,7 @@
 #include <QtDebug>
 
 #include <atomic>
+#include <cerrno>
 
 #include <time.h>
 
@@ -48,7 +49,14 @@ const std::shared_ptr<const TIniDocument> &emptyDocument()
 
 TIniSnapshot TIniDocumentCache::load(const QString &path)
 {
-    const std::optional<AtomicFile::TFileStamp> stamp = AtomicFile::stampOf(path);
+    int statError = 0;
+    const std::optional<AtomicFile::TFileStamp> stamp = AtomicFile::stampOf(path, &statError);
+    if (!stamp && statError == ENOENT) {
+        // Nothing there (the usual machine file): no need to try opening it.
+        TIniSnapshot missing;
+        missing.document = emptyDocument();
+        return missing;
+    }
     QMutexLocker locker(&g_mutex);
     const auto found = g_entries.constFind(path);
     if (stamp && found != g_entries.constEnd() && !found->racy && found->stamp == *stamp)
