@@ -68,7 +68,19 @@ TIniDocument::TIniDocument(const QByteArray &content)
     buildIndex();
 }
 
-QString TIniDocument::lookupName(const QString &name) { return name.trimmed().toCaseFolded(); }
+QString TIniDocument::lookupName(const QString &name)
+{
+    // The same few names are looked up again and again: fold each once per thread.
+    thread_local QHash<QString, QString> folded;
+    const auto known = folded.constFind(name);
+    if (known != folded.constEnd())
+        return *known;
+    if (folded.size() > 4096)
+        folded.clear();
+    const QString result = name.trimmed().toCaseFolded();
+    folded.insert(name, result);
+    return result;
+}
 
 void TIniDocument::buildIndex()
 {
