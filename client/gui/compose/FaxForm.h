@@ -2,8 +2,10 @@
 
 #include "client/compose/ComposeHost.h"
 #include "client/compose/ComposeRecipients.h"
+#include "client/compose/FaxOrderSender.h"
 #include "client/compose/Profile.h"
 #include "client/compose/ProfileList.h"
+#include "client/gui/compose/FaxFormUi.h"
 #include "commons_clients/forms/QuorvaneForm.h"
 #include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/records/SharedTypes.h"
@@ -54,6 +56,8 @@ public:
     void SetProfileStore(IProfileStore *store);
     void SetClock(std::function<QDateTime()> now);
     void SetPause(std::function<void(int ms)> pause);
+    // What Help > User guide runs with the language setting; OpenUserGuide by default.
+    void SetUserGuideOpener(std::function<void(const QString &language)> open);
 
     // Creation paths.
     bool NewFax(TAbstractTransportLayer *transportLayer, bool showMessages, bool isPrepareHints);
@@ -141,8 +145,6 @@ private:
         TFaxForm &m_form;
     };
 
-    void createControls();
-    void createMenus();
     void connectHandlers();
     void PrepareView();
     void placeWindow();
@@ -188,7 +190,7 @@ private:
     void applyNormalColour(QWidget *edit);
 
     // Sending.
-    void showSendError(const QString &stepText);
+    void reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipient, const QString &detail);
     void ShowSendWait(const QString &text);
     void CloseSendWait();
     void removeBodyFolder();
@@ -200,6 +202,7 @@ private:
     IProfileStore *_profileStore = nullptr;
     std::function<QDateTime()> _now;
     std::function<void(int)> _pause;
+    std::function<void(const QString &)> _openUserGuide;
 
     TAbstractTransportLayer *_transportLayer = nullptr;
     QString _currentMessageId;
@@ -241,31 +244,5 @@ private:
     int _attachView = 4;
     QString _bodyFolder;
 
-    // Controls.
-    TFaxBitBtn *btnSend, *btnCancel, *btnPreview, *btnSave, *btnAddAttach, *btnAddressBooks, *btnSettings;
-    QAction *SendAction, *CancelAction, *SaveAction, *FaxNumberAction, *AttachAction, *PreviewAction;
-    QAction *mnuEnclosure, *mnuSettings;
-    QMenu *mnuFile, *mnuTools, *mnuView, *mnuHelp;
-    QAction *mnuSave, *mnuSend, *mnuClose, *mnuAddressBooks, *mnuPreview, *mnuAbout, *mnuUserGuide;
-    QWidget *EditBoxPanel, *pnlFrom, *pnlRecipients, *pnlSubject, *pnlTemplates, *pnlEnclosure, *pnlSendOptions;
-    QLabel *lblProfile, *lblAnFax, *lblBetreff, *lblDeckblatt, *LblEnclosure, *lblSendOption;
-    QComboBox *cmbFrom, *cmbTemplate, *cmbEnclosure, *cmbSendOptions;
-    QToolButton *UbtnShowSenderInfo, *btnRecipientEdit, *spbChooseSendDate;
-    QWidget *UpnlProfileInfo;
-    QLabel *UlblFrom, *UlblCompany, *UlblTelephone, *UlblFaxNumber, *UlblMobile;
-    QLineEdit *edtProfileFrom, *edtProfileCompany, *edtProfileTelephone, *edtProfileFaxnumber, *edtProfileMobile;
-    QLineEdit *txtFaxNr, *TxtSubject;
-    QLabel *redSendRemainingTime;
-    QPlainTextEdit *UmTxtFax;
-    QWidget *panAttachments;
-    QTreeWidget *lvAttachments;
-    QListWidget *lstFaxNr;
-    QLabel *UHint;
-    QFrame *UpnlSendDateTime;
-    QCalendarWidget *UmcSendDate;
-    QLineEdit *UmedSendTime;
-    QLabel *UlblSendTime;
-    QLabel *sbPanel0, *sbStateIcon, *sbStateText;
-    QMenu *PopupFaxAn;
-    QTimer *tmrFaxesNumberControlTimer;
+    TFaxFormUi ui;
 };
