@@ -58,14 +58,10 @@ const QColor kNormalColour(0x2F, 0x34, 0x36);
 const QColor kPlaceholderColour(0x97, 0x99, 0x9A);
 
 constexpr int kSubjectPlaceholder = 427;
-constexpr int kRecipientsPlaceholder = 428;
 constexpr int kBodyPlaceholder = 426;
+constexpr int kRecipientsPlaceholder = 428;
 constexpr int kNoBodyText = 244;
 constexpr int kDefaultCoverSheetId = -5;
-constexpr int kEntryTooLong = 80370;
-
-// Whether AddRecipientFromText appended a recipient.
-bool appended(int result) { return result == arAdded || result == arNameOnly; }
 
 // Stored faxes on Exchange need some recipient; this one is the program's own and never delivered.
 const char *const kExchangeStoreRecipient = "stored-fax@quorvane.invalid";
@@ -95,6 +91,7 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
     _openUserGuide = [](const QString &language) { OpenUserGuide(language); };
 
     ui.Build(this);
+    _recipientsEntry = std::make_unique<TRecipientsEntry>(*this);
     connectHandlers();
 
     // FormCreate
@@ -181,32 +178,7 @@ void TFaxForm::connectHandlers()
         SaveViewSettings();
     });
 
-    ui.txtFaxNr->installEventFilter(this);
-    ui.lstFaxNr->installEventFilter(this);
-    ui.UHint->installEventFilter(this);
     ui.UpnlSendDateTime->installEventFilter(this);
-    connect(ui.txtFaxNr, &QLineEdit::textChanged, this, &TFaxForm::TxtFaxNrChange);
-    connect(ui.btnRecipientEdit, &QToolButton::clicked, this, &TFaxForm::btnRecipientEditClick);
-    connect(ui.lstFaxNr, &QListWidget::itemDoubleClicked, this, &TFaxForm::editSelectedListLine);
-    connect(ui.lstFaxNr, &QListWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        ui.PopupFaxAn->clear();
-        const auto rules = TRecipientsPopupRules::For(int(ui.lstFaxNr->selectedItems().size()), _viewLocked);
-        QAction *cut = ui.PopupFaxAn->addAction(text(5), this, [this] {
-            copySelectedListLines();
-            deleteSelectedListLines();
-        });
-        QAction *copy = ui.PopupFaxAn->addAction(text(6), this, &TFaxForm::copySelectedListLines);
-        QAction *paste =
-            ui.PopupFaxAn->addAction(text(7), this, [this] { ui.txtFaxNr->insert(QApplication::clipboard()->text()); });
-        QAction *edit = ui.PopupFaxAn->addAction(text(8), this, &TFaxForm::editSelectedListLine);
-        QAction *del = ui.PopupFaxAn->addAction(text(60), this, &TFaxForm::deleteSelectedListLines);
-        edit->setEnabled(rules.EditEnabled);
-        cut->setEnabled(rules.CutEnabled);
-        del->setEnabled(rules.DeleteEnabled);
-        paste->setEnabled(rules.PasteEnabled);
-        copy->setEnabled(rules.CopyEnabled);
-        ui.PopupFaxAn->popup(ui.lstFaxNr->mapToGlobal(pos));
-    });
 
     connect(ui.TxtSubject, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (_viewLocked || TComposeFormRules::FieldText(t, text(kSubjectPlaceholder)).isEmpty())
@@ -293,7 +265,7 @@ void TFaxForm::placeWindow()
 
 void TFaxForm::DesignLanguage()
 {
-    updateRecipientsCaption();
+    _recipientsEntry->updateRecipientsCaption();
     ui.Retranslate();
     {
         ViewLock lock(*this);
@@ -425,7 +397,7 @@ void TFaxForm::showEvent(QShowEvent *event)
     ui.FaxNumberAction->setEnabled(connectionType() != SMTPConnection);
     if (!_Activated) {
         _Activated = true;
-        hideHint();
+        _recipientsEntry->hideHint();
     }
 }
 
@@ -439,7 +411,7 @@ void TFaxForm::closeFloatingPanels()
 {
     ui.UpnlSendDateTime->hide();
     if (ui.lstFaxNr->isVisible()) {
-        TxtFaxNrExit();
+        _recipientsEntry->TxtFaxNrExit();
         ShowRecipientsInEdit();
     }
 }
@@ -549,516 +521,13 @@ void TFaxForm::ShowSendWait(const QString &waitText)
 
 void TFaxForm::CloseSendWait() { CloseWaitForm(_sendWaitForm); }
 
-// ---------------------------------------------------------------------------------------------
-// Recipients
-
-QString TFaxForm::GetTypedNumbers() const
-{
-    return TComposeFormRules::FieldText(ui.txtFaxNr->text().trimmed(), text(kRecipientsPlaceholder));
-}
-
-void TFaxForm::updateRecipientsCaption()
-{
-    // While the edit takes a new entry the recipients stand in the list box, not in the edit: the
-    // caption names them all the same.
-    QString recipients = GetTypedNumbers();
-    if (ui.lstFaxNr->isVisible() && !_recipients.IsEmpty())
-        recipients = recipients.isEmpty() ? _recipients.EditLine() : _recipients.EditLine() + "; " + recipients;
-    setWindowTitle(QStringLiteral(" ") + text(20012) + QStringLiteral(": ") + recipients);
-}
-
-void TFaxForm::hideHint() { ui.UHint->hide(); }
-
 bool TFaxForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui.txtFaxNr) {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            return recipientsEditKey(static_cast<QKeyEvent *>(event));
-        case QEvent::FocusIn:
-            TxtFaxNrEnter();
-            break;
-        case QEvent::FocusOut:
-            // the form disabling itself (while sending) is no leaving of the edit
-            if (ui.txtFaxNr->isEnabled())
-                TxtFaxNrExit();
-            break;
-        case QEvent::MouseButtonRelease:
-            TxtFaxNrClick();
-            break;
-        case QEvent::MouseButtonDblClick:
-            ui.FaxNumberAction->trigger();
-            return true;
-        default:
-            break;
-        }
-    } else if (watched == ui.lstFaxNr) {
-        if (event->type() == QEvent::KeyPress)
-            return recipientsListKey(static_cast<QKeyEvent *>(event));
-        if (event->type() == QEvent::FocusOut && GetTypedNumbers().isEmpty() && ui.lstFaxNr->count() == 0)
-            TxtFaxNrChange();
-    } else if (watched == ui.UHint && event->type() == QEvent::MouseButtonPress) {
-        AcceptTypedRecipient(true);
-        UpdateFormState();
-        return true;
-    } else if (watched == ui.UpnlSendDateTime && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == ui.UpnlSendDateTime && event->type() == QEvent::MouseButtonDblClick) {
         ui.UpnlSendDateTime->hide();
         return true;
     }
     return TQuorvaneForm::eventFilter(watched, event);
-}
-
-bool TFaxForm::recipientsEditKey(QKeyEvent *event)
-{
-    const QString typedChar = event->text();
-    const int key = event->key();
-    _ascii = (!typedChar.isEmpty() && typedChar.at(0).unicode() > 32) || key == Qt::Key_Backspace;
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if ((key == Qt::Key_Up || key == Qt::Key_Down) && !ui.txtFaxNr->text().isEmpty()) {
-        if (key == Qt::Key_Up)
-            ShowPrev();
-        else
-            ShowNext();
-        return true;
-    }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter ||
-        ((key == Qt::Key_Semicolon || key == Qt::Key_Comma) && !shift)) {
-        if (!_viewLocked && !GetTypedNumbers().isEmpty()) {
-            AcceptTypedRecipient(ui.UHint->isVisible());
-            UpdateFormState();
-        }
-        return true;
-    }
-    if (key == Qt::Key_Left || key == Qt::Key_Right)
-        hideHint();
-    // separators and the at sign belong to the recipients line, never to one entry
-    if (typedChar == QLatin1String(";") || typedChar == QLatin1String(",") || typedChar == QLatin1String("@"))
-        return true;
-    return false;
-}
-
-void TFaxForm::TxtFaxNrChange()
-{
-    if (_viewLocked)
-        return;
-    applyNormalColour(ui.txtFaxNr);
-    if (ui.txtFaxNr->text().startsWith(u' ')) {
-        ViewLock lock(*this);
-        ui.txtFaxNr->clear();
-    }
-    const QString typed = GetTypedNumbers();
-    if (typed.isEmpty()) {
-        {
-            ViewLock lock(*this);
-            ui.txtFaxNr->clear();
-        }
-        if (ui.lstFaxNr->count() <= 1) {
-            ui.lstFaxNr->clear();
-            ui.lstFaxNr->hide();
-        }
-    }
-    ui.btnRecipientEdit->setEnabled(!typed.isEmpty() && ui.lstFaxNr->isHidden());
-    updateRecipientsCaption();
-    if (typed.isEmpty()) {
-        hideHint();
-        ui.SendAction->setEnabled(CanSend());
-    }
-    UpdateFormState();
-    if (_ascii && !typed.isEmpty())
-        nameCompletion(typed);
-}
-
-void TFaxForm::nameCompletion(const QString &typed)
-{
-    IContactsStorage *storage = _transportLayer ? _transportLayer->ContactsStorage() : nullptr;
-    _findedHintEntries.clear();
-    if (!storage) {
-        hideHint();
-        return;
-    }
-    const QChar last = typed.back();
-    const int kind = (last == u'+' || last.isDigit()) ? IContactsStorage::hsFaxNumber : IContactsStorage::hsName;
-    try {
-        storage->GetHintsByMask(typed, kind, _findedHintEntries);
-    } catch (...) {
-        _findedHintEntries.clear();
-    }
-    if (_findedHintEntries.isEmpty()) {
-        hideHint();
-        return;
-    }
-    _HintsBasePosition = 0;
-    ShowHintEntry(0);
-}
-
-void TFaxForm::ShowHintEntry(int index)
-{
-    if (index < 0 || index >= _findedHintEntries.size()) {
-        hideHint();
-        return;
-    }
-    const THintEntry &hit = _findedHintEntries[index];
-    QStringList lines;
-    lines << text(29) + QStringLiteral(": ") + hit.Name.trimmed();
-    lines << QStringLiteral("E-Mail: ") + hit.Email.trimmed();
-    const std::pair<int, QString> optional[] = {{401, hit.Fax.trimmed()},
-                                                {275, hit.OfficeFax.trimmed()},
-                                                {276, hit.HomeFax.trimmed()},
-                                                {402, hit.Phone.trimmed()},
-                                                {403, hit.Organization.trimmed()}};
-    for (const auto &[number, value] : optional)
-        if (!value.isEmpty())
-            lines << text(number) + QStringLiteral(": ") + value;
-    ui.UHint->setText(lines.join(u'\n'));
-    ui.UHint->adjustSize();
-    // the box stands on the recipients row, near the typed text
-    const QPoint rowTop = ui.pnlRecipients->mapTo(this, QPoint(0, 0));
-    const QPoint editLeft = ui.txtFaxNr->mapTo(this, QPoint(0, 0));
-    int left = editLeft.x() + 4 * int(GetTypedNumbers().size()) + 8;
-    left = qMin(left, width() - ui.UHint->width());
-    ui.UHint->move(qMax(0, left), rowTop.y() + ui.txtFaxNr->y() - ui.UHint->height() + 1);
-    ui.UHint->raise();
-    ui.UHint->show();
-}
-
-void TFaxForm::ShowNext()
-{
-    if (_findedHintEntries.isEmpty())
-        return;
-    ++_HintsBasePosition;
-    if (_HintsBasePosition >= _findedHintEntries.size() || _HintsBasePosition < 0)
-        _HintsBasePosition = 0;
-    ShowHintEntry(_HintsBasePosition);
-}
-
-void TFaxForm::ShowPrev()
-{
-    if (_HintsBasePosition < 0 || _HintsBasePosition >= _findedHintEntries.size())
-        return;
-    --_HintsBasePosition;
-    if (_HintsBasePosition < 0)
-        _HintsBasePosition = int(_findedHintEntries.size()) - 1;
-    ShowHintEntry(_HintsBasePosition);
-}
-
-int TFaxForm::AcceptTypedRecipient(bool fromHint)
-{
-    int result = 0;
-    if (fromHint && _HintsBasePosition >= 0 && _HintsBasePosition < _findedHintEntries.size()) {
-        const THintEntry hit = _findedHintEntries[_HintsBasePosition];
-        const QString name = hit.Name.trimmed();
-        const QString number = dialogs().ChooseFaxNumberFromSeveral(this, name, hit.Fax, hit.OfficeFax, hit.HomeFax);
-        if (number.isEmpty()) {
-            // no number chosen (or none there): nothing is added
-            hideHint();
-            return 0;
-        }
-        result = _recipients.AddRecipientFromText(number);
-        if (appended(result)) {
-            TRecipient &added = _recipients.Items().last();
-            added.Name = name;
-            added.Telephone = hit.Phone.trimmed();
-            added.Company = hit.Organization.trimmed();
-        }
-    } else {
-        result = _recipients.AddRecipientFromText(GetTypedNumbers());
-    }
-    if (appended(result)) {
-        if (ui.txtFaxNr->hasFocus()) {
-            ShowRecipientsList(_recipients.Count() - 1);
-            ViewLock lock(*this);
-            ui.txtFaxNr->clear();
-        } else {
-            ShowRecipientsInEdit();
-        }
-    }
-    updateRecipientsCaption();
-    hideHint();
-    reportAddResult(result, _recipients.Count() - 1);
-    return result;
-}
-
-void TFaxForm::reportAddResult(int result, int index)
-{
-    if (result == arDuplicate)
-        ShowSystemMessageBox(this, text(218), text(114), TMessageIcon::Error);
-    else if (result == arTooLong)
-        ShowSystemMessageBox(this, text(218), FormatText(text(kEntryTooLong), {FaxNumberRules::kMaxEntryLength}),
-                             TMessageIcon::Error);
-    else if (result == arNameOnly)
-        WarnRecipientWithoutNumber(index);
-}
-
-void TFaxForm::TxtFaxNrEnter()
-{
-    if (_viewLocked)
-        return;
-    if (ui.txtFaxNr->text().isEmpty() && ui.lstFaxNr->count() == 0)
-        return;
-    hideHint();
-    if (ui.lstFaxNr->count() == 0 && ui.lstFaxNr->isVisible()) {
-        ui.lstFaxNr->hide();
-        ui.btnRecipientEdit->setEnabled(false);
-    }
-    {
-        ViewLock lock(*this);
-        ui.txtFaxNr->clear();
-    }
-    ShowRecipientsList(-1);
-}
-
-void TFaxForm::TxtFaxNrExit()
-{
-    if (_viewLocked)
-        return;
-    const QString typed = GetTypedNumbers();
-    if (!typed.isEmpty() && ui.UHint->isHidden()) {
-        if (_currentEditedRecipientIndex < 0 || _currentEditedRecipientIndex >= _recipients.Count()) {
-            const int result = _recipients.AddRecipientFromText(typed);
-            reportAddResult(result, _recipients.Count() - 1);
-        } else {
-            _recipients.Items()[_currentEditedRecipientIndex].Fax = typed;
-        }
-        _currentEditedRecipientIndex = -1;
-    }
-    UpdateFormState();
-    if (!ui.lstFaxNr->hasFocus())
-        ShowRecipientsInEdit();
-    hideHint();
-    ui.btnRecipientEdit->setEnabled(!_recipients.IsEmpty());
-}
-
-void TFaxForm::TxtFaxNrClick()
-{
-    if (_viewLocked)
-        return;
-    const QString typed = GetTypedNumbers();
-    if (typed.isEmpty() || ui.lstFaxNr->count() > 0 || ui.txtFaxNr->hasSelectedText())
-        return;
-    ui.btnRecipientEdit->setEnabled(false);
-    hideHint();
-    if (_recipients.IsEmpty()) {
-        const int result = _recipients.AddRecipientFromText(typed);
-        if (appended(result))
-            ui.lstFaxNr->addItem(TComposeRecipients::RecipientLine(_recipients.Items().last()));
-        reportAddResult(result, _recipients.Count() - 1);
-    }
-}
-
-void TFaxForm::ShowRecipientsInEdit()
-{
-    if (_recipients.IsEmpty()) {
-        ViewLock lock(*this);
-        ui.txtFaxNr->clear();
-    } else {
-        ViewLock lock(*this);
-        applyNormalColour(ui.txtFaxNr);
-        ui.txtFaxNr->setText(_recipients.EditLine());
-        ui.txtFaxNr->setCursorPosition(0);
-    }
-    ui.lstFaxNr->clear();
-    ui.lstFaxNr->hide();
-    ui.btnRecipientEdit->setEnabled(!_recipients.IsEmpty());
-    updateRecipientsCaption();
-}
-
-void TFaxForm::ShowRecipientsList(int top)
-{
-    ViewLock lock(*this);
-    ui.lstFaxNr->clear();
-    if (_recipients.IsEmpty())
-        return;
-    for (const TRecipient &r : _recipients.Items())
-        ui.lstFaxNr->addItem(TComposeRecipients::RecipientLine(r));
-    if (top >= 0 && top < ui.lstFaxNr->count())
-        ui.lstFaxNr->scrollToItem(ui.lstFaxNr->item(top), QAbstractItemView::PositionAtTop);
-    const int left = ui.txtFaxNr->mapTo(ui.EditBoxPanel, QPoint(0, 0)).x();
-    const int right = ui.EditBoxPanel->width() - left - ui.txtFaxNr->width();
-    ui.lstFaxNrRow->setContentsMargins(left, 0, qMax(0, right), 2);
-    const int rows = qMin(ui.lstFaxNr->count(), 8);
-    ui.lstFaxNr->setFixedHeight(rows * ui.lstFaxNr->sizeHintForRow(0) + 2 * ui.lstFaxNr->frameWidth() + 2);
-    ui.lstFaxNr->show();
-    ui.btnRecipientEdit->setEnabled(false);
-}
-
-bool TFaxForm::recipientsListKey(QKeyEvent *event)
-{
-    const int key = event->key();
-    bool handled = false;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Comma) {
-        editSelectedListLine();
-        handled = true;
-    } else if (key == Qt::Key_Delete && !ui.txtFaxNr->isReadOnly()) {
-        deleteSelectedListLines();
-        handled = true;
-    }
-    if (handled)
-        afterListKey();
-    else
-        QTimer::singleShot(0, this, &TFaxForm::afterListKey);
-    return handled;
-}
-
-void TFaxForm::afterListKey()
-{
-    if (ui.lstFaxNr->count() == 0)
-        ui.lstFaxNr->hide();
-    ui.btnRecipientEdit->setEnabled(!GetTypedNumbers().isEmpty() && ui.lstFaxNr->isHidden());
-}
-
-void TFaxForm::editSelectedListLine()
-{
-    if (_viewLocked || !ui.lstFaxNr->currentItem() || ui.lstFaxNr->selectedItems().isEmpty())
-        return;
-    const QString typed = GetTypedNumbers();
-    if (!typed.isEmpty() && !ui.lstFaxNr->findItems(typed, Qt::MatchExactly).isEmpty())
-        return;
-    const int index = ui.lstFaxNr->currentRow();
-    if (index < 0 || index >= _recipients.Count())
-        return;
-    _currentEditedRecipientIndex = index;
-    const QString number = _recipients.Items()[index].Fax;
-    for (QListWidgetItem *item : ui.lstFaxNr->selectedItems())
-        delete item;
-    if (!typed.isEmpty())
-        ui.lstFaxNr->addItem(typed);
-    {
-        ViewLock lock(*this);
-        ui.txtFaxNr->setFocus();
-        ui.txtFaxNr->setText(number);
-        ui.txtFaxNr->selectAll();
-    }
-    if (ui.lstFaxNr->count() == 0)
-        ui.lstFaxNr->hide();
-}
-
-void TFaxForm::deleteSelectedListLines()
-{
-    if (_viewLocked)
-        return;
-    QList<int> rows;
-    for (QListWidgetItem *item : ui.lstFaxNr->selectedItems())
-        rows << ui.lstFaxNr->row(item);
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    for (int r : rows) {
-        _recipients.DeleteRecipient(r);
-        delete ui.lstFaxNr->takeItem(r);
-    }
-    UpdateFormState();
-    if (ui.lstFaxNr->count() == 0) {
-        {
-            ViewLock lock(*this);
-            ui.txtFaxNr->clear();
-        }
-        ui.lstFaxNr->hide();
-    }
-}
-
-void TFaxForm::copySelectedListLines()
-{
-    QString joined;
-    for (QListWidgetItem *item : ui.lstFaxNr->selectedItems())
-        joined += item->text();
-    if (!joined.isEmpty())
-        QApplication::clipboard()->setText(joined);
-}
-
-void TFaxForm::btnRecipientEditClick()
-{
-    const QString typed = GetTypedNumbers();
-    if (!typed.isEmpty() && ui.lstFaxNr->count() == 0 && ui.lstFaxNr->isHidden() && !ui.txtFaxNr->hasSelectedText() &&
-        _recipients.IsEmpty()) {
-        hideHint();
-        _recipients.AddRecipientFromText(typed);
-    }
-    EditRecipientsDialog(0);
-}
-
-void TFaxForm::EditRecipientsDialog(int row)
-{
-    TRecipientsList list = _recipients.Items();
-    const QPoint corner = ui.txtFaxNr->mapToGlobal(QPoint(0, ui.txtFaxNr->height()));
-    const bool ok = dialogs().EditRecipients(this, corner, ui.txtFaxNr->width(), ui.txtFaxNr->isReadOnly(), row, list);
-    if (ok)
-        _recipients.Items() = list;
-    {
-        ViewLock lock(*this);
-        ui.txtFaxNr->clear();
-        ui.lstFaxNr->clear();
-    }
-    if (ok) {
-        const int invalid = _recipients.ValidateRecipients(QString());
-        if (invalid >= 0) {
-            WarnRecipientWithoutNumber(invalid);
-            return;
-        }
-    }
-    if (ui.txtFaxNr->hasFocus())
-        ShowRecipientsList(-1);
-    else
-        ShowRecipientsInEdit();
-    if (ok)
-        UpdateFormState();
-}
-
-void TFaxForm::WarnRecipientWithoutNumber(int row)
-{
-    const QString name = row >= 0 && row < _recipients.Count() ? _recipients.Items()[row].Name : QString();
-    ShowSystemMessageBox(this, text(20076), FormatText(text(20075), {name}), TMessageIcon::Warning);
-    EditRecipientsDialog(row);
-}
-
-void TFaxForm::OpenRecipientPicker()
-{
-    if (_viewLocked)
-        return;
-    setEnabled(false);
-    ui.btnAddressBooks->setEnabled(false);
-    if (!ui.txtFaxNr->isReadOnly()) {
-        ShowSendWait(text(307));
-        TRecipientsList list = _recipients.Items();
-        CloseSendWait();
-        if (dialogs().PickRecipients(this, _transportLayer, list))
-            TakeRecipientsFromPicker(list);
-    }
-    setEnabled(true);
-    ui.btnAddressBooks->setEnabled(true);
-}
-
-void TFaxForm::TakeRecipientsFromPicker(const TRecipientsList &picked)
-{
-    _recipients.Clear();
-    for (const TRecipient &r : picked) {
-        if (_recipients.IsFaxNumberInList(r.Fax)) {
-            ShowSystemMessageBox(this, text(218), text(114) + QStringLiteral(": ") + r.Fax, TMessageIcon::Error);
-            continue;
-        }
-        _recipients.Append(r);
-    }
-    if (QApplication::focusWidget() != ui.txtFaxNr)
-        ShowRecipientsInEdit();
-    else
-        ShowRecipientsList(-1);
-    _viewLocked = _LockAllUpdates;
-    UpdateFormState();
-}
-
-int TFaxForm::ValidateRecipients() { return _recipients.ValidateRecipients(GetTypedNumbers()); }
-
-void TFaxForm::commitRecipientsEdit()
-{
-    if (!ui.lstFaxNr->isVisible())
-        return;
-    const QString typed = GetTypedNumbers();
-    if (!typed.isEmpty()) {
-        if (_currentEditedRecipientIndex >= 0 && _currentEditedRecipientIndex < _recipients.Count())
-            _recipients.Items()[_currentEditedRecipientIndex].Fax = typed;
-        else if (const int result = _recipients.AddRecipientFromText(typed);
-                 (result == arDuplicate || result == arTooLong) && _ShowDialogs)
-            reportAddResult(result, -1);
-        _currentEditedRecipientIndex = -1;
-    }
-    ShowRecipientsInEdit();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1398,7 +867,7 @@ void TFaxForm::reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipie
 
 void TFaxForm::SendActionExecute()
 {
-    commitRecipientsEdit();
+    _recipientsEntry->commitRecipientsEdit();
     // The recipients are checked, and their dialogs answered, before new actions are locked out:
     // meanwhile the tray and the exit command stay usable.
     const TFaxOrderSender::Outcome checked = TFaxOrderSender::CheckRecipients(_recipients, GetTypedNumbers());
@@ -1487,7 +956,7 @@ bool TFaxForm::SaveActionExecute()
     ui.SaveAction->setEnabled(false);
     ui.mnuSave->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    commitRecipientsEdit();
+    _recipientsEntry->commitRecipientsEdit();
     const TFaxMessageConverter order = BuildFaxMessageConverter(false);
     TMailObject mail;
     mail.Subject = TComposeFormRules::FieldText(ui.TxtSubject->text(), text(kSubjectPlaceholder));

@@ -6,6 +6,7 @@
 #include "client/compose/Profile.h"
 #include "client/compose/ProfileList.h"
 #include "client/gui/compose/FaxFormUi.h"
+#include "client/gui/compose/RecipientsEntry.h"
 #include "commons_clients/forms/QuorvaneForm.h"
 #include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/records/SharedTypes.h"
@@ -81,18 +82,18 @@ public:
     bool CanSend() const;
     void ShowAddressBookLoadingState(const QString &addressBookName, int progress);
 
-    // Recipients.
-    int AcceptTypedRecipient(bool fromHint); // 0 when nothing was taken
-    int ValidateRecipients();
-    void ShowRecipientsInEdit();
-    void ShowRecipientsList(int top);
-    void EditRecipientsDialog(int row);
-    void WarnRecipientWithoutNumber(int row);
-    void OpenRecipientPicker();
-    void TakeRecipientsFromPicker(const TRecipientsList &picked);
-    void ShowNext();
-    void ShowPrev();
-    QString GetTypedNumbers() const;
+    // Recipients (the recipients row does the work).
+    int AcceptTypedRecipient(bool fromHint) { return _recipientsEntry->AcceptTypedRecipient(fromHint); }
+    int ValidateRecipients() { return _recipientsEntry->ValidateRecipients(); }
+    void ShowRecipientsInEdit() { _recipientsEntry->ShowRecipientsInEdit(); }
+    void ShowRecipientsList(int top) { _recipientsEntry->ShowRecipientsList(top); }
+    void EditRecipientsDialog(int row) { _recipientsEntry->EditRecipientsDialog(row); }
+    void WarnRecipientWithoutNumber(int row) { _recipientsEntry->WarnRecipientWithoutNumber(row); }
+    void OpenRecipientPicker() { _recipientsEntry->OpenRecipientPicker(); }
+    void TakeRecipientsFromPicker(const TRecipientsList &picked) { _recipientsEntry->TakeRecipientsFromPicker(picked); }
+    void ShowNext() { _recipientsEntry->ShowNext(); }
+    void ShowPrev() { _recipientsEntry->ShowPrev(); }
+    QString GetTypedNumbers() const { return _recipientsEntry->GetTypedNumbers(); }
     QString GetRecipientsText() const { return _recipients.RecipientsText(); }
     const TComposeRecipients &Recipients() const { return _recipients; }
     void ParseRecipientsText(const QString &text) { _recipients.ParseRecipientsText(text); }
@@ -153,25 +154,7 @@ private:
     IRecipientDialogs &dialogs();
     QDateTime now() const;
 
-    // Recipients edit and list box.
-    bool recipientsEditKey(QKeyEvent *event);
-    bool recipientsListKey(QKeyEvent *event);
-    void TxtFaxNrChange();
-    void TxtFaxNrEnter();
-    void TxtFaxNrExit();
-    void TxtFaxNrClick();
-    void btnRecipientEditClick();
-    void editSelectedListLine();
-    void deleteSelectedListLines();
-    void copySelectedListLines();
-    void afterListKey();
-    void reportAddResult(int result, int index);
-    void updateRecipientsCaption();
-    void nameCompletion(const QString &typed);
-    void ShowHintEntry(int index);
-    void hideHint();
-    // A typed entry becomes a recipient and the edit shows the recipients line again.
-    void commitRecipientsEdit();
+    friend class TRecipientsEntry;
     void closeFloatingPanels();
     void tmrFaxesNumberControlTimerTimer();
 
@@ -245,4 +228,7 @@ private:
     QString _bodyFolder;
 
     TFaxFormUi ui;
+    // Freed with the members, before the base class deletes the controls: no event of a dying
+    // control reaches it.
+    std::unique_ptr<TRecipientsEntry> _recipientsEntry;
 };

@@ -450,7 +450,9 @@ TEST_F(FaxFormTest, RecipientsListLeavesTheRowsBelowFree)
     auto *subject = form->findChild<QLineEdit *>("TxtSubject");
     for (QWidget *below : {static_cast<QWidget *>(subject), static_cast<QWidget *>(combo(form, "cmbTemplate"))}) {
         const QRect rect(below->mapTo(form, QPoint(0, 0)), below->size());
-        EXPECT_FALSE(rect.intersects(listRect)) << below->objectName().toStdString();
+        EXPECT_FALSE(rect.intersects(listRect))
+            << below->objectName().toStdString() << " " << rect.y() << "+" << rect.height() << " list " << listRect.y()
+            << "+" << listRect.height();
         QWidget *hit = form->childAt(rect.center());
         EXPECT_TRUE(hit == below || below->isAncestorOf(hit)) << below->objectName().toStdString();
     }
