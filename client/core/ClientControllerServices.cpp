@@ -5,7 +5,6 @@
 #include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/texts/TextHelpers.h"
 
-#include "client/addressbook/ContactsStorageInstaller.h"
 #include "client/core/TransportLayerAdapter.h"
 #include "commons_clients/settings/Settings.h"
 #include "platform/system/UserFolders.h"
@@ -37,8 +36,6 @@ TClientControllerServices CoreClientControllerServices()
     };
     services.GetWordVersion = [] { return GetWordVersion(); };
     services.DeleteFolder = [](const QString &folder) { return QDir(folder).removeRecursively(); };
-    // Transports of the program keep their address books in the cache.
-    ContactsStorageInstaller::Install();
     services.TransportFactory = std::make_shared<TTransportLayerFactoryAdapter>();
     return services;
 }
