@@ -158,5 +158,11 @@ int main()
     std::printf("  built-in LIKE  p50 %7.2f ms  p95 %7.2f ms  hints %d  (ASCII case only)\n",
                 percentile(builtInTimes, 0.5), percentile(builtInTimes, 0.95), foundBuiltIn);
     std::printf("  p95 ratio ours / built-in %.2f\n", percentile(oursTimes, 0.95) / percentile(builtInTimes, 0.95));
+    // Scanning alone: masks that match nothing.
+    int none = 0;
+    const QList<double> scanOurs = typeWithOurs(db, {"zzzz"}, &none);
+    const QList<double> scanBuiltIn = typeWithBuiltIn(dir.filePath("ours.db3"), {"zzzz"}, &none);
+    std::printf("  scan without matches: Unicode LIKE p50 %.2f ms, built-in LIKE p50 %.2f ms\n",
+                percentile(scanOurs, 0.5), percentile(scanBuiltIn, 0.5));
     return 0;
 }
