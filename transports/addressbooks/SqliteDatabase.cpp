@@ -32,6 +32,9 @@ TSqliteDatabase::TSqliteDatabase(const QString &path)
         UnicodeLike::Register(m_db);
         // The loader writes while the GUI thread searches on its own connection.
         Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // Name completion scans a whole book per keystroke: read it from memory.
+        Execute(QStringLiteral("PRAGMA mmap_size=268435456"));
+        Execute(QStringLiteral("PRAGMA cache_size=-32768"));
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;
