@@ -153,6 +153,45 @@ TEST(FaxTiff, UnreadablePagesGiveMinusOne)
     }
 }
 
+TEST(FaxTiff, PagesWithoutBitsOrSamplesTagAreRefused)
+{
+    // Both tags left out would default to 1 and pass as a fax page; each one missing must refuse it.
+    const struct
+    {
+        bool bits, samples;
+    } cases[] = {{false, true}, {true, false}, {false, false}, {true, true}};
+    for (const auto &c : cases) {
+        qvtest::Sandbox box;
+        const QString tiff = box.path("tags.tif");
+        TIFF *tif = TIFFOpen(tiff.toLocal8Bit().constData(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(16));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(4));
+        if (c.bits)
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+        if (c.samples)
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(4));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        std::vector<uint8_t> rows(4 * 2, 0xf0);
+        ASSERT_GE(TIFFWriteEncodedStrip(tif, 0, rows.data(), tmsize_t(rows.size())), 0);
+        TIFFWriteDirectory(tif);
+        TIFFClose(tif);
+        // libtiff writes BitsPerSample itself when it is left out: drop it from the file.
+        if (!c.bits) {
+            tif = TIFFOpen(tiff.toLocal8Bit().constData(), "r+");
+            ASSERT_NE(tif, nullptr);
+            TIFFUnsetField(tif, TIFFTAG_BITSPERSAMPLE);
+            TIFFRewriteDirectory(tif);
+            TIFFClose(tif);
+        }
+        const bool complete = c.bits && c.samples;
+        EXPECT_EQ(TTIFFConversion::ConvertFaxTIFFToBMP(tiff, box.path("out"), ""), complete ? 1 : -1)
+            << c.bits << c.samples;
+        EXPECT_EQ(page(tiff, 1).isNull(), !complete) << c.bits << c.samples;
+    }
+}
+
 TEST(FaxTiff, ShortOrCutStripsGiveNoGarbage)
 {
     qvtest::Sandbox box;

@@ -1,0 +1,188 @@
+#include "commons_clients/imaging/RowDitherer.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr int kMatrix2[2][2] = {{32, 160}, {222, 96}};
+constexpr int kMatrix3[3][3] = {{198, 255, 141}, {56, 28, 113}, {170, 85, 226}};
+constexpr int kMatrix4[4][4] = {{15, 143, 47, 175}, {207, 79, 239, 111}, {63, 191, 31, 159}, {255, 127, 223, 95}};
+
+// Luminance of one row into lum; threshold kinds weight green 150 and blue 30, diffusing kinds 151/29.
+// The sums fit 16 bits (at most 256 * 255), which lets the compiler work on eight pixels at a time.
+template <int G, int B> void rowLuminance(const QRgb *pixels, int width, quint8 *lum)
+{
+    const quint8 *bytes = reinterpret_cast<const quint8 *>(pixels); // blue, green, red, unused
+    for (int x = 0; x < width; ++x) {
+        const quint16 sum = quint16(76 * bytes[4 * x + 2]) + quint16(G * bytes[4 * x + 1]) + quint16(B * bytes[4 * x]);
+        lum[x] = quint8(sum >> 8);
+    }
+}
+
+// Sets the bits of one Format_Mono row: 1 (white) where white[x] is 1. Eight 0/1 bytes become one
+// byte, the first pixel in the top bit, by one multiplication.
+void packRow(const quint8 *white, int width, uchar *out)
+{
+    const int whole = width / 8;
+    for (int i = 0; i < whole; ++i) {
+        quint64 eight;
+        std::memcpy(&eight, white + i * 8, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            eight = __builtin_bswap64(eight);
+        out[i] = uchar((eight * 0x8040201008040201ULL) >> 56);
+    }
+    if (width % 8) {
+        uchar last = 0;
+        for (int x = whole * 8; x < width; ++x)
+            last |= uchar(white[x] << (7 - (x & 7)));
+        out[whole] = last;
+    }
+}
+
+#if defined(__SSE2__)
+// Byte with its bits in reverse order: movemask gives the first pixel in bit 0, a mono row wants it
+// in bit 7.
+constexpr auto kReversed = [] {
+    std::array<uchar, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        for (int b = 0; b < 8; ++b)
+            if (i & (1 << b))
+                table[i] |= uchar(0x80 >> b);
+    return table;
+}();
+
+// Luminance (76 R + 150 G + 30 B) / 256 of four pixels as four 32-bit lanes.
+inline __m128i luminance4(__m128i pixels, __m128i weights)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Per pixel: lane pair (30 B + 150 G, 76 R + 0 unused); add the pair, keep even lanes.
+    __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(pixels, zero), weights);
+    __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(pixels, zero), weights);
+    lo = _mm_add_epi32(lo, _mm_srli_epi64(lo, 32));
+    hi = _mm_add_epi32(hi, _mm_srli_epi64(hi, 32));
+    lo = _mm_shuffle_epi32(lo, _MM_SHUFFLE(3, 1, 2, 0));
+    hi = _mm_shuffle_epi32(hi, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_srli_epi32(_mm_unpacklo_epi64(lo, hi), 8);
+}
+
+// Thresholds whole groups of 16 pixels of a row straight into mono bits; returns the pixels done.
+int thresholdRowSse2(const QRgb *pixels, const quint8 *thresholds, int width, uchar *out)
+{
+    const __m128i weights = _mm_setr_epi16(30, 150, 76, 0, 30, 150, 76, 0);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i *in = reinterpret_cast<const __m128i *>(pixels + x);
+        const __m128i l0 = luminance4(_mm_loadu_si128(in), weights);
+        const __m128i l1 = luminance4(_mm_loadu_si128(in + 1), weights);
+        const __m128i l2 = luminance4(_mm_loadu_si128(in + 2), weights);
+        const __m128i l3 = luminance4(_mm_loadu_si128(in + 3), weights);
+        const __m128i lum = _mm_packus_epi16(_mm_packs_epi32(l0, l1), _mm_packs_epi32(l2, l3));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(thresholds + x));
+        const __m128i white = _mm_cmpeq_epi8(_mm_max_epu8(lum, t), lum); // lum >= t, unsigned
+        const int mask = _mm_movemask_epi8(white);
+        out[x / 8] = kReversed[mask & 0xff];
+        out[x / 8 + 1] = kReversed[(mask >> 8) & 0xff];
+    }
+    return x;
+}
+#endif
+
+// Floyd-Steinberg over one row. error holds what the row above passed down and receives what this
+// row passes to the next; each share is divided by 16 rounding toward zero. The share to the left
+// of the first column and every share beyond the last column leave the picture.
+template <typename Threshold> void diffuse(const quint8 *lum, int *error, int width, quint8 *white, Threshold threshold)
+{
+    int right = 0;    // 7/16 of the left neighbour's error
+    int belowOwn = 0; // next-row cell x-1: shares of x-2 and x-1 so far
+    int belowNext = 0;
+    for (int x = 0; x < width; ++x) {
+        const int v = lum[x] + error[x] + right;
+        const int o = v < threshold(x) ? 0 : 255;
+        const int e = v - o;
+        white[x] = quint8(o & 1);
+        right = 7 * e / 16;
+        if (x > 0)
+            error[x - 1] = belowOwn + 3 * e / 16;
+        belowOwn = belowNext + 5 * e / 16;
+        belowNext = e / 16;
+    }
+    error[width - 1] = belowOwn;
+}
+
+} // namespace
+
+TRowDitherer::TRowDitherer(int width, int kind, const TRandomByte &random)
+    : m_width(width), m_kind(kind), m_random(random), m_lum(size_t(width)), m_white(size_t(width) + 8)
+{
+    auto fill = [&](auto &matrix, int n) {
+        m_matrixSize = n;
+        m_thresholds.assign(size_t(n), std::vector<quint8>(size_t(width)));
+        for (int r = 0; r < n; ++r)
+            for (int x = 0; x < width; ++x)
+                m_thresholds[size_t(r)][size_t(x)] = quint8(matrix[r][x % n]);
+    };
+    if (kind == 3)
+        fill(kMatrix2, 2);
+    else if (kind == 4)
+        fill(kMatrix3, 3);
+    else if (kind == 5 || kind == 7)
+        fill(kMatrix4, 4);
+    else if (kind == 6)
+        m_thresholds.assign(1, std::vector<quint8>(size_t(width), 80));
+    if (kind == 1 || kind == 7 || kind == 8)
+        m_error.assign(size_t(width) + 1, 0);
+}
+
+void TRowDitherer::DitherRow(const QRgb *pixels, uchar *monoRow)
+{
+    if (m_width > 0) {
+        if (m_kind == 1 || m_kind == 7 || m_kind == 8)
+            diffuseRow(pixels, monoRow);
+        else
+            thresholdRow(pixels, monoRow);
+    }
+    ++m_row;
+}
+
+void TRowDitherer::thresholdRow(const QRgb *pixels, uchar *monoRow)
+{
+    const int w = m_width;
+    if (m_kind == 2) {
+        rowLuminance<150, 30>(pixels, w, m_lum.data());
+        for (int x = 0; x < w; ++x)
+            m_white[size_t(x)] = m_lum[size_t(x)] >= m_random() ? 1 : 0;
+        packRow(m_white.data(), w, monoRow);
+        return;
+    }
+    const quint8 *t = m_thresholds[size_t(m_row % m_matrixSize)].data();
+    int done = 0;
+#if defined(__SSE2__)
+    done = thresholdRowSse2(pixels, t, w, monoRow);
+    if (done == w)
+        return;
+#endif
+    rowLuminance<150, 30>(pixels + done, w - done, m_lum.data());
+    for (int x = done; x < w; ++x)
+        m_white[size_t(x - done)] = m_lum[size_t(x - done)] >= t[x] ? 1 : 0;
+    packRow(m_white.data(), w - done, monoRow + done / 8);
+}
+
+void TRowDitherer::diffuseRow(const QRgb *pixels, uchar *monoRow)
+{
+    rowLuminance<151, 29>(pixels, m_width, m_lum.data());
+    if (m_kind == 1) {
+        diffuse(m_lum.data(), m_error.data(), m_width, m_white.data(), [](int) { return 128; });
+    } else if (m_kind == 7) {
+        const quint8 *t = m_thresholds[size_t(m_row % 4)].data();
+        diffuse(m_lum.data(), m_error.data(), m_width, m_white.data(), [t](int x) { return int(t[x]); });
+    } else {
+        diffuse(m_lum.data(), m_error.data(), m_width, m_white.data(), [this](int) { return m_random(); });
+    }
+    packRow(m_white.data(), m_width, monoRow);
+}
