@@ -28,8 +28,12 @@ QImage ditheredPage(const QImage &src, int kind, const TRandomByte &random)
     const int h = src.height();
     QImage out = newMonoPage(src.width(), h);
     TRowDitherer ditherer(src.width(), kind, random);
-    for (int line = h - 1; line >= 0; --line)
-        ditherer.DitherRow(reinterpret_cast<const QRgb *>(src.constScanLine(line)), out.scanLine(line));
+    const auto pixels = [&](int line) { return reinterpret_cast<const QRgb *>(src.constScanLine(line)); };
+    int line = h - 1;
+    for (; line >= 1; line -= 2)
+        ditherer.DitherRows(pixels(line), pixels(line - 1), out.scanLine(line), out.scanLine(line - 1));
+    if (line == 0)
+        ditherer.DitherRow(pixels(0), out.scanLine(0));
     return out;
 }
 

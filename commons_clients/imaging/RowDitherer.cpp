@@ -93,15 +93,19 @@ int thresholdRowSse2(const QRgb *pixels, const quint8 *thresholds, int width, uc
 }
 #endif
 
-// Floyd-Steinberg over one row. error holds what the row above passed down and receives what this
-// row passes to the next; each share is divided by 16 rounding toward zero. The share to the left
-// of the first column and every share beyond the last column leave the picture.
-template <typename Threshold> void diffuse(const quint8 *lum, int *error, int width, quint8 *white, Threshold threshold)
+// One row's run of Floyd-Steinberg. error[x] holds what the row above passed down; the row passes
+// its own shares down into error[x - 1] once the row above no longer needs that cell. Each share is
+// divided by 16 rounding toward zero; the share left of the first column and every share beyond
+// the last column leave the picture.
+struct Diffusion
 {
     int right = 0;    // 7/16 of the left neighbour's error
-    int belowOwn = 0; // next-row cell x-1: shares of x-2 and x-1 so far
+    int belowOwn = 0; // next-row cell x - 1: shares of x - 2 and x - 1 so far
     int belowNext = 0;
-    for (int x = 0; x < width; ++x) {
+
+    template <typename Threshold>
+    inline void step(int x, const quint8 *lum, int *error, quint8 *white, const Threshold &threshold)
+    {
         const int v = lum[x] + error[x] + right;
         const int o = v < threshold(x) ? 0 : 255;
         const int e = v - o;
@@ -112,7 +116,32 @@ template <typename Threshold> void diffuse(const quint8 *lum, int *error, int wi
         belowOwn = belowNext + 5 * e / 16;
         belowNext = e / 16;
     }
-    error[width - 1] = belowOwn;
+};
+
+template <typename Threshold>
+void diffuse(const quint8 *lum, int *error, int width, quint8 *white, const Threshold &threshold)
+{
+    Diffusion row;
+    for (int x = 0; x < width; ++x)
+        row.step(x, lum, error, white, threshold);
+    error[width - 1] = row.belowOwn;
+}
+
+// Two rows at once, the upper one column behind: its cell x - 1 is complete once the lower row has
+// passed column x. The two chains of dependent steps overlap, which nearly halves the time.
+template <typename Threshold0, typename Threshold1>
+void diffusePair(const quint8 *lum0, const quint8 *lum1, int *error, int width, quint8 *white0, quint8 *white1,
+                 const Threshold0 &threshold0, const Threshold1 &threshold1)
+{
+    Diffusion lower, upper;
+    lower.step(0, lum0, error, white0, threshold0);
+    for (int x = 1; x < width; ++x) {
+        lower.step(x, lum0, error, white0, threshold0);
+        upper.step(x - 1, lum1, error, white1, threshold1);
+    }
+    error[width - 1] = lower.belowOwn;
+    upper.step(width - 1, lum1, error, white1, threshold1);
+    error[width - 1] = upper.belowOwn;
 }
 
 } // namespace
@@ -135,8 +164,11 @@ TRowDitherer::TRowDitherer(int width, int kind, const TRandomByte &random)
         fill(kMatrix4, 4);
     else if (kind == 6)
         m_thresholds.assign(1, std::vector<quint8>(size_t(width), 80));
-    if (kind == 1 || kind == 7 || kind == 8)
+    if (kind == 1 || kind == 7 || kind == 8) {
         m_error.assign(size_t(width) + 1, 0);
+        m_lumUpper.assign(size_t(width), 0);
+        m_whiteUpper.assign(size_t(width) + 8, 0);
+    }
 }
 
 void TRowDitherer::DitherRow(const QRgb *pixels, uchar *monoRow)
@@ -171,6 +203,33 @@ void TRowDitherer::thresholdRow(const QRgb *pixels, uchar *monoRow)
     for (int x = done; x < w; ++x)
         m_white[size_t(x - done)] = m_lum[size_t(x - done)] >= t[x] ? 1 : 0;
     packRow(m_white.data(), w - done, monoRow + done / 8);
+}
+
+void TRowDitherer::DitherRows(const QRgb *lower, const QRgb *upper, uchar *lowerRow, uchar *upperRow)
+{
+    // Random thresholds are drawn row after row, so kind 8 keeps to one row at a time.
+    if (m_width < 2 || !(m_kind == 1 || m_kind == 7)) {
+        DitherRow(lower, lowerRow);
+        DitherRow(upper, upperRow);
+        return;
+    }
+    const int w = m_width;
+    rowLuminance<151, 29>(lower, w, m_lum.data());
+    rowLuminance<151, 29>(upper, w, m_lumUpper.data());
+    if (m_kind == 1) {
+        const auto fixed = [](int) { return 128; };
+        diffusePair(m_lum.data(), m_lumUpper.data(), m_error.data(), w, m_white.data(), m_whiteUpper.data(), fixed,
+                    fixed);
+    } else {
+        const quint8 *t0 = m_thresholds[size_t(m_row % 4)].data();
+        const quint8 *t1 = m_thresholds[size_t((m_row + 1) % 4)].data();
+        diffusePair(
+            m_lum.data(), m_lumUpper.data(), m_error.data(), w, m_white.data(), m_whiteUpper.data(),
+            [t0](int x) { return int(t0[x]); }, [t1](int x) { return int(t1[x]); });
+    }
+    packRow(m_white.data(), w, lowerRow);
+    packRow(m_whiteUpper.data(), w, upperRow);
+    m_row += 2;
 }
 
 void TRowDitherer::diffuseRow(const QRgb *pixels, uchar *monoRow)

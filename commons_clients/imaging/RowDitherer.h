@@ -16,6 +16,8 @@ public:
     TRowDitherer(int width, int kind, const TRandomByte &random);
 
     void DitherRow(const QRgb *pixels, uchar *monoRow);
+    // The next two rows, lower first; the same result as two DitherRow calls, faster.
+    void DitherRows(const QRgb *lower, const QRgb *upper, uchar *lowerRow, uchar *upperRow);
 
 private:
     void thresholdRow(const QRgb *pixels, uchar *monoRow);
@@ -27,6 +29,6 @@ private:
     int m_row = 0;
     int m_matrixSize = 1;
     std::vector<std::vector<quint8>> m_thresholds; // per matrix row, the threshold of every column
-    std::vector<quint8> m_lum, m_white;
+    std::vector<quint8> m_lum, m_white, m_lumUpper, m_whiteUpper;
     std::vector<int> m_error; // errors carried into the next row
 };

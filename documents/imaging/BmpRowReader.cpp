@@ -43,7 +43,8 @@ bool TBmpRowReader::Open(const QString &path)
     m_pixelsOffset = u32(m_bytes + 10);
     if (m_pixelsOffset < kFileHeader + u32(info) || m_pixelsOffset + m_stride * m_height > size)
         return false;
-    m_row.assign(size_t(width), 0);
+    m_rows[0].assign(size_t(width), 0);
+    m_rows[1].assign(size_t(width), 0);
     return true;
 }
 
@@ -51,7 +52,7 @@ const quint32 *TBmpRowReader::BottomUpRow(int row)
 {
     const int stored = m_topDown ? m_height - 1 - row : row;
     const uchar *in = m_bytes + m_pixelsOffset + m_stride * stored;
-    quint32 *out = m_row.data();
+    quint32 *out = m_rows[row & 1].data();
     for (int x = 0; x < m_width; ++x, in += 3)
         out[x] = 0xff000000u | quint32(in[2]) << 16 | quint32(in[1]) << 8 | in[0];
     return out;

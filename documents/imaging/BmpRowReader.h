@@ -17,7 +17,7 @@ public:
     int Height() const { return m_height; }
 
     // Row counted from the bottom row of the picture, as 32-bit pixels (blue, green, red, 0xff);
-    // valid until the next call.
+    // valid while the next row is read too (rows are read in pairs).
     const quint32 *BottomUpRow(int row);
 
 private:
@@ -29,5 +29,5 @@ private:
     bool m_topDown = false;
     int m_width = 0;
     int m_height = 0;
-    std::vector<quint32> m_row;
+    std::vector<quint32> m_rows[2];
 };

@@ -63,14 +63,17 @@ bool writeDitheredBmp(TFaxTiffWriter &writer, const QString &name, int kind, dou
     QByteArray rows(rowBytes * h, Qt::Uninitialized);
     auto dither = [&](const TRandomByte &random) {
         TRowDitherer ditherer(w, kind, random);
-        for (int row = 0; row < h; ++row) {
-            // Row 0 is the bottom row; libtiff takes the top row first. A set bit is black there.
-            uchar *out = reinterpret_cast<uchar *>(rows.data()) + (h - 1 - row) * rowBytes;
-            ditherer.DitherRow(reader.BottomUpRow(row), out);
-            for (qsizetype i = 0; i < rowBytes; ++i)
-                out[i] = uchar(~out[i]);
-            out[rowBytes - 1] &= lastMask;
-        }
+        // Row 0 is the bottom row; libtiff takes the top row first. A set bit is black there.
+        const auto line = [&](int row) { return reinterpret_cast<uchar *>(rows.data()) + (h - 1 - row) * rowBytes; };
+        int row = 0;
+        for (; row + 1 < h; row += 2)
+            ditherer.DitherRows(reader.BottomUpRow(row), reader.BottomUpRow(row + 1), line(row), line(row + 1));
+        if (row < h)
+            ditherer.DitherRow(reader.BottomUpRow(row), line(row));
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            rows[i] = char(~rows[i]);
+        for (row = 0; row < h; ++row)
+            line(row)[rowBytes - 1] &= lastMask;
     };
     if (kind == 2 || kind == 8)
         TBlackWhiteConversion::UseProcessRandom(dither);

@@ -1,3 +1,4 @@
+#include "commons_clients/imaging/BlackWhiteConversion.h"
 #include "documents/imaging/BitmapFile.h"
 #include "documents/imaging/ImageError.h"
 #include "documents/imaging/TIFFConversion.h"
@@ -6,9 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using faxtest::patternPage;
 using faxtest::samePixels;
@@ -258,6 +262,60 @@ TEST(FaxTiff, WriterTurnsSidewaysPagesAndDithersColour)
     EXPECT_EQ(dithered.pixelIndex(0, 99), 1); // 2x2 pattern from the bottom row
     EXPECT_EQ(dithered.pixelIndex(1, 99), 0);
     EXPECT_EQ(dithered.pixelIndex(1, 98), 1);
+}
+
+namespace {
+
+// The same picture as a BMP whose rows are stored top row first (negative height).
+QByteArray topDownBmp(const QByteArray &bottomUp)
+{
+    QByteArray out = bottomUp;
+    const auto at = [&](int offset) {
+        qint32 v;
+        std::memcpy(&v, bottomUp.constData() + offset, 4);
+        return v;
+    };
+    const qint32 pixels = at(10), width = at(18), height = at(22);
+    const qint32 negative = -height;
+    std::memcpy(out.data() + 22, &negative, 4);
+    const qsizetype stride = (qsizetype(width) * 3 + 3) / 4 * 4;
+    for (qint32 row = 0; row < height; ++row)
+        std::memcpy(out.data() + pixels + row * stride, bottomUp.constData() + pixels + (height - 1 - row) * stride,
+                    size_t(stride));
+    return out;
+}
+
+} // namespace
+
+TEST(FaxTiff, ColourBmpPagesGiveThePixelsOfTheConvertedBitmap)
+{
+    // 24-bit BMP pages are dithered while they are read; the pixels must be those of loading the
+    // page and converting it, for every kind, odd sizes and rows stored either way.
+    const QSize sizes[] = {{37, 11}, {64, 2}, {203, 7}};
+    for (const QSize size : sizes) {
+        qvtest::Sandbox box;
+        QImage colour(size, QImage::Format_RGB888);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                colour.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xff, (x * x + y * 5) & 0xff, (y * 29 + x * 3) & 0xff));
+        const QString bottomUp = box.path("bottomup.bmp"), topDown = box.path("topdown.bmp");
+        ASSERT_TRUE(TBitmapFile::Save(colour, bottomUp));
+        ASSERT_EQ(faxtest::bmpBits(bottomUp), 24);
+        ASSERT_TRUE(qvtest::writeFile(topDown, topDownBmp(qvtest::readFile(bottomUp))));
+        ASSERT_EQ(TBitmapFile::Load(topDown), TBitmapFile::Load(bottomUp));
+        for (int kind = 1; kind <= 8; ++kind)
+            for (const QString &bmp : {bottomUp, topDown}) {
+                QImage expected = TBitmapFile::Load(bmp);
+                TBlackWhiteConversion::SeedRandom(11);
+                TBlackWhiteConversion::Color2BW(expected, kind);
+                const QString tiff = box.path("out.tif");
+                TBlackWhiteConversion::SeedRandom(11);
+                ASSERT_EQ(TTIFFConversion::ConvertFaxBMPToTIFF({bmp}, tiff, kind, 196, 204), 1);
+                EXPECT_TRUE(samePixels(page(tiff, 1), expected))
+                    << "kind " << kind << ", " << size.width() << "x" << size.height() << ", "
+                    << QFileInfo(bmp).fileName().toStdString();
+            }
+    }
 }
 
 TEST(FaxTiff, WriterFailuresRaiseAndLeaveNoFile)
