@@ -97,6 +97,23 @@ int thresholdRowSse2(const QRgb *pixels, const quint8 *thresholds, int width, uc
 // its own shares down into error[x - 1] once the row above no longer needs that cell. Each share is
 // divided by 16 rounding toward zero; the share left of the first column and every share beyond
 // the last column leave the picture.
+// The four shares of an error, 7/16, 3/16, 5/16 and 1/16 rounded toward zero, looked up for the
+// errors that occur (|e| stays near 255) instead of computed: a table load is one instruction where
+// a signed division by 16 takes four.
+struct Shares
+{
+    qint16 right, belowLeft, below, belowRight;
+};
+constexpr int kShareOffset = 1024;
+constexpr auto kShares = [] {
+    std::array<Shares, 2 * kShareOffset> table{};
+    for (int i = 0; i < 2 * kShareOffset; ++i) {
+        const int e = i - kShareOffset;
+        table[size_t(i)] = {qint16(7 * e / 16), qint16(3 * e / 16), qint16(5 * e / 16), qint16(e / 16)};
+    }
+    return table;
+}();
+
 struct Diffusion
 {
     int right = 0;    // 7/16 of the left neighbour's error
@@ -110,11 +127,23 @@ struct Diffusion
         const int o = v < threshold(x) ? 0 : 255;
         const int e = v - o;
         white[x] = quint8(o & 1);
-        right = 7 * e / 16;
+        int belowLeft, below, belowRight;
+        if (unsigned(e + kShareOffset) < unsigned(2 * kShareOffset)) [[likely]] {
+            const Shares &share = kShares[size_t(e + kShareOffset)];
+            right = share.right;
+            belowLeft = share.belowLeft;
+            below = share.below;
+            belowRight = share.belowRight;
+        } else {
+            right = 7 * e / 16;
+            belowLeft = 3 * e / 16;
+            below = 5 * e / 16;
+            belowRight = e / 16;
+        }
         if (x > 0)
-            error[x - 1] = belowOwn + 3 * e / 16;
-        belowOwn = belowNext + 5 * e / 16;
-        belowNext = e / 16;
+            error[x - 1] = belowOwn + belowLeft;
+        belowOwn = belowNext + below;
+        belowNext = belowRight;
     }
 };
 
