@@ -314,17 +314,11 @@ bool TFaxClientController::openCompose(const TComposeRequest &request, bool show
     return _services.OpenComposeForm(*this, request);
 }
 
-void TFaxClientController::NewFax()
-{
-    TComposeRequest request;
-    request.kind = TComposeRequest::NewFax;
-    openCompose(request, false);
-}
+void TFaxClientController::NewFax() { openCompose(TComposeRequest(TComposeRequest::NewFax), false); }
 
 void TFaxClientController::NewFaxToSender(const QString &senderEmail, const QString &senderName)
 {
-    TComposeRequest request;
-    request.kind = TComposeRequest::NewFaxToSender;
+    TComposeRequest request(TComposeRequest::NewFaxToSender);
     request.senderEmail = senderEmail;
     request.senderName = senderName;
     openCompose(request, true);
@@ -334,8 +328,7 @@ void TFaxClientController::SendMessageAsFax(const QString &messageId, const QStr
 {
     if (messageId.isEmpty())
         return;
-    TComposeRequest request;
-    request.kind = TComposeRequest::SendMessageAsFax;
+    TComposeRequest request(TComposeRequest::SendMessageAsFax);
     request.messageId = messageId;
     request.messageParent = messageParent;
     openCompose(request, true);
@@ -346,8 +339,7 @@ void TFaxClientController::ViewFax(const QString &messageId, const QString &mess
 {
     if (messageId.isEmpty())
         return;
-    TComposeRequest request;
-    request.kind = TComposeRequest::ViewFax;
+    TComposeRequest request(TComposeRequest::ViewFax);
     request.messageId = messageId;
     request.messageParent = messageParent;
     request.isIncomingFax = isIncomingFax;
