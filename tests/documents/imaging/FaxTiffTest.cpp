@@ -229,13 +229,15 @@ TEST(FaxTiff, ShortOrCutStripsGiveNoGarbage)
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(80));
     TIFFRewriteDirectory(tif);
     TIFFClose(tif);
+    // The decoder reports the early end as a warning, not a failure: the page is read in full.
     const QImage longer = page(g4, 1);
-    if (!longer.isNull()) {
-        ASSERT_EQ(longer.height(), 80);
-        for (int y = 41; y < 80; ++y)
-            for (int x = 0; x < 64; ++x)
-                ASSERT_EQ(longer.pixelIndex(x, y), 1) << x << "," << y;
-    }
+    ASSERT_FALSE(longer.isNull());
+    ASSERT_EQ(longer.size(), QSize(64, 80));
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(longer.pixelIndex(x, y), y < 40 ? 0 : 1) << x << "," << y;
+    EXPECT_EQ(TTIFFConversion::ConvertFaxTIFFToBMP(g4, box.path("out5"), ""), 1);
+    EXPECT_TRUE(samePixels(TBitmapFile::Load(box.path("out5/001.bmp")), longer));
 }
 
 TEST(FaxTiff, WriterTurnsSidewaysPagesAndDithersColour)
