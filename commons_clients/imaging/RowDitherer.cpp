@@ -124,9 +124,10 @@ struct Diffusion
     inline void step(int x, const quint8 *lum, int *error, quint8 *white, const Threshold &threshold)
     {
         const int v = lum[x] + error[x] + right;
-        const int o = v < threshold(x) ? 0 : 255;
-        const int e = v - o;
-        white[x] = quint8(o & 1);
+        // Without a branch: on dithered areas the outcome is a coin toss the processor cannot guess.
+        const int isWhite = int(v >= threshold(x));
+        const int e = v - (-isWhite & 255);
+        white[x] = quint8(isWhite);
         int belowLeft, below, belowRight;
         if (unsigned(e + kShareOffset) < unsigned(2 * kShareOffset)) [[likely]] {
             const Shares &share = kShares[size_t(e + kShareOffset)];
