@@ -6,6 +6,8 @@
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "documents/ordertext/FaxMessageConverter.h"
+#include "transports/core/AbstractTransportLayer.h"
+#include "transports/core/TransportSettings.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -168,6 +170,27 @@ bool TFaxClientController::GetTransportLayer(IClientTransport *&transportLayer, 
     const bool ok = EnsureTransportLayer(error);
     transportLayer = _transportLayer.get();
     return ok;
+}
+
+void TFaxClientController::LoadDataForCache(bool cacheEnabled, qint64 intervalMs)
+{
+    if (!_transportLayer || !_transportLayer->IsConnectionOpen() || !_transportLayer->Layer())
+        return;
+    IContactsStorage *storage = _transportLayer->Layer()->ContactsStorage();
+    TOwnerInfo owner;
+    TErrorObject error;
+    if (!storage || !_transportLayer->GetOwnerInfo(owner, true, error))
+        return;
+    storage->SetAddressBooksList(TransportSettings::GetSelectedAddressBooks(owner.EmailAddress));
+    storage->StartLoadAddressBooksEntries(cacheEnabled, intervalMs);
+}
+
+void TFaxClientController::ChangeCacheInterval(qint64 intervalMs)
+{
+    if (!_transportLayer || !_transportLayer->IsConnectionOpen() || !_transportLayer->Layer())
+        return;
+    if (IContactsStorage *storage = _transportLayer->Layer()->ContactsStorage())
+        storage->ChangeCacheInterval(intervalMs);
 }
 
 bool TFaxClientController::ChangeTransport(TErrorObject &error)
