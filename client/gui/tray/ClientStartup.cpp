@@ -1,5 +1,6 @@
 #include "client/gui/tray/ClientStartup.h"
 
+#include "client/addressbook/ContactsStorageInstaller.h"
 #include "client/core/FaxClientController.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
@@ -75,6 +76,7 @@ int runNormalStart(int argc, char **argv)
 
     // The values a first start finds missing are stored together once the start is done.
     auto settingsBatch = std::make_unique<TSettingsWriteBatch>();
+    ContactsStorageInstaller::Install();
     fcc = new TFaxClientController(DefaultClientControllerServices());
 
     TFaxClientFormOptions options;
