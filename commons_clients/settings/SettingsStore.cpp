@@ -3,6 +3,7 @@
 #include "commons_clients/settings/SettingsIni.h"
 
 #include "platform/settings/AtomicFile.h"
+#include "platform/settings/IniDocument.h"
 #include "platform/settings/IniDocumentCache.h"
 #include "platform/settings/IniFile.h"
 
@@ -22,6 +23,7 @@ struct TWriteBacks
     int batchDepth = 0;
     QList<TRegistryValue> pending;
     bool failed = false;
+    bool failedInBatch = false;
 };
 
 TWriteBacks &writeBacks()
@@ -38,6 +40,7 @@ void noteWriteBackFailure(const QString &error)
         qWarning().noquote()
             << QStringLiteral("The settings cannot be stored; defaults are used unsaved. %1").arg(error);
     w.failed = true;
+    w.failedInBatch = true;
 }
 
 // A read that found no user value stores what it answered, so that the user's file shows every
@@ -57,8 +60,40 @@ void storeWriteBack(TSettingsSection section, const QString &name, const QString
         }
     }
     QString error;
-    if (!TRegistry::WriteMissingValues({value}, &error))
+    if (!TRegistry::WriteValues({value}, &error))
         noteWriteBackFailure(error);
+}
+
+// During a start (a batch is open) a changed value joins the collected values and is written with
+// them; reads see it at once. A failure is noted like theirs instead of stopping the start.
+bool writeDuringBatch(const QString &name, const QString &text, TSettingsSection section)
+{
+    if (!TIniDocument::isValidKeyName(name) || !TIniDocument::isValidValue(text))
+        return false; // refused below as at any other time
+    TWriteBacks &w = writeBacks();
+    QMutexLocker locker(&w.mutex);
+    if (w.batchDepth == 0)
+        return false;
+    const QString keyPath = SettingsRegistryKeyPath(section);
+    w.pending.removeIf([&](const TRegistryValue &p) {
+        return p.keyPath == keyPath && p.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    w.pending.append(TRegistryValue{keyPath, name, text, true});
+    return true;
+}
+
+// A value written during the open batch and not stored yet.
+std::optional<QString> writtenDuringBatch(const QString &name, TSettingsSection section)
+{
+    TWriteBacks &w = writeBacks();
+    QMutexLocker locker(&w.mutex);
+    if (w.batchDepth == 0)
+        return std::nullopt;
+    const QString keyPath = SettingsRegistryKeyPath(section);
+    for (const TRegistryValue &p : std::as_const(w.pending))
+        if (p.replace && p.keyPath == keyPath && p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return p.value;
+    return std::nullopt;
 }
 
 QString textOf(const QString &v) { return v; }
@@ -107,7 +142,8 @@ T readByRule(const char *operation, const QString &name, const T &defaultValue, 
         candidate = parseAs(machine.document->value(key, name), &defaultValue).value_or(defaultValue);
     if (machineOnly)
         return candidate;
-    const std::optional<QString> own = user.document->value(key, name);
+    const std::optional<QString> written = writtenDuringBatch(name, section);
+    const std::optional<QString> own = written ? written : user.document->value(key, name);
     if (const std::optional<T> typed = parseAs(own, &defaultValue))
         return *typed;
     // A value of the wrong kind is left alone: it answers with the candidate but is not replaced.
@@ -121,9 +157,16 @@ T readByRule(const char *operation, const QString &name, const T &defaultValue, 
 // an unchanged value never needs a writable file.
 void writeUserValue(const char *operation, const QString &name, const QString &text, TSettingsSection section)
 {
-    if (const std::unique_ptr<TRegistry> current = OpenSettingsRegistryKey(TRegistryRoot::CurrentUser, false, section))
+    if (const std::optional<QString> pending = writtenDuringBatch(name, section)) {
+        if (*pending == text)
+            return;
+    } else if (const std::unique_ptr<TRegistry> current =
+                   OpenSettingsRegistryKey(TRegistryRoot::CurrentUser, false, section)) {
         if (current->ReadString(name) == text)
             return;
+    }
+    if (writeDuringBatch(name, text, section))
+        return;
     const std::unique_ptr<TRegistry> user = OpenSettingsRegistryKey(TRegistryRoot::CurrentUser, true, section);
     if (!user)
         throw ERegistryException(QStringLiteral("%1: Init failed").arg(QLatin1String(operation)));
@@ -152,7 +195,8 @@ TSettingsWriteBatch::TSettingsWriteBatch()
 {
     TWriteBacks &w = writeBacks();
     QMutexLocker locker(&w.mutex);
-    ++w.batchDepth;
+    if (w.batchDepth++ == 0)
+        w.failedInBatch = false;
 }
 
 TSettingsWriteBatch::~TSettingsWriteBatch() { Commit(); }
@@ -163,18 +207,18 @@ bool TSettingsWriteBatch::Commit()
         return true;
     m_committed = true;
     QList<TRegistryValue> values;
+    TWriteBacks &w = writeBacks();
     {
-        TWriteBacks &w = writeBacks();
         QMutexLocker locker(&w.mutex);
         if (--w.batchDepth > 0)
             return true;
         values.swap(w.pending);
     }
     QString error;
-    if (TRegistry::WriteMissingValues(values, &error))
-        return true;
-    noteWriteBackFailure(error);
-    return false;
+    if (!TRegistry::WriteValues(values, &error))
+        noteWriteBackFailure(error);
+    QMutexLocker locker(&w.mutex);
+    return !w.failedInBatch;
 }
 
 bool SettingsNotWritable()

@@ -50,8 +50,12 @@ void SettingsWriteString(const QString &name, const QString &value, TSettingsSec
 void SettingsWriteBool(const QString &name, bool value, TSettingsSection section, bool registryOnly);
 void SettingsWriteInteger(const QString &name, qint32 value, TSettingsSection section, bool registryOnly);
 
-// While one is open (in any thread), the values that reads store for the user are collected and
-// written together, in one write, when the outermost one is committed or ends.
+// While one is open (in any thread), the values that reads store for the user and the user values
+// written are collected (reads see them at once) and stored together, in one write, when the
+// outermost one is committed or ends. A start thus costs one write, and settings that cannot be
+// written do not stop it: the failure is noted (see SettingsNotWritable) instead of raising
+// ERegistryException. Only a start should hold one: what is collected is lost if the process
+// ends before the commit.
 class TSettingsWriteBatch
 {
 public:
@@ -59,7 +63,7 @@ public:
     ~TSettingsWriteBatch();
     TSettingsWriteBatch(const TSettingsWriteBatch &) = delete;
     TSettingsWriteBatch &operator=(const TSettingsWriteBatch &) = delete;
-    // False when the collected values could not be stored (logged; see SettingsNotWritable).
+    // False when a write during the batch or of the collected values failed (logged).
     bool Commit();
 
 private:

@@ -197,7 +197,7 @@ bool TRegistry::DeleteValue(const QString &name)
 
 bool TRegistry::IsReadable(TRegistryRoot root) { return loadDocument(RootFileName(root)) != nullptr; }
 
-bool TRegistry::WriteMissingValues(const QList<TRegistryValue> &values, QString *error)
+bool TRegistry::WriteValues(const QList<TRegistryValue> &values, QString *error)
 {
     if (values.isEmpty())
         return true;
@@ -216,7 +216,7 @@ bool TRegistry::WriteMissingValues(const QList<TRegistryValue> &values, QString 
             TIniDocument d(content);
             for (const TRegistryValue &v : values) {
                 const QString section = SectionOf(v.keyPath);
-                if (!d.hasValue(section, v.name))
+                if (v.replace || !d.hasValue(section, v.name))
                     d.setValue(section, v.name, v.value);
             }
             content = d.toByteArray();

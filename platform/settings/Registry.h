@@ -20,6 +20,7 @@ struct TRegistryValue
     QString keyPath;
     QString name;
     QString value;
+    bool replace = false; // false: stored only while the value is missing
 };
 
 class TRegistry
@@ -59,9 +60,9 @@ public:
     // Whether the root's file can be read: a missing file, or one that is refused as no settings
     // file, reads as empty; a folder in its place or an I/O error cannot be read.
     static bool IsReadable(TRegistryRoot root);
-    // Stores each of the user's values that is still missing, creating keys as needed, in one
-    // write; values present (written meanwhile by anyone) are kept.
-    static bool WriteMissingValues(const QList<TRegistryValue> &values, QString *error = nullptr);
+    // Stores the user's values in one write, creating keys as needed. A value that is not to
+    // replace is stored only while missing: one present (written meanwhile by anyone) is kept.
+    static bool WriteValues(const QList<TRegistryValue> &values, QString *error = nullptr);
 
 private:
     TRegistryRoot m_root;

@@ -289,6 +289,24 @@ TEST_F(SettingsTest, WriteBacksOfOneStartAreStoredInOneWrite)
     EXPECT_EQ(userValue("AttachView").value_or(""), "2");
     EXPECT_EQ(GetAttachView(), 2);
 
+    // Values written during a start join the collected ones; reads see them at once.
+    {
+        TSettingsWriteBatch batch;
+        const qint64 flushes = AtomicFile::durableWriteCount();
+        EXPECT_TRUE(GetSplash());
+        SetQuorvaneClientPath("/opt/moved/");
+        SetSplash(false);
+        SetQuorvaneClientPath("/opt/moved-again/");
+        EXPECT_EQ(GetQuorvaneClientPath(), "/opt/moved-again/");
+        EXPECT_FALSE(GetSplash());
+        EXPECT_EQ(AtomicFile::durableWriteCount(), flushes);
+        EXPECT_THROW(SetExchangeUrl("two\nlines"), ERegistryException); // refused at once as ever
+        EXPECT_TRUE(batch.Commit());
+        EXPECT_EQ(AtomicFile::durableWriteCount(), flushes + 1);
+    }
+    EXPECT_EQ(userValue("QuorvaneClientPath").value_or(""), "/opt/moved-again/");
+    EXPECT_EQ(userValue("Splash").value_or(""), "0");
+
     // Reading stored values and writing them unchanged flushes nothing.
     const QString clientPath = GetQuorvaneClientPath();
     const qint64 settled = AtomicFile::durableWriteCount();
@@ -374,6 +392,7 @@ TEST_F(SettingsTest, UnwritableSettingsStillAnswerReads)
                     return "read " + GetLanguage();
                 if (GetCacheInterval() != 7)
                     return "no default";
+                SetQuorvaneClientPath("/moved/"); // a changed value must not stop the start either
                 if (batch.Commit())
                     return "write-back reported as stored";
                 if (expected == "German")
