@@ -1,6 +1,7 @@
 #include "client/capture/CaptureServices.h"
 
 #include "client/capture/CapturePrinter.h"
+#include "client/capture/CaptureScanEngine.h"
 #include "client/capture/ClientCapture.h"
 
 std::shared_ptr<TClientCapture> AddCaptureServices(TClientControllerServices &services,
@@ -8,6 +9,9 @@ std::shared_ptr<TClientCapture> AddCaptureServices(TClientControllerServices &se
 {
     auto capture = std::make_shared<TClientCapture>(std::move(forms));
     services.CreatePrinter = [capture] { return std::unique_ptr<IClientPrinter>(new TCapturePrinter(capture)); };
+    services.CreateScanEngine = [capture] {
+        return std::unique_ptr<IClientScanEngine>(new TCaptureScanEngine(capture));
+    };
     services.ConvertFile = [capture](TFaxClientController &controller, const QString &file, bool showMessages) {
         return capture->ConvertFile(controller, file, showMessages);
     };

@@ -263,6 +263,17 @@ int TClientCapture::SendFaxDocument(TFaxClientController &controller, const QStr
     return tiff.isEmpty() ? -1 : _sendFaxResult;
 }
 
+int TClientCapture::SendFaxDocument(const QString &fileName)
+{
+    TFaxClientController *c = controller();
+    try {
+        return c ? SendFaxDocument(*c, fileName) : -1;
+    } catch (const std::exception &e) {
+        WriteScanEngineLog(QStringLiteral("SendFaxDocument error: %1").arg(QString::fromUtf8(e.what())), sllError);
+        return -1;
+    }
+}
+
 void TClientCapture::PrinterConvertedReady(const QStringList &bmpList, const QStringList &txtList,
                                            const QString &tifNameCaption)
 {

@@ -37,6 +37,8 @@ public:
     QString ConvertFile(TFaxClientController &controller, const QString &fileName, bool showMessages);
     void PrinterConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption);
     int SendFaxDocument(TFaxClientController &controller, const QString &fileName);
+    // The scan engine's job handler, for the program's controller; -1 without one.
+    int SendFaxDocument(const QString &fileName);
 
     // A fax TIFF path in the work folder that no file uses yet, named after the job.
     static QString MakeConvertedTiffName(const QString &workFolder, const QString &tifNameCaption);
