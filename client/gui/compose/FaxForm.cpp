@@ -809,7 +809,7 @@ QStringList TFaxForm::GetAttachmentFileList() const
 void TFaxForm::AddAttachmentFile(const QString &file)
 {
     const QFileInfo info(file);
-    auto *item = new QTreeWidgetItem(lvAttachments);
+    auto *item = new QTreeWidgetItem(ui.lvAttachments);
     item->setText(0, info.fileName());
     item->setText(1, QStringLiteral("%1 KB").arg((info.size() + 1023) / 1024));
     item->setText(2, info.absolutePath());
