@@ -54,12 +54,13 @@ bool TPrintQueue::Install(const QString &queueName, const QString &backendProgra
             return false;
         }
     }
-    // A generic PostScript model, so that applications print through the usual filters.
+    // A queue without a model: the backend gets the PDF or PostScript as applications print it.
     const QString lpadmin = tool("lpadmin");
     const QStringList base = {QStringLiteral("-p"), queueName, QStringLiteral("-E"), QStringLiteral("-v"), DeviceUri};
-    if (run(lpadmin, base + QStringList{QStringLiteral("-m"), QStringLiteral("drv:///sample.drv/generic.ppd")}, error))
+    if (run(lpadmin, base + QStringList{QStringLiteral("-m"), QStringLiteral("raw")}, error))
         return true;
-    return run(lpadmin, base + QStringList{QStringLiteral("-m"), QStringLiteral("raw")}, error);
+    return run(lpadmin, base + QStringList{QStringLiteral("-m"), QStringLiteral("drv:///sample.drv/generic.ppd")},
+               error);
 }
 
 bool TPrintQueue::Remove(const QString &queueName, QString &error)
