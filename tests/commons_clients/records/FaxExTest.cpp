@@ -249,7 +249,11 @@ TEST(FaxEx, JobFileSwappedForAFifoDoesNotBlockTheReader)
     const QString path = sandbox.path("FaxEx.xml");
     const QByteArray target = QFile::encodeName(path);
     const QByteArray regular = QFile::encodeName(sandbox.path("regular.xml"));
+    // One FIFO, linked in under the job file's name again and again, so that its own name stays
+    // to release a reader caught in it.
     const QByteArray fifo = QFile::encodeName(sandbox.path("fifo.xml"));
+    const QByteArray fifoLink = QFile::encodeName(sandbox.path("fifo-link.xml"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     const QByteArray text = EscapesJob().ToComponentText();
 
     std::atomic<bool> stop{false};
@@ -257,8 +261,8 @@ TEST(FaxEx, JobFileSwappedForAFifoDoesNotBlockTheReader)
         while (!stop) {
             qvtest::writeFile(QFile::decodeName(regular), text);
             ::rename(regular.constData(), target.constData());
-            ::mkfifo(fifo.constData(), 0600);
-            ::rename(fifo.constData(), target.constData());
+            ::link(fifo.constData(), fifoLink.constData());
+            ::rename(fifoLink.constData(), target.constData());
         }
     });
     std::atomic<int> loads{0};
@@ -274,18 +278,19 @@ TEST(FaxEx, JobFileSwappedForAFifoDoesNotBlockTheReader)
         done = true;
     });
     // A reader stuck in open() is released by a writer, so the test ends either way.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const bool blocked = !done;
+    const int loadsBeforeDeadline = loads;
     stop = true;
     swapper.join();
     while (!done) {
-        const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK);
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0)
             ::close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     reader.join();
-    EXPECT_FALSE(blocked) << "reader blocked after " << loads << " loads";
+    EXPECT_FALSE(blocked) << "reader blocked after " << loadsBeforeDeadline << " loads";
 }

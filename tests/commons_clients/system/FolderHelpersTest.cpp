@@ -122,8 +122,9 @@ TEST_F(FolderHelpersTest, WorkFolderThatIsNotPrivateIsRefused)
         row.prepare();
         SetIsUseSystemTemp(row.useSystemTemp);
         SetTempFolder(row.tempFolder);
-        EXPECT_EQ(GetWorkTempFolder(), row.expected);
-        EXPECT_EQ(GetOutgoingFaxFolder(), row.expected.isEmpty() ? QString() : row.expected + "OutgoingFax/");
+        EXPECT_EQ(GetWorkTempFolder().toStdString(), row.expected.toStdString());
+        EXPECT_EQ(GetOutgoingFaxFolder().toStdString(),
+                  (row.expected.isEmpty() ? QString() : row.expected + "OutgoingFax/").toStdString());
         EXPECT_TRUE(GetIsUseSystemTemp());
         EXPECT_FALSE(QFileInfo::exists(elsewhere + "/OutgoingFax"));
         EXPECT_FALSE(QFileInfo::exists(shared + "/OutgoingFax"));
