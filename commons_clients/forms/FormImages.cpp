@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString TFormImages::Folder() { return ModuleFolder() + QStringLiteral("Images"); }
+QString TFormImages::Folder() { return ModuleDataFolder() + QStringLiteral("Images"); }
 
 QString TFormImages::Path(const QString &name)
 {

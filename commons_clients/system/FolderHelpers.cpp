@@ -79,7 +79,18 @@ QString GetClientProgramFolder()
     if (module == ProgramFolder())
         return module;
     const QString stored = GetQuorvaneClientPath().trimmed();
-    return stored.isEmpty() ? ProgramFolder() : withSlash(stored);
+    return stored.isEmpty() ? DefaultInstallationFolder() : withSlash(stored);
+}
+
+QString DefaultTemplatesFolder()
+{
+    // Installed, the data folder belongs to root; the templates then live in the shared data
+    // folder, which every user of the machine reaches.
+    const QString data = DataFolderOf(GetClientProgramFolder());
+    if (QFileInfo(data).isWritable())
+        return data + QStringLiteral("templates/");
+    const QString shared = UserFolders::EnvironmentMacroValue(QStringLiteral("ALLUSERSPROFILE"));
+    return shared.isEmpty() ? data + QStringLiteral("templates/") : withSlash(shared) + QStringLiteral("templates/");
 }
 
 QString GetTemplatesFolder()
@@ -90,7 +101,7 @@ QString GetTemplatesFolder()
     } else {
         folder = withSlash(GetSharedFolder().trimmed());
         if (folder.isEmpty()) {
-            folder = GetClientProgramFolder() + QStringLiteral("templates/");
+            folder = DefaultTemplatesFolder();
             SetSharedFolder(folder);
         }
     }

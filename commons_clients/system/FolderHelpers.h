@@ -34,8 +34,13 @@ QString GetSignaturesFolder();
 // Folder of the running module (a shared library's own folder, else the program's).
 QString GetModuleFolder();
 
-// Folder of the client program; a library outside it takes the setting QuorvaneClientPath.
+// Folder of the client program; a library outside it takes the setting QuorvaneClientPath, else
+// the default installation folder.
 QString GetClientProgramFolder();
+
+// Templates folder used while SharedFolder is empty: "templates/" in the program's data folder
+// when the user can write there (a build tree), else in the shared data folder (%ALLUSERSPROFILE%).
+QString DefaultTemplatesFolder();
 
 // The per-user temporary folder; empty when it is refused.
 QString GetSystemTempPath();

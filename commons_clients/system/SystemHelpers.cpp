@@ -3,6 +3,7 @@
 #include "commons_clients/system/FolderHelpers.h"
 #include "platform/groupwise/GroupWiseEnvironment.h"
 #include "platform/settings/Registry.h"
+#include "platform/system/ModulePaths.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -87,7 +88,7 @@ bool GetFileVersion(const QString &file, int &major, int &minor, int &release, i
 QString UserGuidePath(const QString &language)
 {
     const bool english = language.isEmpty() || language == QLatin1String("English");
-    const QString path = GetClientProgramFolder() +
+    const QString path = DataFolderOf(GetClientProgramFolder()) +
                          (english ? QStringLiteral("doc/userguide_en.pdf") : QStringLiteral("doc/userguide_de.pdf"));
     return QFileInfo(path).isFile() ? path : QString();
 }

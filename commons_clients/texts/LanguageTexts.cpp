@@ -42,7 +42,7 @@ QString languagesFolderBeside(const QString &programFolder)
 QString languageFilePath(const QString &folder, const QString &name)
 {
     const QString base =
-        folder.isEmpty() ? languagesFolderBeside(ProgramFolder()) : (folder.endsWith(u'/') ? folder : folder + u'/');
+        folder.isEmpty() ? languagesFolderBeside(DataFolder()) : (folder.endsWith(u'/') ? folder : folder + u'/');
     return ResolvePathIgnoringCase(base + name + QStringLiteral(".lgx"));
 }
 
@@ -103,7 +103,7 @@ QStringList GetAvailableLanguages()
     TLanguageState &s = state();
     QMutexLocker locker(&s.lock);
     QStringList names;
-    const QDir dir(languagesFolderBeside(ProgramFolder()));
+    const QDir dir(languagesFolderBeside(DataFolder()));
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &file : files) {
         if (file.suffix().compare(QLatin1String("lgx"), Qt::CaseInsensitive) != 0)

@@ -2,6 +2,7 @@
 
 #include "platform/system/ProcessRunner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -28,7 +29,28 @@ bool run(const QString &program, const QStringList &arguments, QString &error)
     return false;
 }
 
+// A queue without a model: the backend gets the PDF or PostScript as applications print it.
+bool addQueue(const QString &queueName, QString &error)
+{
+    const QString lpadmin = tool("lpadmin");
+    const QStringList base = {QStringLiteral("-p"), queueName, QStringLiteral("-E"), QStringLiteral("-v"),
+                              TPrintQueue::DeviceUri};
+    if (run(lpadmin, base + QStringList{QStringLiteral("-m"), QStringLiteral("raw")}, error))
+        return true;
+    return run(lpadmin, base + QStringList{QStringLiteral("-m"), QStringLiteral("drv:///sample.drv/generic.ppd")},
+               error);
+}
+
 } // namespace
+
+QString TPrintQueue::BackendProgramFor(const QString &binaryFolder)
+{
+    const QString name = QStringLiteral("quorvaneclientprinter");
+    const QString beside = QDir(binaryFolder).filePath(name);
+    if (QFileInfo(beside).isFile())
+        return beside;
+    return QDir::cleanPath(QDir(binaryFolder).filePath(QStringLiteral("../lib/cups/backend/")) + u'/' + name);
+}
 
 bool TPrintQueue::CupsAvailable()
 {
@@ -47,6 +69,10 @@ bool TPrintQueue::Install(const QString &queueName, const QString &backendProgra
     }
     if (geteuid() == 0 && QFileInfo(BackendFolder).isDir() && QFileInfo(backendProgram).isFile()) {
         const QString target = BackendFolder + QStringLiteral("quorvaneclientprinter");
+        const QString source = QFileInfo(backendProgram).canonicalFilePath();
+        // The installed package already put it there: removing it first would lose it.
+        if (source == QFileInfo(target).canonicalFilePath())
+            return addQueue(queueName, error);
         QFile::remove(target);
         if (!QFile::copy(backendProgram, target) ||
             !QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
@@ -54,13 +80,7 @@ bool TPrintQueue::Install(const QString &queueName, const QString &backendProgra
             return false;
         }
     }
-    // A queue without a model: the backend gets the PDF or PostScript as applications print it.
-    const QString lpadmin = tool("lpadmin");
-    const QStringList base = {QStringLiteral("-p"), queueName, QStringLiteral("-E"), QStringLiteral("-v"), DeviceUri};
-    if (run(lpadmin, base + QStringList{QStringLiteral("-m"), QStringLiteral("raw")}, error))
-        return true;
-    return run(lpadmin, base + QStringList{QStringLiteral("-m"), QStringLiteral("drv:///sample.drv/generic.ppd")},
-               error);
+    return addQueue(queueName, error);
 }
 
 bool TPrintQueue::Remove(const QString &queueName, QString &error)

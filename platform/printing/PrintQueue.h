@@ -11,6 +11,9 @@ public:
     static inline const QString BackendFolder = QStringLiteral("/usr/lib/cups/backend/");
     static constexpr int ToolTimeoutMs = 30000;
 
+    // The backend program that belongs to the client in `binaryFolder`: beside it in a build tree,
+    // "<prefix>/lib/cups/backend/" when installed.
+    static QString BackendProgramFor(const QString &binaryFolder);
     // lpadmin is installed and the scheduler answers.
     static bool CupsAvailable();
     // Puts the backend program into CUPS's backend folder (root only; run as root so that it can

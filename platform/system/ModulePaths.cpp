@@ -1,6 +1,7 @@
 #include "platform/system/ModulePaths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <dlfcn.h>
@@ -31,3 +32,18 @@ QString ModuleFolder()
     }
     return ProgramFolder();
 }
+
+QString DataFolderOf(const QString &binaryFolder)
+{
+    const QString folder = withSlash(binaryFolder);
+    const QString installed = QDir::cleanPath(folder + QStringLiteral("../share/quorvane"));
+    if (QDir(folder).dirName() == QLatin1String("bin") && QFileInfo(installed).isDir())
+        return withSlash(installed);
+    return folder;
+}
+
+QString DataFolder() { return DataFolderOf(ProgramFolder()); }
+
+QString ModuleDataFolder() { return DataFolderOf(ModuleFolder()); }
+
+QString DefaultInstallationFolder() { return withSlash(QStringLiteral(QV_INSTALL_BINDIR)); }

@@ -50,8 +50,7 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
         GetFaxprinter().trimmed().isEmpty() ? TQuorvanePrinter::DefaultPrinterName : GetFaxprinter().trimmed();
     QString queueError;
     if (action == TStartupSwitch::InstallPrinter) {
-        TPrintQueue::Install(queue, QCoreApplication::applicationDirPath() + QStringLiteral("/quorvaneclientprinter"),
-                             queueError);
+        TPrintQueue::Install(queue, TPrintQueue::BackendProgramFor(QCoreApplication::applicationDirPath()), queueError);
         fcc->PrinterInit(false);
     } else {
         TErrorObject ignored;
