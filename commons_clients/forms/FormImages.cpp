@@ -4,6 +4,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcImages, "qv.images")
+
+} // namespace
 
 QString TFormImages::Folder() { return ModuleDataFolder() + QStringLiteral("Images"); }
 
@@ -18,11 +25,15 @@ QString TFormImages::Path(const QString &name)
         if (entry.completeBaseName().compare(wanted, Qt::CaseInsensitive) == 0)
             return entry.absoluteFilePath();
     }
+    qCWarning(lcImages).noquote() << "Picture" << wanted << "not found in" << dir.path();
     return QString();
 }
 
 QImage TFormImages::Load(const QString &name)
 {
     const QString path = Path(name);
-    return path.isEmpty() ? QImage() : QImage(path);
+    if (path.isEmpty())
+        return QImage();
+    qCDebug(lcImages).noquote() << "Picture loaded from" << path;
+    return QImage(path);
 }

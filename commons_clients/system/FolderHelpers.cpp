@@ -84,10 +84,11 @@ QString GetClientProgramFolder()
 
 QString DefaultTemplatesFolder()
 {
-    // Installed, the data folder belongs to root; the templates then live in the shared data
-    // folder, which every user of the machine reaches.
-    const QString data = DataFolderOf(GetClientProgramFolder());
-    if (QFileInfo(data).isWritable())
+    // Installed, the data folder belongs to root and no user can write there; the templates then
+    // live in the shared data folder, which every user of the machine reaches.
+    const QString program = GetClientProgramFolder();
+    const QString data = DataFolderOf(program);
+    if (data == program)
         return data + QStringLiteral("templates/");
     const QString shared = UserFolders::EnvironmentMacroValue(QStringLiteral("ALLUSERSPROFILE"));
     return shared.isEmpty() ? data + QStringLiteral("templates/") : withSlash(shared) + QStringLiteral("templates/");

@@ -38,8 +38,8 @@ QString GetModuleFolder();
 // the default installation folder.
 QString GetClientProgramFolder();
 
-// Templates folder used while SharedFolder is empty: "templates/" in the program's data folder
-// when the user can write there (a build tree), else in the shared data folder (%ALLUSERSPROFILE%).
+// Templates folder used while SharedFolder is empty: "templates/" beside the program in a build
+// tree; installed, in the shared data folder (%ALLUSERSPROFILE%).
 QString DefaultTemplatesFolder();
 
 // The per-user temporary folder; empty when it is refused.

@@ -8,12 +8,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 
 #include <optional>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTexts, "qv.texts")
 
 const QString kEnglish = QStringLiteral("English");
 
@@ -64,11 +67,16 @@ bool LoadLanguage(const QString &languageName, const QString &folder)
     const QString path = languageFilePath(folder, name);
     TLanguageState &s = state();
     QMutexLocker locker(&s.lock);
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile()) {
+        qCWarning(lcTexts).noquote() << "Language file not found:" << path;
         return false;
+    }
     TLanguageFile loaded;
-    if (!loaded.LoadFromFile(path))
+    if (!loaded.LoadFromFile(path)) {
+        qCWarning(lcTexts).noquote() << "Language file cannot be read:" << path;
         return false;
+    }
+    qCDebug(lcTexts).noquote() << "Language texts loaded from" << path;
     s.table = std::move(loaded);
     s.name = name;
     s.folder = folder;
