@@ -3,34 +3,73 @@
 #include "platform/system/ProcessRunner.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QString>
 
 namespace qvtest {
 
-// Builds the Debian package of this build tree with CPack into `outputFolder`; returns the
-// package's path, or an empty string with `error` set.
-inline QString buildDebPackage(const QString &outputFolder, QString &error)
+// Newest change among what goes into the package.
+inline QDateTime newestPackageInput()
 {
+    QDateTime newest;
+    const auto consider = [&newest](const QString &path) {
+        const QDateTime changed = QFileInfo(path).lastModified();
+        if (!newest.isValid() || changed > newest)
+            newest = changed;
+    };
+    for (const char *built :
+         {"bin/QuorvaneClient", "bin/quorvane-send", "bin/quorvaneclientprinter", "CPackConfig.cmake"})
+        consider(binaryPath(QString::fromLatin1(built)));
+    for (const char *source : {"packaging", "data"}) {
+        QDirIterator it(sourcePath(QString::fromLatin1(source)), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            consider(it.next());
+    }
+    return newest;
+}
+
+// The Debian package of this build tree, made with CPack into the build tree's packages/test
+// folder once and shared by the test programs until its inputs change. Empty with `error` set when
+// it cannot be made.
+inline QString buildDebPackage(QString &error)
+{
+    const QString folder = binaryPath(QStringLiteral("packages/test"));
+    QDir().mkpath(folder);
+    QLockFile lock(folder + QStringLiteral("/.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(900000)) {
+        error = QStringLiteral("the package folder stays locked");
+        return QString();
+    }
+    const auto existing = [&folder] {
+        return QDir(folder).entryInfoList({QStringLiteral("quorvane-client_*.deb")}, QDir::Files, QDir::Name);
+    };
+    QFileInfoList found = existing();
+    if (found.size() == 1 && found.first().lastModified() > newestPackageInput())
+        return found.first().absoluteFilePath();
+    for (const QFileInfo &old : found)
+        QFile::remove(old.absoluteFilePath());
     const QString cpack = QStandardPaths::findExecutable(QStringLiteral("cpack"));
     if (cpack.isEmpty()) {
         error = QStringLiteral("cpack not found");
         return QString();
     }
-    QDir().mkpath(outputFolder);
     const TProcessResult run =
         TProcessRunner::Run(cpack,
                             {QStringLiteral("--config"), binaryPath(QStringLiteral("CPackConfig.cmake")),
-                             QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), outputFolder},
-                            300000, binaryPath(QString()));
-    const QStringList found =
-        QDir(outputFolder).entryList({QStringLiteral("quorvane-client_*.deb")}, QDir::Files, QDir::Name);
+                             QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), folder},
+                            600000, binaryPath(QString()));
+    found = existing();
     if (!run.ok() || found.size() != 1) {
         error = QString::fromLocal8Bit(run.standardOutput + run.standardError);
         return QString();
     }
-    return QDir(outputFolder).filePath(found.first());
+    return found.first().absoluteFilePath();
 }
 
 } // namespace qvtest

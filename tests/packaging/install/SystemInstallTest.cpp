@@ -56,7 +56,7 @@ protected:
         if (packageInstalled())
             GTEST_SKIP() << "the package is installed on this machine already; it is left alone";
         QString error;
-        deb = qvtest::buildDebPackage(work.filePath(QStringLiteral("out")), error);
+        deb = qvtest::buildDebPackage(error);
         ASSERT_FALSE(deb.isEmpty()) << error.toStdString();
 
         qunsetenv("CUPS_SERVER");

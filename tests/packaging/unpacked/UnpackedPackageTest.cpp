@@ -28,7 +28,7 @@ protected:
     static void SetUpTestSuite()
     {
         work = std::make_unique<QTemporaryDir>();
-        deb = qvtest::buildDebPackage(work->filePath(QStringLiteral("out")), buildError);
+        deb = qvtest::buildDebPackage(buildError);
         if (deb.isEmpty())
             return;
         const TProcessResult unpack = TProcessRunner::Run(
@@ -152,6 +152,7 @@ TEST_F(UnpackedPackageTest, UnpackedClientRunsFromItsDataFolderAndWritesOnlyUser
         GTEST_SKIP() << "Xvfb is not installed";
     qvtest::Sandbox sandbox;
     SetSplash(true);
+    SetAutostart(true);
     // The shared templates folder as the package's install step leaves it.
     const QString shared = sandbox.path(QStringLiteral("allusers"));
     QDir().mkpath(shared + QStringLiteral("/templates"));
@@ -215,6 +216,13 @@ TEST_F(UnpackedPackageTest, UnpackedClientRunsFromItsDataFolderAndWritesOnlyUser
     EXPECT_FALSE(log.contains(QStringLiteral("not found"))) << log.toStdString();
     // Installed, the templates default to the shared data folder, not the package's folder.
     EXPECT_EQ(GetSharedFolder(), shared + QStringLiteral("/templates/"));
+    // The add-ins start the client from the folder it stores.
+    EXPECT_EQ(GetQuorvaneClientPath(), QDir::cleanPath(file(QStringLiteral("usr/bin"))) + u'/');
+    const QByteArray autostart =
+        qvtest::readFile(sandbox.path(QStringLiteral("config/autostart/QuorvaneClient.desktop")));
+    EXPECT_TRUE(autostart.contains("Exec=\"" +
+                                   QDir::cleanPath(file(QStringLiteral("usr/bin/QuorvaneClient"))).toUtf8() + "\"\n"))
+        << autostart.constData();
 
     EXPECT_EQ(listing(root()), before);
     // New files only in the user's own folders.
