@@ -99,9 +99,7 @@ TEST_F(SystemInstallTest, InstallCreatesTheQueuePrintingReachesTheClientPurgeLea
 
     const QString queue = TQuorvanePrinter::DefaultPrinterName;
     const TProcessResult device = TProcessRunner::Run(QStringLiteral("lpstat"), {QStringLiteral("-v")}, 30000);
-    EXPECT_TRUE(device.standardOutput.contains(queue.toUtf8() + ": quorvaneclientprinter:/") ||
-                device.standardOutput.contains(queue.toUtf8() + " device for") &&
-                    device.standardOutput.contains("quorvaneclientprinter:/"))
+    EXPECT_TRUE(device.standardOutput.contains("device for " + queue.toUtf8() + ": quorvaneclientprinter:/"))
         << device.standardOutput.constData();
     // The install step found the packaged backend in CUPS's folder and kept it.
     EXPECT_TRUE(QFileInfo(QStringLiteral("/usr/lib/cups/backend/quorvaneclientprinter")).isExecutable());
