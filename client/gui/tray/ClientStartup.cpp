@@ -1,15 +1,19 @@
 #include "client/gui/tray/ClientStartup.h"
 
-#include "client/core/FaxClientController.h"
+#include "client/core/GlobalControllerOwner.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
 #include "client/gui/tray/MainActionsForm.h"
+#include "client/gui/tray/ModalBoxRemote.h"
 #include "client/gui/tray/ProgramClientDialogs.h"
 #include "client/gui/tray/Splash.h"
 #include "client/ipc/ClientSocketPaths.h"
+#include "client/ipc/InstanceLock.h"
+#include "commons_clients/forms/FormImages.h"
+#include "commons_clients/system/SystemHelpers.h"
 
 #include <QApplication>
-#include <QLockFile>
+#include <QIcon>
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -18,6 +22,12 @@
 #include <typeinfo>
 
 namespace {
+
+void setProgramIdentity(const QString &name)
+{
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(QStringLiteral(QV_PROJECT_VERSION));
+}
 
 QString className(const std::exception &error)
 {
@@ -33,12 +43,12 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
     if (action == TStartupSwitch::Unregister)
         return 0;
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Quorvane Client"));
+    setProgramIdentity(QStringLiteral("Quorvane Client"));
     if (action == TStartupSwitch::Register)
         return 0;
     TClientControllerServices services = DefaultClientControllerServices();
     services.Dialogs.reset(); // no window on the installer's paths
-    fcc = new TFaxClientController(services);
+    const TGlobalControllerOwner controller(services);
     QCoreApplication::processEvents();
     if (action == TStartupSwitch::InstallPrinter) {
         fcc->PrinterInit(false);
@@ -46,8 +56,6 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
         TErrorObject ignored;
         fcc->PrinterDeInit(ignored);
     }
-    delete fcc;
-    fcc = nullptr;
     return 0;
 }
 
@@ -59,20 +67,24 @@ int runNormalStart(int argc, char **argv)
         throw std::runtime_error(error.toStdString());
     // Held for the life of the process; a second start ends here without a word. The lock of a
     // crashed client (its process gone) is taken over.
-    static QLockFile instanceLock(lockPath);
-    instanceLock.setStaleLockTime(0);
-    if (!instanceLock.tryLock(0)) {
-        if (instanceLock.error() == QLockFile::LockFailedError)
-            return 0;
+    static TInstanceLock instanceLock(lockPath);
+    switch (instanceLock.TryLock()) {
+    case TInstanceLock::TResult::Acquired:
+        break;
+    case TInstanceLock::TResult::HeldByAnother:
+        return 0;
+    case TInstanceLock::TResult::Failed:
         throw std::runtime_error("Cannot create the single-instance lock " + lockPath.toStdString());
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QuorvaneClient"));
+    setProgramIdentity(QStringLiteral("QuorvaneClient"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane Client"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(TFormImages::LoadPixmap(QStringLiteral("program_icon"))));
 
-    fcc = new TFaxClientController(DefaultClientControllerServices());
+    TModalBoxRemote::CreateFromEnvironment(&app);
+    const TGlobalControllerOwner controller(DefaultClientControllerServices());
 
     TFaxClientFormOptions options;
     options.pipeSocketPath = ClientPipeSocketPath();
@@ -80,16 +92,13 @@ int runNormalStart(int argc, char **argv)
     options.removeStaleSockets = true; // this process holds the lock
     options.createSplash = [] { return new TSplash; };
     options.createMainActionsForm = [] { return new TMainActionsForm; };
+    options.openUserGuide = OpenUserGuide;
     auto form = std::make_unique<TFaxClientForm>(fcc, options);
     form->FormCreate();
     if (fcc)
         fcc->ScanEngineInit();
     // The exit command can come while the creation still waits in a box.
-    const int code = form->Terminated() ? 0 : QApplication::exec();
-    form.reset();
-    delete fcc;
-    fcc = nullptr;
-    return code;
+    return form->Terminated() ? 0 : QApplication::exec();
 }
 
 } // namespace
@@ -137,8 +146,6 @@ int RunClientProgram(int argc, char **argv)
         } else if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
             TProgramClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
         }
-        delete fcc;
-        fcc = nullptr;
         return 0;
     }
 }

@@ -4,8 +4,11 @@
 #include "platform/ipc/LocalFrameClient.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -22,7 +25,7 @@ struct ProgramRun
 ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
 {
     QProcess process;
-    process.start(qvtest::binaryPath("bin/" + program), arguments);
+    process.start(qvtest::programPath(program), arguments);
     ProgramRun run;
     run.finished = process.waitForFinished(timeoutMs);
     if (!run.finished)
@@ -47,7 +50,7 @@ public:
     RunningClient()
     {
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(qvtest::binaryPath("bin/QuorvaneClient"), {});
+        process.start(qvtest::programPath("QuorvaneClient"), {});
     }
     ~RunningClient()
     {
@@ -141,4 +144,68 @@ TEST(ClientProgram, TerminateIsIgnoredWhileTheSplashIsShown)
     }
     ASSERT_EQ(client.process.state(), QProcess::NotRunning);
     EXPECT_EQ(client.process.exitCode(), 0);
+}
+
+TEST(ClientProgram, RequesterLeavingWhileItsBoxIsOpenDoesNotEndTheClient)
+{
+    qvtest::Sandbox sandbox;
+    SetSplash(false);
+    const QString boxes = sandbox.path("boxes");
+    ASSERT_TRUE(QDir().mkpath(boxes));
+    sandbox.setEnv("QUORVANE_TEST_BOXES", boxes);
+    RunningClient client;
+    ASSERT_TRUE(client.waitUntilListening());
+
+    // Without an account the new fax stops at a box; the sender gives up and goes meanwhile.
+    const ProgramRun gaveUp = send({"--timeout", "1500", "pipe", "NewFax"});
+    EXPECT_EQ(gaveUp.exitCode, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(boxes + "/shown"); }, 10000));
+    ASSERT_NE(client.process.state(), QProcess::NotRunning);
+
+    ASSERT_TRUE(qvtest::writeFile(boxes + "/answer", {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(boxes + "/answer"); }, 10000));
+    EXPECT_FALSE(client.process.waitForFinished(500));
+    EXPECT_EQ(pipeStatus(send({"pipe", "CheckStatus"}).out), "StatusAnswer/Not Ready");
+    EXPECT_EQ(send({"message", "WM_QUORVANE_CHECK_STATUS"}).out.trimmed(), "0");
+    EXPECT_NE(client.process.state(), QProcess::NotRunning);
+}
+
+TEST(ClientProgram, NextStartRemovesWhatAKilledClientLeft)
+{
+    qvtest::Sandbox sandbox;
+    SetSplash(false);
+    {
+        RunningClient killed;
+        ASSERT_TRUE(killed.waitUntilListening());
+        killed.process.kill();
+        ASSERT_TRUE(killed.process.waitForFinished(10000));
+    }
+    // What kill -9 leaves: both socket files, and a lock file that may not even hold a name.
+    ASSERT_TRUE(QFile::exists(ClientPipeSocketPath()));
+    ASSERT_TRUE(QFile::exists(ClientMessageSocketPath()));
+    ASSERT_TRUE(qvtest::writeFile(ClientInstanceLockPath(), {}));
+    const QDateTime hoursAgo = QDateTime::currentDateTime().addSecs(-5 * 3600);
+    QFile lock(ClientInstanceLockPath());
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lock.setFileTime(hoursAgo, QFileDevice::FileModificationTime));
+    lock.close();
+
+    RunningClient next;
+    ASSERT_TRUE(next.waitUntilListening());
+    EXPECT_EQ(pipeStatus(send({"pipe", "CheckStatus"}).out), "StatusAnswer/Not Ready");
+    EXPECT_EQ(send({"message", "WM_QUORVANE_CHECK_STATUS"}).out.trimmed(), "0");
+    // A start beside it still ends silently.
+    const ProgramRun second = runProgram("QuorvaneClient", {});
+    EXPECT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_NE(next.process.state(), QProcess::NotRunning);
+}
+
+TEST(ClientProgram, SenderListsItsCommandWords)
+{
+    const ProgramRun help = send({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char *word : {"CheckStatus", "NewFax", "QuorvaneTerminate", "SendTiffAndTagsFromPrinter",
+                             "WM_QUORVANE_CHECK_STATUS", "WM_QUORVANE_SEND_FAX_EX"})
+        EXPECT_TRUE(help.out.contains(word)) << word;
 }
