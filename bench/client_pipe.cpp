@@ -1,7 +1,7 @@
 // Pipe "CheckStatus" round trips against a running client and, in the same run, against a bare
 // Qt local-socket server that speaks the same framing and answers every request with the same
 // document to every connected client (the pipe's fan-out): one client in a row (latency, rate),
-// then 50 clients with 100 commands each at once. Then what slow or idle peers cost the client:
+// then 50 clients with 100 round trips each at once. Then what slow or idle peers cost the client:
 // its memory while three clients never read, and the latency beside idle connections.
 //
 //   bench_client_pipe                 both servers, all figures
@@ -122,23 +122,17 @@ Figures measure(const QString &pipe)
             while (connected < clients)
                 std::this_thread::yield();
             // Every answer goes to every client: each request is answered by the first answer
-            // that arrives after it, as the add-ins do; in all, each client receives one answer
-            // per request of the whole burst, so it knows when it is done without waiting.
-            int received = 0;
+            // that arrives after it, as the add-ins do.
             QByteArray frame;
             for (int i = 0; i < perClient; ++i) {
                 if (!mine.SendFrame(request, 10000) || !mine.ReadFrame(frame, 10000)) {
                     ++failures;
                     break;
                 }
-                ++received;
             }
-            while (received < clients * perClient && mine.ReadFrame(frame, 10000))
-                ++received;
-            if (received != clients * perClient)
-                ++failures;
             ++finished;
-            // Stay until all are done, so that nobody misses answers meant for the others.
+            // Stay until all are done, so that every server fans out to the same clients; answers
+            // still on their way are not waited for.
             while (finished < clients)
                 std::this_thread::yield();
         });

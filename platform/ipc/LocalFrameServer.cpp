@@ -221,41 +221,36 @@ void TLocalFrameServer::readConnection(quint64 id)
         return;
     connection->reader.Append(connection->socket->readAll());
     if (connection->busy)
-        return; // the running handler picks the frame up when it returns
-    connection->busy = true;
-    const QPointer<TLocalFrameServer> self(this);
-    for (;;) {
-        QByteArray frame;
-        const auto result = connection->reader.Next(frame);
-        if (result == TLocalFrameReader::Result::TooLarge) {
-            connection->busy = false;
-            dropConnection(id);
-            return;
-        }
-        if (result == TLocalFrameReader::Result::NeedMore)
-            break;
-        if (m_handler) {
-            ++m_handlersRunning;
-            m_handler(id, frame);
-            // The handler may have waited: the server or this connection can be gone by now.
-            if (!self)
-                return;
-            --m_handlersRunning;
-        }
-        connection = find(id);
-        if (!connection) {
-            if (m_handlersRunning == 0)
-                deleteRetiredSockets();
-            return;
-        }
-        if (connection->gone || !connection->socket) {
-            connection->busy = false;
-            dropConnection(id);
-            return;
-        }
-        connection->reader.Append(connection->socket->readAll());
+        return; // the running handler's connection is read again when it returns
+    QByteArray frame;
+    const auto result = connection->reader.Next(frame);
+    if (result == TLocalFrameReader::Result::TooLarge) {
+        dropConnection(id);
+        return;
     }
-    connection->busy = false;
+    if (result == TLocalFrameReader::Result::NeedMore)
+        return;
+    // One request per pass of the event loop: the answers so far are written meanwhile (all in
+    // one write per client), and other clients get their turn.
+    connection->busy = true;
+    if (m_handler) {
+        const QPointer<TLocalFrameServer> self(this);
+        ++m_handlersRunning;
+        m_handler(id, frame);
+        // The handler may have waited: the server or this connection can be gone by now.
+        if (!self)
+            return;
+        --m_handlersRunning;
+    }
+    connection = find(id);
+    if (connection) {
+        connection->busy = false;
+        if (connection->gone || !connection->socket)
+            dropConnection(id);
+        else
+            QMetaObject::invokeMethod(
+                this, [this, id] { readConnection(id); }, Qt::QueuedConnection);
+    }
     if (m_handlersRunning == 0)
         deleteRetiredSockets();
 }
@@ -302,7 +297,7 @@ void TLocalFrameServer::deleteRetiredSockets()
             socket->deleteLater();
 }
 
-bool TLocalFrameServer::writeFrame(quint64 id, Connection &connection, const QByteArray &frame)
+bool TLocalFrameServer::writeFrame(quint64 id, Connection &connection, const QByteArray &frame, bool flush)
 {
     QLocalSocket *socket = connection.socket;
     if (!socket || connection.gone || socket->state() != QLocalSocket::ConnectedState)
@@ -314,7 +309,8 @@ bool TLocalFrameServer::writeFrame(quint64 id, Connection &connection, const QBy
     }
     if (socket->write(frame) != frame.size())
         return false;
-    socket->flush();
+    if (flush)
+        socket->flush();
     return true;
 }
 
@@ -323,7 +319,8 @@ bool TLocalFrameServer::Send(quint64 connection, const QByteArray &payload)
     Connection *target = find(connection);
     if (!target || payload.size() > kMaxLocalFrameSize)
         return false;
-    return writeFrame(connection, *target, EncodeLocalFrame(payload));
+    // A reply can come before long work of its handler (the attachment's), so it leaves now.
+    return writeFrame(connection, *target, EncodeLocalFrame(payload), true);
 }
 
 int TLocalFrameServer::Broadcast(const QByteArray &payload)
@@ -336,9 +333,11 @@ int TLocalFrameServer::Broadcast(const QByteArray &payload)
     ids.reserve(m_connections.size());
     for (const auto &entry : m_connections)
         ids.push_back(entry.first);
+    // Written when the event loop runs next, which it does before the next request: a write
+    // call per client and answer would cost more than the answers themselves.
     int sent = 0;
     for (const quint64 id : ids)
-        if (Connection *connection = find(id); connection && writeFrame(id, *connection, frame))
+        if (Connection *connection = find(id); connection && writeFrame(id, *connection, frame, false))
             ++sent;
     return sent;
 }

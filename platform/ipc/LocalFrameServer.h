@@ -73,7 +73,7 @@ private:
     void retireSocket(QLocalSocket *socket);
     void deleteRetiredSockets();
     Connection *find(quint64 id);
-    bool writeFrame(quint64 id, Connection &connection, const QByteArray &frame);
+    bool writeFrame(quint64 id, Connection &connection, const QByteArray &frame, bool flush);
 
     int m_listenFd = -1;
     ino_t m_socketInode = 0;
