@@ -1,5 +1,6 @@
 #include "client/gui/tray/ClientStartup.h"
 
+#include "client/addressbook/ContactsStorageInstaller.h"
 #include "client/core/GlobalControllerOwner.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
@@ -84,6 +85,7 @@ int runNormalStart(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(TFormImages::LoadPixmap(QStringLiteral("program_icon"))));
 
     TModalBoxRemote::CreateFromEnvironment(&app);
+    ContactsStorageInstaller::Install();
     const TGlobalControllerOwner controller(DefaultClientControllerServices());
 
     TFaxClientFormOptions options;
