@@ -11,7 +11,13 @@
 #include <QTest>
 #include <QThread>
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,9 +53,15 @@ QString pipeStatus(const QByteArray &answer)
 class RunningClient
 {
 public:
-    RunningClient()
+    // openFiles: the client's descriptor limit, as `prlimit --nofile` sets it; 0 keeps the test's.
+    explicit RunningClient(rlim_t openFiles = 0)
     {
         process.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (openFiles > 0)
+            process.setChildProcessModifier([openFiles] {
+                const rlimit limit{openFiles, openFiles};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            });
         process.start(qvtest::programPath("QuorvaneClient"), {});
     }
     ~RunningClient()
@@ -199,6 +211,46 @@ TEST(ClientProgram, NextStartRemovesWhatAKilledClientLeft)
     EXPECT_TRUE(second.finished);
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_NE(next.process.state(), QProcess::NotRunning);
+}
+
+TEST(ClientProgram, KeepsServingAfterRunningOutOfDescriptors)
+{
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers check calls through a vtable with a pipe, which they cannot create without
+    // descriptors; the frame server's own test covers that build, this one the optimised program.
+    if (qEnvironmentVariableIsEmpty("QV_PROGRAM_DIR"))
+        GTEST_SKIP() << "needs a program built without sanitizers (QV_PROGRAM_DIR)";
+#endif
+    qvtest::Sandbox sandbox;
+    SetSplash(false);
+    RunningClient client(128);
+    ASSERT_TRUE(client.waitUntilListening());
+
+    // More connections than the client has descriptors: it turns the excess away.
+    std::vector<int> peers;
+    const QByteArray name = QFile::encodeName(ClientPipeSocketPath());
+    for (int i = 0; i < 200; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0)
+            peers.push_back(fd);
+        else if (fd >= 0)
+            ::close(fd);
+    }
+    EXPECT_GT(peers.size(), 128u);
+    QThread::msleep(1000);
+    for (const int fd : peers)
+        ::close(fd);
+
+    EXPECT_TRUE(QFile::exists(ClientPipeSocketPath()));
+    QString status;
+    for (int i = 0; i < 20 && status.isEmpty(); ++i)
+        status = pipeStatus(send({"--timeout", "1000", "pipe", "CheckStatus"}).out);
+    EXPECT_EQ(status, "StatusAnswer/Not Ready");
+    EXPECT_EQ(send({"message", "WM_QUORVANE_CHECK_STATUS"}).out.trimmed(), "0");
+    EXPECT_NE(client.process.state(), QProcess::NotRunning);
 }
 
 TEST(ClientProgram, SenderListsItsCommandWords)
