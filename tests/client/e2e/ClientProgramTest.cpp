@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -213,23 +214,24 @@ TEST(ClientProgram, NextStartRemovesWhatAKilledClientLeft)
     EXPECT_NE(next.process.state(), QProcess::NotRunning);
 }
 
-TEST(ClientProgram, KeepsServingAfterRunningOutOfDescriptors)
+TEST(ClientProgram, MoreConnectionsThanDescriptorsDoNotTakeThePipeAway)
 {
-#ifdef __SANITIZE_ADDRESS__
-    // The sanitizers check calls through a vtable with a pipe, which they cannot create without
-    // descriptors; the frame server's own test covers that build, this one the optimised program.
-    if (qEnvironmentVariableIsEmpty("QV_PROGRAM_DIR"))
-        GTEST_SKIP() << "needs a program built without sanitizers (QV_PROGRAM_DIR)";
-#endif
     qvtest::Sandbox sandbox;
     SetSplash(false);
-    RunningClient client(128);
+    // The test itself holds all the connections at once.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit raised = saved;
+    raised.rlim_cur = std::min<rlim_t>(saved.rlim_max, 4096);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+    if (raised.rlim_cur < 1200)
+        GTEST_SKIP() << "the test cannot open enough descriptors";
+    RunningClient client(1024); // as `prlimit --nofile=1024`
     ASSERT_TRUE(client.waitUntilListening());
 
-    // More connections than the client has descriptors: it turns the excess away.
     std::vector<int> peers;
     const QByteArray name = QFile::encodeName(ClientPipeSocketPath());
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1100; ++i) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -239,17 +241,20 @@ TEST(ClientProgram, KeepsServingAfterRunningOutOfDescriptors)
         else if (fd >= 0)
             ::close(fd);
     }
-    EXPECT_GT(peers.size(), 128u);
+    EXPECT_GT(peers.size(), 1000u);
     QThread::msleep(1000);
+    // While they are all still connected, the client answers and keeps its pipe.
+    EXPECT_TRUE(QFile::exists(ClientPipeSocketPath()));
+    EXPECT_EQ(send({"message", "WM_QUORVANE_CHECK_STATUS"}).out.trimmed(), "0");
     for (const int fd : peers)
         ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
 
-    EXPECT_TRUE(QFile::exists(ClientPipeSocketPath()));
     QString status;
     for (int i = 0; i < 20 && status.isEmpty(); ++i)
         status = pipeStatus(send({"--timeout", "1000", "pipe", "CheckStatus"}).out);
     EXPECT_EQ(status, "StatusAnswer/Not Ready");
-    EXPECT_EQ(send({"message", "WM_QUORVANE_CHECK_STATUS"}).out.trimmed(), "0");
+    EXPECT_TRUE(QFile::exists(ClientPipeSocketPath()));
     EXPECT_NE(client.process.state(), QProcess::NotRunning);
 }
 
