@@ -11,7 +11,10 @@
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/InstanceLock.h"
 #include "commons_clients/forms/FormImages.h"
+#include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/SystemHelpers.h"
+#include "documents/capture/QuorvanePrinter.h"
+#include "platform/printing/PrintQueue.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -51,11 +54,18 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
     services.Dialogs.reset(); // no window on the installer's paths
     const TGlobalControllerOwner controller(services);
     QCoreApplication::processEvents();
+    // The queue where CUPS runs; the direct print path serves without it.
+    const QString queue =
+        GetFaxprinter().trimmed().isEmpty() ? TQuorvanePrinter::DefaultPrinterName : GetFaxprinter().trimmed();
+    QString queueError;
     if (action == TStartupSwitch::InstallPrinter) {
+        TPrintQueue::Install(queue, QCoreApplication::applicationDirPath() + QStringLiteral("/quorvaneclientprinter"),
+                             queueError);
         fcc->PrinterInit(false);
     } else {
         TErrorObject ignored;
         fcc->PrinterDeInit(ignored);
+        TPrintQueue::Remove(queue, queueError);
     }
     return 0;
 }
