@@ -12,6 +12,7 @@
 #include "client/ipc/InstanceLock.h"
 #include "commons_clients/forms/FormImages.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/settings/SettingsStore.h"
 #include "commons_clients/system/SystemHelpers.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "platform/printing/PrintQueue.h"
@@ -95,6 +96,8 @@ int runNormalStart(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(TFormImages::LoadPixmap(QStringLiteral("program_icon"))));
 
     TModalBoxRemote::CreateFromEnvironment(&app);
+    // The values a first start finds missing are stored together once the start is done.
+    auto settingsBatch = std::make_unique<TSettingsWriteBatch>();
     ContactsStorageInstaller::Install();
     const TGlobalControllerOwner controller(DefaultClientControllerServices());
 
@@ -109,6 +112,14 @@ int runNormalStart(int argc, char **argv)
     form->FormCreate();
     if (fcc)
         fcc->ScanEngineInit();
+    settingsBatch->Commit();
+    settingsBatch.reset();
+    if (!form->Terminated() && SettingsNotWritable())
+        TProgramClientDialogs().ShowMessage(
+            QStringLiteral("Your settings cannot be saved (%1 cannot be written). The program runs with them as they "
+                           "are; changes are lost when it ends.")
+                .arg(TRegistry::RootFileName(TRegistryRoot::CurrentUser)),
+            QStringLiteral("Warning"), TClientMessageIcon::Warning);
     // The exit command can come while the creation still waits in a box.
     return form->Terminated() ? 0 : QApplication::exec();
 }
