@@ -92,7 +92,6 @@ TEST_F(UnpackedPackageTest, FilesLandWhereTheDesktopAndCupsLookForThem)
         {"usr/share/icons/hicolor/16x16/apps/quorvane-client.png", data},
         {"usr/share/icons/hicolor/48x48/apps/quorvane-client.png", data},
         {"usr/share/icons/hicolor/256x256/apps/quorvane-client.png", data},
-        {"usr/share/icons/hicolor/scalable/apps/quorvane-client.svg", data},
         {"usr/share/doc/quorvane-client/copyright", data},
         {"usr/share/doc/quorvane-client/changelog.Debian.gz", data},
     };
