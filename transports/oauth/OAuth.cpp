@@ -16,7 +16,7 @@
 
 #include <memory>
 
-const QString TOAuth::RedirectUri = QStringLiteral("http://127.0.0.1:34000");
+const QString TOAuth::DefaultRedirectUri = QStringLiteral("http://127.0.0.1:34000");
 
 namespace {
 
@@ -82,29 +82,26 @@ void TOAuth::SetClientSecret(const QString &secret) { m_clientSecret = FormValue
 
 QString TOAuth::FormValue(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value, "/")); }
 
+QString TOAuth::QueryText(const QStringList &params)
+{
+    QStringList parts;
+    for (const QString &param : params) {
+        const qsizetype equals = param.indexOf('=');
+        parts << (equals < 0 ? FormValue(param)
+                             : FormValue(param.left(equals)) + '=' + FormValue(param.mid(equals + 1)));
+    }
+    return parts.isEmpty() ? QString() : '?' + parts.join('&');
+}
+
 QByteArray TOAuth::GETCommand(const QString &url, const QStringList &params, const QStringList &headers)
 {
-    QString query;
-    for (const QString &param : params)
-        query += FormValue(param) + '&';
-    if (!query.isEmpty()) {
-        query.chop(1);
-        query.prepend('?');
-    }
-    return Request("GET", url + query, headers, nullptr, QString());
+    return Request("GET", url + QueryText(params), headers, nullptr, QString());
 }
 
 QByteArray TOAuth::POSTCommand(const QString &url, const QStringList &params, const QStringList &headers,
                                const QByteArray &body, const QString &mime)
 {
-    QString query;
-    for (const QString &param : params)
-        query += FormValue(param) + '&';
-    if (!query.isEmpty()) {
-        query.chop(1);
-        query.prepend('?');
-    }
-    return Request("POST", url + query, headers, &body, mime);
+    return Request("POST", url + QueryText(params), headers, &body, mime);
 }
 
 QByteArray TOAuth::PUTCommand(const QString &url, const QStringList &headers, const QByteArray &body,

@@ -38,7 +38,7 @@ public:
     static constexpr int ConnectTimeoutMs = 15000;
     static constexpr int ReadTimeoutMs = 60000;
     // The loopback redirect URI registered for the client identifiers.
-    static const QString RedirectUri;
+    static const QString DefaultRedirectUri;
 
     TOAuth();
     virtual ~TOAuth();
@@ -50,6 +50,7 @@ public:
     static QList<QSslCertificate> TrustedCaCertificates();
 
     QString ClientID;
+    QString RedirectUri = DefaultRedirectUri;
     // Scheme and host of the sign-in and token endpoints, and of the user-information API.
     QString AuthorityBase;
     QString ApiBase;
@@ -107,6 +108,8 @@ protected:
 
     // A value from outside (code, token) encoded so it stays one form field.
     static QString FormValue(const QString &value);
+    // "?name=value&..." of "name=value" lines, names and values encoded; empty without lines.
+    static QString QueryText(const QStringList &params);
     // "&state=...&code_challenge=...&code_challenge_method=S256" once a sign-in was started.
     QString AuthorizationQuerySuffix() const;
     // "&code_verifier=..." for the code exchange of a started sign-in.

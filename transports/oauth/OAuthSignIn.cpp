@@ -50,6 +50,7 @@ bool TOAuthSignIn::Start(quint16 port)
         m_errorText = m_listener.ErrorString();
         return false;
     }
+    m_oauth->RedirectUri = QStringLiteral("http://127.0.0.1:%1").arg(m_listener.Port());
     return OpenBrowser();
 }
 

@@ -30,7 +30,7 @@ public:
     ~TOAuthSignIn() override;
 
     // Starts listening and opens the browser; false with the reason in ErrorText() when the
-    // port is taken or the browser cannot be opened.
+    // port is taken or the browser cannot be opened. Port 0 takes a free one (tests).
     bool Start(quint16 port = TOAuthRedirectListener::DefaultPort);
     void Stop();
 

@@ -48,7 +48,7 @@ void TOAuthAuthorizeForm::showEvent(QShowEvent *event)
     setWindowTitle(GetLanguageText(485));
     m_portInfo->setText(GetLanguageText(486));
     QTimer::singleShot(0, this, [this] {
-        if (!m_signIn.Start()) {
+        if (!m_signIn.Start(m_port)) {
             // Nothing can arrive without the listener.
             ShowError(m_signIn.ErrorText());
             reject();

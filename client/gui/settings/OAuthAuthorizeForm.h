@@ -19,6 +19,8 @@ public:
 
     QString RefreshToken() const { return m_signIn.RefreshToken(); }
     QString UserEmail() const { return m_signIn.UserEmail(); }
+    // The listener's port; the default is the one registered with the providers.
+    void SetListenPort(quint16 port) { m_port = port; }
     QLabel *PortInfoLabel() const { return m_portInfo; }
     const TOAuthSignIn &SignIn() const { return m_signIn; }
 
@@ -36,4 +38,5 @@ private:
     TOAuthSignIn m_signIn;
     QLabel *m_portInfo;
     bool m_started = false;
+    quint16 m_port = TOAuthRedirectListener::DefaultPort;
 };

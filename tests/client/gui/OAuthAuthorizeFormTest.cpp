@@ -51,6 +51,7 @@ TEST_F(OAuthAuthorizeFormTest, ShowsTextsAndOpensTheBrowserOnce)
         m_opened << url;
         return true;
     });
+    form.SetListenPort(0);
     EXPECT_EQ(form.PortInfoLabel()->text(), "OAuth URL will be opened in the default web browser.");
     form.show();
     ASSERT_TRUE(waitUntil([this] { return !m_opened.isEmpty(); }, 5000));
@@ -72,12 +73,14 @@ TEST_F(OAuthAuthorizeFormTest, FailedExchangeShowsAnErrorBoxAndStaysOpen)
         m_opened << url;
         return true;
     });
+    form.SetListenPort(0);
     form.show();
     ASSERT_TRUE(waitUntil([this] { return !m_opened.isEmpty(); }, 5000));
     QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(
-        manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:34000/?state=%1&code=c")
-                                             .arg(QUrlQuery(m_opened[0]).queryItemValue("state"))))));
+    const QUrlQuery page(m_opened[0]);
+    std::unique_ptr<QNetworkReply> reply(manager.get(
+        QNetworkRequest(QUrl(QStringLiteral("%1/?state=%2&code=c")
+                                 .arg(page.queryItemValue("redirect_uri"), page.queryItemValue("state"))))));
     ASSERT_TRUE(waitUntil([this] { return !m_presenter.shown.isEmpty(); }, 20000));
     EXPECT_EQ(m_presenter.shown[0].caption, GetLanguageText(487));
     EXPECT_EQ(m_presenter.shown[0].icon, TMessageIcon::Error);
@@ -89,11 +92,12 @@ TEST_F(OAuthAuthorizeFormTest, FailedExchangeShowsAnErrorBoxAndStaysOpen)
 TEST_F(OAuthAuthorizeFormTest, BusyPortIsAnErrorBoxNotACrash)
 {
     QTcpServer occupant;
-    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 34000));
+    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
     TOAuthAuthorizeForm form(nullptr, 2, false, "", "", "", "", [this](const QUrl &url) {
         m_opened << url;
         return true;
     });
+    form.SetListenPort(occupant.serverPort());
     form.show();
     ASSERT_TRUE(waitUntil([this] { return !m_presenter.shown.isEmpty(); }, 5000));
     EXPECT_EQ(m_presenter.shown[0].icon, TMessageIcon::Error);

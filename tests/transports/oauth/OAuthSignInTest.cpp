@@ -127,7 +127,7 @@ TEST_F(OAuthSignInTest, GoogleSignsInWithOnePass)
     setReplies(googleReplies());
     TOAuthSignIn &signIn = makeSignIn(1);
     QSignalSpy succeeded(&signIn, &TOAuthSignIn::Succeeded);
-    ASSERT_TRUE(signIn.Start()) << signIn.ErrorText().toStdString();
+    ASSERT_TRUE(signIn.Start(0)) << signIn.ErrorText().toStdString();
     ASSERT_TRUE(succeeded.wait(20000));
     EXPECT_EQ(signIn.RefreshToken(), "rt-g");
     EXPECT_EQ(signIn.UserEmail(), "user@gmail.test");
@@ -151,7 +151,7 @@ TEST_F(OAuthSignInTest, MicrosoftSignsInWithTwoPassesKeepingTheFirstRefreshToken
                 {"/v1.0/me/", reply(200, R"({"displayName":"U","mail":"user@contoso.test"})")}});
     TOAuthSignIn &signIn = makeSignIn(2);
     QSignalSpy succeeded(&signIn, &TOAuthSignIn::Succeeded);
-    ASSERT_TRUE(signIn.Start()) << signIn.ErrorText().toStdString();
+    ASSERT_TRUE(signIn.Start(0)) << signIn.ErrorText().toStdString();
     ASSERT_TRUE(succeeded.wait(30000));
     EXPECT_EQ(signIn.RefreshToken(), "rt-ex");
     EXPECT_EQ(signIn.UserEmail(), "user@contoso.test");
@@ -176,14 +176,14 @@ TEST_F(OAuthSignInTest, RedirectsWithAWrongStateAreRefused)
     setReplies(googleReplies());
     // A page elsewhere pushes its own code first; then the real redirect, code before state.
     m_browser.redirectQuery = [this](const QUrlQuery &page, int) {
-        m_browser.get("http://127.0.0.1:34000/?code=attacker&state=12345");
-        m_browser.get("http://127.0.0.1:34000/?code=attacker");
+        m_browser.get(page.queryItemValue("redirect_uri") + "/?code=attacker&state=12345");
+        m_browser.get(page.queryItemValue("redirect_uri") + "/?code=attacker");
         return QStringLiteral("code=real&state=%1").arg(page.queryItemValue("state"));
     };
     TOAuthSignIn &signIn = makeSignIn(1);
     QSignalSpy succeeded(&signIn, &TOAuthSignIn::Succeeded);
     QSignalSpy rejected(&signIn.Listener(), &TOAuthRedirectListener::StateRejected);
-    ASSERT_TRUE(signIn.Start());
+    ASSERT_TRUE(signIn.Start(0));
     ASSERT_TRUE(succeeded.wait(20000));
     EXPECT_EQ(rejected.size(), 2);
     const QList<QJsonObject> tokens = requestsTo("/o/oauth2/token");
@@ -217,7 +217,7 @@ TEST_F(OAuthSignInTest, RefusalAndMissingAddressFailWithoutResult)
         TOAuthSignIn &signIn = makeSignIn(1);
         QSignalSpy failed(&signIn, &TOAuthSignIn::Failed);
         QSignalSpy succeeded(&signIn, &TOAuthSignIn::Succeeded);
-        ASSERT_TRUE(signIn.Start());
+        ASSERT_TRUE(signIn.Start(0));
         ASSERT_TRUE(failed.wait(20000));
         EXPECT_TRUE(failed[0][0].toString().contains(c.message)) << failed[0][0].toString().toStdString();
         EXPECT_TRUE(succeeded.isEmpty());
@@ -232,15 +232,17 @@ TEST_F(OAuthSignInTest, OtherRequestsGetTheFailurePageAndDoNotDisturb)
     m_browser.redirectQuery = [](const QUrlQuery &, int) { return QString(); };
     TOAuthSignIn &signIn = makeSignIn(1);
     QSignalSpy succeeded(&signIn, &TOAuthSignIn::Succeeded);
-    ASSERT_TRUE(signIn.Start());
-    m_browser.get("http://127.0.0.1:34000/favicon.ico");
+    ASSERT_TRUE(signIn.Start(0));
+    const QString redirect = QUrlQuery(m_browser.opened[0]).queryItemValue("redirect_uri");
+    EXPECT_EQ(redirect, QStringLiteral("http://127.0.0.1:%1").arg(signIn.Listener().Port()));
+    m_browser.get(redirect + "/favicon.ico");
     ASSERT_TRUE(waitUntil([this] { return m_browser.pages.size() == 1; }, 5000));
     EXPECT_TRUE(m_browser.pages[0].contains(GetLanguageText(487)));
     EXPECT_TRUE(m_browser.pages[0].startsWith("<html><head><title>" + GetLanguageText(489).toHtmlEscaped()));
     EXPECT_TRUE(requests().isEmpty());
 
-    m_browser.get(QStringLiteral("http://127.0.0.1:34000/?state=%1&code=late")
-                      .arg(QUrlQuery(m_browser.opened[0]).queryItemValue("state")));
+    m_browser.get(redirect +
+                  QStringLiteral("/?state=%1&code=late").arg(QUrlQuery(m_browser.opened[0]).queryItemValue("state")));
     ASSERT_TRUE(succeeded.wait(20000));
 }
 
@@ -251,6 +253,8 @@ TEST_F(OAuthSignInTest, ListensOnLoopbackPortOnlyAndReportsABusyPort)
     ASSERT_TRUE(signIn.Start());
     EXPECT_EQ(signIn.Listener().Address(), QHostAddress(QHostAddress::LocalHost));
     EXPECT_EQ(signIn.Listener().Port(), 34000);
+    ASSERT_EQ(m_browser.opened.size(), 1);
+    EXPECT_EQ(QUrlQuery(m_browser.opened[0]).queryItemValue("redirect_uri"), "http://127.0.0.1:34000");
     for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
         if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol)
             continue;

@@ -95,15 +95,19 @@ TEST_F(OAuthTokenTest, UserAddressRequestsCarryTheTokenHeader)
     std::unique_ptr<TOAuth> google = makeGoogle(base());
     google->Access_token = "at-g";
     EXPECT_EQ(google->GetLoginedUserEmail(), "user@gmail.test");
+    google->GETCommand(base() + "/oauth2/v1/userinfo", {"fields=email name", "q=a&b=c"});
     std::unique_ptr<TOAuth> microsoft = makeMicrosoft(base());
     microsoft->Access_token = "at-m";
     EXPECT_EQ(microsoft->GetLoginedUserEmail(), "user@contoso.test");
 
     const QList<QJsonObject> seen = requests();
-    ASSERT_EQ(seen.size(), 2);
+    ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen[0]["method"].toString(), "GET");
+    EXPECT_EQ(seen[0]["query"].toString(), "");
     EXPECT_EQ(seen[0]["headers"].toObject()["authorization"].toString(), "OAuth at-g");
-    EXPECT_EQ(seen[1]["headers"].toObject()["authorization"].toString(), "Bearer at-m");
+    // Each parameter stays one parameter.
+    EXPECT_EQ(seen[1]["query"].toString(), "fields=email%20name&q=a%26b%3Dc");
+    EXPECT_EQ(seen[2]["headers"].toObject()["authorization"].toString(), "Bearer at-m");
 }
 
 TEST_F(OAuthTokenTest, UserWithoutMailGivesNoAddress)
