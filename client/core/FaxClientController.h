@@ -89,6 +89,7 @@ public:
     QString ConvertedFile() const { return _convertedFile; }
     void SetConvertedFile(const QString &file) { _convertedFile = file; }
     bool IsCOMFax() const { return _isCOMFax; }
+    void SetCOMFax(bool value) { _isCOMFax = value; }
     bool Is2007Word() const { return _is2007Word; }
     QString FaxserverEMail() const { return _faxserverEMail; }
     QString TempFolder() const { return _tempFolder; }
