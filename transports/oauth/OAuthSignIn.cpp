@@ -46,6 +46,12 @@ TOAuthSignIn::~TOAuthSignIn() { Stop(); }
 
 bool TOAuthSignIn::Start(quint16 port)
 {
+    // Builds without the registration supplied cannot sign in; the provider's page would only
+    // show its own error.
+    if (m_oauth->ClientID.isEmpty()) {
+        m_errorText = QStringLiteral("No OAuth client identifier is configured for this program.");
+        return false;
+    }
     if (!m_listener.Listen(port)) {
         m_errorText = m_listener.ErrorString();
         return false;

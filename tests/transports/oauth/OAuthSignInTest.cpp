@@ -272,4 +272,14 @@ TEST_F(OAuthSignInTest, ListensOnLoopbackPortOnlyAndReportsABusyPort)
     EXPECT_TRUE(m_browser.opened.size() == 1);
 }
 
+TEST_F(OAuthSignInTest, MissingClientIdentifierIsAnErrorBeforeListening)
+{
+    SetOAuthRegistration(TOAuthKind::Microsoft, {"", "", base(), base()});
+    TOAuthSignIn &signIn = makeSignIn(2);
+    EXPECT_FALSE(signIn.Start(0));
+    EXPECT_FALSE(signIn.ErrorText().isEmpty());
+    EXPECT_FALSE(signIn.Listener().IsListening());
+    EXPECT_TRUE(m_browser.opened.isEmpty());
+}
+
 } // namespace
