@@ -68,6 +68,7 @@ public:
         entries = new TAddressBookEntries(books.value(book));
         return true;
     }
+    using TAbstractTransportLayer::GetGroupMembers;
     bool GetGroupMembers(const QString &, const QString &groupName, TAddressBookEntries *&members,
                          TErrorObject &error) override
     {

@@ -4,6 +4,7 @@
 #include "client/gui/pickers/RecipientsListFormular.h"
 #include "client/gui/pickers/frmAddressBookMessages.h"
 #include "client/gui/pickers/frmFaxEmpfaenger.h"
+#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/settings/Settings.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeAddressBookTransport.h"
@@ -11,7 +12,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
