@@ -28,7 +28,8 @@ TRecipientsListFormular::TRecipientsListFormular(QWidget *owner, int top, int le
     sgRecipients->horizontalHeader()->setDefaultSectionSize(138);
     sgRecipients->horizontalHeader()->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignTop);
     sgRecipients->horizontalHeader()->setStretchLastSection(true);
-    sgRecipients->setEditTriggers(_readOnly ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
+    // editing starts once the window is shown, at the cell asked for
+    sgRecipients->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(sgRecipients);
     auto *bottom = new QHBoxLayout;
     lblRecipientsCount = new QLabel(this);
@@ -96,10 +97,15 @@ void TRecipientsListFormular::showEvent(QShowEvent *event)
     const int row = qBound(0, _selectedRecipientIndex, sgRecipients->rowCount() - 1);
     const int column = qBound(0, _selectedFieldIndex, 3);
     sgRecipients->setCurrentCell(row, column);
+    sgRecipients->setEditTriggers(_readOnly ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
     sgRecipients->setFocus();
     if (!_readOnly) {
         if (!sgRecipients->item(row, column))
             sgRecipients->setItem(row, column, new QTableWidgetItem);
-        sgRecipients->editItem(sgRecipients->item(row, column));
+        // the editor opens once the grid is on screen
+        QTimer::singleShot(0, sgRecipients, [grid = sgRecipients, row, column] {
+            if (grid->isVisible() && grid->item(row, column))
+                grid->editItem(grid->item(row, column));
+        });
     }
 }

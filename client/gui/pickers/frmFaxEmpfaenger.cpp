@@ -332,6 +332,8 @@ void TfrmFaxEmpfaenger::buildColumns()
         addressBookFieldNames, {columnText(108), columnText(109), columnText(110), columnText(275), columnText(276)});
     vstABEntries->setColumnCount(int(m_columns.size()));
     vstABEntries->setHeaderLabels(m_columns);
+    for (int c = 0; c < m_columns.size(); ++c)
+        vstABEntries->setColumnWidth(c, c == 0 ? 160 : 120);
 }
 
 void TfrmFaxEmpfaenger::toggleColumn(const QString &caption, bool on)
