@@ -192,6 +192,20 @@ TEST_F(RecipientPickerTest, TheLastBookIsSelectedAgainAndNovellLdapBooksAreNotLo
     EXPECT_EQ(again->Books()->currentText(), "Contacts");
 }
 
+TEST_F(RecipientPickerTest, WithoutAConnectionThePickerIsEmptyAndTheRememberedBookStays)
+{
+    SetAddressbook("Team");
+    transport->Connector()->Disconnect();
+    {
+        auto picker = openPicker();
+        EXPECT_EQ(picker->Books()->count(), 0);
+        EXPECT_EQ(picker->Entries()->topLevelItemCount(), 0);
+        EXPECT_TRUE(transport->loaded.isEmpty());
+        EXPECT_TRUE(presenter.shown.isEmpty());
+    }
+    EXPECT_EQ(GetAddressbook(), "Team");
+}
+
 TEST_F(RecipientPickerTest, GroupMembersAreTakenAndADuplicateNamesItsGroup)
 {
     using T = FakeAddressBookTransport;
