@@ -7,6 +7,7 @@
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
@@ -59,6 +60,9 @@ protected:
         deb = qvtest::buildDebPackage(error);
         ASSERT_FALSE(deb.isEmpty()) << error.toStdString();
 
+        // An lp by root prints as root, whose per-user temp folder the job passes through.
+        rootTempFolder = QStringLiteral("/tmp/quorvane-%1").arg(geteuid());
+        rootTempFolderExisted = QFileInfo::exists(rootTempFolder);
         qunsetenv("CUPS_SERVER");
         if (!TPrintQueue::CupsAvailable()) {
             scheduler.start(QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")}),
@@ -75,6 +79,8 @@ protected:
     {
         if (installed && packageInstalled())
             apt({QStringLiteral("purge"), kPackage});
+        if (!rootTempFolder.isEmpty() && !rootTempFolderExisted)
+            QDir(rootTempFolder).removeRecursively();
         if (scheduler.state() != QProcess::NotRunning) {
             scheduler.terminate();
             if (!scheduler.waitForFinished(10000)) {
@@ -89,6 +95,8 @@ protected:
     QString deb;
     QProcess scheduler;
     bool installed = false;
+    QString rootTempFolder;
+    bool rootTempFolderExisted = true;
 };
 
 TEST_F(SystemInstallTest, InstallCreatesTheQueuePrintingReachesTheClientPurgeLeavesNothing)
