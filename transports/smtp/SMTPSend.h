@@ -44,6 +44,10 @@ public:
     // Sends DATA and the message (CR LF separated lines), dot-stuffed, and its end mark.
     bool MailData(const QByteArray &message);
 
+    // Why the last step failed, for the log: the server's last reply line, or the connection's
+    // error when no reply came. Authentication challenges are not repeated.
+    QString FailureForLog() const;
+
 private:
     bool Connect();
     int ReadResult();
