@@ -21,7 +21,8 @@ class TFaxClientController;
 struct TComposeRequest
 {
     enum Kind { NewFax, NewFaxToSender, SendMessageAsFax, ViewFax };
-    Kind kind = NewFax;
+    explicit TComposeRequest(Kind requestKind = NewFax) : kind(requestKind) {}
+    Kind kind;
     QString senderEmail;
     QString senderName;
     QString messageId;

@@ -5,6 +5,8 @@
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "documents/ordertext/FaxMessageConverter.h"
+#include "transports/core/AbstractTransportLayer.h"
+#include "transports/core/TransportSettings.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -169,6 +171,27 @@ bool TFaxClientController::GetTransportLayer(IClientTransport *&transportLayer, 
     return ok;
 }
 
+void TFaxClientController::LoadDataForCache(bool cacheEnabled, qint64 intervalMs)
+{
+    if (!_transportLayer || !_transportLayer->IsConnectionOpen() || !_transportLayer->Layer())
+        return;
+    IContactsStorage *storage = _transportLayer->Layer()->ContactsStorage();
+    TOwnerInfo owner;
+    TErrorObject error;
+    if (!storage || !_transportLayer->GetOwnerInfo(owner, true, error))
+        return;
+    storage->SetAddressBooksList(TransportSettings::GetSelectedAddressBooks(owner.EmailAddress));
+    storage->StartLoadAddressBooksEntries(cacheEnabled, intervalMs);
+}
+
+void TFaxClientController::ChangeCacheInterval(qint64 intervalMs)
+{
+    if (!_transportLayer || !_transportLayer->IsConnectionOpen() || !_transportLayer->Layer())
+        return;
+    if (IContactsStorage *storage = _transportLayer->Layer()->ContactsStorage())
+        storage->ChangeCacheInterval(intervalMs);
+}
+
 bool TFaxClientController::ChangeTransport(TErrorObject &error)
 {
     if (_formCollection->FaxFormsCount() > 0) {
@@ -313,17 +336,11 @@ bool TFaxClientController::openCompose(const TComposeRequest &request, bool show
     return _services.OpenComposeForm(*this, request);
 }
 
-void TFaxClientController::NewFax()
-{
-    TComposeRequest request;
-    request.kind = TComposeRequest::NewFax;
-    openCompose(request, false);
-}
+void TFaxClientController::NewFax() { openCompose(TComposeRequest(TComposeRequest::NewFax), false); }
 
 void TFaxClientController::NewFaxToSender(const QString &senderEmail, const QString &senderName)
 {
-    TComposeRequest request;
-    request.kind = TComposeRequest::NewFaxToSender;
+    TComposeRequest request(TComposeRequest::NewFaxToSender);
     request.senderEmail = senderEmail;
     request.senderName = senderName;
     openCompose(request, true);
@@ -333,8 +350,7 @@ void TFaxClientController::SendMessageAsFax(const QString &messageId, const QStr
 {
     if (messageId.isEmpty())
         return;
-    TComposeRequest request;
-    request.kind = TComposeRequest::SendMessageAsFax;
+    TComposeRequest request(TComposeRequest::SendMessageAsFax);
     request.messageId = messageId;
     request.messageParent = messageParent;
     openCompose(request, true);
@@ -345,8 +361,7 @@ void TFaxClientController::ViewFax(const QString &messageId, const QString &mess
 {
     if (messageId.isEmpty())
         return;
-    TComposeRequest request;
-    request.kind = TComposeRequest::ViewFax;
+    TComposeRequest request(TComposeRequest::ViewFax);
     request.messageId = messageId;
     request.messageParent = messageParent;
     request.isIncomingFax = isIncomingFax;

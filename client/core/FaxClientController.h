@@ -35,6 +35,9 @@ public:
     void Logout();
     IClientTransport *TransportLayer() const { return _transportLayer.get(); }
     bool IsConnectionReady() const;
+    // Address-book cache, from the settings form; both need an open connection.
+    void LoadDataForCache(bool cacheEnabled, qint64 intervalMs);
+    void ChangeCacheInterval(qint64 intervalMs);
 
     // Lists and printer.
     bool LoadTemplates(bool showMessages);

@@ -73,6 +73,8 @@ public:
         return -1;
     }
     virtual void UnsubscribeLoadDataEvent(int subscription) { Q_UNUSED(subscription); }
+    // A new refresh interval; a storage with a cache arms its next load with it.
+    virtual void ChangeCacheInterval(qint64 intervalMs) { Q_UNUSED(intervalMs); }
 };
 
 using TContactsStorageFactory = std::function<std::unique_ptr<IContactsStorage>()>;

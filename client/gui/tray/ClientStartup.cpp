@@ -1,5 +1,6 @@
 #include "client/gui/tray/ClientStartup.h"
 
+#include "client/addressbook/ContactsStorageInstaller.h"
 #include "client/core/FaxClientController.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
@@ -72,6 +73,7 @@ int runNormalStart(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane Client"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    ContactsStorageInstaller::Install();
     fcc = new TFaxClientController(DefaultClientControllerServices());
 
     TFaxClientFormOptions options;

@@ -1,0 +1,299 @@
+#include "transports/addressbooks/ContactsStorage.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void settle(int ms = 100)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TAddressBookEntryPtr contact(const QString &name, const QString &revision = "1")
+{
+    auto entry = std::make_shared<TAddressBookEntry>();
+    entry->SetContactName(name);
+    entry->SetFaxNumber("+49 " + name);
+    entry->SetRevision(revision);
+    entry->SetFieldValue("Business Fax", "office " + name, 4);
+    return entry;
+}
+
+// A provider with a few books; one may refuse its field names, and loads may be held until the
+// storage asks the provider to stop.
+class FakeProvider
+{
+public:
+    QMap<QString, TAddressBookEntryList> books;
+    QStringList allBooks;
+    QStringList brokenFieldNames;
+    std::atomic<bool> hold{false};
+    std::atomic<bool> entered{false};
+
+    QStringList calls() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+
+    void bind(TContactsStorage &storage)
+    {
+        TContactsStorage *s = &storage;
+        storage.GetLocalFieldNamesFromProviderDelegate = [this](const QString &name, TAddressBookFieldNames &fields,
+                                                                TErrorObject &) {
+            record("fields " + name);
+            if (brokenFieldNames.contains(name))
+                return false;
+            fields = {{4, " Business Fax "}};
+            return true;
+        };
+        storage.GetAddressBookEntriesDelegate = [this, s](const QString &name, TAddressBookEntries *&list, QThread *&,
+                                                          TErrorObject &, TLoadingAddressBookProgressEvent progress,
+                                                          TGetAddressBookEntriesType type) {
+            record(QStringLiteral("entries %1 %2").arg(name).arg(type));
+            entered = true;
+            while (hold && !s->TerminatedGetAddressBooksEntries())
+                QThread::msleep(2);
+            if (hold)
+                return false;
+            progress(name, 50);
+            list = new TAddressBookEntries(books.value(name));
+            return true;
+        };
+        storage.GetAddressBookEntriesByListDelegate = [this](const QString &name, const QStringList &names,
+                                                             TAddressBookEntries *&list, QThread *&, TErrorObject &,
+                                                             TGetAddressBookEntriesType) {
+            QStringList sorted = names;
+            sorted.sort();
+            record(QStringLiteral("by list %1: %2").arg(name, sorted.join(',')));
+            list = new TAddressBookEntries;
+            for (const auto &entry : books.value(name))
+                if (names.contains(entry->ContactName(), Qt::CaseInsensitive))
+                    list->Append(entry);
+            return true;
+        };
+        storage.GetAddressBookListDelegate = [this](QStringList *&list, TErrorObject &) {
+            list = new QStringList(allBooks);
+            return true;
+        };
+        storage.GetAddressBookTypeDelegate = [](const QString &, TErrorObject &) { return abtPersonal; };
+    }
+
+private:
+    void record(const QString &call)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_calls << call;
+    }
+    mutable QMutex m_mutex;
+    QStringList m_calls;
+};
+
+class ContactsStorageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_provider.books["Alpha"] = {contact("Albert"), contact("Alma")};
+        m_provider.books["Beta"] = {contact("Bert")};
+        m_provider.books["Gamma"] = {contact("Gina")};
+        makeStorage();
+    }
+
+    void makeStorage()
+    {
+        m_storage = std::make_unique<TContactsStorage>(m_dir.filePath("AddressBooksCache.db3"));
+        m_storage->SetConnectionType(ExchangeConnection);
+        m_provider.bind(*m_storage);
+        const Qt::HANDLE gui = QThread::currentThreadId();
+        m_storage->SubscribeLoadDataEvent([this, gui](const QString &name, int progress) {
+            EXPECT_EQ(QThread::currentThreadId(), gui);
+            m_events << QStringLiteral("%1:%2").arg(name).arg(progress);
+        });
+    }
+
+    bool loadEnded() const { return m_events.contains(":150"); }
+
+    QTemporaryDir m_dir;
+    FakeProvider m_provider;
+    std::unique_ptr<TContactsStorage> m_storage;
+    QStringList m_events;
+};
+
+TEST_F(ContactsStorageTest, ProgressSequenceForTwoBooksAndOneWithoutFieldNames)
+{
+    m_provider.brokenFieldNames = {"Broken"};
+    m_storage->SetAddressBooksList({"Alpha", " Broken ", "Beta"});
+    m_storage->StartLoadAddressBooksEntries(false, 60000);
+    EXPECT_TRUE(m_events.isEmpty()); // posted, not sent
+    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+    settle();
+    EXPECT_EQ(m_events.join(' ').toStdString(),
+              ":0 Alpha:0 Alpha:0 Alpha:50 Alpha:100 Broken:0 Beta:0 Beta:0 Beta:50 Beta:100 :150");
+    EXPECT_TRUE(m_storage->IsReady());
+    EXPECT_FALSE(m_storage->IsRefreshArmed());
+
+    THintEntries hints;
+    EXPECT_TRUE(m_storage->GetHintsByMask("al", IContactsStorage::hsName, hints));
+    ASSERT_EQ(hints.size(), 2);
+    EXPECT_EQ(hints[0].Name, "Albert");
+    EXPECT_EQ(hints[0].OfficeFax, "office Albert");
+    EXPECT_TRUE(m_storage->GetHintsByMask("+49 B", IContactsStorage::hsFaxNumber, hints));
+    EXPECT_FALSE(m_storage->GetHintsByMask("", IContactsStorage::hsName, hints));
+    EXPECT_TRUE(hints.isEmpty());
+    // Only selected books are searched.
+    EXPECT_FALSE(m_storage->GetHintsByMask("Gi", IContactsStorage::hsName, hints));
+}
+
+TEST_F(ContactsStorageTest, CacheForAllLoadsTheSelectionThenTheOtherBooksOnceAndArmsARefresh)
+{
+    m_provider.allBooks = {"beta", "Gamma", "Alpha"};
+    m_storage->SetAddressBooksList({"Alpha", "Beta"});
+    m_storage->StartLoadAddressBooksEntries(true, 900000);
+    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+    EXPECT_EQ(m_provider.calls().filter("fields"), QStringList({"fields Alpha", "fields Beta", "fields Gamma"}));
+    EXPECT_TRUE(m_storage->IsRefreshArmed());
+    EXPECT_EQ(m_storage->RefreshDelayMs(), 901000);
+}
+
+TEST_F(ContactsStorageTest, WithoutCacheForAllUnselectedTablesAreDropped)
+{
+    TErrorObject error;
+    for (const QString &book : QStringList{"Old", "Alpha", "Other book"})
+        ASSERT_TRUE(
+            m_storage->CacheDB().CreateAddressBookTable(book, {{4, "Business Fax"}}, ExchangeConnection, error));
+    m_storage->SetAddressBooksList({"Alpha", "Other book"});
+    m_provider.books["Other book"] = {};
+    m_storage->StartLoadAddressBooksEntries(false, 60000);
+    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+    QStringList tables;
+    m_storage->CacheDB().GetListOfTables(tables);
+    EXPECT_FALSE(tables.contains("Old"));
+    EXPECT_TRUE(m_storage->CacheDB().IsAddressBookTableExists("Alpha"));
+    EXPECT_TRUE(m_storage->CacheDB().IsAddressBookTableExists("Other book"));
+}
+
+TEST_F(ContactsStorageTest, EmptySelectionEndsAtOnce)
+{
+    m_storage->SetAddressBooksList({});
+    m_storage->StartLoadAddressBooksEntries(false, 60000);
+    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+    EXPECT_EQ(m_events, QStringList({":0", ":150"}));
+}
+
+TEST_F(ContactsStorageTest, StoppingMidLoadJoinsTheLoaderAndSendsNoEnd)
+{
+    m_provider.hold = true;
+    m_storage->SetAddressBooksList({"Alpha", "Beta"});
+    m_storage->StartLoadAddressBooksEntries(true, 60000);
+    ASSERT_TRUE(waitFor([&] { return m_provider.entered.load(); }));
+    m_storage->StopThreads();
+    EXPECT_FALSE(m_storage->TerminatedGetAddressBooksEntries());
+    settle(300);
+    EXPECT_FALSE(loadEnded());
+    EXPECT_FALSE(m_storage->IsReady());
+    EXPECT_FALSE(m_storage->IsRefreshArmed());
+    EXPECT_EQ(m_provider.calls().filter("fields"), QStringList({"fields Alpha"}));
+}
+
+TEST_F(ContactsStorageTest, DestroyingMidLoadIsClean)
+{
+    m_provider.hold = true;
+    m_storage->SetAddressBooksList({"Alpha"});
+    m_storage->StartLoadAddressBooksEntries(true, 60000);
+    ASSERT_TRUE(waitFor([&] { return m_provider.entered.load(); }));
+    m_storage.reset();
+    settle();
+    EXPECT_FALSE(loadEnded());
+}
+
+TEST_F(ContactsStorageTest, ANewLoadEndsTheRunningOneAndOnlyItsEventsArrive)
+{
+    m_provider.hold = true;
+    m_storage->SetAddressBooksList({"Alpha"});
+    m_storage->StartLoadAddressBooksEntries(false, 60000);
+    ASSERT_TRUE(waitFor([&] { return m_provider.entered.load(); }));
+    m_provider.hold = false;
+    m_events.clear();
+    m_storage->SetAddressBooksList({"Beta"});
+    m_storage->StartLoadAddressBooksEntries(false, 60000);
+    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+    settle();
+    EXPECT_EQ(m_events.join(' ').toStdString(), ":0 Beta:0 Beta:0 Beta:50 Beta:100 :150");
+}
+
+TEST_F(ContactsStorageTest, ChangedIntervalRefreshesWithCacheForAll)
+{
+    m_provider.allBooks = {"Gamma"};
+    m_storage->SetAddressBooksList({"Alpha"});
+    m_storage->ChangeCacheInterval(0);
+    ASSERT_TRUE(m_storage->IsRefreshArmed());
+    EXPECT_EQ(m_storage->RefreshDelayMs(), 1000);
+    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+    EXPECT_TRUE(m_storage->CacheDB().IsAddressBookTableExists("Gamma"));
+    EXPECT_TRUE(m_storage->IsRefreshArmed());
+}
+
+TEST(ContactsStorageRefreshTest, DelayFromInterval)
+{
+    struct Case
+    {
+        qint64 interval;
+        bool cacheEmpty;
+        int delay;
+    };
+    const Case cases[] = {{900000, false, 901000}, {60000, false, 61000}, {1500, false, 2000},
+                          {0, false, 1000},        {900000, true, 1000},  {-5, false, 1000}};
+    for (const Case &c : cases)
+        EXPECT_EQ(TContactsStorage::RefreshDelay(c.interval, c.cacheEmpty), c.delay) << c.interval;
+}
+
+TEST_F(ContactsStorageTest, GroupWisePersonalBookIsUpdatedInPlace)
+{
+    m_storage->SetConnectionType(GWConnection);
+    m_storage->SetAddressBooksList({"Alpha"});
+    m_storage->StartLoadAddressBooksEntries(false, 60000);
+    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+
+    m_provider.books["Alpha"] = {contact("Albert", "1"), contact("Alma", "2"), contact("Anton", "1")};
+    m_events.clear();
+    m_storage->StartLoadAddressBooksEntries(false, 60000);
+    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+    const QStringList calls = m_provider.calls();
+    EXPECT_TRUE(calls.contains(QStringLiteral("entries Alpha %1").arg(rtCacheCheck)));
+    EXPECT_TRUE(calls.contains("by list Alpha: Alma,Anton")) << calls.join("\n").toStdString();
+    TAddressBookEntries *entries = nullptr;
+    TErrorObject error;
+    ASSERT_TRUE(m_storage->GetAddressBookEntriesFromTable("Alpha", entries, error));
+    std::unique_ptr<TAddressBookEntries> owned(entries);
+    QStringList names;
+    for (const auto &entry : owned->Entries())
+        names << entry->ContactName() + "/" + entry->Revision();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Albert/1", "Alma/2", "Anton/1"}));
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+#include "transports/addressbooks/ContactsStorage.h"
+
+#include "transports/addressbooks/ProviderUtils.h"
+#include "transports/addressbooks/ThreadLoadAddressBooksEntries.h"
+
+#include <QThread>
+
+#include <limits>
+
+namespace {
+
+constexpr int kLoadEnded = 150;
+
+} // namespace
+
+TContactsStorage::TContactsStorage(const QString &cacheFile)
+    : _cacheDB(std::make_unique<TAddressBooksCacheDB>(cacheFile))
+{
+    _refreshTimer.setSingleShot(true);
+    QObject::connect(&_refreshTimer, &QTimer::timeout, this, [this] {
+        // Caching of all books is on for every load the timer starts.
+        if (!_threadsStopped)
+            StartLoadAddressBooksEntries(true, _interval);
+    });
+}
+
+TContactsStorage::~TContactsStorage()
+{
+    try {
+        stopLoadingThread();
+        _refreshTimer.stop();
+        _cacheDB.reset();
+    } catch (...) {
+        // Nothing may escape a destructor.
+    }
+}
+
+bool TContactsStorage::onOwnerThread() const { return QThread::currentThread() == thread(); }
+
+void TContactsStorage::SetAddressBooksList(const QStringList &addressBooks)
+{
+    stopLoadingThread();
+    _ready = false;
+    QMutexLocker lock(&_criticalSection);
+    _addressBooksListForNameCompletion = addressBooks;
+}
+
+void TContactsStorage::SetFieldNames(const TAddressBookFieldNames &fieldNames)
+{
+    TAddressBookFieldNames trimmed = fieldNames;
+    for (TAddressBookFieldName &field : trimmed)
+        field.NameLocal = field.NameLocal.trimmed();
+    {
+        QMutexLocker lock(&_fieldNamesMutex);
+        _fieldNames = trimmed;
+    }
+    if (_threadLoadAddressBooksEntries)
+        _threadLoadAddressBooksEntries->SetFieldNames(trimmed);
+}
+
+TAddressBookFieldNames TContactsStorage::FieldNames() const
+{
+    QMutexLocker lock(&_fieldNamesMutex);
+    return _fieldNames;
+}
+
+void TContactsStorage::stopLoadingThread()
+{
+    if (!_threadLoadAddressBooksEntries)
+        return;
+    if (!_threadLoadAddressBooksEntries->isFinished()) {
+        _threadLoadAddressBooksEntries->Terminate();
+        _terminatedGetAddressBooksEntries = true;
+        // The loader only posts, so waiting here cannot block it.
+        _threadLoadAddressBooksEntries->wait();
+    }
+    _threadLoadAddressBooksEntries.reset();
+    _terminatedGetAddressBooksEntries = false;
+    // Whatever the stopped loader posted is stale now.
+    ++_load;
+}
+
+void TContactsStorage::StopThreads()
+{
+    _threadsStopped = true;
+    stopLoadingThread();
+    if (onOwnerThread())
+        _refreshTimer.stop();
+}
+
+void TContactsStorage::StartLoadAddressBooksEntries(bool cacheEnabled, qint64 intervalMs)
+{
+    if (!GetAddressBookEntriesDelegate)
+        return;
+    if (!onOwnerThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, cacheEnabled, intervalMs] { StartLoadAddressBooksEntries(cacheEnabled, intervalMs); },
+            Qt::QueuedConnection);
+        return;
+    }
+    _threadsStopped = false;
+    stopLoadingThread();
+    _terminatedGetAddressBooksEntries = false;
+    _ready = false;
+    _interval = intervalMs;
+    _cacheForAllEnabled = cacheEnabled;
+    if (!cacheEnabled)
+        deleteTablesOfUnselectedBooks();
+    const quint64 load = _load;
+    post(load, QString(), 0);
+    fillAddressBookListForCache();
+
+    auto loader = std::make_unique<TThreadLoadAddressBooksEntries>(
+        GetAddressBookEntriesDelegate, GetAddressBookEntriesByListDelegate, GetAddressBookTypeDelegate,
+        GetLocalFieldNamesFromProviderDelegate, _addressBooksListForCache);
+    loader->SetConnectionType(_connectionType);
+    loader->SetOnLoadAddressBook([this, load](const QString &name, int progress) { post(load, name, progress); });
+    loader->SetOnFullLoaded([this, load](const TErrorObject &) {
+        QMetaObject::invokeMethod(
+            this, [this, load] { fullLoaded(load); }, Qt::QueuedConnection);
+    });
+    loader->SetFieldNames(FieldNames());
+    loader->SetCacheDB(_cacheDB.get());
+    _threadLoadAddressBooksEntries = std::move(loader);
+    _threadLoadAddressBooksEntries->start();
+}
+
+void TContactsStorage::deleteTablesOfUnselectedBooks()
+{
+    QStringList keep{TAddressBooksCacheDB::kFieldsTable};
+    {
+        QMutexLocker lock(&_criticalSection);
+        for (const QString &book : std::as_const(_addressBooksListForNameCompletion))
+            keep << TAddressBooksCacheDB::TableNameForBook(book);
+    }
+    QStringList tables;
+    _cacheDB->GetListOfTables(tables);
+    for (const QString &table : std::as_const(tables)) {
+        if (keep.contains(table, Qt::CaseInsensitive) ||
+            table.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive))
+            continue;
+        _cacheDB->DeleteTable(table, TErrorObject());
+    }
+}
+
+void TContactsStorage::fillAddressBookListForCache()
+{
+    {
+        QMutexLocker lock(&_criticalSection);
+        _addressBooksListForCache = _addressBooksListForNameCompletion;
+    }
+    if (!_cacheForAllEnabled || !GetAddressBookListDelegate)
+        return;
+    QStringList *all = nullptr;
+    TErrorObject error;
+    const bool listed = GetAddressBookListDelegate(all, error);
+    std::unique_ptr<QStringList> owned(all);
+    if (!listed || !owned)
+        return;
+    for (const QString &book : std::as_const(*owned))
+        if (!_addressBooksListForCache.contains(book, Qt::CaseInsensitive))
+            _addressBooksListForCache << book;
+}
+
+void TContactsStorage::post(quint64 load, const QString &addressBookName, int progress)
+{
+    QMetaObject::invokeMethod(
+        this, [this, load, addressBookName, progress] { deliver(load, addressBookName, progress); },
+        Qt::QueuedConnection);
+}
+
+void TContactsStorage::deliver(quint64 load, const QString &addressBookName, int progress)
+{
+    if (load != _load)
+        return;
+    QList<TLoadingStateHandler> handlers;
+    {
+        QMutexLocker lock(&_subscribersMutex);
+        handlers = _subscribers.values();
+    }
+    for (const TLoadingStateHandler &handler : std::as_const(handlers))
+        handler(addressBookName, progress);
+}
+
+void TContactsStorage::fullLoaded(quint64 load)
+{
+    if (load != _load)
+        return;
+    _ready = true;
+    deliver(load, QString(), kLoadEnded);
+    if (_cacheForAllEnabled)
+        startRefreshThread(_interval);
+}
+
+int TContactsStorage::RefreshDelay(qint64 intervalMs, bool cacheEmpty)
+{
+    if (cacheEmpty || intervalMs < 0)
+        return 1000;
+    const qint64 ms = (intervalMs / 1000 + 1) * 1000;
+    return int(qMin<qint64>(ms, std::numeric_limits<int>::max()));
+}
+
+void TContactsStorage::startRefreshThread(qint64 intervalMs)
+{
+    QStringList tables;
+    _cacheDB->GetListOfTables(tables);
+    tables.removeAll(TAddressBooksCacheDB::kFieldsTable);
+    _refreshTimer.stop();
+    _refreshTimer.start(RefreshDelay(intervalMs, tables.isEmpty()));
+}
+
+void TContactsStorage::ChangeCacheInterval(qint64 intervalMs)
+{
+    if (!onOwnerThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, intervalMs] { ChangeCacheInterval(intervalMs); }, Qt::QueuedConnection);
+        return;
+    }
+    _interval = intervalMs;
+    startRefreshThread(intervalMs);
+}
+
+bool TContactsStorage::GetLocalFieldNamesFromTable(const QString &addressBookName,
+                                                   TAddressBookFieldNames &localFieldNames, TErrorObject &error)
+{
+    return _cacheDB->GetLocalFieldNamesFromTable(addressBookName, localFieldNames, error);
+}
+
+bool TContactsStorage::GetAddressBookEntriesFromTable(const QString &addressBookName,
+                                                      TAddressBookEntries *&addressBookEntries, TErrorObject &error)
+{
+    return _cacheDB->GetAddressBookEntriesFromTable(addressBookName, addressBookEntries, error);
+}
+
+bool TContactsStorage::GetHintsByMask(const QString &mask, int searchKind, THintEntries &hits)
+{
+    hits.clear();
+    if (mask.isEmpty())
+        return false;
+    QMutexLocker lock(&_criticalSection);
+    _cacheDB->SearchDataForHint(_addressBooksListForNameCompletion, mask, hits,
+                                TProviderUtils::GetHomeFaxField(_connectionType),
+                                TProviderUtils::GetOfficeFaxField(_connectionType), _connectionType, searchKind);
+    return !hits.isEmpty();
+}
+
+int TContactsStorage::SubscribeLoadDataEvent(TLoadingStateHandler handler)
+{
+    if (!handler)
+        return -1;
+    QMutexLocker lock(&_subscribersMutex);
+    const int id = _nextSubscription++;
+    _subscribers.insert(id, std::move(handler));
+    return id;
+}
+
+void TContactsStorage::UnsubscribeLoadDataEvent(int subscription)
+{
+    QMutexLocker lock(&_subscribersMutex);
+    _subscribers.remove(subscription);
+}

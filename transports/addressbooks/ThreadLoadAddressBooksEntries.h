@@ -1,0 +1,66 @@
+#pragma once
+
+#include "commons_clients/records/ErrorObject.h"
+#include "commons_clients/records/SharedTypes.h"
+#include "transports/core/ContactsStorageSeam.h"
+
+#include <QMutex>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+
+class TAddressBooksCacheDB;
+class TAddressBookEntries;
+
+// Reads the books of the cache list from the provider and writes them into the cache, one book
+// after the other. It reports through the two events and never waits for their receiver.
+class TThreadLoadAddressBooksEntries : public QThread
+{
+public:
+    using TNotifyLoadAddressBookEvent = std::function<void(const QString &addressBookName, int progress)>;
+    using TNotifyCompleteLoadedEvent = std::function<void(const TErrorObject &error)>;
+
+    TThreadLoadAddressBooksEntries(IContactsStorage::TGetAddressBookEntries getAddressBookEntries,
+                                   IContactsStorage::TGetAddressBookEntriesByList getAddressBookEntriesByList,
+                                   IContactsStorage::TGetAddressBookType getAddressBookType,
+                                   IContactsStorage::TGetLocalFieldNamesFromProvider getLocalFieldNames,
+                                   const QStringList &addressBooksListFull);
+    ~TThreadLoadAddressBooksEntries() override;
+
+    void SetConnectionType(TTypeOfConnection type) { _connectionType = type; }
+    void SetOnLoadAddressBook(TNotifyLoadAddressBookEvent handler) { _notifyLoadAddressBookEvent = std::move(handler); }
+    void SetOnFullLoaded(TNotifyCompleteLoadedEvent handler) { _notifyCompliteLoadedEvent = std::move(handler); }
+    void SetCacheDB(TAddressBooksCacheDB *cacheDB) { _cacheDB = cacheDB; }
+    void SetFieldNames(const TAddressBookFieldNames &fieldNames);
+    TAddressBookFieldNames FieldNames() const;
+
+    // Asks the thread to end at its next check.
+    void Terminate() { _terminated = true; }
+    bool IsTerminationRequested() const { return _terminated; }
+
+protected:
+    void run() override;
+
+private:
+    bool stopRequested() const { return _terminated; }
+    void progress(const QString &name, int code);
+    bool getDataFromProvider(const QString &name, const QStringList *requestedNames, TGetAddressBookEntriesType type,
+                             TAddressBookEntries *&list, TErrorObject &error);
+    bool updateChangedEntries(const QString &name, TAddressBookEntries *&list, TErrorObject &error);
+    bool createAndFillAddressBookTable(const QString &name, const TAddressBookEntries &entries,
+                                       const TAddressBookFieldNames &fields, TErrorObject &error);
+
+    TNotifyLoadAddressBookEvent _notifyLoadAddressBookEvent;
+    TNotifyCompleteLoadedEvent _notifyCompliteLoadedEvent;
+    IContactsStorage::TGetAddressBookEntries _getAddressBookEntriesDelegate;
+    IContactsStorage::TGetAddressBookEntriesByList _getAddressBookEntriesByListDelegate;
+    IContactsStorage::TGetAddressBookType _GetAddressBookTypeDelegate;
+    IContactsStorage::TGetLocalFieldNamesFromProvider _GetLocalFieldNamesFromProviderDelegate;
+    const QStringList _addressBooksListFull;
+    mutable QMutex _fieldNamesMutex;
+    TAddressBookFieldNames _fieldNames;
+    TAddressBooksCacheDB *_cacheDB = nullptr;
+    TTypeOfConnection _connectionType = SMTPConnection;
+    std::atomic<bool> _terminated{false};
+};
