@@ -263,7 +263,8 @@ TEST_F(SMTPSendTest, HelpersUseImplicitTlsAndQuotedLocalParts)
 TEST_F(SMTPSendTest, FailuresNameTheLastReplyButNoCredentials)
 {
     const QString secret = "s3cret-Pw";
-    const QStringList hidden = {secret, secret.toUtf8().toBase64(), QByteArray("\0u\0" + secret.toUtf8()).toBase64()};
+    const QStringList hidden = {secret, secret.toUtf8().toBase64(),
+                                (QByteArray("\0u\0", 3) + secret.toUtf8()).toBase64()};
     const struct
     {
         const char *name;
@@ -312,7 +313,7 @@ TEST_F(SMTPSendTest, HelpersLogWhyTheyFailed)
     ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
     EXPECT_TRUE(log.Joined().contains("SMTP login failed: " + server + ": 535")) << log.Joined().toStdString();
     EXPECT_FALSE(log.Joined().contains("wrong-pw"));
-    EXPECT_FALSE(log.Joined().contains(QByteArray("\0u\0wrong-pw").toBase64()));
+    EXPECT_FALSE(log.Joined().contains(QByteArray("\0u\0wrong-pw", 11).toBase64()));
     log.Clear();
     EXPECT_TRUE(SmtpLoginCheck(server, "u", "pw", ""));
     EXPECT_TRUE(log.Messages().isEmpty()) << log.Joined().toStdString();
