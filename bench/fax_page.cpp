@@ -1,8 +1,13 @@
-// A colour page (1728 x 2200, 24 bits) to a finished G4 fax page, against ImageMagick on the same BMP.
-#include "commons_clients/imaging/BlackWhiteConversion.h"
+// A colour page (1728 x 2200, 24-bit BMP) to a finished G4 fax page, for the Floyd-Steinberg kind (1)
+// and the ordered 4x4 kind (5):
+// - as whole processes: this program converting one file, against ImageMagick doing the same
+//   dithering and Group 4 compression;
+// - in-process: ConvertFaxBMPToTIFF against the floor, a bare libtiff G4 write of the same bitmap.
+// Run as "bench_fax_page convert <bmp> <tif> <kind>" it is the whole-process side.
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/system/ProcessRunner.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -11,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <tiffio.h>
 #include <vector>
 
 namespace {
@@ -61,56 +67,123 @@ Timing timeMs(int runs, const std::function<void()> &work)
     return {times.front(), times[times.size() / 2]};
 }
 
+// The decoded page of a fax TIFF as libtiff holds it (set bit black), with its size.
+struct Bitmap
+{
+    QByteArray rows;
+    uint32_t width = 0, height = 0;
+};
+
+Bitmap readBitmap(const QString &tif)
+{
+    Bitmap bitmap;
+    TIFF *in = TIFFOpen(QFile::encodeName(tif).constData(), "r");
+    if (!in)
+        return bitmap;
+    TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &bitmap.width);
+    TIFFGetField(in, TIFFTAG_IMAGELENGTH, &bitmap.height);
+    bitmap.rows.resize(qsizetype(TIFFStripSize(in)));
+    if (TIFFReadEncodedStrip(in, 0, bitmap.rows.data(), bitmap.rows.size()) < 0)
+        bitmap.rows.clear();
+    TIFFClose(in);
+    return bitmap;
+}
+
+// The floor: libtiff alone compressing a ready bitmap to a G4 page.
+bool bareG4Write(const Bitmap &bitmap, const QString &tif)
+{
+    TIFF *out = TIFFOpen(QFile::encodeName(tif).constData(), "w");
+    if (!out)
+        return false;
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, bitmap.width);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, bitmap.height);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, bitmap.height);
+    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(out, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    QByteArray rows = bitmap.rows;
+    const bool ok = TIFFWriteEncodedStrip(out, 0, rows.data(), rows.size()) >= 0 && TIFFWriteDirectory(out);
+    TIFFClose(out);
+    return ok;
+}
+
+int convertOne(const QString &bmp, const QString &tif, int kind)
+{
+    try {
+        return TTIFFConversion::ConvertFaxBMPToTIFF({bmp}, tif, kind, 196, 204) == 1 ? 0 : 1;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
+
+void row(const char *what, const Timing &t) { std::printf("  %-50s %9.2f %9.2f\n", what, t.best, t.median); }
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc == 5 && qstrcmp(argv[1], "convert") == 0)
+        return convertOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
+    QCoreApplication app(argc, argv);
+
     QTemporaryDir dir;
     const QString bmp = dir.filePath("page.bmp");
     if (!printedPage().save(bmp, "BMP")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(bmp));
         return 1;
     }
-    const QImage loaded(bmp);
-    const double megabytes = loaded.sizeInBytes() / 1e6;
-    std::printf("page: 1728 x 2200, 24-bit BMP of %.1f MB, %.1f MB of 32-bit pixels in memory\n",
-                QFile(bmp).size() / 1e6, megabytes);
-    std::printf("%-44s %9s %9s\n", "", "best ms", "median ms");
+    std::printf("page: 1728 x 2200, 24-bit BMP of %.1f MB\n", QFile(bmp).size() / 1e6);
+    std::printf("  %-50s %9s %9s\n", "", "best ms", "median ms");
 
-    // The bound: reading the same pixels once.
-    volatile quint32 sink = 0;
-    const Timing read = timeMs(30, [&] {
-        const quint32 *p = reinterpret_cast<const quint32 *>(loaded.constBits());
-        quint32 sum = 0;
-        for (qsizetype i = 0, n = loaded.sizeInBytes() / 4; i < n; ++i)
-            sum += p[i];
-        sink = sum;
-    });
-    std::printf("%-44s %9.2f %9.2f\n", "reading the pixels once (memory bound)", read.best, read.median);
-    for (int kind : {5, 3, 6, 1}) {
-        const Timing t = timeMs(30, [&] {
-            QImage work = loaded;
-            TBlackWhiteConversion::Color2BW(work, kind);
+    // Reading the file once: what any decoder must at least do.
+    row("reading the BMP file once", timeMs(15, [&] {
+            QFile file(bmp);
+            if (file.open(QIODevice::ReadOnly))
+                file.readAll();
+        }));
+
+    const struct
+    {
+        int kind;
+        const char *name;
+        QStringList imageMagick;
+    } kinds[] = {
+        {1, "Floyd-Steinberg", {"-dither", "FloydSteinberg", "-monochrome", "-compress", "Group4"}},
+        {5, "ordered 4x4", {"-colorspace", "Gray", "-ordered-dither", "o4x4", "-monochrome", "-compress", "Group4"}},
+    };
+    bool ok = true;
+    for (const auto &k : kinds) {
+        std::printf("%s (kind %d)\n", k.name, k.kind);
+        const QString ours = dir.filePath(QString("ours%1.tif").arg(k.kind));
+        const Timing inProcess = timeMs(15, [&] { ok = convertOne(bmp, ours, k.kind) == 0 && ok; });
+        const Bitmap bitmap = readBitmap(ours);
+        const QString floorFile = dir.filePath("floor.tif");
+        const Timing floor = timeMs(15, [&] { ok = bareG4Write(bitmap, floorFile) && ok; });
+        row("ConvertFaxBMPToTIFF in-process", inProcess);
+        row("bare libtiff G4 write of the same bitmap", floor);
+        std::printf("  ratio to the floor: %.2fx best, %.2fx median\n", inProcess.best / floor.best,
+                    inProcess.median / floor.median);
+
+        const QString program = QCoreApplication::applicationFilePath();
+        const Timing ourProcess = timeMs(7, [&] {
+            ok = TProcessRunner::Run(program, {"convert", bmp, ours, QString::number(k.kind)}, 120000).ok() && ok;
         });
-        std::printf("Color2BW kind %d alone %-23s %9.2f %9.2f\n", kind, "", t.best, t.median);
+        const QString theirs = dir.filePath(QString("imagemagick%1.tif").arg(k.kind));
+        const Timing imageMagick = timeMs(7, [&] {
+            ok =
+                TProcessRunner::Run("/usr/bin/convert", QStringList(bmp) << k.imageMagick << theirs, 120000).ok() && ok;
+        });
+        row("this program, one page as a whole process", ourProcess);
+        row("ImageMagick convert, same page and dithering", imageMagick);
+        std::printf("  ratio ImageMagick/ours: %.2fx best, %.2fx median (G4 bytes: ours %lld, ImageMagick %lld)\n",
+                    imageMagick.best / ourProcess.best, imageMagick.median / ourProcess.median, QFile(ours).size(),
+                    QFile(theirs).size());
     }
-
-    const QString ours = dir.filePath("ours.tif");
-    const Timing pipeline = timeMs(15, [&] { TTIFFConversion::ConvertFaxBMPToTIFF({bmp}, ours, 5, 196, 204); });
-    std::printf("%-44s %9.2f %9.2f\n", "BMP file to G4 fax page (load, kind 5, G4)", pipeline.best, pipeline.median);
-
-    const QString theirs = dir.filePath("imagemagick.tif");
-    const QStringList args{bmp, "-dither", "FloydSteinberg", "-monochrome", "-compress", "Group4", theirs};
-    bool ran = true;
-    const Timing imagemagick =
-        timeMs(5, [&] { ran = TProcessRunner::Run("/usr/bin/convert", args, 120000).ok() && ran; });
-    if (!ran) {
-        std::printf("ImageMagick convert did not run\n");
-        return 1;
-    }
-    std::printf("%-44s %9.2f %9.2f\n", "ImageMagick convert, same BMP", imagemagick.best, imagemagick.median);
-    std::printf("speed-up: %.1fx best to best, %.1fx median to median (G4 files: ours %lld bytes, ImageMagick %lld)\n",
-                imagemagick.best / pipeline.best, imagemagick.median / pipeline.median, QFile(ours).size(),
-                QFile(theirs).size());
-    return 0;
+    if (!ok)
+        std::printf("a conversion failed\n");
+    return ok ? 0 : 1;
 }

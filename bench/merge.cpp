@@ -1,15 +1,17 @@
-// Merging 100 G4 fax pages, against tiffcp on the same files.
+// Merging 100 G4 fax pages, against a plain libtiff copy of the compressed strips of the same files
+// (the same work: no page is decoded or encoded again).
 #include "documents/imaging/FaxTiffWriter.h"
 #include "documents/imaging/TIFFConversion.h"
-#include "platform/system/ProcessRunner.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <tiffio.h>
 #include <vector>
 
 namespace {
@@ -58,6 +60,53 @@ double medianMs(int runs, const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
+// The plain program: every page's tags and its one compressed strip copied as they are.
+bool copyStrips(const QStringList &sources, const QString &target)
+{
+    TIFF *out = TIFFOpen(QFile::encodeName(target).constData(), "w");
+    if (!out)
+        return false;
+    bool ok = true;
+    std::vector<char> strip;
+    for (const QString &name : sources) {
+        TIFF *in = TIFFOpen(QFile::encodeName(name).constData(), "r");
+        if (!in) {
+            ok = false;
+            break;
+        }
+        do {
+            uint32_t width = 0, height = 0;
+            float xRes = 0, yRes = 0;
+            TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
+            TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height);
+            TIFFGetField(in, TIFFTAG_XRESOLUTION, &xRes);
+            TIFFGetField(in, TIFFTAG_YRESOLUTION, &yRes);
+            TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+            TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+            TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+            TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+            TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
+            TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+            TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+            TIFFSetField(out, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+            TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(out, TIFFTAG_XRESOLUTION, xRes);
+            TIFFSetField(out, TIFFTAG_YRESOLUTION, yRes);
+            TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+            const uint64_t *sizes = nullptr;
+            TIFFGetField(in, TIFFTAG_STRIPBYTECOUNTS, &sizes);
+            strip.resize(sizes ? size_t(sizes[0]) : 0);
+            ok = sizes && TIFFReadRawStrip(in, 0, strip.data(), tmsize_t(strip.size())) >= 0 &&
+                 TIFFWriteRawStrip(out, 0, strip.data(), tmsize_t(strip.size())) >= 0 && TIFFWriteDirectory(out);
+        } while (ok && TIFFReadDirectory(in));
+        TIFFClose(in);
+        if (!ok)
+            break;
+    }
+    TIFFClose(out);
+    return ok;
+}
+
 void report(const char *what, int pages, double ms)
 {
     std::printf("%-52s %8.1f ms, %8.0f pages/s\n", what, ms, pages * 1000.0 / ms);
@@ -70,20 +119,19 @@ int main()
     QTemporaryDir dir;
     const QStringList fine = writeFiles(dir, "fine", 10, 10, 196);
     const QString merged = dir.filePath("merged.tif");
-    const QString copied = dir.filePath("tiffcp.tif");
+    const QString copied = dir.filePath("copied.tif");
 
     bool ok = true;
     const double ours = medianMs(7, [&] { ok = TTIFFConversion::MergeTIFFFiles(fine, merged) == 1 && ok; });
-    const double tiffcp = medianMs(
-        7, [&] { ok = TProcessRunner::Run("/usr/bin/tiffcp", QStringList(fine) << copied, 120000).ok() && ok; });
+    const double plain = medianMs(7, [&] { ok = copyStrips(fine, copied) && ok; });
     if (!ok || TTIFFConversion::GetTIFFPageCount(merged) != 100 || TTIFFConversion::GetTIFFPageCount(copied) != 100) {
         std::printf("a merge failed\n");
         return 1;
     }
     std::printf("100 G4 pages of 1728 x 2200 in 10 files\n");
     report("MergeTIFFFiles, same resolution (pages copied)", 100, ours);
-    report("tiffcp, same files", 100, tiffcp);
-    std::printf("speed-up: %.1fx\n", tiffcp / ours);
+    report("plain libtiff strip copy, same files", 100, plain);
+    std::printf("ratio MergeTIFFFiles/strip copy: %.2f\n", ours / plain);
 
     // A fine first file makes every following normal page decode, resample and encode again.
     const QStringList mixed = QStringList(fine.first()) << writeFiles(dir, "normal", 9, 10, 98);

@@ -1,5 +1,7 @@
 #include "client/compose/ComposeFormRules.h"
 
+#include "commons_clients/texts/TextFormat.h"
+
 QString TComposeFormRules::FieldText(const QString &text, const QString &placeholder)
 {
     return text.compare(placeholder, Qt::CaseInsensitive) == 0 ? QString() : text;
@@ -59,4 +61,61 @@ TComposeFormRules::AddressBookLoadingState(const QString &name, int progress, co
     else
         s.known = false;
     return s;
+}
+
+TComposeFormRules::SendNotice TComposeFormRules::SendResultNotice(TFaxOrderSender::Stage stage, bool showDialogs,
+                                                                  const QString &detail,
+                                                                  const std::function<QString(int)> &text,
+                                                                  const QString &programName)
+{
+    SendNotice n;
+    if (stage == TFaxOrderSender::Sent) {
+        n.kind = SendNotice::Balloon;
+        n.caption = text(219);
+        n.text = text(220);
+        return n;
+    }
+    QString stepText; // the text of the step, in a box and after text 285 in the balloon
+    switch (stage) {
+    case TFaxOrderSender::InvalidRecipient:
+        stepText = text(286);
+        n.kind = SendNotice::RecipientWarning;
+        break;
+    case TFaxOrderSender::NoRecipient:
+        stepText = text(284);
+        n.caption = QStringLiteral("Error");
+        n.errorIcon = true;
+        break;
+    case TFaxOrderSender::NoFaxServer:
+        stepText = text(80059);
+        n.caption = programName;
+        break;
+    case TFaxOrderSender::TooLong:
+        stepText = FormatText(text(245), {detail.toInt()});
+        n.caption = programName;
+        break;
+    case TFaxOrderSender::TransportFailed:
+        // the box shows the transport's own words; the balloon only says that it failed
+        stepText = showDialogs ? detail : text(218);
+        n.caption = text(218);
+        n.errorIcon = true;
+        break;
+    case TFaxOrderSender::Sent:
+    case TFaxOrderSender::Failed:
+        stepText = detail.isEmpty() ? text(285) : detail;
+        n.caption = text(218);
+        n.errorIcon = true;
+        break;
+    }
+    if (!showDialogs) {
+        n.kind = SendNotice::Balloon;
+        n.caption = text(69);
+        n.text = QStringLiteral("%1 %2").arg(text(285), stepText);
+        n.errorIcon = true;
+        return n;
+    }
+    if (n.kind != SendNotice::RecipientWarning)
+        n.kind = SendNotice::Box;
+    n.text = stepText;
+    return n;
 }

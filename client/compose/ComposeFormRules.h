@@ -1,10 +1,13 @@
 #pragma once
 
+#include "client/compose/FaxOrderSender.h"
 #include "commons_clients/records/SharedTypes.h"
 
 #include <QRect>
 #include <QSize>
 #include <QString>
+
+#include <functional>
 
 // Decisions of the compose window that do not need the window itself.
 class TComposeFormRules
@@ -44,4 +47,19 @@ public:
     static AddressBookState AddressBookLoadingState(const QString &name, int progress, const QString &text222,
                                                     const QString &text223, const QString &text224,
                                                     const QString &text225);
+
+    // What the window shows after a send: nothing more, the warning that opens the recipients
+    // table at the failing row, a message box, or a tray balloon (always without dialogs).
+    struct SendNotice
+    {
+        enum Kind { Nothing, RecipientWarning, Box, Balloon };
+        Kind kind = Nothing;
+        QString caption; // box caption or balloon title
+        QString text;
+        bool errorIcon = false;
+    };
+    // detail: the excess characters (TooLong), the transport's error text (TransportFailed) or the
+    // exception's message (Failed). text: the language text of a number.
+    static SendNotice SendResultNotice(TFaxOrderSender::Stage stage, bool showDialogs, const QString &detail,
+                                       const std::function<QString(int)> &text, const QString &programName);
 };

@@ -45,6 +45,8 @@ bool TComposeRecipients::IsFaxNumberInList(const QString &number) const
 
 TAddRecipientResult TComposeRecipients::AddRecipientFromText(const QString &text)
 {
+    if (text.size() > FaxNumberRules::kMaxEntryLength)
+        return arTooLong;
     QString name, number;
     TRecipient r;
     if (FaxNumberRules::SplitNameAndNumber(text, name, number)) {

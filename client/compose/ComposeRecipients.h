@@ -5,9 +5,10 @@
 #include <QString>
 
 enum TAddRecipientResult {
-    arNameOnly = 1, // no number recognised: appended with the text as name
-    arAdded = 2,    // appended with its number (and the name of "name <number>")
-    arDuplicate = 3 // the number is already in the list: nothing appended
+    arNameOnly = 1,  // no number recognised: appended with the text as name
+    arAdded = 2,     // appended with its number (and the name of "name <number>")
+    arDuplicate = 3, // the number is already in the list: nothing appended
+    arTooLong = 4    // longer than any recipient entry (FaxNumberRules::kMaxEntryLength): nothing appended
 };
 
 // The recipients of one compose form in entry order, with the text forms in which they travel

@@ -50,14 +50,37 @@ const QRegularExpression &Pattern(int which) { return which == 1 ? pattern1() : 
 
 namespace {
 
-const QRegularExpression &nameAndNumber(int which)
+const QRegularExpression &wholeBody(int which)
 {
-    static const QRegularExpression re1 = compile(QStringLiteral("^\"?([^\"]*)\"?\\s*<(%1)>$").arg(body(kPattern1)));
-    static const QRegularExpression re2 = compile(QStringLiteral("^\"?([^\"]*)\"?\\s*<(%1)>$").arg(body(kPattern2)));
+    // \A and \z: the number stands between "<" and ">", so no final newline may pass as "$" would let it
+    static const QRegularExpression re1 = compile(QStringLiteral("\\A(?:%1)\\z").arg(body(kPattern1)));
+    static const QRegularExpression re2 = compile(QStringLiteral("\\A(?:%1)\\z").arg(body(kPattern2)));
     return which == 1 ? re1 : re2;
 }
 
+// The name part before "<": an optional double quote, a name without double quotes, an
+// optional double quote and blanks. Gives the name as the pattern's group would hold it.
+bool splitNamePart(QStringView part, QString &name)
+{
+    const qsizetype start = part.startsWith(u'"') ? 1 : 0;
+    const qsizetype quote = part.indexOf(u'"', start);
+    if (quote < 0) {
+        name = part.mid(start).toString();
+        return true;
+    }
+    // the blanks of the pattern: ASCII white space only
+    for (qsizetype i = quote + 1; i < part.size(); ++i) {
+        const char16_t c = part.at(i).unicode();
+        if (c != u' ' && (c < u'\t' || c > u'\r'))
+            return false;
+    }
+    name = part.mid(start, quote - start).toString();
+    return true;
+}
+
 } // namespace
+
+const char *const kNameAndNumberForm = R"re(^"?([^"]*)"?\s*<(%1)>$)re";
 
 bool IsValidFaxNumber(const QString &text)
 {
@@ -66,17 +89,27 @@ bool IsValidFaxNumber(const QString &text)
 
 bool SplitNameAndNumber(const QString &text, QString &name, QString &number)
 {
-    for (int which : {1, 2}) {
-        const QRegularExpressionMatch m = nameAndNumber(which).match(text);
-        if (m.hasMatch()) {
-            name = m.captured(1);
-            number = m.captured(2);
-            return true;
-        }
-    }
     name.clear();
     number = text;
-    return false;
+    // The number holds no "<", so it starts after the last one; ">" ends the text, where a single
+    // final line break is let through as the end of the text.
+    QStringView rest(text);
+    if (rest.endsWith(QLatin1String(">\n")))
+        rest.chop(1);
+    if (!rest.endsWith(u'>'))
+        return false;
+    const qsizetype open = rest.lastIndexOf(u'<');
+    if (open < 0)
+        return false;
+    const QStringView candidate = rest.mid(open + 1, rest.size() - open - 2);
+    if (!wholeBody(1).match(candidate).hasMatch() && !wholeBody(2).match(candidate).hasMatch())
+        return false;
+    QString namePart;
+    if (!splitNamePart(rest.left(open), namePart))
+        return false;
+    name = namePart;
+    number = candidate.toString();
+    return true;
 }
 
 } // namespace FaxNumberRules

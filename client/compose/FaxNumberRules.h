@@ -19,9 +19,17 @@ const QRegularExpression &Pattern(int which);
 
 bool IsValidFaxNumber(const QString &text);
 
+// The longest text one recipient entry may be (a name with its number is a few dozen
+// characters); longer texts are refused before any pattern looks at them.
+constexpr int kMaxEntryLength = 512;
+
+// The "name <number>" form as a regular expression around the body of a number pattern (%1).
+// Kept as the reference the hand-written split below must agree with.
+extern const char *const kNameAndNumberForm;
+
 // "Name <number>" (the name may be in double quotes). On success name is the text before "<"
 // as matched (blanks included) and number the text between the brackets, untrimmed. Without a
-// match the whole text is the number and the result is false.
+// match the whole text is the number and the result is false. Linear in the length of the text.
 bool SplitNameAndNumber(const QString &text, QString &name, QString &number);
 
 } // namespace FaxNumberRules

@@ -28,13 +28,11 @@ QList<TFaxMessageConverter> TFaxOrderSender::SplitMessageByLength(const TFaxMess
     return result;
 }
 
-TFaxOrderSender::Outcome TFaxOrderSender::Send(const Request &request, QString &currentMessageId)
+TFaxOrderSender::Outcome TFaxOrderSender::CheckRecipients(TComposeRecipients &recipients, const QString &typedNumbers)
 {
     Outcome out;
     out.resultCode = kFailureResultCode;
-    TComposeRecipients &recipients = *request.recipients;
-
-    out.invalidRecipient = recipients.ValidateRecipients(request.typedNumbers);
+    out.invalidRecipient = recipients.ValidateRecipients(typedNumbers);
     if (out.invalidRecipient >= 0) {
         out.stage = InvalidRecipient;
         return out;
@@ -43,6 +41,18 @@ TFaxOrderSender::Outcome TFaxOrderSender::Send(const Request &request, QString &
         out.stage = NoRecipient;
         return out;
     }
+    out.stage = Sent;
+    out.resultCode = 0;
+    return out;
+}
+
+TFaxOrderSender::Outcome TFaxOrderSender::Send(const Request &request, QString &currentMessageId)
+{
+    TComposeRecipients &recipients = *request.recipients;
+    Outcome out = CheckRecipients(recipients, request.typedNumbers);
+    if (out.stage != Sent)
+        return out;
+    out.resultCode = kFailureResultCode;
     const QString faxServer = request.faxServerSetting.trimmed();
     if (faxServer.isEmpty()) {
         out.stage = NoFaxServer;

@@ -38,7 +38,8 @@ public:
         std::function<TFaxMessageConverter()> buildOrder;
     };
 
-    enum Stage { InvalidRecipient, NoRecipient, NoFaxServer, TooLong, TransportFailed, Sent };
+    // Failed is not given by Send: the window uses it when an exception ended the send.
+    enum Stage { InvalidRecipient, NoRecipient, NoFaxServer, TooLong, TransportFailed, Sent, Failed };
 
     struct Outcome
     {
@@ -54,6 +55,10 @@ public:
         : _sendMail(std::move(sendMail)), _pause(std::move(pause))
     {
     }
+
+    // Steps 1 and 2 of a send: every recipient has a valid number (typed numbers become recipients
+    // when there are none yet), and there is at least one. Sent when both pass.
+    static Outcome CheckRecipients(TComposeRecipients &recipients, const QString &typedNumbers);
 
     Outcome Send(const Request &request, QString &currentMessageId);
 

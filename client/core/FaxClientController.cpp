@@ -1,6 +1,7 @@
 #include "client/core/FaxClientController.h"
 
 #include "client/compose/ComposeRecipients.h"
+#include "client/faxserver/FaxServerAddress.h"
 #include "client/faxserver/FaxServerUi.h"
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/texts/LanguageTexts.h"
@@ -412,12 +413,7 @@ bool TFaxClientController::IsAcceptableFaxNumberList(const QString &faxNumbers)
 
 QString TFaxClientController::MassFaxAddress(const QString &faxserverEMail, const QString &faxNumbers)
 {
-    QString numbers = faxNumbers;
-    if (numbers.contains(QLatin1Char(';')))
-        numbers = QLatin1Char('"') + numbers + QLatin1Char('"');
-    QString address = faxserverEMail;
-    address.replace(QStringLiteral("<TO>"), numbers, Qt::CaseSensitive);
-    return address;
+    return TFaxServerAddress::SubstituteNumbers(faxserverEMail, faxNumbers);
 }
 
 bool TFaxClientController::isInsideWorkFolder(const QString &file) const

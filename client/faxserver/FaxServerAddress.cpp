@@ -1,5 +1,7 @@
 #include "client/faxserver/FaxServerAddress.h"
 
+#include "transports/mime/MailAddress.h"
+
 QString TFaxServerAddress::numbersForAddress(const QString &typedNumbers) const
 {
     QString numbers = typedNumbers;
@@ -22,11 +24,26 @@ QString TFaxServerAddress::BuildFaxServerAddress(const QStringList &pieces, cons
 {
     QString address =
         _faxServerEMail.contains(u'@') ? FormatLongEmailAddress(pieces, _faxServerEMail) : _faxServerEMail;
-    QString numbers = numbersForAddress(typedNumbers);
-    if (numbers.contains(u';'))
-        numbers = u'"' + numbers + u'"';
-    address.replace(QStringLiteral("<TO>"), numbers, Qt::CaseSensitive);
-    return address;
+    return SubstituteNumbers(address, numbersForAddress(typedNumbers));
+}
+
+QString TFaxServerAddress::SubstituteNumbers(const QString &address, const QString &numbers)
+{
+    static const QString placeholder = QStringLiteral("<TO>");
+    const QString inLocalPart = LocalPartOf(numbers);
+    const QString elsewhere = numbers.contains(u';') ? u'"' + numbers + u'"' : numbers;
+    QString result;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = address.indexOf(placeholder, from, Qt::CaseSensitive);
+        if (at < 0)
+            break;
+        const qsizetype after = at + placeholder.size();
+        result += address.mid(from, at - from);
+        result += after < address.size() && address.at(after) == u'@' ? inLocalPart : elsewhere;
+        from = after;
+    }
+    return result + address.mid(from);
 }
 
 QString TFaxServerAddress::FormatLongEmailAddress(const QStringList &pieces, const QString &address) const

@@ -22,6 +22,11 @@ public:
     QString BuildFaxServerAddress(const QStringList &pieces, const QString &typedNumbers) const;
     QString FormatLongEmailAddress(const QStringList &pieces, const QString &address) const;
 
+    // Every "<TO>" of the address replaced by the numbers. Where "<TO>" is the local part (an "@"
+    // follows) the numbers are quoted unless they form a dot-atom, so "030 123" stays one valid
+    // address; elsewhere they are quoted when they hold a ";".
+    static QString SubstituteNumbers(const QString &address, const QString &numbers);
+
 private:
     // Mail systems addressed by SMTP take no angle brackets inside an address or display name.
     bool replacesBrackets() const { return _connection == GMailConnection || _connection == SMTPConnection; }

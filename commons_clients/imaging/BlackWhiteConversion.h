@@ -18,6 +18,9 @@ public:
     static void Color2BW(QImage &bitmap, int kind);
     static void Color2BW(QImage &bitmap, int kind, const TRandomByte &random);
 
+    // Runs work with the process-wide generator, held for the whole run.
+    static void UseProcessRandom(const std::function<void(const TRandomByte &)> &work);
+
     // Reseeds the process-wide generator that the two-argument form uses.
     static void SeedRandom(quint32 seed);
 };

@@ -36,9 +36,10 @@ bool TFaxTiffReader::ReadPage(QImage &page)
     TIFF *tif = m_file ? m_file->handle() : nullptr;
     if (!tif)
         return false;
+    // Both tags must be written: a page that leaves them to their defaults is not taken as a fax page.
     uint16_t bits = 0, samples = 0;
-    if (!TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits) || bits != 1 ||
-        !TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples != 1) {
+    if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits) || bits != 1 ||
+        !TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples != 1) {
         m_error = QStringLiteral("The page is not a black-and-white page (%1 bits, %2 samples)").arg(bits).arg(samples);
         return false;
     }
@@ -139,8 +140,8 @@ bool TFaxTiffReader::RawG4Page(QByteArray &data, int &width, int &height) const
     uint16_t compression = 0, bits = 0, samples = 0, photometric = 0, fillOrder = FILLORDER_MSB2LSB;
     uint32_t w = 0, h = 0, options = 0;
     if (!TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression) || compression != COMPRESSION_CCITTFAX4 ||
-        !TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits) || bits != 1 ||
-        !TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples != 1 ||
+        !TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits) || bits != 1 ||
+        !TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples != 1 ||
         !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_MINISWHITE ||
         !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) || w == 0 || h == 0 ||
         w > 65535 || h > 1000000)

@@ -67,9 +67,17 @@ void TFaxTiffWriter::WritePage(const QImage &page, double xResolution, double yR
 {
     if (page.depth() != 1 || page.isNull())
         fail(QStringLiteral("page %1 is not a black-and-white page").arg(m_pages + 1));
-    setTags(page.width(), page.height(), xResolution, yResolution, software, description);
     QByteArray buffer = TTIFFConversion::GetBitmapImageBuffer(page);
-    if (TIFFWriteEncodedStrip(m_file->handle(), 0, buffer.data(), tmsize_t(buffer.size())) < 0 ||
+    WriteRows(buffer, page.width(), page.height(), xResolution, yResolution, software, description);
+}
+
+void TFaxTiffWriter::WriteRows(QByteArray &rows, int width, int height, double xResolution, double yResolution,
+                               const QString &software, const QString &description)
+{
+    if (width <= 0 || height <= 0 || rows.size() < qsizetype((width + 7) / 8) * height)
+        fail(QStringLiteral("page %1 has no complete rows").arg(m_pages + 1));
+    setTags(width, height, xResolution, yResolution, software, description);
+    if (TIFFWriteEncodedStrip(m_file->handle(), 0, rows.data(), tmsize_t(qsizetype((width + 7) / 8) * height)) < 0 ||
         !TIFFWriteDirectory(m_file->handle()))
         fail(QStringLiteral("page %1").arg(m_pages + 1));
     ++m_pages;

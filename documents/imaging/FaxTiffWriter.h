@@ -21,6 +21,9 @@ public:
     // page must be 1 bit per pixel.
     void WritePage(const QImage &page, double xResolution, double yResolution, const QString &software = QString(),
                    const QString &description = QString());
+    // A page given as its rows, top row first, (width + 7) / 8 bytes each, a set bit black.
+    void WriteRows(QByteArray &rows, int width, int height, double xResolution, double yResolution,
+                   const QString &software = QString(), const QString &description = QString());
     // Takes over already compressed G4 data of a page of that size.
     void WriteRawG4Page(const QByteArray &data, int width, int height, double xResolution, double yResolution);
     void Commit();

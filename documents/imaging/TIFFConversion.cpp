@@ -2,8 +2,10 @@
 
 #include "commons_clients/imaging/BlackWhiteConversion.h"
 #include "commons_clients/imaging/ConvertError.h"
+#include "commons_clients/imaging/RowDitherer.h"
 #include "documents/imaging/BitmapConversion.h"
 #include "documents/imaging/BitmapFile.h"
+#include "documents/imaging/BmpRowReader.h"
 #include "documents/imaging/FaxTiffReader.h"
 #include "documents/imaging/FaxTiffWriter.h"
 #include "documents/imaging/ImageError.h"
@@ -42,6 +44,43 @@ QImage toFaxPage(QImage page, int ditheringType)
     if (page.depth() != 1)
         page = page.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither | Qt::AvoidDither);
     return page;
+}
+
+// An upright 24-bit BMP page dithered row by row as it is read, straight into the rows libtiff
+// compresses: the pixels of loading it, Color2BW and GetBitmapImageBuffer, without the decoded
+// picture in between. False, with nothing written, for any other page.
+bool writeDitheredBmp(TFaxTiffWriter &writer, const QString &name, int kind, double xRes, double yRes,
+                      const QString &software, const QString &description)
+{
+    TBmpRowReader reader;
+    if (kind < 1 || kind > 8 || !reader.Open(name))
+        return false;
+    const int w = reader.Width(), h = reader.Height();
+    if (h == TTIFFConversion::FaxWidth && w != TTIFFConversion::FaxWidth)
+        return false; // lies on its side: turned and saved the general way
+    const qsizetype rowBytes = (w + 7) / 8;
+    const uchar lastMask = uchar(0xff << ((8 - w % 8) % 8));
+    QByteArray rows(rowBytes * h, Qt::Uninitialized);
+    auto dither = [&](const TRandomByte &random) {
+        TRowDitherer ditherer(w, kind, random);
+        // Row 0 is the bottom row; libtiff takes the top row first. A set bit is black there.
+        const auto line = [&](int row) { return reinterpret_cast<uchar *>(rows.data()) + (h - 1 - row) * rowBytes; };
+        int row = 0;
+        for (; row + 1 < h; row += 2)
+            ditherer.DitherRows(reader.BottomUpRow(row), reader.BottomUpRow(row + 1), line(row), line(row + 1));
+        if (row < h)
+            ditherer.DitherRow(reader.BottomUpRow(row), line(row));
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            rows[i] = char(~rows[i]);
+        for (row = 0; row < h; ++row)
+            line(row)[rowBytes - 1] &= lastMask;
+    };
+    if (kind == 2 || kind == 8)
+        TBlackWhiteConversion::UseProcessRandom(dither);
+    else
+        dither([] { return 0; });
+    writer.WriteRows(rows, w, h, xRes, yRes, software, description);
+    return true;
 }
 
 QImage newMonoPage(int width, int height)
@@ -196,6 +235,8 @@ int TTIFFConversion::ConvertFaxBMPToTIFF(const QStringList &bmpFiles, const QStr
 {
     TFaxTiffWriter writer(tiffFilename);
     for (const QString &name : bmpFiles) {
+        if (writeDitheredBmp(writer, name, ditheringType, xResolution, yResolution, software, description))
+            continue;
         QImage page = TBitmapFile::Load(name);
         if (page.isNull())
             throw EImageError(QStringLiteral("Cannot load the page %1").arg(name).toStdString());
@@ -368,16 +409,14 @@ int TTIFFConversion::ConvertTIFFJpegToBMPFiles(const QString &tiffFileName, QStr
     if (!reader.Open(tiffFileName))
         return 0;
     const QString folder = QFileInfo(tiffFileName).absolutePath();
+    int number = 0;
     do {
+        // A page that cannot be decoded or saved is left out; the pages around it stay.
+        ++number;
         QImage page;
-        const QString name = QDir(folder).filePath(QString::number(bmpFileList.size() + 1) + ".bmp");
-        if (!reader.ReadColourPage(page) || !TBitmapFile::Save(page, name)) {
-            for (const QString &written : std::as_const(bmpFileList))
-                QFile::remove(written);
-            bmpFileList.clear();
-            return -1;
-        }
-        bmpFileList.append(name);
+        const QString name = QDir(folder).filePath(QString::number(number) + ".bmp");
+        if (reader.ReadColourPage(page) && TBitmapFile::Save(page, name))
+            bmpFileList.append(name);
     } while (reader.NextPage());
     return int(bmpFileList.size());
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace qvtest {
 
 // Answers every modal window at once with a prepared result and records what was asked, so tests
@@ -28,6 +30,8 @@ public:
 
     int answer = 1;
     QList<Shown> shown;
+    // Runs as each window is shown, to look at the program's state while it is open.
+    std::function<void(const Shown &)> onShow;
 
     int ShowMessageBoxForm(QWidget *, const QString &caption, const QString &text, const QStringList &buttonTexts,
                            bool question) override
@@ -39,6 +43,8 @@ public:
         s.buttonTexts = buttonTexts;
         s.question = question;
         shown << s;
+        if (onShow)
+            onShow(s);
         return answer;
     }
 
@@ -52,6 +58,8 @@ public:
         s.icon = icon;
         s.buttons = buttons;
         shown << s;
+        if (onShow)
+            onShow(s);
         return answer;
     }
 
@@ -61,6 +69,8 @@ public:
         s.kind = "modal";
         s.dialogName = dialog ? dialog->objectName() : QString();
         shown << s;
+        if (onShow)
+            onShow(s);
         return answer;
     }
 };

@@ -18,6 +18,15 @@ def main():
         "longest_line": max(len(line) for line in lines),
         "defects": [str(d) for d in msg.defects],
         "parts": [],
+        # The mailboxes of the address fields as the email package parses them.
+        "addresses": {
+            name: [
+                {"display_name": a.display_name, "username": a.username, "domain": a.domain}
+                for a in msg[name].addresses
+            ]
+            for name in ("From", "To")
+            if msg[name] is not None and hasattr(msg[name], "addresses")
+        },
     }
     for part in msg.iter_parts() if msg.is_multipart() else [msg]:
         payload = part.get_payload(decode=True) or b""

@@ -22,6 +22,8 @@ public:
     {
         return false;
     }
+    // Nothing to load is a load that has ended: windows show that all address books are loaded.
+    bool IsReady() const override { return true; }
 };
 
 QMutex factoryMutex;

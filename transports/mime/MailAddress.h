@@ -7,6 +7,10 @@
 // is no "<", trimmed. A quoted local part stays quoted.
 QString SmtpAddressOf(const QString &mailbox);
 
+// The text as the local part of an address: unchanged when it is a dot-atom (0301234, a.b+c),
+// else a quoted string with quotes and backslashes escaped ("030 123", "1; 2").
+QString LocalPartOf(const QString &text);
+
 // Cuts a recipients text at "," outside double quotes; the items are trimmed, empty ones kept.
 QStringList SplitRecipients(const QString &recipients);
 

@@ -49,24 +49,31 @@ QByteArray fileNameParameters(const QByteArray &plainName, const QByteArray &ext
            fileName.toUtf8().toPercentEncoding();
 }
 
-QByteArray base64Lines(const QByteArray &data)
-{
-    const QByteArray encoded = data.toBase64();
-    QByteArray out;
-    out.reserve(encoded.size() + encoded.size() / kMaxLine * 2 + 2);
-    for (qsizetype pos = 0; pos < encoded.size(); pos += kMaxLine) {
-        out.append(encoded.constData() + pos, qMin<qsizetype>(kMaxLine, encoded.size() - pos));
-        out.append("\r\n");
-    }
-    return out;
-}
-
 QByteArray rfc5322Date(const QDateTime &when)
 {
     const QLocale c = QLocale::c();
     const int offset = when.offsetFromUtc() / 60;
     const QString zone = QString::asprintf("%c%02d%02d", offset < 0 ? '-' : '+', qAbs(offset) / 60, qAbs(offset) % 60);
     return (c.toString(when, QStringLiteral("ddd, d MMM yyyy HH:mm:ss ")) + zone).toLatin1();
+}
+
+// One mailbox with other than ASCII: only its display name is encoded, the address stays readable.
+QByteArray mailboxValue(const QString &mailbox)
+{
+    const qsizetype open = mailbox.indexOf(QLatin1Char('<'));
+    if (open < 0)
+        return mailbox.toUtf8();
+    QString name = mailbox.left(open).trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
+    const QByteArray address = '<' + SmtpAddressOf(mailbox).toUtf8() + '>';
+    return name.isEmpty() ? address : TMimeMessage::EncodeHeaderText(name) + ' ' + address;
+}
+
+// The From field: the sender as it stands when it is ASCII, else its display name encoded.
+QByteArray fromFieldValue(const QString &sender)
+{
+    return isAscii(sender) ? sender.toLatin1() : mailboxValue(sender.trimmed());
 }
 
 // The To field: the recipients text as it stands when it is ASCII; otherwise each display name
@@ -76,20 +83,9 @@ QByteArray toFieldValue(const QString &recipients)
     if (isAscii(recipients))
         return recipients.toLatin1();
     QList<QByteArray> items;
-    for (const QString &item : SplitRecipients(recipients)) {
-        if (item.isEmpty())
-            continue;
-        const qsizetype open = item.indexOf(QLatin1Char('<'));
-        if (open < 0) {
-            items << item.toUtf8();
-            continue;
-        }
-        QString name = item.left(open).trimmed();
-        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-            name = name.mid(1, name.size() - 2);
-        const QByteArray address = '<' + SmtpAddressOf(item).toUtf8() + '>';
-        items << (name.isEmpty() ? address : TMimeMessage::EncodeHeaderText(name) + ' ' + address);
-    }
+    for (const QString &item : SplitRecipients(recipients))
+        if (!item.isEmpty())
+            items << mailboxValue(item);
     return items.join(", ");
 }
 
@@ -201,6 +197,16 @@ QByteArray TMimeMessage::FoldHeader(const QByteArray &name, const QByteArray &va
 bool TMimeMessage::Encode(QByteArray &message, QString &failure) const
 {
     message.clear();
+    TEncodedMessage encoded;
+    if (!Encode(encoded, failure))
+        return false;
+    message = encoded.ToByteArray();
+    return true;
+}
+
+bool TMimeMessage::Encode(TEncodedMessage &message, QString &failure) const
+{
+    message = TEncodedMessage();
     for (const QString &field : {From, To, Subject, XMailer, MessageId})
         if (HasLineBreakOrNul(field)) {
             failure = QStringLiteral("header field with a line break");
@@ -216,7 +222,7 @@ bool TMimeMessage::Encode(QByteArray &message, QString &failure) const
         "----=_NextPart_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16).toUpper();
 
     QByteArray out;
-    out += FoldHeader("From", EncodeHeaderText(From));
+    out += FoldHeader("From", fromFieldValue(From));
     out += FoldHeader("To", toFieldValue(To));
     out += FoldHeader("Subject", EncodeHeaderText(Subject));
     out += FoldHeader("Date", rfc5322Date(Date));
@@ -250,7 +256,11 @@ bool TMimeMessage::Encode(QByteArray &message, QString &failure) const
             failure = QStringLiteral("attachment cannot be read: ") + QFileInfo(path).fileName();
             return false;
         }
-        const QByteArray data = file.readAll();
+        QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            failure = QStringLiteral("attachment cannot be read: ") + QFileInfo(path).fileName();
+            return false;
+        }
         const QString name = QFileInfo(path).fileName();
         out += "--" + boundary + "\r\n";
         out += FoldHeader("Content-Type",
@@ -258,9 +268,11 @@ bool TMimeMessage::Encode(QByteArray &message, QString &failure) const
         out += "Content-Transfer-Encoding: base64\r\n";
         out += FoldHeader("Content-Disposition", "attachment; " + fileNameParameters("filename", "filename", name));
         out += "\r\n";
-        out += base64Lines(data);
+        message.AppendText(out);
+        out.clear();
+        message.AppendBase64(std::move(data));
     }
     out += "--" + boundary + "--\r\n";
-    message = std::move(out);
+    message.AppendText(out);
     return true;
 }

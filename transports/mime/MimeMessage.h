@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transports/mime/EncodedMessage.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -23,6 +25,8 @@ public:
     // The encoded message; false with a reason when a header or file name holds a line break or
     // NUL, or an attachment cannot be read.
     bool Encode(QByteArray &message, QString &failure) const;
+    // The same message with its attachments left to be base64-encoded while it is written out.
+    bool Encode(TEncodedMessage &message, QString &failure) const;
 
     // Exposed for their own tests.
     static QString ContentTypeOfFile(const QString &fileName);

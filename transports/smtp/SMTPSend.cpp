@@ -4,6 +4,8 @@
 #include <QHostInfo>
 #include <QMessageAuthenticationCode>
 
+#include <cstring>
+
 namespace {
 
 bool isPositive(int code) { return code >= 200 && code < 300; }
@@ -259,25 +261,51 @@ bool TSMTPSend::MailTo(const QString &address)
 
 bool TSMTPSend::MailData(const QByteArray &message)
 {
+    TEncodedMessage encoded;
+    encoded.AppendText(message);
+    return MailData(encoded);
+}
+
+bool TSMTPSend::MailData(const TEncodedMessage &message)
+{
     if (!Command("DATA") || ReadResult() != 354)
         return false;
-    QByteArray stuffed;
-    stuffed.reserve(message.size() + message.size() / 64 + 8);
-    if (message.startsWith('.'))
-        stuffed.append('.');
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype dot = message.indexOf("\n.", start);
-        if (dot < 0) {
-            stuffed.append(message.constData() + start, message.size() - start);
-            break;
+    char lastTwo[2] = {0, 0}; // the last two bytes of the message sent so far
+    bool empty = true;
+    QByteArray stuffed; // reused for the text pieces
+    const bool sent = message.WriteTo([&](const char *data, qsizetype size, bool base64) {
+        if (size <= 0)
+            return true;
+        const bool atLineStart = empty || lastTwo[1] == '\n';
+        empty = false;
+        lastTwo[0] = size > 1 ? data[size - 2] : lastTwo[1];
+        lastTwo[1] = data[size - 1];
+        if (base64)
+            return Sock.SendBuffer(data, size);
+        // A line that begins with "." gets a second one in front.
+        stuffed.resize(0);
+        stuffed.reserve(size + size / 64 + 8);
+        if (atLineStart && data[0] == '.')
+            stuffed.append('.');
+        const char *end = data + size;
+        for (const char *start = data;;) {
+            const char *dot = static_cast<const char *>(std::memchr(start, '\n', size_t(end - start)));
+            if (!dot || dot + 1 == end) {
+                stuffed.append(start, end - start);
+                break;
+            }
+            stuffed.append(start, dot + 1 - start);
+            if (dot[1] == '.')
+                stuffed.append('.');
+            start = dot + 1;
         }
-        stuffed.append(message.constData() + start, dot + 1 - start);
-        stuffed.append('.');
-        start = dot + 1;
-    }
-    if (!stuffed.isEmpty() && !stuffed.endsWith("\r\n"))
-        stuffed.append("\r\n");
-    stuffed.append(".\r\n");
-    return Sock.SendString(stuffed) && isPositive(ReadResult());
+        return Sock.SendBuffer(stuffed.constData(), stuffed.size());
+    });
+    if (!sent)
+        return false;
+    QByteArray end;
+    if (!empty && !(lastTwo[0] == '\r' && lastTwo[1] == '\n'))
+        end = "\r\n";
+    end += ".\r\n";
+    return Sock.SendString(end) && isPositive(ReadResult());
 }

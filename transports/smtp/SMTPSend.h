@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transports/mime/EncodedMessage.h"
 #include "transports/smtp/TCPBlockSocket.h"
 
 #include <QByteArray>
@@ -43,6 +44,9 @@ public:
     bool MailTo(const QString &address);
     // Sends DATA and the message (CR LF separated lines), dot-stuffed, and its end mark.
     bool MailData(const QByteArray &message);
+    // The same for a message whose attachments are encoded while it streams to the server; only
+    // its text pieces are dot-stuffed, as base64 lines never begin with ".".
+    bool MailData(const TEncodedMessage &message);
 
     // Why the last step failed, for the log: the server's last reply line, or the connection's
     // error when no reply came. Authentication challenges are not repeated.

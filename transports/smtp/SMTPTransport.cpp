@@ -89,7 +89,7 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
         message.To = mailObject.Recipients;
         message.BodyText = mailObject.BodyText;
         message.AttachmentFiles = mailObject.Attachments;
-        QByteArray encoded;
+        TEncodedMessage encoded;
         QString failure;
         if (message.Encode(encoded, failure))
             result = SmtpSendEnvelope(*client, sender, mailObject.Recipients, encoded);

@@ -43,9 +43,13 @@ bool SmtpLoginCheck(const QString &server, const QString &userName, const QStrin
     return true;
 }
 
-bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients, const QByteArray &message)
+namespace {
+
+template <typename Message>
+bool sendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients, const Message &message,
+                  qint64 size)
 {
-    if (!client.MailFrom(SmtpAddressOf(sender), message.size()))
+    if (!client.MailFrom(SmtpAddressOf(sender), size))
         return false;
     bool accepted = false;
     for (const QString &item : SplitRecipients(recipients)) {
@@ -57,6 +61,19 @@ bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &r
             break;
     }
     return accepted && client.MailData(message);
+}
+
+} // namespace
+
+bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients, const QByteArray &message)
+{
+    return sendEnvelope(client, sender, recipients, message, message.size());
+}
+
+bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients,
+                      const TEncodedMessage &message)
+{
+    return sendEnvelope(client, sender, recipients, message, message.Size());
 }
 
 bool SmtpSendMessage(const QString &sender, const QString &recipients, const QString &server,

@@ -20,7 +20,10 @@ bool SmtpSendMessage(const QString &sender, const QString &recipients, const QSt
                      const QString &accessToken);
 
 class TSMTPSend;
+class TEncodedMessage;
 
 // Envelope and data of one message on a logged-in client: MAIL FROM, one RCPT TO per non-empty
 // recipient address until one is refused, then DATA. False when anything was refused.
 bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients, const QByteArray &message);
+bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients,
+                      const TEncodedMessage &message);

@@ -87,6 +87,9 @@ bool TTCPBlockSocket::ConnectRaw(const QString &host, quint16 port)
         m_socket.reset();
         return false;
     }
+    // Every write is a whole command or a large block: holding back the small end of a message until
+    // the peer's delayed acknowledgement arrives would only add its delay to every send.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     return true;
 }
 
@@ -128,9 +131,28 @@ bool TTCPBlockSocket::IsEncrypted() const { return m_socket && m_socket->isEncry
 
 bool TTCPBlockSocket::SendString(const QByteArray &data)
 {
+    return SendBuffer(data.constData(), data.size()) && Flush();
+}
+
+bool TTCPBlockSocket::SendBuffer(const char *data, qsizetype size)
+{
+    constexpr qint64 maxQueued = 256 * 1024;
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    if (m_socket->write(data) != data.size())
+    if (m_socket->write(data, size) != size)
+        return false;
+    while (m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() > maxQueued) {
+        if (!m_socket->waitForBytesWritten(Timeout)) {
+            SetError(int(m_socket->error()) + 1, m_socket->errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TTCPBlockSocket::Flush()
+{
+    if (!m_socket)
         return false;
     while (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0) {
         if (!m_socket->waitForBytesWritten(Timeout)) {

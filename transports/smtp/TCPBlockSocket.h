@@ -51,6 +51,10 @@ public:
     void CloseSocket();
 
     bool SendString(const QByteArray &data);
+    // Queues data for sending and waits only while more than a few blocks are still unsent, so a
+    // long message streams through without being gathered first. Flush waits until all is sent.
+    bool SendBuffer(const char *data, qsizetype size);
+    bool Flush();
     // One line without its line end; ok is false on a read error or time-out.
     QByteArray RecvString(int timeoutMs, bool *ok);
 

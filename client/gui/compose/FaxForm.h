@@ -2,8 +2,11 @@
 
 #include "client/compose/ComposeHost.h"
 #include "client/compose/ComposeRecipients.h"
+#include "client/compose/FaxOrderSender.h"
 #include "client/compose/Profile.h"
 #include "client/compose/ProfileList.h"
+#include "client/gui/compose/FaxFormUi.h"
+#include "client/gui/compose/RecipientsEntry.h"
 #include "commons_clients/forms/QuorvaneForm.h"
 #include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/records/SharedTypes.h"
@@ -54,6 +57,8 @@ public:
     void SetProfileStore(IProfileStore *store);
     void SetClock(std::function<QDateTime()> now);
     void SetPause(std::function<void(int ms)> pause);
+    // What Help > User guide runs with the language setting; OpenUserGuide by default.
+    void SetUserGuideOpener(std::function<void(const QString &language)> open);
 
     // Creation paths.
     bool NewFax(TAbstractTransportLayer *transportLayer, bool showMessages, bool isPrepareHints);
@@ -77,18 +82,18 @@ public:
     bool CanSend() const;
     void ShowAddressBookLoadingState(const QString &addressBookName, int progress);
 
-    // Recipients.
-    int AcceptTypedRecipient(bool fromHint); // 0 when nothing was taken
-    int ValidateRecipients();
-    void ShowRecipientsInEdit();
-    void ShowRecipientsList(int top);
-    void EditRecipientsDialog(int row);
-    void WarnRecipientWithoutNumber(int row);
-    void OpenRecipientPicker();
-    void TakeRecipientsFromPicker(const TRecipientsList &picked);
-    void ShowNext();
-    void ShowPrev();
-    QString GetTypedNumbers() const;
+    // Recipients (the recipients row does the work).
+    int AcceptTypedRecipient(bool fromHint) { return _recipientsEntry->AcceptTypedRecipient(fromHint); }
+    int ValidateRecipients() { return _recipientsEntry->ValidateRecipients(); }
+    void ShowRecipientsInEdit() { _recipientsEntry->ShowRecipientsInEdit(); }
+    void ShowRecipientsList(int top) { _recipientsEntry->ShowRecipientsList(top); }
+    void EditRecipientsDialog(int row) { _recipientsEntry->EditRecipientsDialog(row); }
+    void WarnRecipientWithoutNumber(int row) { _recipientsEntry->WarnRecipientWithoutNumber(row); }
+    void OpenRecipientPicker() { _recipientsEntry->OpenRecipientPicker(); }
+    void TakeRecipientsFromPicker(const TRecipientsList &picked) { _recipientsEntry->TakeRecipientsFromPicker(picked); }
+    void ShowNext() { _recipientsEntry->ShowNext(); }
+    void ShowPrev() { _recipientsEntry->ShowPrev(); }
+    QString GetTypedNumbers() const { return _recipientsEntry->GetTypedNumbers(); }
     QString GetRecipientsText() const { return _recipients.RecipientsText(); }
     const TComposeRecipients &Recipients() const { return _recipients; }
     void ParseRecipientsText(const QString &text) { _recipients.ParseRecipientsText(text); }
@@ -141,8 +146,6 @@ private:
         TFaxForm &m_form;
     };
 
-    void createControls();
-    void createMenus();
     void connectHandlers();
     void PrepareView();
     void placeWindow();
@@ -151,25 +154,7 @@ private:
     IRecipientDialogs &dialogs();
     QDateTime now() const;
 
-    // Recipients edit and list box.
-    bool recipientsEditKey(QKeyEvent *event);
-    bool recipientsListKey(QKeyEvent *event);
-    void TxtFaxNrChange();
-    void TxtFaxNrEnter();
-    void TxtFaxNrExit();
-    void TxtFaxNrClick();
-    void btnRecipientEditClick();
-    void editSelectedListLine();
-    void deleteSelectedListLines();
-    void copySelectedListLines();
-    void afterListKey();
-    void reportAddResult(int result, int index);
-    void updateRecipientsCaption();
-    void nameCompletion(const QString &typed);
-    void ShowHintEntry(int index);
-    void hideHint();
-    // A typed entry becomes a recipient and the edit shows the recipients line again.
-    void commitRecipientsEdit();
+    friend class TRecipientsEntry;
     void closeFloatingPanels();
     void tmrFaxesNumberControlTimerTimer();
 
@@ -188,7 +173,7 @@ private:
     void applyNormalColour(QWidget *edit);
 
     // Sending.
-    void showSendError(const QString &stepText);
+    void reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipient, const QString &detail);
     void ShowSendWait(const QString &text);
     void CloseSendWait();
     void removeBodyFolder();
@@ -200,6 +185,7 @@ private:
     IProfileStore *_profileStore = nullptr;
     std::function<QDateTime()> _now;
     std::function<void(int)> _pause;
+    std::function<void(const QString &)> _openUserGuide;
 
     TAbstractTransportLayer *_transportLayer = nullptr;
     QString _currentMessageId;
@@ -241,31 +227,8 @@ private:
     int _attachView = 4;
     QString _bodyFolder;
 
-    // Controls.
-    TFaxBitBtn *btnSend, *btnCancel, *btnPreview, *btnSave, *btnAddAttach, *btnAddressBooks, *btnSettings;
-    QAction *SendAction, *CancelAction, *SaveAction, *FaxNumberAction, *AttachAction, *PreviewAction;
-    QAction *mnuEnclosure, *mnuSettings;
-    QMenu *mnuFile, *mnuTools, *mnuView, *mnuHelp;
-    QAction *mnuSave, *mnuSend, *mnuClose, *mnuAddressBooks, *mnuPreview, *mnuAbout, *mnuUserGuide;
-    QWidget *EditBoxPanel, *pnlFrom, *pnlRecipients, *pnlSubject, *pnlTemplates, *pnlEnclosure, *pnlSendOptions;
-    QLabel *lblProfile, *lblAnFax, *lblBetreff, *lblDeckblatt, *LblEnclosure, *lblSendOption;
-    QComboBox *cmbFrom, *cmbTemplate, *cmbEnclosure, *cmbSendOptions;
-    QToolButton *UbtnShowSenderInfo, *btnRecipientEdit, *spbChooseSendDate;
-    QWidget *UpnlProfileInfo;
-    QLabel *UlblFrom, *UlblCompany, *UlblTelephone, *UlblFaxNumber, *UlblMobile;
-    QLineEdit *edtProfileFrom, *edtProfileCompany, *edtProfileTelephone, *edtProfileFaxnumber, *edtProfileMobile;
-    QLineEdit *txtFaxNr, *TxtSubject;
-    QLabel *redSendRemainingTime;
-    QPlainTextEdit *UmTxtFax;
-    QWidget *panAttachments;
-    QTreeWidget *lvAttachments;
-    QListWidget *lstFaxNr;
-    QLabel *UHint;
-    QFrame *UpnlSendDateTime;
-    QCalendarWidget *UmcSendDate;
-    QLineEdit *UmedSendTime;
-    QLabel *UlblSendTime;
-    QLabel *sbPanel0, *sbStateIcon, *sbStateText;
-    QMenu *PopupFaxAn;
-    QTimer *tmrFaxesNumberControlTimer;
+    TFaxFormUi ui;
+    // Freed with the members, before the base class deletes the controls: no event of a dying
+    // control reaches it.
+    std::unique_ptr<TRecipientsEntry> _recipientsEntry;
 };

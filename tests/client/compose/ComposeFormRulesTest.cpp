@@ -62,3 +62,51 @@ TEST(ComposeFormRules, AddressBookStatusTexts)
     EXPECT_EQ(state("", 200).text, "T225");
     EXPECT_FALSE(state("", 77).known);
 }
+
+// Every outcome of a send, with and without dialogs: the warning with the recipients table, a box
+// with its caption and icon, or the error balloon whose text follows text 285.
+TEST(ComposeFormRules, SendResultNotice)
+{
+    using S = TFaxOrderSender;
+    using N = TComposeFormRules::SendNotice;
+    // texts are their numbers; text 245 formats the excess it is given
+    const auto text = [](int number) {
+        return number == 245 ? QStringLiteral("over by %d") : QStringLiteral("T%1").arg(number);
+    };
+    const struct
+    {
+        S::Stage stage;
+        bool dialogs;
+        const char *detail;
+        N::Kind kind;
+        const char *caption;
+        const char *message;
+        bool errorIcon;
+    } cases[] = {
+        {S::InvalidRecipient, true, "", N::RecipientWarning, "", "T286", false},
+        {S::InvalidRecipient, false, "", N::Balloon, "T69", "T285 T286", true},
+        {S::NoRecipient, true, "", N::Box, "Error", "T284", true},
+        {S::NoRecipient, false, "", N::Balloon, "T69", "T285 T284", true},
+        {S::NoFaxServer, true, "", N::Box, "Program", "T80059", false},
+        {S::NoFaxServer, false, "", N::Balloon, "T69", "T285 T80059", true},
+        {S::TooLong, true, "17", N::Box, "Program", "over by 17", false},
+        {S::TooLong, false, "17", N::Balloon, "T69", "T285 over by 17", true},
+        {S::TransportFailed, true, "mailbox full", N::Box, "T218", "mailbox full", true},
+        {S::TransportFailed, false, "mailbox full", N::Balloon, "T69", "T285 T218", true},
+        {S::Failed, true, "E: boom", N::Box, "T218", "E: boom", true},
+        {S::Failed, false, "E: boom", N::Balloon, "T69", "T285 E: boom", true},
+        {S::Failed, true, "", N::Box, "T218", "T285", true},
+        {S::Sent, true, "", N::Balloon, "T219", "T220", false},
+        {S::Sent, false, "", N::Balloon, "T219", "T220", false},
+    };
+    for (const auto &c : cases) {
+        const N n = TComposeFormRules::SendResultNotice(c.stage, c.dialogs, c.detail, text, "Program");
+        const std::string what = std::to_string(int(c.stage)) + (c.dialogs ? " with dialogs" : " without");
+        EXPECT_EQ(n.kind, c.kind) << what;
+        if (c.kind != N::RecipientWarning) {
+            EXPECT_EQ(n.caption, QString::fromLatin1(c.caption)) << what;
+            EXPECT_EQ(n.text, QString::fromLatin1(c.message)) << what;
+            EXPECT_EQ(n.errorIcon, c.errorIcon) << what;
+        }
+    }
+}

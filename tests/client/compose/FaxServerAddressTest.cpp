@@ -13,7 +13,11 @@ TEST(FaxServerAddress, PutsTheNumbersIntoTheAddress)
         const char *expected;
     } cases[] = {
         {GWConnection, "<TO>@fax.example", false, "030 123; 040 456", "\"030 123; 040 456\"@fax.example"},
-        {SMTPConnection, "<TO>@fax.example", false, "030 123", "030 123@fax.example"},
+        {SMTPConnection, "<TO>@fax.example", false, "030 123", "\"030 123\"@fax.example"},
+        {SMTPConnection, "<TO>@fax.example", false, "0301234", "0301234@fax.example"},
+        {SMTPConnection, "<TO>@fax.example", false, "+49-30/1234", "+49-30/1234@fax.example"},
+        {SMTPConnection, "<TO>@fax.example", false, "030 \"1\" \\2", "\"030 \\\"1\\\" \\\\2\"@fax.example"},
+        {SMTPConnection, "Fax <TO>", false, "030 123", "Fax 030 123"},
         {ExchangeConnection, "fax@srv.example", false, "030 123; 040 456", "\"030 123; 040 456\" <fax@srv.example>"},
         {GWConnection, "fax@srv.example", false, "030 123; 040 456", "fax@srv.example"},
         {GWConnection, "fax@srv.example", true, "030 1", "\"030 1\" <fax@srv.example>"},

@@ -159,8 +159,9 @@ TEST_F(ControllerTest, MassFaxAddressAndRecipientsTable)
     } table[] = {
         {"0301234", "R", "0301234@fax.example", "R,0301234,P,C"},
         {"0301234; 0407654", "R", "\"0301234; 0407654\"@fax.example", "R,0301234,P,C;R,0407654,P,C"},
-        {"030 1234", "Smith, John; Jr", "030 1234@fax.example", "Smith John Jr,030 1234,P,C"},
-        {"+49 (30) 12-34/5", "R", "+49 (30) 12-34/5@fax.example", "R,+49 (30) 12-34/5,P,C"},
+        {"030 1234", "Smith, John; Jr", "\"030 1234\"@fax.example", "Smith John Jr,030 1234,P,C"},
+        {"+49 (30) 12-34/5", "R", "\"+49 (30) 12-34/5\"@fax.example", "R,+49 (30) 12-34/5,P,C"},
+        {"+49-30-1234", "R", "+49-30-1234@fax.example", "R,+49-30-1234,P,C"},
     };
     for (const auto &row : table) {
         factory->state.sent.clear();

@@ -1,10 +1,14 @@
 #include "client/gui/compose/FaxForm.h"
+#include "client/compose/FaxNumberRules.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "tests/client/common/ComposeFakes.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/common/FakeDialogPresenter.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -428,4 +432,161 @@ TEST_F(FaxFormTest, ViewSettingsAreStoredAndTheNextFormStacks)
     EXPECT_EQ(GetWindowLeft(), 100);
     EXPECT_EQ(GetWindowTop(), 80);
     EXPECT_GT(GetWindowWidth(), 0);
+}
+
+// The recipients list box opens below the edit without lying over the rows below it, so a click
+// meant for the subject reaches the subject and what is typed next goes there.
+TEST_F(FaxFormTest, RecipientsListLeavesTheRowsBelowFree)
+{
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+    typeEntry(form, "030 1");
+    typeEntry(form, "040 2");
+    typeEntry(form, "050 3");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list(form)->isVisible());
+    const QRect listRect(list(form)->mapTo(form, QPoint(0, 0)), list(form)->size());
+    EXPECT_GE(listRect.top(), edit(form)->mapTo(form, QPoint(0, edit(form)->height())).y());
+    auto *subject = form->findChild<QLineEdit *>("TxtSubject");
+    for (QWidget *below : {static_cast<QWidget *>(subject), static_cast<QWidget *>(combo(form, "cmbTemplate"))}) {
+        const QRect rect(below->mapTo(form, QPoint(0, 0)), below->size());
+        EXPECT_FALSE(rect.intersects(listRect))
+            << below->objectName().toStdString() << " " << rect.y() << "+" << rect.height() << " list " << listRect.y()
+            << "+" << listRect.height();
+        QWidget *hit = form->childAt(rect.center());
+        EXPECT_TRUE(hit == below || below->isAncestorOf(hit)) << below->objectName().toStdString();
+    }
+
+    QTest::mouseClick(subject, Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), "Offer");
+    EXPECT_EQ(subject->text(), "Offer");
+    EXPECT_FALSE(list(form)->isVisible());
+    EXPECT_EQ(edit(form)->text(), "030 1; 040 2; 050 3");
+}
+
+TEST_F(FaxFormTest, CaptionNamesTheRecipientsAsTheyChange)
+{
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+    const QString caption = " " + GetLanguageText(20012) + ": ";
+    typeEntry(form, "030 123456");
+    EXPECT_EQ(form->windowTitle(), caption + "030 123456");
+    QTest::keyClicks(edit(form), "040 7");
+    EXPECT_EQ(form->windowTitle(), caption + "030 123456; 040 7");
+    QTest::keyClick(edit(form), Qt::Key_Return);
+    EXPECT_EQ(form->windowTitle(), caption + "030 123456; 040 7");
+    form->findChild<QLineEdit *>("TxtSubject")->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->windowTitle(), caption + "030 123456; 040 7");
+}
+
+// A transport without address books has nothing to load: the status bar says all are loaded.
+TEST_F(FaxFormTest, TransportWithoutAddressBooksShowsThemLoaded)
+{
+    FakeTransport transport(SMTPConnection);
+    TFaxForm *form = openForm(&transport);
+    auto *state = form->findChild<QLabel *>("sbStateText");
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->text(), GetLanguageText(224));
+}
+
+// The recipient checks and their dialogs come before new actions are locked out and the form is
+// disabled: while the user reads them, the tray and the exit command still work.
+TEST_F(FaxFormTest, RecipientChecksAndTheirDialogsComeBeforeTheNewActionLock)
+{
+    const struct
+    {
+        const char *name;
+        QString typed;
+        QString expectedText;
+    } cases[] = {
+        {"no recipient", "", GetLanguageText(284)},
+        {"name only", "Miller", FormatText(GetLanguageText(20075), {"Miller"})},
+    };
+    for (const auto &c : cases) {
+        FakeTransport transport;
+        TFaxForm *form = openForm(&transport);
+        if (!c.typed.isEmpty())
+            edit(form)->setText(c.typed);
+        QList<int> lockHoldersSeen;
+        QList<bool> enabledSeen;
+        presenter.shown.clear();
+        presenter.onShow = [&](const FakeDialogPresenter::Shown &) {
+            lockHoldersSeen << host.lockHolders;
+            enabledSeen << form->isEnabled();
+        };
+        dialogs.editTable = [&](TRecipientsList &) {
+            lockHoldersSeen << host.lockHolders;
+            enabledSeen << form->isEnabled();
+        };
+        form->SendActionExecute();
+        presenter.onShow = nullptr;
+        dialogs.editTable = nullptr;
+        ASSERT_FALSE(presenter.shown.isEmpty()) << c.name;
+        EXPECT_EQ(presenter.shown[0].text, c.expectedText) << c.name;
+        EXPECT_EQ(lockHoldersSeen, QList<int>(lockHoldersSeen.size(), 0)) << c.name;
+        EXPECT_EQ(enabledSeen, QList<bool>(enabledSeen.size(), true)) << c.name;
+        EXPECT_EQ(host.lockAcquired, 0) << c.name;
+        EXPECT_TRUE(transport.sent.isEmpty()) << c.name;
+        delete form;
+    }
+}
+
+TEST_F(FaxFormTest, HelpMenuOpensTheUserGuideAndTheAboutBox)
+{
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+    QStringList guides;
+    form->SetUserGuideOpener([&](const QString &language) { guides << language; });
+    auto *guide = form->findChild<QAction *>("mnuUserGuide");
+    auto *about = form->findChild<QAction *>("mnuAbout");
+    ASSERT_NE(guide, nullptr);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(guide->text(), GetLanguageText(80));
+    EXPECT_EQ(about->text(), GetLanguageText(421));
+    SetLanguage("Deutsch"); // the guide follows the language setting at the time it is opened
+    guide->trigger();
+    EXPECT_EQ(guides, QStringList{"Deutsch"});
+    presenter.shown.clear();
+    about->trigger();
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown[0].dialogName, "TWInfo");
+}
+
+// The order's sender fields come from the chosen sender profile.
+TEST_F(FaxFormTest, OrderCarriesTheSenderProfile)
+{
+    SetProfileSenderProfil(1, "Office");
+    SetProfileSenderProfileID(1, "3");
+    SetProfileSenderName(1, "Anna Smith");
+    SetProfileSenderCompany(1, "Acme");
+    SetProfileSenderTelephone(1, "030 11");
+    SetProfileSenderFax(1, "030 12");
+    SetProfileSenderMobile(1, "0170 13");
+    SetDefaultProfil("0");
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+    typeEntry(form, "040 1");
+    ASSERT_EQ(form->SendFax(), 0);
+    ASSERT_EQ(transport.sent.size(), 1);
+    TFaxMessageConverter order;
+    order.Parse(transport.sent[0].BodyText);
+    EXPECT_EQ(order.senderName, "Anna Smith");
+    EXPECT_EQ(order.senderCompany, "Acme");
+    EXPECT_EQ(order.senderTelephone, "030 11");
+    EXPECT_EQ(order.senderFax, "030 12");
+    EXPECT_EQ(order.senderMobilePhone, "0170 13");
+    EXPECT_EQ(transport.sent[0].FromText, "Anna Smith");
+}
+
+TEST_F(FaxFormTest, OverlongEntryIsRefusedWithABox)
+{
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+    edit(form)->setText("x" + QString(600, u' ') + "y<1a>");
+    QTest::keyClick(edit(form), Qt::Key_Return);
+    EXPECT_EQ(form->Recipients().Count(), 0);
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown[0].caption, GetLanguageText(218));
+    EXPECT_EQ(presenter.shown[0].text, FormatText(GetLanguageText(80370), {FaxNumberRules::kMaxEntryLength}));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -152,6 +153,73 @@ TEST(BlackWhiteConversion, ErrorDiffusionFromTheBottomRowWithTruncatedShares)
     EXPECT_TRUE(isWhite(grey, 0, 0));
     EXPECT_GT(whiteCount(grey), 64);
     EXPECT_LT(whiteCount(grey), 192);
+}
+
+namespace {
+
+// The error diffusion as written down: one (width + 1) x (height + 1) array, row 0 the bottom row,
+// every share added where it lands. The converter works row by row (and two rows at once); it
+// must give the same pixels.
+QImage referenceDiffusion(const QImage &colour, int kind, const TRandomByte &random)
+{
+    static const int matrix[4][4] = {{15, 143, 47, 175}, {207, 79, 239, 111}, {63, 191, 31, 159}, {255, 127, 223, 95}};
+    const int w = colour.width(), h = colour.height();
+    std::vector<std::vector<int>> cell(size_t(h + 1), std::vector<int>(size_t(w + 1), 0));
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = colour.pixel(x, h - 1 - row);
+            cell[size_t(row)][size_t(x)] = (76 * qRed(p) + 151 * qGreen(p) + 29 * qBlue(p)) / 256;
+        }
+    QImage out(w, h, QImage::Format_Mono);
+    out.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            const int t = kind == 1 ? 128 : kind == 7 ? matrix[row % 4][x % 4] : random();
+            const int v = cell[size_t(row)][size_t(x)];
+            const int o = v < t ? 0 : 255;
+            const int e = v - o;
+            cell[size_t(row)][size_t(x + 1)] += 7 * e / 16;
+            if (x > 0)
+                cell[size_t(row + 1)][size_t(x - 1)] += 3 * e / 16;
+            cell[size_t(row + 1)][size_t(x)] += 5 * e / 16;
+            cell[size_t(row + 1)][size_t(x + 1)] += e / 16;
+            out.setPixel(x, h - 1 - row, o ? 1 : 0);
+        }
+    return out;
+}
+
+QImage noisyColourPage(int width, int height, quint32 seed)
+{
+    std::mt19937 generator(seed);
+    QImage page(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const quint32 r = generator();
+            page.setPixel(x, y, qRgb(int(r & 0xff), int((r >> 8) & 0xff), int((r >> 16) & 0xff)));
+        }
+    return page;
+}
+
+} // namespace
+
+TEST(BlackWhiteConversion, ErrorDiffusionMatchesTheWrittenAlgorithm)
+{
+    // Odd and even heights (rows are done in pairs), widths around the byte and 16-pixel edges.
+    const QSize sizes[] = {{1, 1}, {2, 1}, {1, 2}, {3, 3}, {8, 2}, {17, 5}, {33, 8}, {64, 9}};
+    for (const QSize size : sizes)
+        for (int kind : {1, 7, 8}) {
+            const QImage colour = noisyColourPage(size.width(), size.height(), quint32(size.width() * 31 + kind));
+            std::mt19937 a(5), b(5);
+            std::uniform_int_distribution<int> byteA(0, 255), byteB(0, 255);
+            QImage converted = colour;
+            TBlackWhiteConversion::Color2BW(converted, kind, [&] { return byteA(a); });
+            const QImage expected = referenceDiffusion(colour, kind, [&] { return byteB(b); });
+            ASSERT_EQ(converted.size(), expected.size());
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x)
+                    ASSERT_EQ(converted.pixelIndex(x, y), expected.pixelIndex(x, y))
+                        << "kind " << kind << ", " << size.width() << "x" << size.height() << " at " << x << "," << y;
+        }
 }
 
 TEST(BlackWhiteConversion, SeededRandomGivesFixedOutput)

@@ -1,3 +1,4 @@
+#include "commons_clients/imaging/BlackWhiteConversion.h"
 #include "documents/imaging/BitmapFile.h"
 #include "documents/imaging/ImageError.h"
 #include "documents/imaging/TIFFConversion.h"
@@ -6,9 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using faxtest::patternPage;
 using faxtest::samePixels;
@@ -153,6 +157,45 @@ TEST(FaxTiff, UnreadablePagesGiveMinusOne)
     }
 }
 
+TEST(FaxTiff, PagesWithoutBitsOrSamplesTagAreRefused)
+{
+    // Both tags left out would default to 1 and pass as a fax page; each one missing must refuse it.
+    const struct
+    {
+        bool bits, samples;
+    } cases[] = {{false, true}, {true, false}, {false, false}, {true, true}};
+    for (const auto &c : cases) {
+        qvtest::Sandbox box;
+        const QString tiff = box.path("tags.tif");
+        TIFF *tif = TIFFOpen(tiff.toLocal8Bit().constData(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(16));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(4));
+        if (c.bits)
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+        if (c.samples)
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(4));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        std::vector<uint8_t> rows(4 * 2, 0xf0);
+        ASSERT_GE(TIFFWriteEncodedStrip(tif, 0, rows.data(), tmsize_t(rows.size())), 0);
+        TIFFWriteDirectory(tif);
+        TIFFClose(tif);
+        // libtiff writes BitsPerSample itself when it is left out: drop it from the file.
+        if (!c.bits) {
+            tif = TIFFOpen(tiff.toLocal8Bit().constData(), "r+");
+            ASSERT_NE(tif, nullptr);
+            TIFFUnsetField(tif, TIFFTAG_BITSPERSAMPLE);
+            TIFFRewriteDirectory(tif);
+            TIFFClose(tif);
+        }
+        const bool complete = c.bits && c.samples;
+        EXPECT_EQ(TTIFFConversion::ConvertFaxTIFFToBMP(tiff, box.path("out"), ""), complete ? 1 : -1)
+            << c.bits << c.samples;
+        EXPECT_EQ(page(tiff, 1).isNull(), !complete) << c.bits << c.samples;
+    }
+}
+
 TEST(FaxTiff, ShortOrCutStripsGiveNoGarbage)
 {
     qvtest::Sandbox box;
@@ -186,13 +229,15 @@ TEST(FaxTiff, ShortOrCutStripsGiveNoGarbage)
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(80));
     TIFFRewriteDirectory(tif);
     TIFFClose(tif);
+    // The decoder reports the early end as a warning, not a failure: the page is read in full.
     const QImage longer = page(g4, 1);
-    if (!longer.isNull()) {
-        ASSERT_EQ(longer.height(), 80);
-        for (int y = 41; y < 80; ++y)
-            for (int x = 0; x < 64; ++x)
-                ASSERT_EQ(longer.pixelIndex(x, y), 1) << x << "," << y;
-    }
+    ASSERT_FALSE(longer.isNull());
+    ASSERT_EQ(longer.size(), QSize(64, 80));
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(longer.pixelIndex(x, y), y < 40 ? 0 : 1) << x << "," << y;
+    EXPECT_EQ(TTIFFConversion::ConvertFaxTIFFToBMP(g4, box.path("out5"), ""), 1);
+    EXPECT_TRUE(samePixels(TBitmapFile::Load(box.path("out5/001.bmp")), longer));
 }
 
 TEST(FaxTiff, WriterTurnsSidewaysPagesAndDithersColour)
@@ -219,6 +264,60 @@ TEST(FaxTiff, WriterTurnsSidewaysPagesAndDithersColour)
     EXPECT_EQ(dithered.pixelIndex(0, 99), 1); // 2x2 pattern from the bottom row
     EXPECT_EQ(dithered.pixelIndex(1, 99), 0);
     EXPECT_EQ(dithered.pixelIndex(1, 98), 1);
+}
+
+namespace {
+
+// The same picture as a BMP whose rows are stored top row first (negative height).
+QByteArray topDownBmp(const QByteArray &bottomUp)
+{
+    QByteArray out = bottomUp;
+    const auto at = [&](int offset) {
+        qint32 v;
+        std::memcpy(&v, bottomUp.constData() + offset, 4);
+        return v;
+    };
+    const qint32 pixels = at(10), width = at(18), height = at(22);
+    const qint32 negative = -height;
+    std::memcpy(out.data() + 22, &negative, 4);
+    const qsizetype stride = (qsizetype(width) * 3 + 3) / 4 * 4;
+    for (qint32 row = 0; row < height; ++row)
+        std::memcpy(out.data() + pixels + row * stride, bottomUp.constData() + pixels + (height - 1 - row) * stride,
+                    size_t(stride));
+    return out;
+}
+
+} // namespace
+
+TEST(FaxTiff, ColourBmpPagesGiveThePixelsOfTheConvertedBitmap)
+{
+    // 24-bit BMP pages are dithered while they are read; the pixels must be those of loading the
+    // page and converting it, for every kind, odd sizes and rows stored either way.
+    const QSize sizes[] = {{37, 11}, {64, 2}, {203, 7}};
+    for (const QSize size : sizes) {
+        qvtest::Sandbox box;
+        QImage colour(size, QImage::Format_RGB888);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                colour.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xff, (x * x + y * 5) & 0xff, (y * 29 + x * 3) & 0xff));
+        const QString bottomUp = box.path("bottomup.bmp"), topDown = box.path("topdown.bmp");
+        ASSERT_TRUE(TBitmapFile::Save(colour, bottomUp));
+        ASSERT_EQ(faxtest::bmpBits(bottomUp), 24);
+        ASSERT_TRUE(qvtest::writeFile(topDown, topDownBmp(qvtest::readFile(bottomUp))));
+        ASSERT_EQ(TBitmapFile::Load(topDown), TBitmapFile::Load(bottomUp));
+        for (int kind = 1; kind <= 8; ++kind)
+            for (const QString &bmp : {bottomUp, topDown}) {
+                QImage expected = TBitmapFile::Load(bmp);
+                TBlackWhiteConversion::SeedRandom(11);
+                TBlackWhiteConversion::Color2BW(expected, kind);
+                const QString tiff = box.path("out.tif");
+                TBlackWhiteConversion::SeedRandom(11);
+                ASSERT_EQ(TTIFFConversion::ConvertFaxBMPToTIFF({bmp}, tiff, kind, 196, 204), 1);
+                EXPECT_TRUE(samePixels(page(tiff, 1), expected))
+                    << "kind " << kind << ", " << size.width() << "x" << size.height() << ", "
+                    << QFileInfo(bmp).fileName().toStdString();
+            }
+    }
 }
 
 TEST(FaxTiff, WriterFailuresRaiseAndLeaveNoFile)

@@ -61,6 +61,31 @@ TEST(PrinterPages, JpegColourTiffBecomesUprightBitmaps)
     EXPECT_TRUE(files.isEmpty());
 }
 
+TEST(PrinterPages, APageThatCannotBeDecodedLeavesTheOthers)
+{
+    qvtest::Sandbox box;
+    std::vector<faxtest::RawPage> pages(3);
+    for (auto &p : pages) {
+        p.width = 16;
+        p.height = 8;
+        p.bits = 8;
+        p.samples = 3;
+        p.photometric = PHOTOMETRIC_RGB;
+        p.data.assign(16 * 8 * 3, 200);
+    }
+    pages[1].photometric = PHOTOMETRIC_SEPARATED; // three inks: the colour reader refuses it
+    pages[1].samples = 3;
+    const QString tiff = box.path("job.tif");
+    ASSERT_TRUE(faxtest::writeRawTiff(tiff, pages));
+
+    QStringList files;
+    EXPECT_EQ(TTIFFConversion::ConvertTIFFJpegToBMPFiles(tiff, files), 2);
+    EXPECT_EQ(files, QStringList({box.path("1.bmp"), box.path("3.bmp")}));
+    for (const QString &file : std::as_const(files))
+        EXPECT_EQ(TBitmapFile::Load(file).size(), QSize(16, 8)) << file.toStdString();
+    EXPECT_FALSE(QFile::exists(box.path("2.bmp")));
+}
+
 TEST(PrinterPages, FittingToTheFaxPage)
 {
     struct Case

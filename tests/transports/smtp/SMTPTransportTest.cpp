@@ -2,6 +2,7 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "tests/common/SmtpPeerFixture.h"
+#include "transports/mime/MailAddress.h"
 #include "transports/smtp/SMTPConnector.h"
 
 #include <QCryptographicHash>
@@ -193,6 +194,34 @@ TEST_F(SMTPTransportTest, SendsTheFaxMailEndToEnd)
     EXPECT_EQ(pdf["content_type"].toString(), "application/pdf");
     EXPECT_EQ(pdf["filename"].toString(), "Überweisung (1).pdf");
     EXPECT_EQ(pdf["size"].toInt(), 13);
+}
+
+TEST_F(SMTPTransportTest, NumbersWithBlanksAndAnEncodedSenderNameArriveIntact)
+{
+    startServer({"--mechanisms", "PLAIN", "--user", "u", "--password", "pw"});
+    SetSMTPSenderEmail("Jäger Fax <sender@example.test>");
+    const QString number = "+49 30 1234567";
+    TMailObject mail = faxMail(LocalPartOf(number) + "@fax.example.test");
+    QString messageId;
+    TErrorObject error;
+    ASSERT_TRUE(transport.SendMail(messageId, mail, error)) << error.FErrorMessage.toStdString();
+
+    ASSERT_EQ(deliveredMessages().size(), 1);
+    const QJsonArray rcpt = envelope(0)["rcpt_tos"].toArray();
+    ASSERT_EQ(rcpt.size(), 1);
+    EXPECT_EQ(rcpt[0].toString(), "\"+49 30 1234567\"@fax.example.test");
+    const QJsonObject message = inspect(deliveredMessages().first());
+    EXPECT_TRUE(message["defects"].toArray().isEmpty());
+    const QJsonObject addresses = message["addresses"].toObject();
+    const QJsonArray to = addresses["To"].toArray();
+    ASSERT_EQ(to.size(), 1);
+    EXPECT_EQ(to[0].toObject()["username"].toString(), number);
+    EXPECT_EQ(to[0].toObject()["domain"].toString(), "fax.example.test");
+    const QJsonArray from = addresses["From"].toArray();
+    ASSERT_EQ(from.size(), 1);
+    EXPECT_EQ(from[0].toObject()["display_name"].toString(), "Jäger Fax");
+    EXPECT_EQ(from[0].toObject()["username"].toString(), "sender");
+    EXPECT_EQ(from[0].toObject()["domain"].toString(), "example.test");
 }
 
 TEST_F(SMTPTransportTest, SendFailuresGiveText221)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <vector>
+
+// Reads the rows of an uncompressed 24-bit BMP file straight from the file, without decoding the
+// picture into an image first. Other BMP kinds are not opened; callers load them the general way.
+class TBmpRowReader
+{
+public:
+    // False when the file is not a complete uncompressed 24-bit BMP.
+    bool Open(const QString &path);
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+    // Row counted from the bottom row of the picture, as 32-bit pixels (blue, green, red, 0xff);
+    // valid while the next row is read too (rows are read in pairs).
+    const quint32 *BottomUpRow(int row);
+
+private:
+    QFile m_file;
+    QByteArray m_data; // the file's bytes when it cannot be mapped
+    const uchar *m_bytes = nullptr;
+    qint64 m_pixelsOffset = 0;
+    qint64 m_stride = 0;
+    bool m_topDown = false;
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<quint32> m_rows[2];
+};
