@@ -27,6 +27,7 @@ TClientControllerServices CoreClientControllerServices()
     services.GetErrorDir = [] { return GetErrorDir(); };
     services.GetAccountType = [] { return int(GetAccountType()); };
     services.SetQuorvaneClientPath = [](const QString &path) { SetQuorvaneClientPath(path); };
+    services.SetSendQualitaet = [](int value) { SetSendQualitaet(value); };
     services.GetWorkTempFolder = [] { return GetWorkTempFolder(); };
     services.GetTemplatesFolder = [] { return GetTemplatesFolder(); };
     services.ProgramFolder = [] { return QCoreApplication::applicationDirPath(); };

@@ -49,6 +49,7 @@ struct TClientControllerServices
     std::function<QString()> GetErrorDir;
     std::function<int()> GetAccountType;
     std::function<void(const QString &)> SetQuorvaneClientPath;
+    std::function<void(int)> SetSendQualitaet;
 
     // Folders and helpers.
     std::function<QString()> GetWorkTempFolder;

@@ -1,6 +1,5 @@
 #include "client/core/FaxClientController.h"
 
-#include "client/compose/ComposeRecipients.h"
 #include "client/faxserver/FaxServerAddress.h"
 #include "client/faxserver/FaxServerUi.h"
 #include "commons_clients/records/FaxEx.h"
@@ -15,10 +14,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 
 TFaxClientController *fcc = nullptr;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcController, "qv.controller")
 
 QString withSlash(const QString &folder)
 {
@@ -81,6 +83,14 @@ IFaxServerUi &silentFaxServerUi()
 
 QString formatOrderTime(const QDateTime &time) { return time.toString(QStringLiteral("dd.MM.yyyy hh:mm")); }
 
+QString cleanRecipientField(const QString &field)
+{
+    QString cleaned = field.trimmed();
+    cleaned.remove(QLatin1Char(','));
+    cleaned.remove(QLatin1Char(';'));
+    return cleaned;
+}
+
 } // namespace
 
 TFaxClientController::TFaxClientController(TClientControllerServices services) : _services(std::move(services))
@@ -108,10 +118,12 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
         const auto folder = _services.GetTemplatesFolder;
         _faxServerEnvironment.TemplatesFolder = [folder] { return withSlash(folder()); };
     }
+    // The journals ask for the owner through the transport, which reconnects a closed connection.
     _faxServerEnvironment.OwnerEmail = [this] {
-        TOwnerInfo owner;
+        IClientTransport *layer = nullptr;
         TErrorObject error;
-        if (!IsConnectionReady() || !_transportLayer->GetOwnerInfo(owner, false, error))
+        TOwnerInfo owner;
+        if (!GetTransportLayer(layer, error) || !layer || !layer->GetOwnerInfo(owner, false, error))
             return QString();
         return owner.EmailAddress;
     };
@@ -240,8 +252,9 @@ void TFaxClientController::LoadExtensions()
 {
     // Only the fax server's own list counts: without it, a file of that name that anyone put into
     // the work folder is discarded unread, so the list stays empty and the client converts.
-    if (!_faxServerEnvironment.IsIP || !_faxServerEnvironment.IsIP())
-        QFile::remove(withSlash(_faxServerEnvironment.WorkTempFolder()) + QStringLiteral("Extensions.xml"));
+    const QString work = _faxServerEnvironment.WorkTempFolder ? _faxServerEnvironment.WorkTempFolder() : QString();
+    if ((!_faxServerEnvironment.IsIP || !_faxServerEnvironment.IsIP()) && !work.isEmpty())
+        QFile::remove(withSlash(work) + QStringLiteral("Extensions.xml"));
     _catalogue->LoadExtensions();
 }
 
@@ -282,10 +295,11 @@ bool TFaxClientController::PrinterDeInit(TErrorObject &error)
 
 bool TFaxClientController::SetResolution(int value, bool store)
 {
-    if (_printerInitError || !_quorvanePrinter)
+    if (_printerInitError)
         return false;
-    Q_UNUSED(store) // the send-quality setting is written by the settings form's caller
-    return _quorvanePrinter->SetResolution(value);
+    if (store && _services.SetSendQualitaet)
+        _services.SetSendQualitaet(value);
+    return _quorvanePrinter && _quorvanePrinter->SetResolution(value);
 }
 
 void TFaxClientController::ScanEngineInit()
@@ -416,6 +430,59 @@ QString TFaxClientController::MassFaxAddress(const QString &faxserverEMail, cons
     return TFaxServerAddress::SubstituteNumbers(faxserverEMail, faxNumbers);
 }
 
+bool TFaxClientController::MassFaxRecipientsText(const QString &faxNumbers, const QString &receiverName,
+                                                 const QString &receiverPhone, const QString &receiverCompany,
+                                                 QString &recipients)
+{
+    // The receiver's fields are cleaned of "," and ";" as the compose form does, so the text keeps
+    // its shape; they are the same for every number, so they are cleaned once.
+    const QString name = cleanRecipientField(receiverName);
+    const QString phone = cleanRecipientField(receiverPhone);
+    const QString company = cleanRecipientField(receiverCompany);
+    const qsizetype fixedLength = name.size() + phone.size() + company.size() + 4; // 3 commas and ";"
+
+    // Numbers are cut off at each ";", the rest trimmed in front (blanks after the last ";" end the
+    // list). Positions instead of copies of the rest keep this linear in the length of the list.
+    const QStringView list(faxNumbers);
+    QList<QStringView> numbers;
+    qsizetype length = 0;
+    qsizetype pos = 0;
+    bool first = true;
+    while (true) {
+        if (!first)
+            while (pos < list.size() && list[pos].isSpace())
+                ++pos;
+        if (pos >= list.size())
+            break;
+        first = false;
+        qsizetype end = list.indexOf(QLatin1Char(';'), pos);
+        if (end < 0)
+            end = list.size();
+        const QStringView number = list.mid(pos, end - pos).trimmed();
+        length += fixedLength + number.size();
+        if (length - 1 > kMaxMassFaxRecipientsText)
+            return false;
+        numbers.append(number);
+        pos = end + 1;
+    }
+
+    QString text;
+    text.reserve(qMax<qsizetype>(length - 1, 0));
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(';');
+        text += name;
+        text += QLatin1Char(',');
+        text += numbers[i];
+        text += QLatin1Char(',');
+        text += phone;
+        text += QLatin1Char(',');
+        text += company;
+    }
+    recipients = text;
+    return true;
+}
+
 bool TFaxClientController::isInsideWorkFolder(const QString &file) const
 {
     const QString folder =
@@ -427,13 +494,20 @@ bool TFaxClientController::isInsideWorkFolder(const QString &file) const
 int TFaxClientController::SendFaxEx()
 {
     const QString folder = _services.GetWorkTempFolder ? _services.GetWorkTempFolder() : _tempFolder;
+    // Without a usable work folder there is no job file (never one relative to the current folder).
+    if (folder.isEmpty())
+        return -1;
     const QString file = TFaxEx::JobFilePath(withSlash(folder));
-    if (!QFileInfo::exists(file))
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
         return -1;
     TFaxEx job;
     int result = -1; // a job file that cannot be read is a failed job, not a sent one
-    if (job.LoadFaxExFromFile(file))
+    QString error;
+    if (job.LoadFaxExFromFile(file, &error))
         result = SendFaxEx(job);
+    else
+        qCWarning(lcController).noquote() << "Mass-fax job not sent:" << error;
     QFile::remove(file);
     return result;
 }
@@ -499,17 +573,11 @@ int TFaxClientController::SendFaxEx(const QString &faxNumbers, const QString &su
     order.CommonMessageID.clear();
     order.SendeQualitaet = QString::number(printQuality);
 
-    // One recipient per number, its name, phone and company cleaned of "," and ";" as the
-    // compose form does, so the recipients text keeps its shape.
-    TComposeRecipients recipients;
-    QString rest = faxNumbers;
-    while (!rest.isEmpty()) {
-        const qsizetype at = rest.indexOf(QLatin1Char(';'));
-        const QString number = at < 0 ? rest : rest.left(at);
-        rest = at < 0 ? QString() : rest.mid(at + 1).trimmed();
-        recipients.Append(TRecipient{receiverCompany, receiverPhone, number, receiverName});
+    if (!MassFaxRecipientsText(faxNumbers, receiverName, receiverPhone, receiverCompany, order.recipients)) {
+        qCWarning(lcController) << "Mass-fax job not sent: its recipients exceed" << kMaxMassFaxRecipientsText
+                                << "characters of the order text";
+        return -1;
     }
-    order.recipients = recipients.RecipientsText();
 
     QDateTime delayTime;
     if (!delay.trimmed().isEmpty() && _services.ParseDateTimeText &&

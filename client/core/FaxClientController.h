@@ -89,6 +89,7 @@ public:
     QString ConvertedFile() const { return _convertedFile; }
     void SetConvertedFile(const QString &file) { _convertedFile = file; }
     bool IsCOMFax() const { return _isCOMFax; }
+    void SetCOMFax(bool value) { _isCOMFax = value; }
     bool Is2007Word() const { return _is2007Word; }
     QString FaxserverEMail() const { return _faxserverEMail; }
     QString TempFolder() const { return _tempFolder; }
@@ -98,6 +99,13 @@ public:
     static bool IsAcceptableFaxNumberList(const QString &faxNumbers);
     // The fax-server address with "<TO>" replaced by the numbers (quoted when there are several).
     static QString MassFaxAddress(const QString &faxserverEMail, const QString &faxNumbers);
+    // The order's recipients text: "name,number,phone,company" per number of the ";" list, joined
+    // by ";". False (and `recipients` unchanged) when it would exceed kMaxMassFaxRecipientsText.
+    static bool MassFaxRecipientsText(const QString &faxNumbers, const QString &receiverName,
+                                      const QString &receiverPhone, const QString &receiverCompany,
+                                      QString &recipients);
+    // The order text travels as one mail body; a job whose recipients need more is refused.
+    static constexpr qsizetype kMaxMassFaxRecipientsText = 16 * 1024 * 1024;
 
 private:
     void showTransportError(const TErrorObject &error);

@@ -1,11 +1,15 @@
 #include "commons_clients/records/FaxEx.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -353,16 +357,45 @@ bool TFaxEx::SaveFaxExToFile(const QString &fileName, QString *errorMessage) con
 
 bool TFaxEx::LoadFaxExFromFile(const QString &fileName, QString *errorMessage)
 {
-    const QFileInfo info(fileName);
-    // Only a regular file: opening a FIFO or device for reading could block.
-    if (!info.exists() || !info.isFile())
-        return SetError(errorMessage, QStringLiteral("Cannot read %1: no such file").arg(fileName));
-    if (info.size() > MaxFileSize)
+    // Opened without following a link and without blocking (a FIFO put in its place would block
+    // the open), then judged by what was opened, not by what the name showed a moment before.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int openError = errno;
+        if (openError == ELOOP)
+            return SetError(errorMessage, QStringLiteral("Invalid job file %1: a link").arg(fileName));
+        return SetError(
+            errorMessage,
+            QStringLiteral("Cannot read %1: %2").arg(fileName, QString::fromLocal8Bit(strerror(openError))));
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return SetError(errorMessage, QStringLiteral("Invalid job file %1: not a regular file").arg(fileName));
+    // A job runs with this user's account: a file someone else put there is not this user's job.
+    if (st.st_uid != ::geteuid())
+        return SetError(errorMessage, QStringLiteral("Invalid job file %1: owned by another user").arg(fileName));
+    if (st.st_size > MaxFileSize)
         return SetError(errorMessage, QStringLiteral("Invalid job file %1: larger than 1 MiB").arg(fileName));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return SetError(errorMessage, QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
-    const QByteArray text = file.read(MaxFileSize + 1);
+    QByteArray text(MaxFileSize + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + filled, size_t(text.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return SetError(
+                errorMessage,
+                QStringLiteral("Cannot read %1: %2").arg(fileName, QString::fromLocal8Bit(strerror(errno))));
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    text.truncate(filled);
     QString error;
     if (!FromComponentText(text, &error))
         return SetError(errorMessage, fileName + QStringLiteral(": ") + error);

@@ -42,7 +42,8 @@ public:
 
     // Replaces the file as a whole; a failed write leaves no partial file.
     bool SaveFaxExToFile(const QString &fileName, QString *errorMessage = nullptr) const;
-    // Properties missing from the file keep their value.
+    // Properties missing from the file keep their value. Reads only a regular file of this user,
+    // not a link, of at most MaxFileSize bytes; anything else is refused without blocking.
     bool LoadFaxExFromFile(const QString &fileName, QString *errorMessage = nullptr);
 
     // Job files are small; anything larger is refused unread.

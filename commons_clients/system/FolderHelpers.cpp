@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcFolders, "qv.folders")
 
 QString withSlash(const QString &path) { return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/'; }
 
@@ -25,13 +28,16 @@ bool ensureFolder(const QString &folder)
     return true;
 }
 
-// The system work folder, created private; empty when the per-user temporary folder is refused.
+// The system work folder, created private; empty when it or the per-user temporary folder is
+// refused (a link, another user's folder, or one that others may enter).
 QString systemWorkFolderCreated()
 {
     const QString folder = GetSystemTempWorkFolder();
-    if (!folder.isEmpty())
-        UserFolders::EnsurePrivateFolder(folder);
-    return folder;
+    QString error;
+    if (folder.isEmpty() || UserFolders::EnsurePrivateFolder(folder, &error))
+        return folder;
+    qCWarning(lcFolders).noquote() << "Work folder refused:" << error;
+    return QString();
 }
 
 } // namespace
@@ -49,8 +55,14 @@ QString GetWorkTempFolder()
     if (GetIsUseSystemTemp())
         return systemWorkFolderCreated();
     const QString folder = withSlash(GetTempFolder().trimmed());
-    if (!folder.isEmpty() && ensureFolder(folder))
-        return folder;
+    if (!folder.isEmpty() && ensureFolder(folder)) {
+        // Job files found here are sent with this user's account: a folder that others may write
+        // to (or that is a link to one) cannot be the work folder.
+        QString error;
+        if (UserFolders::EnsurePrivateFolder(folder, &error))
+            return folder;
+        qCWarning(lcFolders).noquote() << "Work folder refused:" << error;
+    }
     SetIsUseSystemTemp(true);
     return systemWorkFolderCreated();
 }

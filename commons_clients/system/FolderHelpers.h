@@ -11,8 +11,9 @@ QString GetSystemTempWorkFolder();
 
 // The work folder, created when missing (mode 0700): the system work folder while the setting
 // IsUseSystemTemp is on; else the setting TempFolder (a single %VAR% macro expanded). When that
-// is empty or cannot be created, the system work folder is used and IsUseSystemTemp switched on.
-// Empty only when the per-user temporary folder is refused.
+// is empty, cannot be created or is not private (a link, another user's, or open to others), the
+// system work folder is used and IsUseSystemTemp switched on. Empty when the system work folder
+// or the per-user temporary folder is refused the same way (the reason is logged).
 QString GetWorkTempFolder();
 
 // GetWorkTempFolder() + "templates/".

@@ -1,9 +1,12 @@
-"""Prints the structure of a stored mail (.eml) as JSON, read with Python's email package."""
+"""Prints the structure of a stored mail (.eml) as JSON, read with Python's email package.
+
+With a folder as second argument, attachments are also saved there under their file names."""
 
 import email
 import email.policy
 import hashlib
 import json
+import os
 import sys
 
 
@@ -40,6 +43,9 @@ def main():
             "sha256": hashlib.sha256(payload).hexdigest(),
             "defects": [str(d) for d in part.defects],
         }
+        if len(sys.argv) > 2 and part.get_filename():
+            with open(os.path.join(sys.argv[2], os.path.basename(part.get_filename())), "wb") as out:
+                out.write(payload)
         if part.get_content_maintype() == "text":
             entry["text"] = part.get_content()
         result["parts"].append(entry)

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -803,6 +804,18 @@ QStringList TFaxForm::GetAttachmentFileList() const
     for (int i = 0; i < ui.lvAttachments->topLevelItemCount(); ++i)
         files << ui.lvAttachments->topLevelItem(i)->data(0, Qt::UserRole).toString();
     return files;
+}
+
+void TFaxForm::AddAttachmentFile(const QString &file)
+{
+    const QFileInfo info(file);
+    auto *item = new QTreeWidgetItem(ui.lvAttachments);
+    item->setText(0, info.fileName());
+    item->setText(1, QStringLiteral("%1 KB").arg((info.size() + 1023) / 1024));
+    item->setText(2, info.absolutePath());
+    item->setData(0, Qt::UserRole, info.absoluteFilePath());
+    _Modified = true;
+    UpdateFormState();
 }
 
 TFaxMessageConverter TFaxForm::BuildFaxMessageConverter(bool asFile)

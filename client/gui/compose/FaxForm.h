@@ -109,6 +109,9 @@ public:
     void SetSendDateTime(const QDateTime &t);
     void SetProfileFromOutside(const TProfile &profile) { _profileFromOutside = profile; }
     QStringList GetAttachmentFileList() const;
+    // A file made for this fax (captured pages) shown and sent as an attachment.
+    void AddAttachmentFile(const QString &file);
+    int PrintQuality() const { return _printQualitaet; }
 
     // Properties.
     bool ShowDialogs() const { return _ShowDialogs; }

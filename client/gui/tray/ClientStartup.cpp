@@ -8,6 +8,9 @@
 #include "client/gui/tray/ProgramClientDialogs.h"
 #include "client/gui/tray/Splash.h"
 #include "client/ipc/ClientSocketPaths.h"
+#include "commons_clients/settings/Settings.h"
+#include "documents/capture/QuorvanePrinter.h"
+#include "platform/printing/PrintQueue.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -41,11 +44,18 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
     services.Dialogs.reset(); // no window on the installer's paths
     fcc = new TFaxClientController(services);
     QCoreApplication::processEvents();
+    // The queue where CUPS runs; the direct print path serves without it.
+    const QString queue =
+        GetFaxprinter().trimmed().isEmpty() ? TQuorvanePrinter::DefaultPrinterName : GetFaxprinter().trimmed();
+    QString queueError;
     if (action == TStartupSwitch::InstallPrinter) {
+        TPrintQueue::Install(queue, QCoreApplication::applicationDirPath() + QStringLiteral("/quorvaneclientprinter"),
+                             queueError);
         fcc->PrinterInit(false);
     } else {
         TErrorObject ignored;
         fcc->PrinterDeInit(ignored);
+        TPrintQueue::Remove(queue, queueError);
     }
     delete fcc;
     fcc = nullptr;

@@ -1,5 +1,7 @@
 #include "client/gui/tray/DefaultClientControllerServices.h"
 
+#include "client/capture/CaptureServices.h"
+#include "client/gui/capture/ComposeCaptureForms.h"
 #include "client/gui/compose/ControllerComposeHost.h"
 #include "client/gui/journal/JournalWindows.h"
 #include "client/gui/journal/QtFaxServerUi.h"
@@ -19,5 +21,6 @@ TClientControllerServices DefaultClientControllerServices()
     services.CreateFormCollection = [] {
         return std::unique_ptr<TFaxFormCollection>(std::make_unique<TWidgetFormCollection>());
     };
+    AddCaptureServices(services, std::make_shared<TComposeCaptureForms>());
     return services;
 }

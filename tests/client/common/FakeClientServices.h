@@ -97,5 +97,8 @@ inline TClientControllerServices TestControllerServices(const QString &workFolde
     services.Dialogs = std::move(dialogs);
     services.DeleteFolder = [](const QString &) { return true; };
     services.FaxServerUi = std::make_shared<RecordingFaxServerUi>();
+    services.CreatePrinter = nullptr;
+    services.CreateScanEngine = nullptr;
+    services.ConvertFile = nullptr;
     return services;
 }

@@ -12,10 +12,14 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -305,6 +309,184 @@ TEST_F(ControllerTest, JobFileIsReadSentAndDeleted)
     EXPECT_EQ(controller->SendFaxEx(), -1);
     EXPECT_FALSE(QFile::exists(jobFile));
     EXPECT_EQ(factory->state.sent.size(), 1);
+}
+
+TEST_F(ControllerTest, MassFaxRecipientsOfLongNumberLists)
+{
+    const struct
+    {
+        const char *what;
+        QString numbers;
+        QString recipients;
+    } table[] = {
+        {"blanks around numbers", " 0301234 ;  0407654 ", "R,0301234,P,C;R,0407654,P,C"},
+        {"empty number in the middle", "1;;2", "R,1,P,C;R,,P,C;R,2,P,C"},
+        {"empty first number", ";1", "R,,P,C;R,1,P,C"},
+        {"final separator and blanks", "1;2; ", "R,1,P,C;R,2,P,C"},
+    };
+    for (const auto &row : table) {
+        QString recipients;
+        ASSERT_TRUE(TFaxClientController::MassFaxRecipientsText(row.numbers, "R", "P", "C", recipients)) << row.what;
+        EXPECT_EQ(recipients, row.recipients) << row.what;
+    }
+
+    // 400,000 numbers go out as one job with every number in order.
+    QStringList numbers;
+    for (int i = 0; i < 400000; ++i)
+        numbers << QString::number(3000000 + i);
+    QString recipients;
+    ASSERT_TRUE(TFaxClientController::MassFaxRecipientsText(numbers.join(';'), "", "", "", recipients));
+    const QStringList entries = recipients.split(';');
+    ASSERT_EQ(entries.size(), numbers.size());
+    EXPECT_EQ(entries.first(), ",3000000,,");
+    EXPECT_EQ(entries.last(), ",3399999,,");
+
+    // A long receiver name repeated per number would outgrow the order text: refused, unchanged.
+    const QString name(1000, u'n');
+    const QString many = QStringLiteral("0301234;").repeated(20000);
+    recipients = "kept";
+    EXPECT_FALSE(TFaxClientController::MassFaxRecipientsText(many, name, "P", "C", recipients));
+    EXPECT_EQ(recipients, "kept");
+    auto controller = makeController();
+    controller->SetTiffSupport(false);
+    EXPECT_EQ(controller->SendFaxEx(many, "s", "b", "", -5, -4, name, "C", "P", "", "", "", "", "", 0, 0, 0, ""), -1);
+    EXPECT_TRUE(factory->state.sent.isEmpty());
+    // The same numbers with a short name are within the bound and go out.
+    EXPECT_EQ(controller->SendFaxEx(many, "s", "b", "", -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""), 1);
+    ASSERT_EQ(factory->state.sent.size(), 1);
+    EXPECT_EQ(orderOf(factory->state.sent[0]).recipients.count(u';'), 19999);
+}
+
+TEST_F(ControllerTest, JobFileThatIsNoRegularFileIsRefusedAndRemoved)
+{
+    auto controller = makeController();
+    controller->SetTiffSupport(false);
+    const QString jobFile = TFaxEx::JobFilePath(work);
+    TFaxEx job;
+    job.FaxNumbers = "0301234";
+    const QString elsewhere = sandbox.path("elsewhere.xml");
+    ASSERT_TRUE(job.SaveFaxExToFile(elsewhere));
+
+    ASSERT_TRUE(QFile::link(elsewhere, jobFile));
+    EXPECT_EQ(controller->SendFaxEx(), -1);
+    EXPECT_FALSE(QFileInfo(jobFile).isSymLink());
+    EXPECT_TRUE(QFile::exists(elsewhere));
+
+    ASSERT_EQ(mkfifo(QFile::encodeName(jobFile).constData(), 0600), 0);
+    EXPECT_EQ(controller->SendFaxEx(), -1); // returns at once instead of waiting for a writer
+    EXPECT_FALSE(QFileInfo::exists(jobFile));
+    EXPECT_TRUE(factory->state.sent.isEmpty());
+}
+
+TEST_F(ControllerTest, JobFileOfAnotherUserIsNotSent)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing a file's owner needs root";
+    auto controller = makeController();
+    controller->SetTiffSupport(false);
+    const QString jobFile = TFaxEx::JobFilePath(work);
+    TFaxEx job;
+    job.FaxNumbers = "0301234";
+    ASSERT_TRUE(job.SaveFaxExToFile(jobFile));
+    ASSERT_EQ(::chown(QFile::encodeName(jobFile).constData(), 65534, 65534), 0);
+    EXPECT_EQ(controller->SendFaxEx(), -1);
+    EXPECT_TRUE(factory->state.sent.isEmpty());
+}
+
+TEST_F(ControllerTest, WithoutAWorkFolderNoJobIsRead)
+{
+    // A job file in the current folder must not be taken for the job of a refused work folder.
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(sandbox.root()));
+    TFaxEx job;
+    job.FaxNumbers = "0301234";
+    ASSERT_TRUE(job.SaveFaxExToFile(sandbox.path(TFaxEx::JobFileName())));
+    ASSERT_TRUE(qvtest::writeFile(sandbox.path("Extensions.xml"), "kept"));
+    TClientControllerServices services = TestControllerServices(work, factory, dialogs);
+    services.GetWorkTempFolder = [] { return QString(); };
+    {
+        TFaxClientController controller(services);
+        controller.SetTiffSupport(false);
+        EXPECT_EQ(controller.SendFaxEx(), -1);
+        controller.LoadExtensions();
+    }
+    QDir::setCurrent(current);
+    EXPECT_TRUE(factory->state.sent.isEmpty());
+    EXPECT_TRUE(QFile::exists(sandbox.path(TFaxEx::JobFileName())));
+    EXPECT_TRUE(QFile::exists(sandbox.path("Extensions.xml")));
+}
+
+TEST_F(ControllerTest, SetResolutionStoresTheSendQualityWhenAsked)
+{
+    class TFakePrinter : public IClientPrinter
+    {
+    public:
+        explicit TFakePrinter(bool initSucceeds, QList<int> &resolutions)
+            : m_initSucceeds(initSucceeds), m_resolutions(resolutions)
+        {
+        }
+        void SetTempFolder(const QString &) override {}
+        bool PrinterInit(TErrorObject &) override { return m_initSucceeds; }
+        bool PrinterDeInit(TErrorObject &) override { return true; }
+        bool SetResolution(int value) override { return m_resolutions.append(value), true; }
+        bool SendTiffAndTags(const QString &, const QString &) override { return false; }
+
+    private:
+        bool m_initSucceeds;
+        QList<int> &m_resolutions;
+    };
+    const struct
+    {
+        const char *what;
+        bool printerWorks;
+        bool store;
+        bool result;
+        QList<int> stored;
+        QList<int> resolutions;
+    } table[] = {
+        {"stored", true, true, true, {0}, {0}},
+        {"not stored", true, false, true, {}, {0}},
+        {"printer not initialised", false, true, false, {}, {}},
+    };
+    for (const auto &row : table) {
+        QList<int> stored;
+        QList<int> resolutions;
+        TClientControllerServices services = TestControllerServices(work, factory, dialogs);
+        const bool works = row.printerWorks;
+        services.CreatePrinter = [works, &resolutions] { return std::make_unique<TFakePrinter>(works, resolutions); };
+        services.SetSendQualitaet = [&stored](int value) { stored.append(value); };
+        TFaxClientController controller(services);
+        EXPECT_EQ(controller.SetResolution(0, row.store), row.result) << row.what;
+        EXPECT_EQ(stored, row.stored) << row.what;
+        EXPECT_EQ(resolutions, row.resolutions) << row.what;
+    }
+}
+
+TEST_F(ControllerTest, JournalsAskTheTransportForTheOwnerAndReconnect)
+{
+    const struct
+    {
+        const char *what;
+        bool connectSucceeds;
+        QString email;
+        int connects;
+    } table[] = {
+        {"closed connection is reopened", true, "owner@example.com", 1},
+        {"no connection", false, "", 1},
+    };
+    for (const auto &row : table) {
+        factory->state = TFakeTransport::State();
+        factory->state.connectSucceeds = row.connectSucceeds;
+        auto controller = makeController();
+        EXPECT_EQ(controller->FaxServerEnvironment().OwnerEmail(), row.email) << row.what;
+        EXPECT_EQ(factory->state.connects, row.connects) << row.what;
+    }
+    // An open connection is used as it is.
+    factory->state = TFakeTransport::State();
+    auto controller = makeController();
+    EXPECT_EQ(controller->FaxServerEnvironment().OwnerEmail(), "owner@example.com");
+    EXPECT_EQ(controller->FaxServerEnvironment().OwnerEmail(), "owner@example.com");
+    EXPECT_EQ(factory->state.connects, 1);
 }
 
 TEST_F(ControllerTest, JournalWithoutTheFaxServerSaysSo)

@@ -16,6 +16,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The running client in this process with the real SMTP transport, announced jobs through the
@@ -152,4 +154,20 @@ TEST_F(MassFaxEndToEndTest, DamagedJobFileFailsAndIsDeleted)
     EXPECT_EQ(announceJob(), -1);
     EXPECT_TRUE(deliveredMessages().isEmpty());
     EXPECT_FALSE(QFile::exists(TFaxEx::JobFilePath(work)));
+}
+
+// A shared temporary folder as work folder would let another user plant a job that goes out from
+// this user's account: the client works in its private folder instead.
+TEST_F(MassFaxEndToEndTest, JobPlantedInASharedTempFolderIsNotSent)
+{
+    const QString shared = m_sandbox->path("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    SetIsUseSystemTemp(false);
+    SetTempFolder(shared);
+    ASSERT_TRUE(job(QString()).SaveFaxExToFile(TFaxEx::JobFilePath(shared + "/")));
+
+    EXPECT_EQ(announceJob(), -1);
+    EXPECT_TRUE(deliveredMessages().isEmpty());
+    EXPECT_TRUE(GetIsUseSystemTemp());
 }

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -185,4 +190,107 @@ TEST(FaxEx, SaveAndLoadFiles)
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_FALSE(read.LoadFaxExFromFile(fifo, &error));
     EXPECT_EQ(read, job);
+}
+
+TEST(FaxEx, LoadsOnlyARegularFileOfThisUser)
+{
+    qvtest::Sandbox sandbox;
+    const TFaxEx job = EscapesJob();
+    const QString good = sandbox.path("good.xml");
+    ASSERT_TRUE(job.SaveFaxExToFile(good));
+    const QString fifo = sandbox.path("fifo.xml");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(good, sandbox.path("link.xml")));
+    ASSERT_TRUE(QFile::link("/dev/zero", sandbox.path("zero.xml")));
+    ASSERT_TRUE(QFile::link(fifo, sandbox.path("fifolink.xml")));
+    ASSERT_TRUE(QDir().mkpath(sandbox.path("folder.xml")));
+
+    const struct
+    {
+        const char *name;
+        const char *error;
+    } table[] = {
+        {"fifo.xml", "not a regular file"},
+        {"link.xml", "a link"},
+        {"zero.xml", "a link"},
+        {"fifolink.xml", "a link"},
+        {"folder.xml", "not a regular file"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        TFaxEx read;
+        QString error;
+        EXPECT_FALSE(read.LoadFaxExFromFile(sandbox.path(row.name), &error));
+        EXPECT_TRUE(error.contains(row.error)) << error.toStdString();
+        EXPECT_EQ(read, TFaxEx());
+    }
+}
+
+TEST(FaxEx, JobFileOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing a file's owner needs root";
+    qvtest::Sandbox sandbox;
+    const QString path = sandbox.path("FaxEx.xml");
+    ASSERT_TRUE(EscapesJob().SaveFaxExToFile(path));
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    TFaxEx read;
+    QString error;
+    EXPECT_FALSE(read.LoadFaxExFromFile(path, &error));
+    EXPECT_TRUE(error.contains("another user")) << error.toStdString();
+    EXPECT_EQ(read, TFaxEx());
+}
+
+// The name is swapped between a job file and a FIFO while the reader loads it over and over: the
+// reader must never wait in the FIFO for a writer.
+TEST(FaxEx, JobFileSwappedForAFifoDoesNotBlockTheReader)
+{
+    qvtest::Sandbox sandbox;
+    const QString path = sandbox.path("FaxEx.xml");
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray regular = QFile::encodeName(sandbox.path("regular.xml"));
+    // One FIFO, linked in under the job file's name again and again, so that its own name stays
+    // to release a reader caught in it.
+    const QByteArray fifo = QFile::encodeName(sandbox.path("fifo.xml"));
+    const QByteArray fifoLink = QFile::encodeName(sandbox.path("fifo-link.xml"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const QByteArray text = EscapesJob().ToComponentText();
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) {
+            qvtest::writeFile(QFile::decodeName(regular), text);
+            ::rename(regular.constData(), target.constData());
+            ::link(fifo.constData(), fifoLink.constData());
+            ::rename(fifoLink.constData(), target.constData());
+        }
+    });
+    std::atomic<int> loads{0};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        for (int i = 0; i < 3000; ++i, ++loads) {
+            TFaxEx read;
+            QString error;
+            if (read.LoadFaxExFromFile(path, &error)) {
+                EXPECT_EQ(read, EscapesJob());
+            }
+        }
+        done = true;
+    });
+    // A reader stuck in open() is released by a writer, so the test ends either way.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool blocked = !done;
+    const int loadsBeforeDeadline = loads;
+    stop = true;
+    swapper.join();
+    while (!done) {
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    reader.join();
+    EXPECT_FALSE(blocked) << "reader blocked after " << loadsBeforeDeadline << " loads";
 }

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -79,6 +81,53 @@ TEST_F(FolderHelpersTest, UnusableTempFolderFallsBackAndSwitchesToSystemTemp)
         SetTempFolder(temp);
         EXPECT_EQ(GetWorkTempFolder(), userTemp() + "Brimo/");
         EXPECT_TRUE(GetIsUseSystemTemp());
+    }
+}
+
+// A work folder that others may write to, or a link to one, would let them plant job files that
+// run with this user's account.
+TEST_F(FolderHelpersTest, WorkFolderThatIsNotPrivateIsRefused)
+{
+    const QString brimo = userTemp() + "Brimo";
+    const QString elsewhere = sandbox.path("elsewhere");
+    const QString shared = sandbox.path("shared");
+    const QString sharedLink = sandbox.path("sharedlink");
+    const struct
+    {
+        const char *what;
+        std::function<void()> prepare;
+        bool useSystemTemp;
+        QString tempFolder;
+        QString expected;
+    } table[] = {
+        {"system work folder is a link", [&] { QFile::link(elsewhere, brimo); }, true, QString(), QString()},
+        {"system work folder open to all", [&] { QDir().mkpath(brimo), ::chmod(QFile::encodeName(brimo), 0777); }, true,
+         QString(), QString()},
+        {"shared temp folder (1777)", [&] { QDir().mkpath(shared), ::chmod(QFile::encodeName(shared), 01777); }, false,
+         shared, userTemp() + "Brimo/"},
+        {"temp folder readable by the group", [&] { QDir().mkpath(shared), ::chmod(QFile::encodeName(shared), 0750); },
+         false, shared, userTemp() + "Brimo/"},
+        {"temp folder is a link to a private folder", [&] { QFile::link(elsewhere, sharedLink); }, false, sharedLink,
+         userTemp() + "Brimo/"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        QDir(userTemp()).removeRecursively();
+        QDir(shared).removeRecursively();
+        QFile::remove(sharedLink);
+        QDir().mkpath(userTemp());
+        ::chmod(QFile::encodeName(userTemp()), 0700);
+        QDir().mkpath(elsewhere);
+        ::chmod(QFile::encodeName(elsewhere), 0700);
+        row.prepare();
+        SetIsUseSystemTemp(row.useSystemTemp);
+        SetTempFolder(row.tempFolder);
+        EXPECT_EQ(GetWorkTempFolder().toStdString(), row.expected.toStdString());
+        EXPECT_EQ(GetOutgoingFaxFolder().toStdString(),
+                  (row.expected.isEmpty() ? QString() : row.expected + "OutgoingFax/").toStdString());
+        EXPECT_TRUE(GetIsUseSystemTemp());
+        EXPECT_FALSE(QFileInfo::exists(elsewhere + "/OutgoingFax"));
+        EXPECT_FALSE(QFileInfo::exists(shared + "/OutgoingFax"));
     }
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "documents/ordertext/FaxFields.h"
+
+#include <QObject>
+#include <QString>
+
+class TFaxClientController;
+
+// What the captured-pages routing needs of the compose windows; the program plugs in the real
+// forms, tests a recording fake. Forms are the entries of the controller's form collection.
+class ICaptureForms
+{
+public:
+    virtual ~ICaptureForms() = default;
+
+    struct TFormState
+    {
+        bool printedFromDragDrop = false;
+        bool printedAsAttachment = false;
+        bool faxWasSent = false;
+        int printQuality = -1;
+    };
+    // False when the entry is no compose form (or gone).
+    virtual bool State(QObject *form, TFormState &state) = 0;
+    virtual void ClearPrintFlags(QObject *form, bool dragDrop, bool attachment) = 0;
+    virtual void Attach(QObject *form, const QString &tiffFile) = 0;
+    virtual void AddFaxFields(QObject *form, const TFaxFields &fields, bool showMessages) = 0;
+    virtual void BringToFront(QObject *form) = 0;
+    // A new compose form for the controller's transport, registered in the form collection.
+    virtual QObject *NewForm(TFaxClientController &controller, bool showMessages) = 0;
+    // Sends the form's fax without dialogs, then closes and frees the form; the send result.
+    virtual int SendAndClose(QObject *form) = 0;
+    virtual void Show(QObject *form) = 0;
+
+    enum TAnswer { aYes, aNo, aCancel };
+    // The question of language text 265: with unsent forms three buttons (add, new, cancel),
+    // else two (new, cancel).
+    virtual TAnswer AskTarget(bool withUnsentForms) = 0;
+};

@@ -1,0 +1,31 @@
+#include "client/capture/CapturePrinter.h"
+
+#include "client/capture/ClientCapture.h"
+#include "documents/capture/QuorvanePrinter.h"
+
+TCapturePrinter::TCapturePrinter(std::shared_ptr<TClientCapture> capture)
+    : m_capture(std::move(capture)), m_printer(std::make_unique<TQuorvanePrinter>())
+{
+    m_capture->SetPrinter(m_printer.get());
+    QObject::connect(m_printer.get(), &TQuorvanePrinter::ConvertedReady, m_capture.get(),
+                     &TClientCapture::PrinterConvertedReady);
+}
+
+TCapturePrinter::~TCapturePrinter() = default;
+
+void TCapturePrinter::SetTempFolder(const QString &folder) { m_printer->SetTempFolder(folder); }
+
+bool TCapturePrinter::PrinterInit(TErrorObject &error) { return m_printer->PrinterInit(error); }
+
+bool TCapturePrinter::PrinterDeInit(TErrorObject &error) { return m_printer->PrinterDeInit(error); }
+
+bool TCapturePrinter::SetResolution(int value)
+{
+    m_printer->SetResolution(value);
+    return true;
+}
+
+bool TCapturePrinter::SendTiffAndTags(const QString &tiffName, const QString &tagsName)
+{
+    return m_printer->SendTiffAndTagsToPrinterObject(tiffName, tagsName);
+}

@@ -1,0 +1,22 @@
+#include "client/capture/CaptureScanEngine.h"
+
+#include "client/capture/ClientCapture.h"
+
+TCaptureScanEngine::TCaptureScanEngine(std::shared_ptr<TClientCapture> capture) : m_capture(std::move(capture))
+{
+    std::weak_ptr<TClientCapture> weak = m_capture;
+    m_engine.SetOnJobSend([weak](const QString &file) {
+        const auto owner = weak.lock();
+        return owner ? owner->SendFaxDocument(file) : -1;
+    });
+}
+
+void TCaptureScanEngine::SetFolders(const QString &scanFolder, const QString &errorFolder)
+{
+    m_engine.SetScanDirectory(scanFolder);
+    m_engine.SetErrorDirectory(errorFolder);
+}
+
+void TCaptureScanEngine::Start() { m_engine.Start(); }
+
+void TCaptureScanEngine::Stop() { m_engine.Stop(); }

@@ -1,0 +1,476 @@
+#include "client/capture/ClientCapture.h"
+
+#include "client/core/FaxClientController.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/FileHelpers.h"
+#include "commons_clients/system/FolderHelpers.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "documents/capture/QuorvanePrinter.h"
+#include "documents/capture/ScanEngineLog.h"
+#include "documents/imaging/TIFFConversion.h"
+#include "documents/ordertext/FaxFieldProcessor.h"
+#include "documents/ordertext/TobitTagsConverting.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcConvert, "qv.convert")
+
+QString withSlash(const QString &folder)
+{
+    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Waits in steps while events are served; false when the limit passed first.
+template <typename Done> bool waitServingEvents(Done done, int limitMs = TClientCapture::WaitLimitMs)
+{
+    for (int waited = 0; !done(); waited += TClientCapture::WaitStepMs) {
+        if (waited >= limitMs)
+            return false;
+        QThread::msleep(TClientCapture::WaitStepMs);
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+// A new empty file of that extension in the folder; its name, or empty.
+QString newWorkFile(const QString &folder, const QString &stem, const QString &extension)
+{
+    for (int n = 1; n < 100000; ++n) {
+        QFile file(QStringLiteral("%1%2-%3%4").arg(withSlash(folder), stem).arg(n).arg(extension));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return file.fileName();
+    }
+    return QString();
+}
+
+} // namespace
+
+TClientCapture::TClientCapture(std::shared_ptr<ICaptureForms> forms) : m_forms(std::move(forms)) {}
+
+TClientCapture::~TClientCapture() = default;
+
+TFaxClientController *TClientCapture::controller() const { return m_controller ? m_controller : fcc; }
+
+QString TClientCapture::PclConverter() const
+{
+    if (!m_pclConverter.isEmpty())
+        return m_pclConverter;
+    for (const char *name : {"gpcl6", "pcl6"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+void TClientCapture::message(const QString &text, int caption, bool error, bool showMessages, const char *scanLogFormat)
+{
+    if (_scanEngineSendFax) {
+        WriteScanEngineLog(QString::fromLatin1(scanLogFormat).arg(text), sllError);
+        return;
+    }
+    TFaxClientController *c = controller();
+    if (showMessages && c && c->Services().Dialogs)
+        c->Services().Dialogs->ShowMessage(text, GetLanguageText(caption),
+                                           error ? TClientMessageIcon::Error : TClientMessageIcon::Information);
+}
+
+QString TClientCapture::MakeConvertedTiffName(const QString &workFolder, const QString &tifNameCaption)
+{
+    QString name =
+        tifNameCaption
+            .mid(qMax(tifNameCaption.lastIndexOf(QLatin1Char('\\')), tifNameCaption.lastIndexOf(QLatin1Char('/'))) + 1)
+            .left(80);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    name = (dot > 0 ? name.left(dot) : name) + QStringLiteral(".tif");
+    name = MakeValidFileName(name, QStringLiteral("_"), 150);
+    const QString path = withSlash(workFolder) + name;
+    if (!QFileInfo::exists(path))
+        return path;
+    const QString stem = path.left(path.size() - 4);
+    // Counted on until a free name comes: an existing fax is never overwritten.
+    for (qint64 n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1_%2.tif").arg(stem).arg(n);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+bool TClientCapture::RunProcessAndWait(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(qMin(timeoutMs, 30000)))
+        return false;
+    // Events are served meanwhile, as in a conversion wait; past the limit the process is killed.
+    const bool finished = waitServingEvents([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+    if (!finished || process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+TClientCapture::TPclParts TClientCapture::ConvertPclToPdf(const QString &pclFile, const QString &workFolder)
+{
+    TPclParts parts;
+    QFile in(pclFile);
+    if (!in.open(QIODevice::ReadOnly))
+        return parts;
+    const QByteArray data = in.readAll();
+    in.close();
+
+    // Tag lines are taken from anywhere; the PCL data starts behind the tag lines that lead the
+    // file, counted in bytes with their own line ends.
+    QStringList tags;
+    qsizetype offset = 0;
+    bool leading = true;
+    for (qsizetype pos = 0; pos < data.size();) {
+        qsizetype end = data.indexOf('\n', pos);
+        const qsizetype next = end < 0 ? data.size() : end + 1;
+        QByteArray line = data.mid(pos, (end < 0 ? data.size() : end) - pos);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const bool isTag = line.startsWith("@@");
+        if (isTag)
+            tags << QString::fromLocal8Bit(line);
+        if (leading && isTag)
+            offset = next;
+        else
+            leading = false;
+        pos = next;
+    }
+    const TTobitTagsConverting converter(tags);
+    parts.tagsFile = newWorkFile(workFolder, QStringLiteral("pcltags"), QStringLiteral(".txt"));
+    parts.pclRest = newWorkFile(workFolder, QStringLiteral("pcldata"), QStringLiteral(".pcl"));
+    QFile tagsOut(parts.tagsFile);
+    if (tagsOut.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        tagsOut.write(converter.ourTagsData().join(QStringLiteral("\r\n")).toUtf8());
+    tagsOut.close();
+    QFile rest(parts.pclRest);
+    if (rest.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        rest.write(data.mid(offset));
+    rest.close();
+
+    const QString program = PclConverter();
+    if (program.isEmpty())
+        return parts;
+    const QString pdf = newWorkFile(workFolder, QStringLiteral("pcldata"), QStringLiteral(".pdf"));
+    if (RunProcessAndWait(program, {QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
+                                    QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-sOutputFile=") + pdf,
+                                    parts.pclRest}) &&
+        QFileInfo(pdf).size() > 0)
+        parts.pdfFile = pdf;
+    else
+        QFile::remove(pdf);
+    return parts;
+}
+
+int TClientCapture::printFileToFaxPrinter(const QString &file, bool showMessages)
+{
+    const int rc = m_printer ? m_printer->PrintFile(file) : 0;
+    if (rc != -1155)
+        return rc;
+    if (_scanEngineSendFax) {
+        WriteScanEngineLog(QStringLiteral("PrintFile error: %1").arg(GetLanguageText(300)), sllError);
+        return rc;
+    }
+    message(GetLanguageText(300), 113, false, showMessages, "");
+    return -1;
+}
+
+QString TClientCapture::convertOne(TFaxClientController &controller, const QString &file, bool showMessages,
+                                   bool isCOMFax)
+{
+    Q_UNUSED(controller)
+    // One conversion at a time: a request that comes in during another one's wait takes its turn.
+    if (!waitServingEvents([this] { return m_current == nullptr; }))
+        return QString();
+    TConversion conversion;
+    conversion.isCOMFax = isCOMFax;
+    m_current = &conversion;
+    const int rc = printFileToFaxPrinter(file, showMessages);
+    if (rc > 0)
+        waitServingEvents([&] { return conversion.done; });
+    if (m_current == &conversion)
+        m_current = nullptr;
+    return conversion.convertedFile;
+}
+
+QString TClientCapture::ConvertFile(TFaxClientController &controller, const QString &fileName, bool showMessages)
+{
+    m_controller = &controller;
+    // The caller's wish for the TIFF alone belongs to this conversion; the controller's flag is
+    // cleared so that later prints from other programs are routed again.
+    const bool isCOMFax = controller.IsCOMFax();
+    controller.SetCOMFax(false);
+    controller.SetConvertedFile(QString());
+
+    QString file = fileName;
+    TPclParts pcl;
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("pcl"), Qt::CaseInsensitive) == 0) {
+        pcl = ConvertPclToPdf(fileName,
+                              controller.TempFolder().isEmpty() ? GetWorkTempFolder() : controller.TempFolder());
+        file = pcl.pdfFile;
+    }
+    struct RemoveTemporaries
+    {
+        TPclParts &parts;
+        ~RemoveTemporaries()
+        {
+            for (const QString &temp : {parts.tagsFile, parts.pdfFile, parts.pclRest})
+                if (!temp.isEmpty())
+                    QFile::remove(temp);
+        }
+    } removeTemporaries{pcl};
+
+    if (!m_printer || m_printer->PrinterType() == pkUnknown) {
+        message(GetLanguageText(242), 218, true, showMessages, "ConvertFile error: %1");
+        return QString();
+    }
+    QString result;
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        result = convertOne(controller, file, showMessages, isCOMFax);
+    if (!pcl.tagsFile.isEmpty() && QFileInfo(pcl.tagsFile).isFile())
+        convertOne(controller, pcl.tagsFile, showMessages, isCOMFax);
+    controller.SetConvertedFile(result);
+    return result;
+}
+
+int TClientCapture::SendFaxDocument(TFaxClientController &controller, const QString &fileName)
+{
+    _scanEngineSendFax = true;
+    _sendFaxResult = -1;
+    QString tiff;
+    try {
+        tiff = ConvertFile(controller, fileName, false);
+    } catch (...) {
+        _scanEngineSendFax = false;
+        throw;
+    }
+    _scanEngineSendFax = false;
+    return tiff.isEmpty() ? -1 : _sendFaxResult;
+}
+
+int TClientCapture::SendFaxDocument(const QString &fileName)
+{
+    TFaxClientController *c = controller();
+    try {
+        return c ? SendFaxDocument(*c, fileName) : -1;
+    } catch (const std::exception &e) {
+        WriteScanEngineLog(QStringLiteral("SendFaxDocument error: %1").arg(QString::fromUtf8(e.what())), sllError);
+        return -1;
+    }
+}
+
+void TClientCapture::PrinterConvertedReady(const QStringList &bmpList, const QStringList &txtList,
+                                           const QString &tifNameCaption)
+{
+    // The awaited conversion (if any) is answered by this job; a conversion that starts while this
+    // job shows a dialog does not wait for it.
+    TConversion *conversion = m_current;
+    m_current = nullptr;
+    try {
+        handleJob(conversion, bmpList, txtList, tifNameCaption);
+    } catch (const std::exception &e) {
+        qCWarning(lcConvert) << "captured job" << tifNameCaption << "failed:" << e.what();
+    }
+    // Page and text files that no fax took are not needed any more.
+    for (const QString &file : bmpList + txtList)
+        QFile::remove(file);
+    if (m_waitShown) {
+        m_waitShown = false;
+        if (TFaxClientController *c = controller(); c && c->Services().Dialogs)
+            c->Services().Dialogs->CloseWait();
+    }
+    if (conversion)
+        conversion->done = true;
+}
+
+void TClientCapture::handleJob(TConversion *conversion, const QStringList &bmpList, const QStringList &txtList,
+                               const QString &caption)
+{
+    TFaxClientController *c = controller();
+    const QString work = withSlash(c && !c->TempFolder().isEmpty() ? c->TempFolder() : GetWorkTempFolder());
+    const bool isCOMFax = conversion && conversion->isCOMFax;
+    const bool scanJob = _scanEngineSendFax;
+
+    TFaxFieldProcessor processor;
+    processor.ReadTXTFiles(txtList, false);
+    processor.ParseFaxFields();
+    const qsizetype faxes = processor.FaxFields.size();
+    const auto faxOfPage = [&](qsizetype page) -> qint32 {
+        const auto &association = processor.PageToFaxAssociation;
+        if (association.isEmpty())
+            return 0;
+        return page < association.size() ? association.at(page) : association.last();
+    };
+    const auto ignored = [&](qsizetype page) {
+        return page < processor.IgnoredPage.size() && processor.IgnoredPage.at(page);
+    };
+
+    for (qint32 j = 0; j < faxes; ++j) {
+        QString tiff = MakeConvertedTiffName(work, caption);
+        const TFaxFields fields = processor.FaxFields.at(j);
+        QStringList pages;
+        for (qsizetype q = 0; q < bmpList.size(); ++q)
+            if (faxOfPage(q) == j && !ignored(q))
+                pages << bmpList.at(q);
+
+        TFaxFormCollection *collection = c ? &c->FormCollection() : nullptr;
+        const int formCount = collection ? collection->FaxFormsCount() : 0;
+        if (fields.SendFaxEmmidiatelly && formCount == 0 && !m_waitShown && c && c->Services().Dialogs) {
+            c->Services().Dialogs->ShowWait(GetLanguageText(307));
+            m_waitShown = true;
+            QCoreApplication::processEvents();
+        }
+
+        // The form that printed this document, if one waits for its pages.
+        QObject *form = nullptr;
+        ICaptureForms::TFormState formState;
+        int unsent = 0;
+        if (m_forms && collection) {
+            for (int i = collection->FaxFormsCount() - 1; i >= 0 && !form; --i) {
+                ICaptureForms::TFormState s;
+                if (m_forms->State(collection->FaxFormItem(i), s) && s.printedFromDragDrop)
+                    form = collection->FaxFormItem(i), formState = s;
+            }
+            for (int i = collection->FaxFormsCount() - 1; i >= 0 && !form; --i) {
+                ICaptureForms::TFormState s;
+                if (m_forms->State(collection->FaxFormItem(i), s) && s.printedAsAttachment && !s.faxWasSent)
+                    form = collection->FaxFormItem(i), formState = s;
+            }
+            for (int i = 0; i < collection->FaxFormsCount(); ++i) {
+                ICaptureForms::TFormState s;
+                if (m_forms->State(collection->FaxFormItem(i), s) && !s.faxWasSent)
+                    ++unsent;
+            }
+        }
+
+        int quality = fields.SendQuality;
+        if (quality < 0)
+            quality = form ? formState.printQuality : GetSendQualitaet();
+        const int yResolution = quality == 1 ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal;
+
+        for (const TWatermarkField &watermark : fields.WatermarkFields) {
+            if (watermark.WatermarkFilename.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0)
+                continue;
+            for (qsizetype p = 0; p < pages.size(); ++p)
+                if (watermark.WatermarkPages.isEmpty() || watermark.WatermarkPages.contains(QString::number(p + 1)))
+                    TTIFFConversion::AddWaterMark(pages.at(p), watermark.WatermarkFilename);
+        }
+
+        bool written = false;
+        if (!pages.isEmpty()) {
+            try {
+                TTIFFConversion::ConvertFaxBMPToTIFF(pages, tiff, GetPDFCreatorPrinterDitherings(), yResolution,
+                                                     TTIFFConversion::FaxResX);
+                written = true;
+            } catch (const std::exception &e) {
+                // This fax is lost; the other faxes of the job still go their way.
+                qCWarning(lcConvert) << "fax" << j + 1 << "of" << caption << "not written:" << e.what();
+            }
+        }
+        for (qsizetype q = 0; q < bmpList.size(); ++q)
+            if (faxOfPage(q) == j) {
+                QFile::remove(bmpList.at(q));
+                if (q < txtList.size())
+                    QFile::remove(txtList.at(q));
+            }
+        if (!written)
+            continue;
+        if (conversion)
+            conversion->convertedFile = tiff;
+        if (c)
+            c->SetConvertedFile(tiff);
+        if (isCOMFax)
+            continue;
+        if (!m_forms || !c)
+            continue;
+
+        int option = GetNewFaxOption();
+        if (faxes > 1)
+            option = 1;
+        if (scanJob)
+            option = 1;
+        if (form) {
+            if (formState.printedFromDragDrop && !formState.faxWasSent) {
+                m_forms->Attach(form, tiff);
+                m_forms->AddFaxFields(form, fields, true);
+                m_forms->BringToFront(form);
+                m_forms->ClearPrintFlags(form, true, true);
+                return;
+            }
+            if (formState.printedAsAttachment && !formState.faxWasSent) {
+                m_forms->ClearPrintFlags(form, false, true);
+                option = 0;
+            }
+        }
+
+        TErrorObject error;
+        if (!c->EnsureTransportLayer(error)) {
+            if (scanJob)
+                WriteScanEngineLog(QStringLiteral("GetTransportLayer error: %1").arg(error.FErrorMessage), sllError);
+            else if (c->Services().Dialogs)
+                c->Services().Dialogs->ShowMessage(error.FErrorMessage, GetLanguageText(218),
+                                                   TClientMessageIcon::Error);
+            return;
+        }
+        if (!c->IsConnectionReady())
+            continue;
+        c->SetTiffSupport(true);
+
+        if (option == 2) {
+            const ICaptureForms::TAnswer answer = m_forms->AskTarget(unsent > 0);
+            if (unsent > 0) {
+                if (answer == ICaptureForms::aCancel)
+                    return;
+                option = answer == ICaptureForms::aYes ? 0 : 1;
+            } else {
+                if (answer != ICaptureForms::aYes)
+                    return;
+                option = 1;
+            }
+        }
+        if (unsent == 0)
+            option = 1;
+        if (!form && option == 0) {
+            for (int i = collection->FaxFormsCount() - 1; i >= 0 && !form; --i) {
+                ICaptureForms::TFormState s;
+                if (m_forms->State(collection->FaxFormItem(i), s) && !s.faxWasSent)
+                    form = collection->FaxFormItem(i);
+            }
+        }
+        if (option == 0 && form) {
+            m_forms->Attach(form, tiff);
+            m_forms->AddFaxFields(form, fields, true);
+            m_forms->BringToFront(form);
+        } else if (option == 1 || !form) {
+            QObject *created = m_forms->NewForm(*c, !scanJob);
+            if (!created)
+                continue;
+            m_forms->Attach(created, tiff);
+            m_forms->AddFaxFields(created, fields, !scanJob);
+            if (fields.SendFaxEmmidiatelly) {
+                _sendFaxResult = m_forms->SendAndClose(created);
+                QFile::remove(tiff);
+            } else {
+                if (scanJob)
+                    WriteScanEngineLog(GetLanguageText(309), sllError);
+                m_forms->Show(created);
+                m_forms->BringToFront(created);
+            }
+        }
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "client/capture/CaptureForms.h"
+#include "documents/capture/QuorvanePrinter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class TFaxClientController;
+
+// The controller's side of document conversion: prints a file to the fax printer and waits for
+// its pages, turns captured jobs into fax TIFF files and routes them (back to the caller, into a
+// compose form, or straight out when the job asks for it), and runs scan-folder jobs.
+// Conversions run one at a time: a request arriving during another's wait waits its turn.
+class TClientCapture : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int WaitStepMs = 10;
+    static constexpr int WaitLimitMs = 300000;
+    static constexpr int ProcessTimeoutMs = 300000;
+
+    explicit TClientCapture(std::shared_ptr<ICaptureForms> forms = nullptr);
+    ~TClientCapture() override;
+
+    void SetPrinter(TQuorvanePrinter *printer) { m_printer = printer; }
+    TQuorvanePrinter *Printer() const { return m_printer; }
+    void SetController(TFaxClientController *controller) { m_controller = controller; }
+    void SetForms(std::shared_ptr<ICaptureForms> forms) { m_forms = std::move(forms); }
+    // Program that turns PCL into PDF (empty: the one beside the client, when installed).
+    void SetPclConverter(const QString &program) { m_pclConverter = program; }
+    QString PclConverter() const;
+
+    QString ConvertFile(TFaxClientController &controller, const QString &fileName, bool showMessages);
+    void PrinterConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption);
+    int SendFaxDocument(TFaxClientController &controller, const QString &fileName);
+    // The scan engine's job handler, for the program's controller; -1 without one.
+    int SendFaxDocument(const QString &fileName);
+
+    // A fax TIFF path in the work folder that no file uses yet, named after the job.
+    static QString MakeConvertedTiffName(const QString &workFolder, const QString &tifNameCaption);
+
+    // A PCL print file: its "@@" lines as the program's own fax field lines (tags file) and the
+    // PCL data behind them as PDF (empty when no converter is configured or it fails).
+    struct TPclParts
+    {
+        QString tagsFile;
+        QString pdfFile;
+        QString pclRest;
+    };
+    TPclParts ConvertPclToPdf(const QString &pclFile, const QString &workFolder);
+    // True only when the program ran to the end with exit code 0 within the time-out (then killed).
+    static bool RunProcessAndWait(const QString &program, const QStringList &arguments,
+                                  int timeoutMs = ProcessTimeoutMs);
+
+    bool ConversionInFlight() const { return m_current != nullptr; }
+    bool ScanEngineSendFax() const { return _scanEngineSendFax; }
+
+private:
+    struct TConversion
+    {
+        bool isCOMFax = false;
+        bool done = false;
+        QString convertedFile;
+    };
+
+    QString convertOne(TFaxClientController &controller, const QString &file, bool showMessages, bool isCOMFax);
+    int printFileToFaxPrinter(const QString &file, bool showMessages);
+    void message(const QString &text, int caption, bool error, bool showMessages, const char *scanLogFormat);
+    TFaxClientController *controller() const;
+    void handleJob(TConversion *conversion, const QStringList &bmpList, const QStringList &txtList,
+                   const QString &caption);
+
+    QPointer<TQuorvanePrinter> m_printer;
+    TFaxClientController *m_controller = nullptr;
+    std::shared_ptr<ICaptureForms> m_forms;
+    QString m_pclConverter;
+    TConversion *m_current = nullptr;
+    bool _scanEngineSendFax = false;
+    int _sendFaxResult = -1;
+    bool m_waitShown = false;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "client/capture/CaptureForms.h"
+
+// The captured-pages routing over the program's compose windows.
+class TComposeCaptureForms : public ICaptureForms
+{
+public:
+    bool State(QObject *form, TFormState &state) override;
+    void ClearPrintFlags(QObject *form, bool dragDrop, bool attachment) override;
+    void Attach(QObject *form, const QString &tiffFile) override;
+    void AddFaxFields(QObject *form, const TFaxFields &fields, bool showMessages) override;
+    void BringToFront(QObject *form) override;
+    QObject *NewForm(TFaxClientController &controller, bool showMessages) override;
+    int SendAndClose(QObject *form) override;
+    void Show(QObject *form) override;
+    TAnswer AskTarget(bool withUnsentForms) override;
+};

@@ -1,0 +1,179 @@
+#include "documents/capture/CaptureDocument.h"
+
+#include "commons_clients/system/FileHelpers.h"
+#include "platform/system/ProcessRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace {
+
+QByteArray head(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.read(1024) : QByteArray();
+}
+
+QString newPdfName(const QString &workFolder, const QString &file)
+{
+    const QString folder = workFolder.endsWith(QLatin1Char('/')) ? workFolder : workFolder + QLatin1Char('/');
+    const QString base =
+        QFileInfo(file).completeBaseName().isEmpty() ? QStringLiteral("Document") : QFileInfo(file).completeBaseName();
+    for (int n = 1;; ++n) {
+        const QString name =
+            folder + (n == 1 ? base : QStringLiteral("%1_%2").arg(base).arg(n)) + QStringLiteral(".pdf");
+        QFile probe(name);
+        if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (n > 10000)
+            return QString();
+    }
+}
+
+// Every picture of the file on its own A4 page, fitted inside the margins.
+bool picturesToPdf(const QString &file, const QString &pdf)
+{
+    QImageReader reader(file);
+    QImage first = reader.read();
+    if (first.isNull())
+        return false;
+    QPdfWriter writer(pdf);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(200);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    QImage image = first;
+    for (bool firstPage = true; !image.isNull(); firstPage = false) {
+        if (!firstPage)
+            writer.newPage();
+        const QRect page = painter.viewport();
+        const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRect(page.topLeft(), size), image);
+        image = reader.jumpToNextImage() ? reader.read() : QImage();
+    }
+    return painter.end();
+}
+
+bool textToPdf(const QString &file, const QString &pdf)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QTextDocument document;
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPointSize(10);
+    document.setDefaultFont(font);
+    document.setPlainText(QString::fromUtf8(in.readAll()));
+    QPdfWriter writer(pdf);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    document.print(&writer);
+    return QFileInfo(pdf).size() > 0;
+}
+
+bool officeToPdf(const QString &file, const QString &pdf, QString &error)
+{
+    QTemporaryDir out(QFileInfo(pdf).absolutePath() + QStringLiteral("/office-XXXXXX"));
+    QTemporaryDir profile(QFileInfo(pdf).absolutePath() + QStringLiteral("/profile-XXXXXX"));
+    if (!out.isValid() || !profile.isValid())
+        return false;
+    const TProcessResult result =
+        TProcessRunner::Run(TCaptureDocument::OfficeProgram(),
+                            {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                             QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                             QStringLiteral("--outdir"), out.path(), QFileInfo(file).absoluteFilePath()},
+                            TCaptureDocument::OfficeTimeoutMs);
+    const QString made = out.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf"));
+    if (!result.ok() || !QFileInfo(made).isFile()) {
+        error = QStringLiteral("LibreOffice could not convert %1").arg(file);
+        return false;
+    }
+    QFile::remove(pdf);
+    return QFile::rename(made, pdf);
+}
+
+} // namespace
+
+QString TCaptureDocument::OfficeProgram()
+{
+    for (const char *name : {"soffice", "libreoffice"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+TCaptureDocument::TKind TCaptureDocument::KindOf(const QString &file)
+{
+    const QByteArray start = head(file);
+    if (start.startsWith("%PDF-") || start.startsWith("%!"))
+        return dkPrintable;
+    const QString ext = QFileInfo(file).suffix().toLower();
+    static const QStringList printable = {QStringLiteral("pdf"), QStringLiteral("ps"), QStringLiteral("eps")};
+    static const QStringList text = {QStringLiteral("txt"), QStringLiteral("text"), QStringLiteral("log"),
+                                     QStringLiteral("csv")};
+    static const QStringList office = {QStringLiteral("rtf"), QStringLiteral("doc"), QStringLiteral("docx"),
+                                       QStringLiteral("odt"), QStringLiteral("xls"), QStringLiteral("xlsx"),
+                                       QStringLiteral("ods"), QStringLiteral("ppt"), QStringLiteral("pptx"),
+                                       QStringLiteral("odp"), QStringLiteral("wpd")};
+    if (printable.contains(ext))
+        return dkPrintable;
+    if (IsPictureFile(file))
+        return dkPicture;
+    if (text.contains(ext))
+        return dkText;
+    if (office.contains(ext))
+        return dkOffice;
+    return dkUnsupported;
+}
+
+int TCaptureDocument::Prepare(const QString &file, const QString &workFolder, QString &printable, bool &madeFile,
+                              QString &error)
+{
+    printable.clear();
+    madeFile = false;
+    if (!QFileInfo(file).isFile()) {
+        error = QStringLiteral("no such file: %1").arg(file);
+        return -1;
+    }
+    const TKind kind = KindOf(file);
+    if (kind == dkPrintable) {
+        printable = file;
+        return 0;
+    }
+    if (kind == dkUnsupported || (kind == dkOffice && OfficeProgram().isEmpty())) {
+        error = QStringLiteral("no print path for %1").arg(file);
+        return NoAssociation;
+    }
+    const QString pdf = newPdfName(workFolder, file);
+    if (pdf.isEmpty()) {
+        error = QStringLiteral("cannot write into %1").arg(workFolder);
+        return -1;
+    }
+    bool ok = false;
+    if (kind == dkPicture)
+        ok = picturesToPdf(file, pdf);
+    else if (kind == dkText)
+        ok = textToPdf(file, pdf);
+    else
+        ok = officeToPdf(file, pdf, error);
+    if (!ok) {
+        QFile::remove(pdf);
+        if (error.isEmpty())
+            error = QStringLiteral("cannot read %1").arg(file);
+        return -1;
+    }
+    printable = pdf;
+    madeFile = true;
+    return 0;
+}

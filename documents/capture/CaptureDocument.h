@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Turns a document file into something the printer's render path reads (PDF or PostScript):
+// PDF and PostScript stay as they are, pictures and plain text become PDF pages, office documents
+// and RTF go through LibreOffice. Other types have no print path.
+class TCaptureDocument
+{
+public:
+    static constexpr int NoAssociation = -1155;
+    static constexpr int OfficeTimeoutMs = 300000;
+
+    enum TKind { dkPrintable, dkPicture, dkText, dkOffice, dkUnsupported };
+    static TKind KindOf(const QString &file);
+
+    // 0 with `printable` set (a new file in `workFolder` when one was made, `madeFile` true);
+    // NoAssociation for a type without a print path (also office files when LibreOffice is not
+    // installed); -1 when the file cannot be read or converted.
+    static int Prepare(const QString &file, const QString &workFolder, QString &printable, bool &madeFile,
+                       QString &error);
+
+    // The LibreOffice program, empty when none is installed.
+    static QString OfficeProgram();
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "commons_clients/records/ErrorObject.h"
+#include "commons_clients/records/SharedTypes.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TCommonTIFFPrinterConverter;
+
+// The client's side of the virtual fax printer: finds the printer and its port, owns the capture
+// converter, prints files through it and passes captured pages on as ConvertedReady.
+class TQuorvanePrinter : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString DefaultPrinterName = QStringLiteral("QuorvaneClientPrinter");
+    // The port of the direct render path, which serves when no print queue names another.
+    static inline const QString DirectPort = QStringLiteral("quorvaneclientprinter:/");
+
+    using TPortLookup = std::function<QString(const QString &printerName)>;
+
+    explicit TQuorvanePrinter(QObject *parent = nullptr);
+    ~TQuorvanePrinter() override;
+
+    bool PrinterInit(TErrorObject &error);
+    bool PrinterDeInit(TErrorObject &error);
+    bool Refresh(TErrorObject &error);
+    // 1 started, 0 not initialised or no converter, -1 failed, -1155 no print path for the type.
+    int PrintFile(const QString &fileName);
+    void SetResolution(int value);
+    void SetBlackIcePrinterDithering(int dithering);
+    bool SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName);
+
+    TPrinterKind PrinterType() const;
+    QString PrinterName() const { return _printerName; }
+    QString TempFolder() const { return _tempFolder; }
+    void SetTempFolder(const QString &folder) { _tempFolder = folder; }
+    TCommonTIFFPrinterConverter *Converter() const { return _printerConverter.get(); }
+
+    // Test seams: how the port of a printer is found, and whose temp folder the converter uses.
+    void SetPortLookup(TPortLookup lookup) { m_portLookup = std::move(lookup); }
+    void SetUserTempFolder(const QString &folder) { m_userTempFolder = folder; }
+
+    // The device URI of the print queue of that name; the direct port when no queue has that name.
+    static QString GetPrinterPort(const QString &printerName);
+
+signals:
+    void ConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption);
+
+private:
+    void onConverterReady(const QStringList &bmpList, const QStringList &txtList, const QString &caption);
+
+    std::unique_ptr<TCommonTIFFPrinterConverter> _printerConverter;
+    QString _printerName;
+    QString _tempFolder;
+    int _resolution = -1;
+    bool _printerInit = false;
+    TPortLookup m_portLookup;
+    QString m_userTempFolder;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "documents/capture/ScanEngineThread.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+enum TScanEngineState { ssStarted, ssStoped };
+
+// Sends the files dropped into a scan folder as faxes through OnJobSend, run on the GUI thread
+// for the worker; every step goes to the scan-engine log in the error folder.
+class TScanEngine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TScanEngine(QObject *parent = nullptr);
+    ~TScanEngine() override;
+
+    void Start();
+    void Stop();
+
+    TScanEngineState State() const { return _state; }
+    QString ScanDirectory() const { return _scanDir; }
+    void SetScanDirectory(const QString &folder) { _scanDir = folder; }
+    QString ErrorDirectory() const { return _errorDir; }
+    void SetErrorDirectory(const QString &folder) { _errorDir = folder; }
+    void SetOnJobSend(TJobSend handler) { _onJobSend = std::move(handler); }
+    void SetFileRemover(std::function<bool(const QString &)> remover) { m_remove = std::move(remover); }
+
+private:
+    std::unique_ptr<TScanEngineThread> _scanEngineThread;
+    QString _scanDir;
+    QString _errorDir;
+    TScanEngineState _state = ssStoped;
+    TJobSend _onJobSend;
+    std::function<bool(const QString &)> m_remove;
+};

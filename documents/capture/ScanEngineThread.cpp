@@ -1,0 +1,168 @@
+#include "documents/capture/ScanEngineThread.h"
+
+#include "documents/capture/ScanEngineLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <memory>
+
+namespace {
+
+QString withSlash(const QString &folder)
+{
+    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
+
+TScanEngineThread::TScanEngineThread(const QString &scanDir, const QString &errorDir, QObject *guiReceiver)
+    : _scanDir(withSlash(scanDir)), _errorDir(withSlash(errorDir)), m_guiReceiver(guiReceiver)
+{
+}
+
+QString TScanEngineThread::ErrorTarget(const QString &errorDir, const QString &fileName)
+{
+    const QString folder = withSlash(errorDir);
+    QString target = folder + fileName;
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString base = info.suffix().isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size());
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = QStringLiteral("%1%2_%3%4").arg(folder, base).arg(n).arg(suffix);
+    return target;
+}
+
+bool TScanEngineThread::pause(int ms)
+{
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (isInterruptionRequested())
+            return false;
+        msleep(50);
+    }
+    return !isInterruptionRequested();
+}
+
+bool TScanEngineThread::onGuiThread(const std::function<int()> &call, int *result)
+{
+    // Posted, not a blocking send: the GUI thread may be waiting in Stop() for this thread.
+    struct State
+    {
+        QMutex mutex;
+        QWaitCondition finished;
+        bool started = false;
+        bool done = false;
+        bool abandoned = false;
+        int result = -1;
+    };
+    auto state = std::make_shared<State>();
+    QMetaObject::invokeMethod(
+        m_guiReceiver,
+        [state, call] {
+            {
+                QMutexLocker lock(&state->mutex);
+                if (state->abandoned)
+                    return;
+                state->started = true;
+            }
+            const int value = call();
+            QMutexLocker lock(&state->mutex);
+            state->result = value;
+            state->done = true;
+            state->finished.wakeAll();
+        },
+        Qt::QueuedConnection);
+    QMutexLocker lock(&state->mutex);
+    while (!state->done) {
+        if (isInterruptionRequested()) {
+            state->abandoned = true;
+            return false;
+        }
+        state->finished.wait(&state->mutex, 50);
+    }
+    if (result)
+        *result = state->result;
+    return true;
+}
+
+void TScanEngineThread::moveToErrorDir(const QString &file)
+{
+    QDir().mkpath(_errorDir);
+    WriteScanEngineLog(QStringLiteral("Move file to error dir: %1").arg(file), sllInfo);
+    const QString target = ErrorTarget(_errorDir, QFileInfo(file).fileName());
+    if (!QFile::rename(file, target) && QFile::copy(file, target))
+        QFile::remove(file);
+}
+
+void TScanEngineThread::pass()
+{
+    WriteScanEngineLog(QStringLiteral("Iteration"), sllDebug);
+    const QFileInfoList entries = QDir(_scanDir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    QHash<QString, Seen> thisPass;
+    for (const QFileInfo &entry : entries) {
+        if (isInterruptionRequested())
+            return;
+        // Files still being written (hidden or partial names) wait until they are complete.
+        if (entry.fileName().startsWith(QLatin1Char('.')) ||
+            entry.fileName().endsWith(QLatin1String(".part"), Qt::CaseInsensitive))
+            continue;
+        const QString file = entry.absoluteFilePath();
+        const Seen seen{entry.size(), entry.lastModified()};
+        thisPass.insert(file, seen);
+        // Taken only when unchanged since the last pass, and never twice in the same state.
+        if (m_lastPass.value(file) != seen || m_processed.value(file) == seen)
+            continue;
+
+        _currentFilename = file;
+        WriteScanEngineLog(QStringLiteral("Processing %1").arg(file), sllInfo);
+        // The handlers are copied into the calls: a call may outlive this thread object.
+        if (const auto start = m_onJobStart; start && !onGuiThread([start, file] { return start(file), 0; }))
+            return;
+        int result = -1;
+        const TJobSend send = m_onJobSend;
+        if (!onGuiThread([send, file] { return send ? send(file) : -1; }, &result))
+            return;
+        m_processed.insert(file, seen);
+        if (result == 0) {
+            WriteScanEngineLog(QStringLiteral("Successfull processing: %1").arg(file), sllInfo);
+            if (QFileInfo::exists(file)) {
+                WriteScanEngineLog(QStringLiteral("Delete file %1").arg(file), sllInfo);
+                if (!(m_remove ? m_remove(file) : QFile::remove(file)))
+                    WriteScanEngineLog(QStringLiteral("Delete failed, not sent again: %1").arg(file), sllError);
+            }
+            _error = false;
+        } else {
+            WriteScanEngineLog(QStringLiteral("Processing failed: %1").arg(file), sllError);
+            moveToErrorDir(file);
+            _error = true;
+        }
+        const bool failed = _error;
+        if (const auto done = m_onJobDone; done && !onGuiThread([done, file, failed] { return done(file, failed), 0; }))
+            return;
+        if (!pause(PauseMs))
+            return;
+    }
+    m_lastPass = thisPass;
+    // Forget processed files that are gone, so that a new file of that name is taken again.
+    for (auto it = m_processed.begin(); it != m_processed.end();)
+        it = thisPass.contains(it.key()) ? std::next(it) : m_processed.erase(it);
+}
+
+void TScanEngineThread::run()
+{
+    while (!isInterruptionRequested()) {
+        if (!QFileInfo(_scanDir).isDir() && !QDir().mkpath(_scanDir)) {
+            pause(PauseMs);
+            continue;
+        }
+        try {
+            pass();
+        } catch (...) {
+            // A failing pass is retried on the next one.
+        }
+        pause(PauseMs);
+    }
+}

@@ -1,0 +1,110 @@
+#include "platform/printing/CaptureChannel.h"
+
+#include "platform/system/UserFolders.h"
+
+#include <cstring>
+
+namespace {
+
+// The block's name; the key adds the user's private temp folder, whose name carries the uid.
+const QString BlockName = QStringLiteral("QUORVANE_CONTEXT_ADD_ATACH");
+
+} // namespace
+
+TCaptureChannel::TCaptureChannel(const QString &userTempFolder)
+{
+    QString folder = userTempFolder.isEmpty() ? UserFolders::UserTempFolder() : userTempFolder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    if (!folder.isEmpty())
+        m_keyFile = folder + BlockName;
+}
+
+TCaptureChannel::~TCaptureChannel()
+{
+    if (m_memory.isAttached())
+        m_memory.detach();
+}
+
+bool TCaptureChannel::Open(QString *error)
+{
+    if (m_memory.isAttached())
+        return true;
+    if (m_keyFile.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no private temp folder for the capture block");
+        return false;
+    }
+    // The lock goes with a key (not a native one); the key carries the user's private folder.
+    m_memory.setKey(m_keyFile);
+    if (m_memory.attach())
+        return m_memory.size() >= BlockSize || (m_memory.detach(), false);
+    if (m_memory.create(BlockSize)) {
+        m_created = true;
+        m_memory.lock();
+        std::memset(m_memory.data(), 0, size_t(m_memory.size()));
+        m_memory.unlock();
+        return true;
+    }
+    // Another process created it between the two calls.
+    if (m_memory.error() == QSharedMemory::AlreadyExists && m_memory.attach())
+        return true;
+    if (error)
+        *error = m_memory.errorString();
+    return false;
+}
+
+QString TCaptureChannel::readLocked() const
+{
+    const auto *chars = static_cast<const char16_t *>(m_memory.constData());
+    const qsizetype capacity = BlockSize / qsizetype(sizeof(char16_t));
+    qsizetype length = 0;
+    while (length < capacity && chars[length] != 0)
+        ++length;
+    return QString::fromUtf16(chars, length);
+}
+
+void TCaptureChannel::writeLocked(const QString &text)
+{
+    auto *chars = static_cast<char16_t *>(m_memory.data());
+    std::memcpy(chars, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    chars[text.size()] = 0;
+}
+
+bool TCaptureChannel::Append(const QString &line, QString *error)
+{
+    if (!Open(error))
+        return false;
+    if (!m_memory.lock()) {
+        if (error)
+            *error = m_memory.errorString();
+        return false;
+    }
+    const QString text = readLocked() + line + QStringLiteral("\r\n");
+    const bool fits = (text.size() + 1) * qsizetype(sizeof(char16_t)) <= BlockSize;
+    if (fits)
+        writeLocked(text);
+    else if (error)
+        *error = QStringLiteral("capture block full");
+    m_memory.unlock();
+    return fits;
+}
+
+QString TCaptureChannel::Take()
+{
+    if (!Open() || !m_memory.lock())
+        return QString();
+    const QString text = readLocked();
+    writeLocked(QString());
+    m_memory.unlock();
+    return text;
+}
+
+QString TCaptureChannel::Peek()
+{
+    if (!Open() || !m_memory.lock())
+        return QString();
+    const QString text = readLocked();
+    m_memory.unlock();
+    return text;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+// One job rendered by the printer side: a multi-page colour TIFF (JPEG-compressed RGB pages at
+// fax resolution) and the job's text, each page's text ended by a form feed.
+struct TCaptureJob
+{
+    QString tiffPath;
+    QString tagsPath; // empty when the document has no text layer to read
+    int pages = 0;
+};
+
+// The printer side's render path, shared by the printer backend and the client's direct printing:
+// PDF or PostScript in, pages and text into the user's spool folder, announcement in the user's
+// capture block.
+class TCaptureRenderer
+{
+public:
+    static constexpr int ResolutionX = 204;
+    static constexpr int ResolutionY = 196;
+    static constexpr int ToolTimeoutMs = 300000;
+
+    // The user's spool folder (UserTempFolder() + "Printer/" when `userTempFolder` is empty),
+    // created private; empty when it cannot be made.
+    static QString SpoolFolder(const QString &userTempFolder = QString());
+
+    // Renders a PDF or PostScript file into `spoolFolder`; the files are named after `title` and
+    // appear complete or not at all. False with `error` set when the document cannot be rendered.
+    static bool Render(const QString &document, const QString &spoolFolder, const QString &title, TCaptureJob &job,
+                       QString &error);
+
+    // Writes the job's line into the capture block of the user owning `userTempFolder`, waiting
+    // up to `waitMs` while the block is full. False when no client holds the block open.
+    static bool Announce(const TCaptureJob &job, const QString &userTempFolder, QString &error, int waitMs = 10000);
+
+    // The announcement line of a job.
+    static QString JobLine(const TCaptureJob &job);
+
+    // Rewrites an uncompressed 8-bit RGB TIFF as JPEG-compressed pages; the page count or -1.
+    static int CompressPages(const QString &rawTiff, const QString &target, QString &error);
+};

@@ -1,0 +1,398 @@
+#include "client/capture/ClientCapture.h"
+#include "client/capture/CaptureServices.h"
+#include "client/core/FaxClientController.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "documents/capture/QuorvanePrinter.h"
+#include "documents/capture/ScanEngineLog.h"
+#include "documents/imaging/TIFFConversion.h"
+#include "tests/client/common/FakeClientServices.h"
+#include "tests/common/TestPdf.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Compose forms as plain objects whose state and calls are recorded.
+class TFakeCaptureForms : public ICaptureForms
+{
+public:
+    struct Form
+    {
+        TFormState state;
+        QStringList attached;
+        QList<TFaxFields> fields;
+        bool shown = false;
+        bool sent = false;
+    };
+    QHash<QObject *, Form> forms;
+    QList<QObject *> created;
+    int sendResult = 0;
+    TAnswer answer = aCancel;
+    QList<bool> asked; // withUnsentForms of each question
+
+    QObject *add(TFaxClientController &controller, TFormState state = {})
+    {
+        auto *form = new QObject;
+        forms[form].state = state;
+        controller.FormCollection().AddFaxForm(form);
+        return form;
+    }
+
+    bool State(QObject *form, TFormState &state) override
+    {
+        if (!forms.contains(form))
+            return false;
+        state = forms[form].state;
+        return true;
+    }
+    void ClearPrintFlags(QObject *form, bool dragDrop, bool attachment) override
+    {
+        if (dragDrop)
+            forms[form].state.printedFromDragDrop = false;
+        if (attachment)
+            forms[form].state.printedAsAttachment = false;
+    }
+    void Attach(QObject *form, const QString &tiffFile) override { forms[form].attached << tiffFile; }
+    void AddFaxFields(QObject *form, const TFaxFields &fields, bool) override { forms[form].fields << fields; }
+    void BringToFront(QObject *form) override { forms[form].shown = true; }
+    QObject *NewForm(TFaxClientController &controller, bool) override
+    {
+        QObject *form = add(controller);
+        created << form;
+        return form;
+    }
+    int SendAndClose(QObject *form) override
+    {
+        forms[form].sent = true;
+        forms[form].state.faxWasSent = true;
+        return sendResult;
+    }
+    void Show(QObject *form) override { forms[form].shown = true; }
+    TAnswer AskTarget(bool withUnsentForms) override
+    {
+        asked << withUnsentForms;
+        return answer;
+    }
+};
+
+class ClientCaptureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        work = sandbox.path(QStringLiteral("work/"));
+        QDir().mkpath(work);
+        factory->state.open = true;
+        TClientControllerServices services = TestControllerServices(work, factory, dialogs);
+        capture = AddCaptureServices(services, forms);
+        controller = std::make_unique<TFaxClientController>(services);
+        capture->SetController(controller.get());
+        TErrorObject error;
+        ASSERT_TRUE(controller->EnsureTransportLayer(error));
+    }
+
+    // Captured pages as the printer side delivers them: one page file and one text file per page.
+    void capturedJob(const QStringList &pageTexts, QStringList &pages, QStringList &texts)
+    {
+        const QString folder = sandbox.path(QStringLiteral("job/"));
+        QDir().mkpath(folder);
+        for (qsizetype i = 0; i < pageTexts.size(); ++i) {
+            QImage page(TTIFFConversion::FaxWidth, 2200, QImage::Format_RGB888);
+            page.fill(Qt::white);
+            const QString bmp = folder + QStringLiteral("%1.bmp").arg(i + 1);
+            page.save(bmp, "BMP");
+            pages << bmp;
+            const QString txt = folder + QStringLiteral("%1.txt").arg(i + 1);
+            qvtest::writeFile(txt, pageTexts.at(i).toUtf8());
+            texts << txt;
+        }
+    }
+
+    QStringList workTiffs() const { return QDir(work).entryList({QStringLiteral("*.tif")}, QDir::Files, QDir::Name); }
+
+    qvtest::Sandbox sandbox;
+    QString work;
+    std::shared_ptr<TFakeTransportFactory> factory = std::make_shared<TFakeTransportFactory>();
+    std::shared_ptr<TRecordingDialogs> dialogs = std::make_shared<TRecordingDialogs>();
+    std::shared_ptr<TFakeCaptureForms> forms = std::make_shared<TFakeCaptureForms>();
+    std::shared_ptr<TClientCapture> capture;
+    std::unique_ptr<TFaxClientController> controller;
+};
+
+TEST(MakeConvertedTiffNameTest, NamesAreFreeAndFollowTheJob)
+{
+    qvtest::Sandbox sandbox;
+    const QString work = sandbox.path(QStringLiteral("w/"));
+    QDir().mkpath(work);
+    const struct
+    {
+        QString caption;
+        QStringList existing;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("Letter"), {}, QStringLiteral("Letter.tif")},
+        {QStringLiteral("Letter"), {QStringLiteral("Letter.tif")}, QStringLiteral("Letter_1.tif")},
+        {QStringLiteral("Letter"),
+         {QStringLiteral("Letter.tif"), QStringLiteral("Letter_1.tif")},
+         QStringLiteral("Letter_2.tif")},
+        {QStringLiteral("C:\\Docs\\Offer.doc"), {}, QStringLiteral("Offer.tif")},
+        {QStringLiteral("/home/u/Q?A*B"), {}, QStringLiteral("Q_A_B.tif")},
+        {QString(100, QLatin1Char('x')), {}, QString(80, QLatin1Char('x')) + QStringLiteral(".tif")},
+    };
+    for (const auto &c : cases) {
+        QDir(work).removeRecursively();
+        QDir().mkpath(work);
+        for (const QString &name : c.existing)
+            qvtest::writeFile(work + name, "x");
+        EXPECT_EQ(TClientCapture::MakeConvertedTiffName(work, c.caption), work + c.expected) << c.caption.toStdString();
+    }
+    // Past a thousand taken names the next free one still comes, never an existing file.
+    qvtest::writeFile(work + QStringLiteral("Busy.tif"), "x");
+    for (int n = 1; n <= 1001; ++n)
+        qvtest::writeFile(work + QStringLiteral("Busy_%1.tif").arg(n), "x");
+    EXPECT_EQ(TClientCapture::MakeConvertedTiffName(work, QStringLiteral("Busy")),
+              work + QStringLiteral("Busy_1002.tif"));
+}
+
+TEST_F(ClientCaptureTest, TwoFaxesInOneJobGiveTwoTiffsAndTwoNewForms)
+{
+    SetNewFaxOption(0);
+    forms->add(*controller); // an open unsent form does not take a job of two faxes
+    QStringList pages, texts;
+    capturedJob({QStringLiteral("@@fn 111@@"), QStringLiteral("p2"), QStringLiteral("@@new@@ @@fn 222@@"),
+                 QStringLiteral("p4")},
+                pages, texts);
+    capture->PrinterConvertedReady(pages, texts, QStringLiteral("Job"));
+
+    ASSERT_EQ(forms->created.size(), 2);
+    const QStringList tiffs = workTiffs();
+    ASSERT_EQ(tiffs, (QStringList{QStringLiteral("Job.tif"), QStringLiteral("Job_1.tif")}));
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(work + tiffs.at(0)), 2);
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(work + tiffs.at(1)), 2);
+    EXPECT_EQ(forms->forms[forms->created.at(0)].attached, QStringList{work + QStringLiteral("Job.tif")});
+    EXPECT_EQ(forms->forms[forms->created.at(0)].fields.value(0).Faxnumbers, QStringLiteral("111"));
+    EXPECT_EQ(forms->forms[forms->created.at(1)].fields.value(0).Faxnumbers, QStringLiteral("222"));
+    for (const QString &file : pages + texts)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+TEST_F(ClientCaptureTest, RoutingFollowsTheFormsAndTheNewFaxOption)
+{
+    using S = ICaptureForms::TFormState;
+    const struct
+    {
+        const char *name;
+        int option;
+        QList<S> open;
+        ICaptureForms::TAnswer answer;
+        int targetForm; // index into open, -1 a new form, -2 none
+        QList<bool> asked;
+    } cases[] = {
+        {"no form: new", 0, {}, ICaptureForms::aCancel, -1, {}},
+        {"option 0 adds to the open form", 0, {S{}}, ICaptureForms::aCancel, 0, {}},
+        {"option 1 opens a new one", 1, {S{}}, ICaptureForms::aCancel, -1, {}},
+        {"sent forms do not count", 0, {S{false, false, true, 1}}, ICaptureForms::aCancel, -1, {}},
+        {"drag and drop wins over option 1", 1, {S{}, S{true, false, false, 1}}, ICaptureForms::aCancel, 1, {}},
+        {"printed attachment goes back to its form", 1, {S{false, true, false, 1}, S{}}, ICaptureForms::aCancel, 0, {}},
+        {"ask, add", 2, {S{}}, ICaptureForms::aYes, 0, {true}},
+        {"ask, new", 2, {S{}}, ICaptureForms::aNo, -1, {true}},
+        {"ask, cancel", 2, {S{}}, ICaptureForms::aCancel, -2, {true}},
+        {"ask without forms, second button", 2, {}, ICaptureForms::aNo, -2, {false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->FormCollection().ClearFaxForms();
+        forms->forms.clear();
+        forms->created.clear();
+        forms->asked.clear();
+        forms->answer = c.answer;
+        QDir(work).removeRecursively();
+        QDir().mkpath(work);
+        SetNewFaxOption(c.option);
+        QList<QObject *> open;
+        for (const S &state : c.open)
+            open << forms->add(*controller, state);
+        QStringList pages, texts;
+        capturedJob({QStringLiteral("@@fn 0301234@@")}, pages, texts);
+        capture->PrinterConvertedReady(pages, texts, QStringLiteral("Doc"));
+
+        EXPECT_EQ(forms->asked, c.asked);
+        const QString tiff = work + QStringLiteral("Doc.tif");
+        EXPECT_TRUE(QFileInfo::exists(tiff)); // also when nothing took it
+        if (c.targetForm == -1) {
+            ASSERT_EQ(forms->created.size(), 1);
+            EXPECT_EQ(forms->forms[forms->created.first()].attached, QStringList{tiff});
+            EXPECT_TRUE(forms->forms[forms->created.first()].shown);
+        } else {
+            EXPECT_TRUE(forms->created.isEmpty());
+        }
+        for (int i = 0; i < open.size(); ++i) {
+            const auto &form = forms->forms[open.at(i)];
+            EXPECT_EQ(form.attached.size(), i == c.targetForm ? 1 : 0) << i;
+            EXPECT_FALSE(form.state.printedFromDragDrop && i == c.targetForm);
+        }
+    }
+}
+
+TEST_F(ClientCaptureTest, WatermarkForPageOneMarksOnlyPageOne)
+{
+    const QString mark = sandbox.path(QStringLiteral("mark.png"));
+    QImage black(400, 400, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    ASSERT_TRUE(black.save(mark));
+    SetNewFaxOption(1);
+    QStringList pages, texts;
+    // The watermark's pages follow its file after ";".
+    capturedJob({QStringLiteral("@@wf %1;1@@ @@fn 1@@").arg(mark), QStringLiteral("two")}, pages, texts);
+    capture->PrinterConvertedReady(pages, texts, QStringLiteral("Marked"));
+    const QString tiff = work + QStringLiteral("Marked.tif");
+    ASSERT_EQ(TTIFFConversion::GetTIFFPageCount(tiff), 2);
+    const auto blackPixels = [](const QImage &page) {
+        int count = 0;
+        const QImage gray = page.convertToFormat(QImage::Format_Grayscale8);
+        for (int y = 0; y < gray.height(); y += 4)
+            for (int x = 0; x < gray.width(); x += 4)
+                count += gray.pixelColor(x, y).value() < 128;
+        return count;
+    };
+    EXPECT_GT(blackPixels(TTIFFConversion::GetFaxTIFFAsBitmap(tiff, 1)), 100);
+    EXPECT_EQ(blackPixels(TTIFFConversion::GetFaxTIFFAsBitmap(tiff, 2)), 0);
+}
+
+TEST_F(ClientCaptureTest, ConvertFileForTheTiffAloneReturnsItAndOpensNothing)
+{
+    const QString pdf = sandbox.path(QStringLiteral("merged-1.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("one @@fn 0301234@@"), QStringLiteral("two")}));
+    controller->SetCOMFax(true);
+    const QString tiff = controller->ConvertFile(pdf, true);
+    ASSERT_FALSE(tiff.isEmpty()) << dialogs->shown.join('\n').toStdString();
+    EXPECT_EQ(tiff, work + QStringLiteral("merged-1.tif"));
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(tiff), 2);
+    EXPECT_EQ(controller->ConvertedFile(), tiff);
+    EXPECT_FALSE(controller->IsCOMFax());
+    EXPECT_TRUE(forms->created.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+
+    // The next print of the same kind is routed again, to a form.
+    const QString again = controller->ConvertFile(pdf, true);
+    EXPECT_EQ(again, work + QStringLiteral("merged-1_1.tif"));
+    EXPECT_EQ(forms->created.size(), 1);
+}
+
+TEST_F(ClientCaptureTest, ConversionsRequestedDuringAWaitRunOneAfterTheOther)
+{
+    const QString outer = sandbox.path(QStringLiteral("Outer.pdf"));
+    const QString inner = sandbox.path(QStringLiteral("Inner.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(outer, {QStringLiteral("outer")}));
+    ASSERT_TRUE(qvtest::writeTextPdf(inner, {QStringLiteral("a"), QStringLiteral("b")}));
+    QString innerResult;
+    // A pipe request served inside the outer conversion's wait.
+    QTimer::singleShot(50, [&] {
+        controller->SetCOMFax(true);
+        innerResult = controller->ConvertFile(inner, true);
+    });
+    controller->SetCOMFax(true);
+    const QString outerResult = controller->ConvertFile(outer, true);
+    EXPECT_EQ(outerResult, work + QStringLiteral("Outer.tif"));
+    EXPECT_EQ(innerResult, work + QStringLiteral("Inner.tif"));
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(innerResult), 2);
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(outerResult), 1);
+}
+
+TEST_F(ClientCaptureTest, PrintFailuresGiveTheirMessages)
+{
+    const QString unknown = sandbox.path(QStringLiteral("data.xyz"));
+    ASSERT_TRUE(qvtest::writeFile(unknown, "?"));
+    EXPECT_EQ(controller->ConvertFile(unknown, true), QString());
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown.first().endsWith(GetLanguageText(300)));
+
+    // Without a printer nothing is printed and the box says so.
+    dialogs->shown.clear();
+    TErrorObject error;
+    capture->Printer()->SetPortLookup([](const QString &) { return QStringLiteral("LPT1:"); });
+    capture->Printer()->PrinterInit(error);
+    EXPECT_EQ(controller->ConvertFile(unknown, true), QString());
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown.first().endsWith(GetLanguageText(242)));
+}
+
+TEST_F(ClientCaptureTest, ScanJobsReturnTheImmediateSendResult)
+{
+    InitScanEngineLog(sandbox.path(QStringLiteral("error")), 2);
+    const QString sendNow = sandbox.path(QStringLiteral("now.pdf"));
+    const QString later = sandbox.path(QStringLiteral("later.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(sendNow, {QStringLiteral("@@fn 0301234@@ @@ss@@")}));
+    ASSERT_TRUE(qvtest::writeTextPdf(later, {QStringLiteral("@@fn 0301234@@")}));
+    forms->sendResult = 0;
+    EXPECT_EQ(capture->SendFaxDocument(*controller, sendNow), 0);
+    ASSERT_EQ(forms->created.size(), 1);
+    EXPECT_TRUE(forms->forms[forms->created.first()].sent);
+    EXPECT_TRUE(workTiffs().isEmpty()); // the sent fax's TIFF is gone
+
+    // Shown in a form instead: -1, and the log says why, also right after a successful send.
+    EXPECT_EQ(capture->SendFaxDocument(*controller, later), -1);
+    EXPECT_TRUE(qvtest::readFile(ScanEngineLogFile()).contains(GetLanguageText(309).toUtf8()));
+    forms->sendResult = 7;
+    EXPECT_EQ(capture->SendFaxDocument(*controller, sendNow), 7);
+    EXPECT_FALSE(capture->ScanEngineSendFax());
+}
+
+TEST_F(ClientCaptureTest, PclTagLinesBecomeTagsAndTheRestIsCopiedByteForByte)
+{
+    static const char raw[] = "\x1b"
+                              "E\x1b&l0O binary \r\n\x00\xff data";
+    const QByteArray pclData(raw, sizeof raw - 1);
+    const struct
+    {
+        const char *name;
+        QByteArray file;
+        QByteArray rest;
+    } cases[] = {
+        {"CR LF tags", "@@NUMMER 0301234@@\r\n@@BETREFF Hello@@\r\n" + pclData, pclData},
+        {"LF tags", "@@NUMMER 0301234@@\n@@BETREFF Hello@@\n" + pclData, pclData},
+        {"no tags", pclData, pclData},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = sandbox.path(QStringLiteral("job.PCL"));
+        ASSERT_TRUE(qvtest::writeFile(file, c.file));
+        capture->SetPclConverter(QStringLiteral("/nonexistent/pcl-to-pdf"));
+        const TClientCapture::TPclParts parts = capture->ConvertPclToPdf(file, work);
+        EXPECT_EQ(qvtest::readFile(parts.pclRest), c.rest);
+        EXPECT_TRUE(parts.pdfFile.isEmpty());
+        EXPECT_TRUE(QFileInfo(parts.tagsFile).isFile());
+        const QByteArray tags = qvtest::readFile(parts.tagsFile);
+        EXPECT_EQ(tags.contains("0301234"), c.rest.size() != c.file.size());
+        for (const QString &temp : {parts.pclRest, parts.tagsFile})
+            QFile::remove(temp);
+    }
+    // Through ConvertFile the temporary files are gone afterwards.
+    const QString file = sandbox.path(QStringLiteral("print.pcl"));
+    ASSERT_TRUE(qvtest::writeFile(file, "@@NUMMER 0301234@@\r\n" + pclData));
+    controller->SetCOMFax(true);
+    controller->ConvertFile(file, false);
+    EXPECT_TRUE(QDir(work).entryList({QStringLiteral("pcl*")}, QDir::Files).isEmpty());
+}
+
+TEST(RunProcessAndWaitTest, ExitCodeDecidesAndAHangingProgramIsKilled)
+{
+    EXPECT_TRUE(TClientCapture::RunProcessAndWait(QStringLiteral("true"), {}));
+    EXPECT_FALSE(TClientCapture::RunProcessAndWait(QStringLiteral("false"), {}));
+    EXPECT_FALSE(TClientCapture::RunProcessAndWait(QStringLiteral("/nonexistent/program"), {}));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(TClientCapture::RunProcessAndWait(QStringLiteral("sleep"), {QStringLiteral("30")}, 300));
+    EXPECT_LT(timer.elapsed(), 10000);
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+#include "client/core/FaxClientController.h"
+#include "client/gui/compose/FaxForm.h"
+#include "client/gui/tray/FaxClientForm.h"
+#include "client/ipc/WindowMessageDispatcher.h"
+#include "commons_clients/records/FaxEx.h"
+#include "commons_clients/settings/Settings.h"
+#include "documents/capture/ScanEngineLog.h"
+#include "documents/imaging/TIFFConversion.h"
+#include "platform/ipc/LocalFrameClient.h"
+#include "platform/system/ProcessRunner.h"
+#include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/FakeClientServices.h"
+#include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/SmtpPeerFixture.h"
+#include "tests/common/TestPdf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTest>
+
+namespace {
+
+// The running client in this process with the real SMTP transport and the real fax printer:
+// documents are printed through Ghostscript and come back as fax pages.
+class CaptureEndToEndTest : public SmtpPeerFixture
+{
+protected:
+    void SetUp() override
+    {
+        SmtpPeerFixture::SetUp();
+        ASSERT_TRUE(LoadEnglishTexts());
+        startPeer({});
+        SetAccountType(3);
+        SetSMTPHost("127.0.0.1");
+        SetSMTPPort(QString::number(port()));
+        SetSMTPAuthenticationEnabled(false);
+        SetSMTPSSLEnabled(false);
+        SetSMTPSenderEmail("Fax Sender <sender@example.test>");
+        SetFaxserver("<TO>@fax.example");
+        SetSplash(false);
+        SetAutostart(false);
+        SetNewFaxOption(1);
+
+        TClientControllerServices services = DefaultClientControllerServices();
+        services.Dialogs = dialogs;
+        controller = new TFaxClientController(services);
+        fcc = controller; // as the program does: scan jobs reach the controller through it
+        work = services.GetWorkTempFolder();
+        ASSERT_FALSE(work.isEmpty());
+        if (!work.endsWith('/'))
+            work += '/';
+
+        TFaxClientFormOptions options;
+        options.messageSocketPath = m_sandbox->path("runtime/messages");
+        options.useTrayIcon = false;
+        options.quitApplication = [] {};
+        form = std::make_unique<TFaxClientForm>(controller, options);
+        form->FormCreate();
+        ASSERT_TRUE(controller->IsConnectionReady()) << dialogs->shown.join('\n').toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (controller && controller->ScanEngine())
+            controller->ScanEngine()->Stop();
+        // Forms go first, as at the exit command: they still use the transport when they close.
+        if (controller)
+            controller->FormCollection().ClearFaxForms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        form.reset();
+        fcc = nullptr;
+        delete controller;
+        controller = nullptr;
+        SmtpPeerFixture::TearDown();
+    }
+
+    // The attachments of a delivered mail, saved into a folder of their own.
+    QString saveAttachments(const QString &eml)
+    {
+        const QString folder = m_sandbox->path(QStringLiteral("attachments-%1").arg(++m_saved));
+        QDir().mkpath(folder);
+        const TProcessResult run = TProcessRunner::Run(
+            "/usr/bin/python3", {qvtest::sourcePath("tests/peers/mail_inspect.py"), eml, folder}, 30000);
+        EXPECT_TRUE(run.ok()) << run.standardError.constData();
+        return folder + '/';
+    }
+
+    QList<TFaxForm *> composeForms() const
+    {
+        QList<TFaxForm *> forms;
+        for (int i = 0; i < controller->FormCollection().FaxFormsCount(); ++i)
+            if (auto *f = qobject_cast<TFaxForm *>(controller->FormCollection().FaxFormItem(i)))
+                forms << f;
+        return forms;
+    }
+
+    std::shared_ptr<TRecordingDialogs> dialogs = std::make_shared<TRecordingDialogs>();
+    qvtest::FakeDialogPresenter presenter;
+    TFaxClientController *controller = nullptr;
+    std::unique_ptr<TFaxClientForm> form;
+    QString work;
+    int m_saved = 0;
+};
+
+TEST_F(CaptureEndToEndTest, MassFaxWithAPdfIsConvertedByTheClient)
+{
+    controller->SetTiffSupport(true); // no extension list: the client converts
+    const QString attachment = work + "merged-1.pdf";
+    ASSERT_TRUE(qvtest::writeTextPdf(attachment, {"Dear customer,", "the second page"}));
+    TFaxEx job;
+    job.FaxNumbers = "0301234";
+    job.Subject = "Mass fax";
+    job.Attachments = attachment;
+    ASSERT_TRUE(job.SaveFaxExToFile(TFaxEx::JobFilePath(work)));
+
+    TLocalFrameClient client;
+    ASSERT_TRUE(client.Connect(m_sandbox->path("runtime/messages"), 2000));
+    ASSERT_TRUE(client.SendFrame(TWindowMessageDispatcher::BuildRequest("WM_QUORVANE_SEND_FAX_EX", 1, 1), 2000));
+    QByteArray reply;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.TryTakeFrame(reply); }, 120000));
+    qint64 result = 0;
+    ASSERT_TRUE(TWindowMessageDispatcher::ParseReply(reply, result));
+    EXPECT_EQ(result, 1) << dialogs->shown.join('\n').toStdString();
+
+    ASSERT_EQ(deliveredMessages().size(), 1);
+    const QString saved = saveAttachments(deliveredMessages().first());
+    const QString tiff = saved + "merged-1.tif";
+    ASSERT_TRUE(QFile::exists(tiff)) << QDir(saved).entryList().join(' ').toStdString();
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(tiff), 2);
+    EXPECT_EQ(TTIFFConversion::GetFaxTIFFAsBitmap(tiff, 1).width(), 1728);
+    EXPECT_FALSE(QFile::exists(work + "merged-1.tif")); // the converted TIFF is gone
+    EXPECT_TRUE(composeForms().isEmpty());
+}
+
+TEST_F(CaptureEndToEndTest, PrintFileOpensAComposeFormWithTheCapturedPages)
+{
+    const QString pdf = m_sandbox->path("Offer.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {"Offer", "Prices"}));
+    form->PrintFile(pdf);
+    const QList<TFaxForm *> forms = composeForms();
+    ASSERT_EQ(forms.size(), 1) << dialogs->shown.join('\n').toStdString();
+    const QStringList attached = forms.first()->GetAttachmentFileList();
+    ASSERT_EQ(attached.size(), 1);
+    EXPECT_EQ(attached.first(), work + "Offer.tif");
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
+    EXPECT_TRUE(forms.first()->isVisible());
+}
+
+TEST_F(CaptureEndToEndTest, PrintedSendCommandGoesOutWithoutAForm)
+{
+    const QString text = m_sandbox->path("Order.txt");
+    ASSERT_TRUE(qvtest::writeFile(text, "Order\n@@fn 0301234@@ @@ss@@\n"));
+    TScopedDialogPresenter scope(&presenter);
+    form->PrintFile(text);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(deliveredMessages().size(), 1) << dialogs->shown.join('\n').toStdString();
+    EXPECT_EQ(envelope(0)["rcpt_tos"].toArray().first().toString(), "0301234@fax.example");
+    EXPECT_TRUE(composeForms().isEmpty());
+}
+
+TEST_F(CaptureEndToEndTest, ScanFolderSendsOnceAndSetsAsideWhatCannotGo)
+{
+    const QString scan = m_sandbox->path("scan/");
+    const QString errors = m_sandbox->path("scan-errors/");
+    QDir().mkpath(scan);
+    SetScanEngineEnabled(true);
+    SetScanDir(scan);
+    SetErrorDir(errors);
+    TScopedDialogPresenter scope(&presenter);
+    ASSERT_TRUE(qvtest::writeTextPdf(scan + "send.pdf", {"@@fn 0301234@@ @@ss@@ please fax"}));
+    ASSERT_TRUE(qvtest::writeTextPdf(scan + "keep.pdf", {"no command here"}));
+    controller->ScanEngineInit();
+    ASSERT_TRUE(controller->ScanEngine()->IsStarted());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(errors + "keep.pdf") && !QFile::exists(scan + "send.pdf"); },
+                                60000));
+    QTest::qWait(4500); // further passes send nothing again
+    controller->ScanEngine()->Stop();
+
+    const QByteArray log = qvtest::readFile(errors + "ScanEngineLog.txt");
+    ASSERT_EQ(deliveredMessages().size(), 1) << log.constData() << dialogs->shown.join('\n').toStdString();
+    EXPECT_EQ(envelope(0)["rcpt_tos"].toArray().first().toString(), "0301234@fax.example");
+    const QString saved = saveAttachments(deliveredMessages().first());
+    EXPECT_FALSE(QDir(saved).entryList({"*.tif"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(scan).entryList({"*.pdf"}, QDir::Files).isEmpty());
+    for (const QByteArray &line : {QByteArray("[INFO]  Processing ") + scan.toUtf8() + "send.pdf",
+                                   QByteArray("[INFO]  Successfull processing: ") + scan.toUtf8() + "send.pdf",
+                                   QByteArray("[INFO]  Delete file ") + scan.toUtf8() + "send.pdf",
+                                   QByteArray("[ERROR]  Processing failed: ") + scan.toUtf8() + "keep.pdf",
+                                   QByteArray("[INFO]  Move file to error dir: ") + scan.toUtf8() + "keep.pdf"})
+        EXPECT_TRUE(log.contains(line)) << line.constData() << "\n" << log.constData();
+}
+
+} // namespace

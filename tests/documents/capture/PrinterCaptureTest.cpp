@@ -1,0 +1,288 @@
+#include "commons_clients/settings/Settings.h"
+#include "documents/capture/CommonTIFFPrinterConverter.h"
+#include "documents/capture/QuorvanePrinter.h"
+#include "platform/printing/CaptureChannel.h"
+#include "platform/printing/CaptureRenderer.h"
+#include "platform/system/UserFolders.h"
+
+#include "tests/common/TestPdf.h"
+#include "tests/common/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Captured
+{
+    QStringList bmpList;
+    QStringList txtList;
+    QString caption;
+    QStringList texts; // the page texts, read during the event (the files belong to the handler)
+};
+
+class PrinterCaptureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        converter = std::make_unique<TCommonTIFFPrinterConverter>(QStringLiteral("QuorvaneClientPrinter"));
+        spool = converter->SpoolFolder();
+        QObject::connect(converter.get(), &TCommonTIFFPrinterConverter::ConvertedReady,
+                         [this](const QStringList &bmp, const QStringList &txt, const QString &caption) {
+                             Captured job{bmp, txt, caption, {}};
+                             for (const QString &file : txt)
+                                 job.texts << QString::fromUtf8(qvtest::readFile(file));
+                             events.append(job);
+                         });
+    }
+
+    TCaptureJob render(const QStringList &pages, const QString &title = QStringLiteral("Letter"))
+    {
+        const QString pdf = sandbox.path(title + QStringLiteral(".pdf"));
+        EXPECT_TRUE(qvtest::writeTextPdf(pdf, pages));
+        TCaptureJob job;
+        QString error;
+        EXPECT_TRUE(TCaptureRenderer::Render(pdf, spool, title, job, error)) << error.toStdString();
+        return job;
+    }
+
+    bool waitForEvents(int count, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (events.size() < count && timer.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return events.size() >= count;
+    }
+
+    qvtest::Sandbox sandbox;
+    std::unique_ptr<TCommonTIFFPrinterConverter> converter;
+    QString spool;
+    QList<Captured> events;
+};
+
+TEST_F(PrinterCaptureTest, AnnouncedJobArrivesAsFaxPagesWithinTwoSeconds)
+{
+    const TCaptureJob job = render({QStringLiteral("page one @@fn 0301234@@"), QStringLiteral("page two")});
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Announce(job, QString(), error)) << error.toStdString();
+
+    ASSERT_TRUE(waitForEvents(1, 2000));
+    const Captured &got = events.first();
+    EXPECT_EQ(got.caption, QStringLiteral("Letter"));
+    ASSERT_EQ(got.bmpList.size(), 2);
+    for (const QString &page : got.bmpList) {
+        const QImage image(page);
+        EXPECT_EQ(image.size(), QSize(1728, 2200)) << page.toStdString();
+    }
+    // One text per page, each holding only its own page's text.
+    ASSERT_EQ(got.txtList.size(), 2);
+    EXPECT_TRUE(got.texts.at(0).contains(QStringLiteral("@@fn 0301234@@")));
+    EXPECT_FALSE(got.texts.at(1).contains(QStringLiteral("@@fn")));
+    EXPECT_TRUE(got.texts.at(1).contains(QStringLiteral("page two")));
+    EXPECT_FALSE(QFileInfo::exists(job.tiffPath));
+    EXPECT_EQ(TCaptureChannel().Peek(), QString());
+}
+
+TEST_F(PrinterCaptureTest, NormalQualityGivesHalfHeightPages)
+{
+    SetSendQualitaet(0);
+    const TCaptureJob job = render({QStringLiteral("one")});
+    ASSERT_TRUE(converter->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+    ASSERT_EQ(events.size(), 1);
+    ASSERT_EQ(events.first().bmpList.size(), 1);
+    EXPECT_EQ(QImage(events.first().bmpList.first()).size(), QSize(1728, 1100));
+}
+
+TEST_F(PrinterCaptureTest, LinesAreSplitIntoJobsWithTheirTagsFiles)
+{
+    const TCaptureJob a = render({QStringLiteral("alpha")}, QStringLiteral("a"));
+    const TCaptureJob b = render({QStringLiteral("beta")}, QStringLiteral("b"));
+    ASSERT_EQ(b.tagsPath, spool + QStringLiteral("b.txt"));
+    TCaptureChannel channel;
+    // Second line without ";": its tags file is b.txt beside b.tif. A line of blanks is no job.
+    ASSERT_TRUE(channel.Append(a.tiffPath + QLatin1Char(';') + a.tagsPath));
+    ASSERT_TRUE(channel.Append(QStringLiteral("   ")));
+    ASSERT_TRUE(channel.Append(b.tiffPath));
+    converter->Poll();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events.at(0).caption, QStringLiteral("a"));
+    EXPECT_TRUE(events.at(0).texts.value(0).contains(QStringLiteral("alpha")));
+    EXPECT_EQ(events.at(1).caption, QStringLiteral("b"));
+    EXPECT_TRUE(events.at(1).texts.value(0).contains(QStringLiteral("beta")));
+}
+
+TEST_F(PrinterCaptureTest, JobWithoutTagsFileHasNoTexts)
+{
+    const TCaptureJob job = render({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
+    QFile::remove(job.tagsPath);
+    ASSERT_TRUE(converter->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().bmpList.size(), 3);
+    EXPECT_TRUE(events.first().txtList.isEmpty());
+}
+
+TEST_F(PrinterCaptureTest, MissingTiffStillRaisesTheEventWithEmptyLists)
+{
+    TCaptureChannel().Append(spool + QStringLiteral("gone.tif;") + spool + QStringLiteral("gone.txt"));
+    converter->Poll();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events.first().bmpList.isEmpty());
+    EXPECT_TRUE(events.first().txtList.isEmpty());
+    EXPECT_EQ(events.first().caption, QStringLiteral("gone"));
+}
+
+TEST_F(PrinterCaptureTest, FilesOutsideTheSpoolFolderAreNeitherReadNorDeleted)
+{
+    const TCaptureJob job = render({QStringLiteral("secret")});
+    const QString outside = sandbox.path(QStringLiteral("keep.tif"));
+    const QString outsideTags = sandbox.path(QStringLiteral("keep.txt"));
+    ASSERT_TRUE(QFile::copy(job.tiffPath, outside));
+    ASSERT_TRUE(qvtest::writeFile(outsideTags, "@@fn 1@@"));
+    const QString sneaky = spool + QStringLiteral("../") + QFileInfo(outside).fileName();
+    QFile::link(outside, spool + QStringLiteral("link.tif"));
+
+    const struct
+    {
+        QString line;
+    } refused[] = {{outside + QLatin1Char(';') + outsideTags}, {sneaky}, {spool + QStringLiteral("link.tif")}};
+    for (const auto &c : refused) {
+        TCaptureChannel().Append(c.line);
+        converter->Poll();
+        EXPECT_TRUE(events.isEmpty()) << c.line.toStdString();
+        EXPECT_FALSE(converter->SendTiffAndTagsToPrinterObject(c.line.section(QLatin1Char(';'), 0, 0), QString()));
+    }
+    EXPECT_TRUE(QFileInfo::exists(outside));
+
+    // A job of the spool folder with a tags file from elsewhere: the pages come, the foreign file stays unread.
+    ASSERT_TRUE(converter->SendTiffAndTagsToPrinterObject(job.tiffPath, outsideTags));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().bmpList.size(), 1);
+    EXPECT_TRUE(events.first().txtList.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(outsideTags));
+}
+
+TEST_F(PrinterCaptureTest, DayOldCleanUpTouchesOnlyTheSpoolFolder)
+{
+    converter->SetCleanupOdds(1);
+    const QString oldInSpool = spool + QStringLiteral("old.bmp");
+    const QString oldElsewhere = sandbox.path(QStringLiteral("old.bmp"));
+    for (const QString &file : {oldInSpool, oldElsewhere}) {
+        ASSERT_TRUE(qvtest::writeFile(file, "x"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime);
+    }
+    const TCaptureJob job = render({QStringLiteral("x")});
+    ASSERT_TRUE(converter->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+    EXPECT_FALSE(QFileInfo::exists(oldInSpool));
+    EXPECT_TRUE(QFileInfo::exists(oldElsewhere));
+}
+
+TEST_F(PrinterCaptureTest, PrintFileRendersDocumentsAndRefusesTypesWithoutPrintPath)
+{
+    const QString pdf = sandbox.path(QStringLiteral("Offer.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("one"), QStringLiteral("two")}));
+    const QString png = sandbox.path(QStringLiteral("Scan.png"));
+    QImage picture(400, 600, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(png));
+    const QString text = sandbox.path(QStringLiteral("Note.txt"));
+    ASSERT_TRUE(qvtest::writeFile(text, "plain text @@ss@@\n"));
+    const QString unknown = sandbox.path(QStringLiteral("data.xyz"));
+    ASSERT_TRUE(qvtest::writeFile(unknown, "?"));
+
+    const struct
+    {
+        QString file;
+        int result;
+        int pages;
+        QString caption;
+        QString pageText;
+    } cases[] = {{pdf, 1, 2, QStringLiteral("Offer"), QStringLiteral("one")},
+                 {png, 1, 1, QStringLiteral("Scan"), QString()},
+                 {text, 1, 1, QStringLiteral("Note"), QStringLiteral("@@ss@@")},
+                 {unknown, -1155, 0, QString(), QString()},
+                 {sandbox.path(QStringLiteral("missing.pdf")), -1, 0, QString(), QString()}};
+    for (const auto &c : cases) {
+        events.clear();
+        EXPECT_EQ(converter->PrintFile(c.file), c.result) << c.file.toStdString();
+        if (c.result != 1)
+            continue;
+        ASSERT_TRUE(waitForEvents(1, 30000)) << c.file.toStdString();
+        EXPECT_EQ(events.first().bmpList.size(), c.pages) << c.file.toStdString();
+        EXPECT_EQ(events.first().caption, c.caption);
+        EXPECT_TRUE(events.first().texts.value(0).contains(c.pageText)) << c.file.toStdString();
+    }
+    // Only what the client has not yet taken away stays: nothing.
+    EXPECT_TRUE(QDir(spool).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.tif")}, QDir::Files).isEmpty());
+}
+
+TEST_F(PrinterCaptureTest, FailedPrintReleasesWaitersWithEmptyLists)
+{
+    const QString bad = sandbox.path(QStringLiteral("broken.pdf"));
+    ASSERT_TRUE(qvtest::writeFile(bad, "%PDF-1.4\nnot really\n"));
+    EXPECT_EQ(converter->PrintFile(bad), 1);
+    ASSERT_TRUE(waitForEvents(1, 30000));
+    EXPECT_TRUE(events.first().bmpList.isEmpty());
+}
+
+TEST(QuorvanePrinterTest, PortDecidesWhetherTheCaptureConverterExists)
+{
+    qvtest::Sandbox sandbox;
+    const struct
+    {
+        QString port;
+        TPrinterKind kind;
+    } cases[] = {{QStringLiteral("quorvaneclientprinter:/"), pkCommonTIFFPrinter},
+                 {QStringLiteral("QuorvaneClientPrinter:/job"), pkCommonTIFFPrinter},
+                 {QStringLiteral("LPT1:"), pkUnknown},
+                 {QString(), pkUnknown}};
+    for (const auto &c : cases) {
+        TQuorvanePrinter printer;
+        QString asked;
+        printer.SetPortLookup([&](const QString &name) {
+            asked = name;
+            return c.port;
+        });
+        SetPrinterType(-1);
+        TErrorObject error;
+        EXPECT_EQ(printer.PrinterInit(error), c.kind == pkCommonTIFFPrinter) << c.port.toStdString();
+        EXPECT_EQ(printer.PrinterType(), c.kind);
+        EXPECT_EQ(GetPrinterType(), int(c.kind));
+        EXPECT_EQ(asked, QStringLiteral("QuorvaneClientPrinter"));
+        EXPECT_EQ(printer.PrintFile(sandbox.path(QStringLiteral("x.pdf"))) == 0, c.kind == pkUnknown);
+    }
+}
+
+TEST(QuorvanePrinterTest, ConfiguredPrinterNameIsLookedUpAndDeInitDropsTheConverter)
+{
+    qvtest::Sandbox sandbox;
+    SetFaxprinter(QStringLiteral("Office Fax"));
+    TQuorvanePrinter printer;
+    QString asked;
+    printer.SetPortLookup([&](const QString &name) {
+        asked = name;
+        return TQuorvanePrinter::DirectPort;
+    });
+    TErrorObject error;
+    EXPECT_FALSE(printer.PrinterDeInit(error));
+    ASSERT_TRUE(printer.PrinterInit(error));
+    EXPECT_EQ(asked, QStringLiteral("Office Fax"));
+    EXPECT_EQ(printer.PrinterName(), QStringLiteral("Office Fax"));
+    EXPECT_TRUE(printer.PrinterDeInit(error));
+    EXPECT_EQ(printer.PrinterType(), pkUnknown);
+    EXPECT_EQ(printer.PrintFile(sandbox.path(QStringLiteral("x.pdf"))), 0);
+    EXPECT_FALSE(printer.SendTiffAndTagsToPrinterObject(QStringLiteral("/x.tif"), QString()));
+}
+
+} // namespace

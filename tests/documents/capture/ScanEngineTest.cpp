@@ -1,0 +1,233 @@
+#include "documents/capture/ScanEngine.h"
+#include "documents/capture/ScanEngineLog.h"
+
+#include "tests/common/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void serveEventsUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class ScanEngineLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = sandbox.path(QStringLiteral("errors"));
+        SetScanEngineLogClock([this] { return clock; });
+        InitScanEngineLog(folder, sllInfo);
+    }
+    void TearDown() override { SetScanEngineLogClock(nullptr); }
+
+    QString log() const { return QString::fromUtf8(qvtest::readFile(folder + QStringLiteral("/ScanEngineLog.txt"))); }
+
+    qvtest::Sandbox sandbox;
+    QString folder;
+    QDateTime clock{QDate(2026, 3, 31), QTime(10, 11, 12, 345)};
+};
+
+TEST_F(ScanEngineLogTest, LinesHaveTheirStampTagAndIndentedContinuation)
+{
+    const struct
+    {
+        QString text;
+        int level;
+        QString line; // empty: not written
+    } cases[] = {
+        {QStringLiteral("Processing /s/a.pdf"), sllInfo,
+         QStringLiteral("31.03.2026 10:11:12:345  [INFO]  Processing /s/a.pdf\r\n")},
+        {QStringLiteral("Processing failed: x"), sllError,
+         QStringLiteral("31.03.2026 10:11:12:345  [ERROR]  Processing failed: x\r\n")},
+        {QStringLiteral("plain"), sllPlain, QStringLiteral("31.03.2026 10:11:12:345    plain\r\n")},
+        {QStringLiteral("two\nlines"), sllInfo,
+         QStringLiteral("31.03.2026 10:11:12:345  [INFO]  two\r\n          lines\r\n")},
+        {QStringLiteral("Iteration"), sllDebug, QString()},
+        {QStringLiteral("full"), sllFull, QString()},
+    };
+    for (const auto &c : cases) {
+        const qsizetype before = log().size();
+        WriteScanEngineLog(c.text, c.level);
+        // The first line of the file comes behind the day header.
+        if (c.line.isEmpty())
+            EXPECT_EQ(log().size(), before) << c.text.toStdString();
+        else
+            EXPECT_TRUE(log().mid(before).endsWith(c.line)) << log().mid(before).toStdString();
+    }
+    // One day header, before the first line of the new file.
+    EXPECT_TRUE(log().startsWith(QStringLiteral("\r\n") + QString(40, QLatin1Char('-'))));
+    EXPECT_EQ(log().count(QString(40, QLatin1Char('-'))), 2);
+}
+
+TEST_F(ScanEngineLogTest, NewDayGetsAHeaderAndNewMonthMovesTheFileAside)
+{
+    WriteScanEngineLog(QStringLiteral("March"), sllInfo);
+    clock = QDateTime(QDate(2026, 4, 1), QTime(8, 0));
+    WriteScanEngineLog(QStringLiteral("April"), sllInfo);
+    const QString moved = folder + QStringLiteral("/2026-03-ScanEngineLog.txt");
+    ASSERT_TRUE(QFileInfo::exists(moved));
+    EXPECT_TRUE(qvtest::readFile(moved).contains("March"));
+    EXPECT_FALSE(log().contains(QStringLiteral("March")));
+    EXPECT_TRUE(log().startsWith(QStringLiteral("\r\n") + QString(40, QLatin1Char('-'))));
+
+    clock = QDateTime(QDate(2026, 4, 2), QTime(8, 0));
+    WriteScanEngineLog(QStringLiteral("next day"), sllInfo);
+    EXPECT_EQ(log().count(QString(40, QLatin1Char('-'))), 4);
+
+    // The same month of another year is another month; an existing month file is appended to.
+    clock = QDateTime(QDate(2027, 4, 2), QTime(8, 0));
+    qvtest::writeFile(folder + QStringLiteral("/2026-04-ScanEngineLog.txt"), "earlier\r\n");
+    WriteScanEngineLog(QStringLiteral("a year later"), sllInfo);
+    const QByteArray april = qvtest::readFile(folder + QStringLiteral("/2026-04-ScanEngineLog.txt"));
+    EXPECT_TRUE(april.startsWith("earlier\r\n"));
+    EXPECT_TRUE(april.contains("next day"));
+    EXPECT_FALSE(log().contains(QStringLiteral("next day")));
+}
+
+class ScanEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        scan = sandbox.path(QStringLiteral("scan/"));
+        errors = sandbox.path(QStringLiteral("scan/error/"));
+        QDir().mkpath(scan);
+        engine.SetScanDirectory(scan);
+        engine.SetErrorDirectory(errors);
+    }
+    void TearDown() override { engine.Stop(); }
+
+    QString log() const { return QString::fromUtf8(qvtest::readFile(errors + QStringLiteral("ScanEngineLog.txt"))); }
+
+    qvtest::Sandbox sandbox;
+    QString scan;
+    QString errors;
+    TScanEngine engine;
+    QStringList sent;
+};
+
+TEST_F(ScanEngineTest, SentFilesAreDeletedAndLogged)
+{
+    for (const char *name : {"a.pdf", "b.tif", ".hidden.pdf", "c.pdf.part"})
+        qvtest::writeFile(scan + QString::fromLatin1(name), "x");
+    engine.SetOnJobSend([this](const QString &file) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        sent << QFileInfo(file).fileName();
+        return 0;
+    });
+    engine.Start();
+    EXPECT_EQ(engine.State(), ssStarted);
+    serveEventsUntil([&] { return !QFileInfo::exists(scan + QStringLiteral("b.tif")); }, 15000);
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.tif")}));
+    EXPECT_FALSE(QFileInfo::exists(scan + QStringLiteral("a.pdf")));
+    EXPECT_TRUE(QFileInfo::exists(scan + QStringLiteral(".hidden.pdf")));
+    EXPECT_TRUE(QFileInfo::exists(scan + QStringLiteral("c.pdf.part")));
+    engine.Stop();
+    const QString text = log();
+    for (const QString &name : {QStringLiteral("a.pdf"), QStringLiteral("b.tif")}) {
+        EXPECT_TRUE(text.contains(QStringLiteral("[INFO]  Processing %1%2").arg(scan, name)));
+        EXPECT_TRUE(text.contains(QStringLiteral("[INFO]  Successfull processing: %1%2").arg(scan, name)));
+        EXPECT_TRUE(text.contains(QStringLiteral("[INFO]  Delete file %1%2").arg(scan, name)));
+    }
+    for (const char *line : {"Starting Scan Engine...", "Scan Engine started", "Stopping thread...", "Thread stopped",
+                             "Scan Engine stopped"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line;
+    EXPECT_TRUE(text.contains(QStringLiteral("Scan dir: ") + scan));
+    EXPECT_FALSE(text.contains(QStringLiteral("Iteration")));
+}
+
+TEST_F(ScanEngineTest, FailedFileMovesToTheNextFreeErrorName)
+{
+    QDir().mkpath(errors);
+    qvtest::writeFile(errors + QStringLiteral("a.pdf"), "old");
+    qvtest::writeFile(errors + QStringLiteral("a_2.pdf"), "old");
+    qvtest::writeFile(scan + QStringLiteral("a.pdf"), "new");
+    engine.SetOnJobSend([this](const QString &file) {
+        sent << file;
+        return -1;
+    });
+    engine.Start();
+    serveEventsUntil([&] { return QFileInfo::exists(errors + QStringLiteral("a_3.pdf")); }, 10000);
+    EXPECT_EQ(qvtest::readFile(errors + QStringLiteral("a_3.pdf")), "new");
+    EXPECT_FALSE(QFileInfo::exists(scan + QStringLiteral("a.pdf")));
+    engine.Stop();
+    EXPECT_TRUE(log().contains(QStringLiteral("[ERROR]  Processing failed: %1a.pdf").arg(scan)));
+    EXPECT_TRUE(log().contains(QStringLiteral("[INFO]  Move file to error dir: %1a.pdf").arg(scan)));
+}
+
+TEST_F(ScanEngineTest, FileThatCannotBeDeletedIsNotSentTwice)
+{
+    qvtest::writeFile(scan + QStringLiteral("stuck.pdf"), "x");
+    engine.SetFileRemover([](const QString &) { return false; });
+    engine.SetOnJobSend([this](const QString &file) {
+        sent << file;
+        return 0;
+    });
+    engine.Start();
+    serveEventsUntil([&] { return false; }, 9000); // four passes and more
+    EXPECT_EQ(sent.size(), 1);
+}
+
+TEST_F(ScanEngineTest, StopEndsWithinTheFileGapAndEmptyFoldersDoNotStart)
+{
+    for (const char *name : {"a.pdf", "b.pdf", "c.pdf"})
+        qvtest::writeFile(scan + QString::fromLatin1(name), "x");
+    engine.SetOnJobSend([this](const QString &file) {
+        sent << file;
+        return 0;
+    });
+    engine.Start();
+    serveEventsUntil([&] { return !sent.isEmpty(); }, 10000);
+    ASSERT_EQ(sent.size(), 1);
+    QElapsedTimer timer;
+    timer.start();
+    engine.Stop();
+    EXPECT_LT(timer.elapsed(), 2500);
+    EXPECT_EQ(engine.State(), ssStoped);
+
+    TScanEngine idle;
+    idle.SetScanDirectory(scan);
+    idle.SetErrorDirectory(QStringLiteral("  "));
+    idle.Start();
+    EXPECT_EQ(idle.State(), ssStoped);
+}
+
+TEST(ScanEngineThreadTest, ErrorTargetCountsFromTwo)
+{
+    qvtest::Sandbox sandbox;
+    const QString dir = sandbox.path(QStringLiteral("e/"));
+    QDir().mkpath(dir);
+    const struct
+    {
+        QStringList existing;
+        QString name;
+        QString expected;
+    } cases[] = {
+        {{}, QStringLiteral("a.pdf"), QStringLiteral("a.pdf")},
+        {{QStringLiteral("a.pdf")}, QStringLiteral("a.pdf"), QStringLiteral("a_2.pdf")},
+        {{QStringLiteral("a.pdf"), QStringLiteral("a_2.pdf")}, QStringLiteral("a.pdf"), QStringLiteral("a_3.pdf")},
+        {{QStringLiteral("scan")}, QStringLiteral("scan"), QStringLiteral("scan_2")},
+        {{QStringLiteral("x.tar.gz")}, QStringLiteral("x.tar.gz"), QStringLiteral("x.tar_2.gz")}};
+    for (const auto &c : cases) {
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        for (const QString &name : c.existing)
+            qvtest::writeFile(dir + name, "x");
+        EXPECT_EQ(TScanEngineThread::ErrorTarget(dir, c.name), dir + c.expected);
+    }
+}
+
+} // namespace

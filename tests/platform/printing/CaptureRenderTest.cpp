@@ -1,0 +1,139 @@
+#include "platform/printing/CaptureChannel.h"
+#include "platform/printing/CaptureRenderer.h"
+#include "platform/system/ProcessRunner.h"
+#include "platform/system/UserFolders.h"
+
+#include "tests/common/TestPdf.h"
+#include "tests/common/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+namespace {
+
+class CaptureRenderTest : public ::testing::Test
+{
+protected:
+    qvtest::Sandbox sandbox;
+    QString temp = UserFolders::UserTempFolder();
+    QString spool = TCaptureRenderer::SpoolFolder();
+};
+
+TEST_F(CaptureRenderTest, TwoPagePdfBecomesJpegPagesTextsAndOneAnnouncement)
+{
+    const QString pdf = sandbox.path(QStringLiteral("Letter.pdf"));
+    ASSERT_TRUE(
+        qvtest::writeTextPdf(pdf, {QStringLiteral("first page @@fn 0301234@@"), QStringLiteral("second page")}));
+    TCaptureJob job;
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Render(pdf, spool, QStringLiteral("Letter.pdf"), job, error)) << error.toStdString();
+    EXPECT_EQ(job.pages, 2);
+    EXPECT_EQ(job.tiffPath, spool + QStringLiteral("Letter.tif"));
+    EXPECT_EQ(job.tagsPath, spool + QStringLiteral("Letter.txt"));
+
+    const TProcessResult info = TProcessRunner::Run(QStringLiteral("tiffinfo"), {job.tiffPath}, 30000);
+    ASSERT_TRUE(info.ok()) << info.standardError.constData();
+    EXPECT_EQ(info.standardOutput.count("Compression Scheme: JPEG"), 2);
+    EXPECT_EQ(info.standardOutput.count("Resolution: 204, 196 pixels/inch"), 2);
+
+    TIFF *tiff = TIFFOpen(QFile::encodeName(job.tiffPath).constData(), "r");
+    ASSERT_NE(tiff, nullptr);
+    uint32_t width = 0;
+    uint16_t samples = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFClose(tiff);
+    EXPECT_EQ(samples, 3);
+    EXPECT_NEAR(int(width), 1687, 2); // A4 across at 204 dpi
+
+    // One text section per page, each ended by a form feed.
+    const QStringList sections = QString::fromUtf8(qvtest::readFile(job.tagsPath)).split(QLatin1Char('\f'));
+    ASSERT_EQ(sections.size(), 3);
+    EXPECT_TRUE(sections.at(0).contains(QStringLiteral("@@fn 0301234@@")));
+    EXPECT_TRUE(sections.at(1).contains(QStringLiteral("second page")));
+    EXPECT_TRUE(sections.at(2).trimmed().isEmpty());
+    EXPECT_TRUE(QDir(spool).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
+
+    // Without a client holding the block, the job is not announced into the void.
+    EXPECT_FALSE(TCaptureRenderer::Announce(job, temp, error));
+    TCaptureChannel channel;
+    ASSERT_TRUE(channel.Open());
+    ASSERT_TRUE(TCaptureRenderer::Announce(job, temp, error)) << error.toStdString();
+    EXPECT_EQ(channel.Take(), job.tiffPath + QLatin1Char(';') + job.tagsPath + QStringLiteral("\r\n"));
+    EXPECT_EQ(channel.Take(), QString());
+}
+
+TEST_F(CaptureRenderTest, SecondJobOfTheSameTitleGetsItsOwnFiles)
+{
+    const QString pdf = sandbox.path(QStringLiteral("a.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("x")}));
+    TCaptureJob first, second;
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Render(pdf, spool, QStringLiteral("../../Report"), first, error));
+    ASSERT_TRUE(TCaptureRenderer::Render(pdf, spool, QStringLiteral("../../Report"), second, error));
+    EXPECT_EQ(QFileInfo(first.tiffPath).absolutePath() + QLatin1Char('/'), spool);
+    EXPECT_NE(first.tiffPath, second.tiffPath);
+    EXPECT_NE(first.tagsPath, second.tagsPath);
+}
+
+TEST_F(CaptureRenderTest, PostScriptIsRenderedToo)
+{
+    const QString ps = sandbox.path(QStringLiteral("job.ps"));
+    ASSERT_TRUE(qvtest::writeFile(ps, "%!PS\n/Helvetica findfont 20 scalefont setfont\n"
+                                      "72 700 moveto (page one) show showpage\n"
+                                      "72 700 moveto (page two) show showpage\n"));
+    TCaptureJob job;
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Render(ps, spool, QStringLiteral("job"), job, error)) << error.toStdString();
+    EXPECT_EQ(job.pages, 2);
+    EXPECT_TRUE(qvtest::readFile(job.tagsPath).contains("page two"));
+}
+
+TEST_F(CaptureRenderTest, UnreadableDocumentLeavesNothingBehind)
+{
+    const QString bad = sandbox.path(QStringLiteral("bad.pdf"));
+    ASSERT_TRUE(qvtest::writeFile(bad, "%PDF-1.4\nthis is no pdf\n"));
+    TCaptureJob job;
+    QString error;
+    EXPECT_FALSE(TCaptureRenderer::Render(bad, spool, QStringLiteral("bad"), job, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QDir(spool).entryList(QDir::Files).isEmpty());
+}
+
+TEST(CaptureChannelTest, LinesQueueUpAndTheBlockRefusesWhatDoesNotFit)
+{
+    qvtest::Sandbox sandbox;
+    TCaptureChannel writer, reader;
+    ASSERT_TRUE(writer.Append(QStringLiteral("/a.tif;/a.txt")));
+    ASSERT_TRUE(writer.Append(QStringLiteral("/b.tif")));
+    EXPECT_EQ(reader.Peek(), QStringLiteral("/a.tif;/a.txt\r\n/b.tif\r\n"));
+    EXPECT_EQ(reader.Take(), QStringLiteral("/a.tif;/a.txt\r\n/b.tif\r\n"));
+    EXPECT_EQ(reader.Take(), QString());
+
+    // A full block keeps what it holds; the text read back never runs past the block.
+    const QString line(1000, QLatin1Char('x'));
+    int written = 0;
+    QString error;
+    while (writer.Append(line, &error))
+        ++written;
+    EXPECT_EQ(written, TCaptureChannel::BlockSize / 2 / 1002);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(reader.Take().size(), written * 1002);
+}
+
+TEST(CaptureChannelTest, EachUserTempFolderHasItsOwnBlock)
+{
+    qvtest::Sandbox one;
+    TCaptureChannel first;
+    ASSERT_TRUE(first.Append(QStringLiteral("/one.tif")));
+    qvtest::Sandbox two;
+    TCaptureChannel second;
+    EXPECT_EQ(second.Peek(), QString());
+    EXPECT_NE(first.Key(), second.Key());
+}
+
+} // namespace
