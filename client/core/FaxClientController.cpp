@@ -154,6 +154,9 @@ TFaxClientController::~TFaxClientController()
         _scanEngine->Stop();
     _scanEngine.reset();
     _journalWindows.reset();
+    // Forms still open use the transport and the collection while they close: close them first
+    // (the exit command normally has already).
+    ClearAllForms();
     _transportLayer.reset();
     _quorvanePrinter.reset();
     _formCollection.reset();

@@ -1,15 +1,42 @@
 #include "commons_clients/settings/SettingsIni.h"
 
 #include "platform/settings/AtomicFile.h"
+#include "platform/settings/IniDocumentCache.h"
 #include "platform/system/UserFolders.h"
 #include "platform/system/UserRights.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 
 namespace {
 
 const QString kIniFileName = QStringLiteral("QuorvaneClientSettings.ini");
+
+// The private copy is made again only when the shared file or the copy changed since the last
+// copy (the parsed versions are kept by the document cache, so the same pointer is the same text).
+bool refreshPrivateCopy(const QString &shared, const QString &copy)
+{
+    static QMutex mutex;
+    static QString lastCopy;
+    static std::shared_ptr<const TIniDocument> lastSharedVersion;
+    static std::shared_ptr<const TIniDocument> lastCopyVersion;
+    QMutexLocker locker(&mutex);
+    const TIniSnapshot sharedNow = TIniDocumentCache::load(shared);
+    if (sharedNow.status != AtomicFile::TReadStatus::Ok)
+        return false;
+    if (copy == lastCopy && sharedNow.document == lastSharedVersion &&
+        TIniDocumentCache::load(copy).document == lastCopyVersion)
+        return true;
+    const std::optional<QByteArray> content = AtomicFile::read(shared);
+    if (!content ||
+        !AtomicFile::write(copy, *content, QFileDevice::ReadOwner | QFileDevice::WriteOwner, true, nullptr, false))
+        return false;
+    lastCopy = copy;
+    lastSharedVersion = sharedNow.document;
+    lastCopyVersion = TIniDocumentCache::load(copy).document;
+    return true;
+}
 
 } // namespace
 
@@ -39,9 +66,7 @@ bool OpenSettingsIni(std::unique_ptr<TSettingsIni> *ini)
         if (temp.isEmpty())
             return false;
         path = temp + kIniFileName;
-        const std::optional<QByteArray> content = AtomicFile::read(shared);
-        if (!content ||
-            !AtomicFile::write(path, *content, QFileDevice::ReadOwner | QFileDevice::WriteOwner, true, nullptr, false))
+        if (!refreshPrivateCopy(shared, path))
             return false;
     }
     auto file = std::make_unique<TSettingsIni>(path);

@@ -23,9 +23,10 @@ bool TestIniWritable(const QString &fileName);
 bool IsSettingsIniWritable();
 
 // Opens the file this user works with and returns whether the INI is in use ([Main] IsUseIni).
-// Users who cannot write the shared file get a fresh private copy of it in their temp folder at
-// every call; when the shared file does not exist there is nothing to copy and the INI counts as
-// not in use. `ini` is empty when no file could be opened.
+// Users who cannot write the shared file work on a private copy of it in their temp folder, made
+// again whenever the shared file or the copy changed since the last copy (so the copy always holds
+// the shared text); when the shared file does not exist there is nothing to copy and the INI counts
+// as not in use. `ini` is empty when no file could be opened.
 bool OpenSettingsIni(std::unique_ptr<TSettingsIni> *ini);
 
 bool GetIsUseIni();

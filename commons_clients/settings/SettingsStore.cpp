@@ -2,56 +2,244 @@
 
 #include "commons_clients/settings/SettingsIni.h"
 
+#include "platform/settings/AtomicFile.h"
+#include "platform/settings/IniDocument.h"
+#include "platform/settings/IniDocumentCache.h"
+#include "platform/settings/IniFile.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <QtDebug>
+
 #include <functional>
 #include <optional>
 
 namespace {
 
-// Reads `name` through `read` following the read rule; `operation` names the failure text.
+// Defaults stored while a TSettingsWriteBatch is open, and whether storing one ever failed.
+struct TWriteBacks
+{
+    QMutex mutex;
+    int batchDepth = 0;
+    QList<TRegistryValue> pending;
+    bool failed = false;
+    bool failedInBatch = false;
+};
+
+TWriteBacks &writeBacks()
+{
+    static TWriteBacks w;
+    return w;
+}
+
+void noteWriteBackFailure(const QString &error)
+{
+    TWriteBacks &w = writeBacks();
+    QMutexLocker locker(&w.mutex);
+    if (!w.failed)
+        qWarning().noquote()
+            << QStringLiteral("The settings cannot be stored; defaults are used unsaved. %1").arg(error);
+    w.failed = true;
+    w.failedInBatch = true;
+}
+
+// A read that found no user value stores what it answered, so that the user's file shows every
+// value in use. Failing to store it must not fail the read.
+void storeWriteBack(TSettingsSection section, const QString &name, const QString &text)
+{
+    TRegistryValue value{SettingsRegistryKeyPath(section), name, text};
+    {
+        TWriteBacks &w = writeBacks();
+        QMutexLocker locker(&w.mutex);
+        if (w.batchDepth > 0) {
+            for (const TRegistryValue &p : std::as_const(w.pending))
+                if (p.keyPath == value.keyPath && p.name.compare(value.name, Qt::CaseInsensitive) == 0)
+                    return;
+            w.pending.append(std::move(value));
+            return;
+        }
+    }
+    QString error;
+    if (!TRegistry::WriteValues({value}, &error))
+        noteWriteBackFailure(error);
+}
+
+// During a start (a batch is open) a changed value joins the collected values and is written with
+// them; reads see it at once. A failure is noted like theirs instead of stopping the start.
+bool writeDuringBatch(const QString &name, const QString &text, TSettingsSection section)
+{
+    if (!TIniDocument::isValidKeyName(name) || !TIniDocument::isValidValue(text))
+        return false; // refused below as at any other time
+    TWriteBacks &w = writeBacks();
+    QMutexLocker locker(&w.mutex);
+    if (w.batchDepth == 0)
+        return false;
+    const QString keyPath = SettingsRegistryKeyPath(section);
+    w.pending.removeIf([&](const TRegistryValue &p) {
+        return p.keyPath == keyPath && p.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    w.pending.append(TRegistryValue{keyPath, name, text, true});
+    return true;
+}
+
+// A value written during the open batch and not stored yet.
+std::optional<QString> writtenDuringBatch(const QString &name, TSettingsSection section)
+{
+    TWriteBacks &w = writeBacks();
+    QMutexLocker locker(&w.mutex);
+    if (w.batchDepth == 0)
+        return std::nullopt;
+    const QString keyPath = SettingsRegistryKeyPath(section);
+    for (const TRegistryValue &p : std::as_const(w.pending))
+        if (p.replace && p.keyPath == keyPath && p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return p.value;
+    return std::nullopt;
+}
+
+QString textOf(const QString &v) { return v; }
+QString textOf(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+QString textOf(qint32 v) { return QString::number(v); }
+
+std::optional<QString> parseAs(const std::optional<QString> &text, const QString *) { return text; }
+
+std::optional<qint32> parseAs(const std::optional<QString> &text, const qint32 *)
+{
+    int v = 0;
+    if (!text || !TIniFile::ParseInteger(*text, &v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<bool> parseAs(const std::optional<QString> &text, const bool *)
+{
+    const std::optional<qint32> v = parseAs(text, static_cast<const qint32 *>(nullptr));
+    if (!v)
+        return std::nullopt;
+    return *v != 0;
+}
+
+const QString &sectionOf(TSettingsSection section)
+{
+    static const QString sections[] = {TRegistry::SectionOf(SettingsRegistryKeyPath(ssMain)),
+                                       TRegistry::SectionOf(SettingsRegistryKeyPath(ssProfile)),
+                                       TRegistry::SectionOf(SettingsRegistryKeyPath(ssListOfSelectedAddressBooks))};
+    return sections[section];
+}
+
+// Reads `name` following the read rule; `operation` names the failure text. One look at each
+// registry file: this runs for nearly every setting the program reads.
 template <typename T>
 T readByRule(const char *operation, const QString &name, const T &defaultValue, TSettingsSection section,
-             bool machineOnly, const std::function<std::optional<T>(const TRegistry &)> &read,
-             const std::function<bool(TRegistry &, const T &)> &write)
+             bool machineOnly)
 {
-    const std::unique_ptr<TRegistry> machine = OpenSettingsRegistryKey(TRegistryRoot::LocalMachine, false, section);
-    const std::unique_ptr<TRegistry> user = OpenSettingsRegistryKey(TRegistryRoot::CurrentUser, true, section);
-    if (!user)
+    const TIniSnapshot user = TIniDocumentCache::load(TRegistry::RootFileName(TRegistryRoot::CurrentUser));
+    if (!user.document)
         throw ERegistryException(QStringLiteral("%1: Init failed").arg(QLatin1String(operation)));
-
+    const QString &key = sectionOf(section);
+    const TIniSnapshot machine = TIniDocumentCache::load(TRegistry::RootFileName(TRegistryRoot::LocalMachine));
     T candidate = defaultValue;
-    if (machine)
-        candidate = read(*machine).value_or(defaultValue);
+    if (machine.document)
+        candidate = parseAs(machine.document->value(key, name), &defaultValue).value_or(defaultValue);
     if (machineOnly)
         return candidate;
-    if (const std::optional<T> own = read(*user))
-        return *own;
+    const std::optional<QString> written = writtenDuringBatch(name, section);
+    const std::optional<QString> own = written ? written : user.document->value(key, name);
+    if (const std::optional<T> typed = parseAs(own, &defaultValue))
+        return *typed;
     // A value of the wrong kind is left alone: it answers with the candidate but is not replaced.
-    if (!user->ValueExists(name))
-        write(*user, candidate);
+    if (own)
+        return candidate;
+    storeWriteBack(section, name, textOf(candidate));
     return candidate;
 }
 
-std::unique_ptr<TRegistry> openUserForWrite(const char *operation, TSettingsSection section)
+// The one writer under ClientRegWrite*: a value equal to the stored one is not written again, so
+// an unchanged value never needs a writable file.
+void writeUserValue(const char *operation, const QString &name, const QString &text, TSettingsSection section)
 {
-    std::unique_ptr<TRegistry> user = OpenSettingsRegistryKey(TRegistryRoot::CurrentUser, true, section);
+    if (const std::optional<QString> pending = writtenDuringBatch(name, section)) {
+        if (*pending == text)
+            return;
+    } else if (const std::unique_ptr<TRegistry> current =
+                   OpenSettingsRegistryKey(TRegistryRoot::CurrentUser, false, section)) {
+        if (current->ReadString(name) == text)
+            return;
+    }
+    if (writeDuringBatch(name, text, section))
+        return;
+    const std::unique_ptr<TRegistry> user = OpenSettingsRegistryKey(TRegistryRoot::CurrentUser, true, section);
     if (!user)
         throw ERegistryException(QStringLiteral("%1: Init failed").arg(QLatin1String(operation)));
-    return user;
+    if (!user->WriteString(name, text))
+        throw ERegistryException(
+            QStringLiteral("%1: writing \"%2\" failed. %3").arg(QLatin1String(operation), name, user->LastError()));
 }
 
-void throwWriteFailure(const char *operation, const QString &name, const TRegistry &key)
+// The one writer under SettingsWrite*: the shared settings file while it is in use, then the
+// user's key.
+void writeSetting(const char *operation, const char *registryOperation, const QString &name, const QString &text,
+                  TSettingsSection section, bool registryOnly)
 {
-    throw ERegistryException(
-        QStringLiteral("%1: writing \"%2\" failed. %3").arg(QLatin1String(operation), name, key.LastError()));
-}
-
-void throwIniFailure(const char *operation, const QString &name, const TSettingsIni &ini)
-{
-    throw ERegistryException(
-        QStringLiteral("%1: writing \"%2\" failed. %3").arg(QLatin1String(operation), name, ini.LastError()));
+    if (!registryOnly) {
+        std::unique_ptr<TSettingsIni> ini;
+        if (OpenSettingsIni(&ini) && !ini->WriteString(SettingsSectionName(section), name, text))
+            throw ERegistryException(
+                QStringLiteral("%1: writing \"%2\" failed. %3").arg(QLatin1String(operation), name, ini->LastError()));
+    }
+    writeUserValue(registryOperation, name, text, section);
 }
 
 } // namespace
+
+TSettingsWriteBatch::TSettingsWriteBatch()
+{
+    TWriteBacks &w = writeBacks();
+    QMutexLocker locker(&w.mutex);
+    if (w.batchDepth++ == 0)
+        w.failedInBatch = false;
+}
+
+TSettingsWriteBatch::~TSettingsWriteBatch() { Commit(); }
+
+bool TSettingsWriteBatch::Commit()
+{
+    if (m_committed)
+        return true;
+    m_committed = true;
+    QList<TRegistryValue> values;
+    TWriteBacks &w = writeBacks();
+    {
+        QMutexLocker locker(&w.mutex);
+        if (--w.batchDepth > 0)
+            return true;
+        values.swap(w.pending);
+    }
+    QString error;
+    if (!TRegistry::WriteValues(values, &error))
+        noteWriteBackFailure(error);
+    QMutexLocker locker(&w.mutex);
+    return !w.failedInBatch;
+}
+
+bool SettingsNotWritable()
+{
+    {
+        TWriteBacks &w = writeBacks();
+        QMutexLocker locker(&w.mutex);
+        if (w.failed)
+            return true;
+    }
+    // A file not made yet is made by the first write; only one that exists can be found unwritable.
+    const QString file = TRegistry::RootFileName(TRegistryRoot::CurrentUser);
+    return QFileInfo::exists(file) && !AtomicFile::isWritable(file);
+}
+
+void ResetSettingsWriteFailure()
+{
+    TWriteBacks &w = writeBacks();
+    QMutexLocker locker(&w.mutex);
+    w.failed = false;
+}
 
 QString SettingsSectionName(TSettingsSection section)
 {
@@ -86,49 +274,34 @@ std::unique_ptr<TRegistry> OpenSettingsRegistryKey(TRegistryRoot root, bool writ
 QString ClientRegValueString(const QString &name, const QString &defaultValue, TSettingsSection section,
                              bool machineOnly)
 {
-    return readByRule<QString>(
-        "ClientRegValueString", name, defaultValue, section, machineOnly,
-        [&](const TRegistry &k) { return k.ReadString(name); },
-        [&](TRegistry &k, const QString &v) { return k.WriteString(name, v); });
+    return readByRule<QString>("ClientRegValueString", name, defaultValue, section, machineOnly);
 }
 
 bool ClientRegValueBool(const QString &name, bool defaultValue, TSettingsSection section, bool machineOnly)
 {
-    return readByRule<bool>(
-        "ClientRegValueBool", name, defaultValue, section, machineOnly,
-        [&](const TRegistry &k) { return k.ReadBool(name); },
-        [&](TRegistry &k, const bool &v) { return k.WriteBool(name, v); });
+    return readByRule<bool>("ClientRegValueBool", name, defaultValue, section, machineOnly);
 }
 
 qint32 ClientRegValueInteger(const QString &name, qint32 defaultValue, TSettingsSection section, bool machineOnly)
 {
-    return readByRule<qint32>(
-        "ClientRegValueInteger", name, defaultValue, section, machineOnly,
-        [&](const TRegistry &k) { return k.ReadInteger(name); },
-        [&](TRegistry &k, const qint32 &v) { return k.WriteInteger(name, v); });
+    return readByRule<qint32>("ClientRegValueInteger", name, defaultValue, section, machineOnly);
 }
 
 bool ClientRegWriteString(const QString &name, const QString &value, TSettingsSection section)
 {
-    const std::unique_ptr<TRegistry> user = openUserForWrite("ClientRegWriteString", section);
-    if (!user->WriteString(name, value))
-        throwWriteFailure("ClientRegWriteString", name, *user);
+    writeUserValue("ClientRegWriteString", name, value, section);
     return true;
 }
 
 bool ClientRegWriteBool(const QString &name, bool value, TSettingsSection section)
 {
-    const std::unique_ptr<TRegistry> user = openUserForWrite("ClientRegWriteBool", section);
-    if (!user->WriteBool(name, value))
-        throwWriteFailure("ClientRegWriteBool", name, *user);
+    writeUserValue("ClientRegWriteBool", name, textOf(value), section);
     return true;
 }
 
 bool ClientRegWriteInteger(const QString &name, qint32 value, TSettingsSection section)
 {
-    const std::unique_ptr<TRegistry> user = openUserForWrite("ClientRegWriteInteger", section);
-    if (!user->WriteInteger(name, value))
-        throwWriteFailure("ClientRegWriteInteger", name, *user);
+    writeUserValue("ClientRegWriteInteger", name, textOf(value), section);
     return true;
 }
 
@@ -166,30 +339,15 @@ qint32 SettingsReadInteger(const QString &name, qint32 defaultValue, TSettingsSe
 
 void SettingsWriteString(const QString &name, const QString &value, TSettingsSection section, bool registryOnly)
 {
-    if (!registryOnly) {
-        std::unique_ptr<TSettingsIni> ini;
-        if (OpenSettingsIni(&ini) && !ini->WriteString(SettingsSectionName(section), name, value))
-            throwIniFailure("SettingsWriteString", name, *ini);
-    }
-    ClientRegWriteString(name, value, section);
+    writeSetting("SettingsWriteString", "ClientRegWriteString", name, value, section, registryOnly);
 }
 
 void SettingsWriteBool(const QString &name, bool value, TSettingsSection section, bool registryOnly)
 {
-    if (!registryOnly) {
-        std::unique_ptr<TSettingsIni> ini;
-        if (OpenSettingsIni(&ini) && !ini->WriteBool(SettingsSectionName(section), name, value))
-            throwIniFailure("SettingsWriteBool", name, *ini);
-    }
-    ClientRegWriteBool(name, value, section);
+    writeSetting("SettingsWriteBool", "ClientRegWriteBool", name, textOf(value), section, registryOnly);
 }
 
 void SettingsWriteInteger(const QString &name, qint32 value, TSettingsSection section, bool registryOnly)
 {
-    if (!registryOnly) {
-        std::unique_ptr<TSettingsIni> ini;
-        if (OpenSettingsIni(&ini) && !ini->WriteInteger(SettingsSectionName(section), name, value))
-            throwIniFailure("SettingsWriteInteger", name, *ini);
-    }
-    ClientRegWriteInteger(name, value, section);
+    writeSetting("SettingsWriteInteger", "ClientRegWriteInteger", name, textOf(value), section, registryOnly);
 }

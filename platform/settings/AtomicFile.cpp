@@ -1,12 +1,18 @@
 #include "platform/settings/AtomicFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QTemporaryFile>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace AtomicFile {
@@ -14,6 +20,9 @@ namespace AtomicFile {
 namespace {
 
 constexpr int kLockTimeoutMs = 10000;
+constexpr int kMaxLinkDepth = 40;
+
+std::atomic<qint64> g_durableWrites{0};
 
 void setError(QString *error, const QString &text)
 {
@@ -21,61 +30,297 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
+mode_t modeOf(QFileDevice::Permissions p)
+{
+    const struct
+    {
+        QFileDevice::Permission flag;
+        mode_t mode;
+    } bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+    mode_t m = 0;
+    for (const auto &b : bits)
+        if (p.testFlag(b.flag))
+            m |= b.mode;
+    return m;
+}
+
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+qint64 nanoseconds(const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+TFileStamp stampFrom(const struct stat &st)
+{
+    TFileStamp s;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modifiedNs = nanoseconds(st.st_mtim);
+    s.changedNs = nanoseconds(st.st_ctim);
+    return s;
+}
+
+// An exclusive kernel lock on "<file>.lock". The lock file is removed on release; whoever locked
+// a file that was removed meanwhile tries again on the new one, so two writers never both hold it.
+class TFileLock
+{
+public:
+    explicit TFileLock(const QString &path) : m_path(QFile::encodeName(path)) {}
+    ~TFileLock() { unlock(); }
+    TFileLock(const TFileLock &) = delete;
+    TFileLock &operator=(const TFileLock &) = delete;
+
+    bool lock(QString *error)
+    {
+        const QDeadlineTimer deadline(kLockTimeoutMs);
+        for (;;) {
+            const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+            if (fd < 0) {
+                setError(error, QStringLiteral("Cannot create the lock file \"%1\": %2")
+                                    .arg(QFile::decodeName(m_path), systemError(errno)));
+                return false;
+            }
+            while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                if (errno != EWOULDBLOCK && errno != EINTR) {
+                    setError(
+                        error,
+                        QStringLiteral("Cannot lock \"%1\": %2").arg(QFile::decodeName(m_path), systemError(errno)));
+                    ::close(fd);
+                    return false;
+                }
+                if (deadline.hasExpired()) {
+                    setError(error,
+                             QStringLiteral("\"%1\" stays locked by another program.").arg(QFile::decodeName(m_path)));
+                    ::close(fd);
+                    return false;
+                }
+                QThread::usleep(2000);
+            }
+            struct stat held = {};
+            struct stat named = {};
+            if (::fstat(fd, &held) == 0 && ::lstat(m_path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino) {
+                m_fd = fd;
+                return true;
+            }
+            ::close(fd); // the holder before us removed it: lock the new one
+        }
+    }
+
+    void unlock()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(m_path.constData());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
 } // namespace
+
+TReadResult readFile(const QString &path)
+{
+    TReadResult result;
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking so that a FIFO in the file's place cannot stop the reader in open().
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT) {
+            result.status = TReadStatus::Missing;
+        } else if (code == EACCES || code == EPERM || code == ENXIO) {
+            result.status = TReadStatus::Refused;
+            result.error = QStringLiteral("\"%1\" cannot be read: %2").arg(path, systemError(code));
+        } else {
+            result.status = TReadStatus::Failed;
+            result.error = QStringLiteral("\"%1\" cannot be read: %2").arg(path, systemError(code));
+        }
+        return result;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        result.status = TReadStatus::Failed;
+        result.error = QStringLiteral("\"%1\" cannot be read: %2").arg(path, systemError(errno));
+        ::close(fd);
+        return result;
+    }
+    result.stamp = stampFrom(st);
+    if (S_ISDIR(st.st_mode)) {
+        result.status = TReadStatus::Failed;
+        result.error = QStringLiteral("\"%1\" is a folder, not a file.").arg(path);
+    } else if (!S_ISREG(st.st_mode)) {
+        result.status = TReadStatus::Refused;
+        result.error = QStringLiteral("\"%1\" is not a regular file; it is not used.").arg(path);
+    } else if (st.st_size > kMaxFileSize) {
+        result.status = TReadStatus::Refused;
+        result.error = QStringLiteral("\"%1\" is %2 bytes long, more than a settings file can be (%3); it is not used.")
+                           .arg(path)
+                           .arg(st.st_size)
+                           .arg(kMaxFileSize);
+    } else {
+        // The file may grow while it is read: never take more than the limit.
+        QByteArray data;
+        data.resize(qsizetype(st.st_size) + 1);
+        qsizetype got = 0;
+        for (;;) {
+            if (got == data.size()) {
+                if (data.size() > kMaxFileSize)
+                    break;
+                data.resize(qMin<qsizetype>(data.size() * 2, kMaxFileSize + 1));
+            }
+            const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                result.status = TReadStatus::Failed;
+                result.error = QStringLiteral("\"%1\" cannot be read: %2").arg(path, systemError(errno));
+                ::close(fd);
+                return result;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        if (got > kMaxFileSize) {
+            result.status = TReadStatus::Refused;
+            result.error = QStringLiteral("\"%1\" is more than a settings file can be (%2 bytes); it is not used.")
+                               .arg(path)
+                               .arg(kMaxFileSize);
+        } else {
+            data.resize(got);
+            result.status = TReadStatus::Ok;
+            result.content = data;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+std::optional<TFileStamp> stampOf(const QString &path, int *error)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (error)
+            *error = errno;
+        return std::nullopt;
+    }
+    return stampFrom(st);
+}
 
 std::optional<QByteArray> read(const QString &path)
 {
-    QFile f(path);
-    if (!f.exists())
+    TReadResult r = readFile(path);
+    switch (r.status) {
+    case TReadStatus::Ok:
+        return std::move(r.content);
+    case TReadStatus::Missing:
         return QByteArray();
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return f.readAll();
+    case TReadStatus::Refused:
+    case TReadStatus::Failed:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString resolvedTarget(const QString &path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        const QString target = info.symLinkTarget(); // absolute, also for a link to nothing
+        if (target.isEmpty())
+            return current;
+        current = QDir::cleanPath(target);
+    }
+    return current;
 }
 
 bool modify(const QString &path, const std::function<bool(QByteArray &)> &change,
             QFileDevice::Permissions newFilePermissions, bool forcePermissions, QString *error, bool durable)
 {
-    const QFileInfo info(path);
+    // A link is written through: the temporary file and the lock sit beside the target.
+    const QString target = resolvedTarget(path);
+    const QFileInfo info(target);
     const QString folder = info.absolutePath();
+    // What is no settings file is refused before any lock file is made beside it.
+    if (const TReadResult first = readFile(target);
+        first.status == TReadStatus::Refused || first.status == TReadStatus::Failed) {
+        setError(error, first.error);
+        return false;
+    }
     if (!QDir().mkpath(folder)) {
         setError(error, QStringLiteral("Cannot create the folder \"%1\".").arg(folder));
         return false;
     }
-    QLockFile lock(path + QStringLiteral(".lock"));
-    lock.setStaleLockTime(30000);
-    if (!lock.tryLock(kLockTimeoutMs)) {
-        setError(error, QStringLiteral("Cannot lock \"%1\".").arg(path));
+    TFileLock lock(target + QStringLiteral(".lock"));
+    if (!lock.lock(error))
+        return false;
+    const TReadResult current = readFile(target);
+    if (current.status == TReadStatus::Refused || current.status == TReadStatus::Failed) {
+        setError(error, current.error);
         return false;
     }
-    const std::optional<QByteArray> current = read(path);
-    if (!current) {
-        setError(error, QStringLiteral("Cannot read \"%1\".").arg(path));
-        return false;
-    }
-    QByteArray content = *current;
-    if (!change(content))
+    QByteArray content = current.content;
+    if (!change(content) || (current.status == TReadStatus::Ok && content == current.content))
         return true;
 
-    const bool existed = QFileInfo::exists(path);
+    const bool existed = current.status == TReadStatus::Ok;
+    // A file its owner made read-only stays as it is, although the folder would take a new one.
+    if (existed && ::access(QFile::encodeName(target).constData(), W_OK) != 0) {
+        setError(error, QStringLiteral("\"%1\" is read-only.").arg(path));
+        return false;
+    }
     const QFileDevice::Permissions permissions =
-        existed && !forcePermissions ? QFile::permissions(path) : newFilePermissions;
+        existed && !forcePermissions ? QFile::permissions(target) : newFilePermissions;
 
-    QTemporaryFile temp(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        setError(error, QStringLiteral("Cannot write into the folder \"%1\".").arg(folder));
+    QByteArray tempName =
+        QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, QStringLiteral("Cannot write into the folder \"%1\": %2").arg(folder, systemError(errno)));
         return false;
     }
-    if (temp.write(content) != content.size() || !temp.flush() || (durable && ::fsync(temp.handle()) != 0)) {
-        setError(error, QStringLiteral("Cannot write \"%1\".").arg(path));
+    bool ok = true;
+    qsizetype written = 0;
+    while (ok && written < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        written += ok ? n : 0;
+    }
+    int code = ok ? 0 : errno;
+    if (ok && durable) {
+        ok = ::fsync(fd) == 0;
+        code = ok ? 0 : errno;
+        if (ok)
+            ++g_durableWrites;
+    }
+    if (ok) {
+        ok = ::fchmod(fd, modeOf(permissions)) == 0;
+        code = ok ? 0 : errno;
+    }
+    ::close(fd);
+    if (!ok) {
+        ::unlink(tempName.constData());
+        setError(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, systemError(code)));
         return false;
     }
-    temp.setPermissions(permissions);
-    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        setError(error, QStringLiteral("Cannot replace \"%1\".").arg(path));
+    if (::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0) {
+        code = errno;
+        ::unlink(tempName.constData());
+        setError(error, QStringLiteral("Cannot replace \"%1\": %2").arg(path, systemError(code)));
         return false;
     }
-    temp.setAutoRemove(false);
     return true;
 }
 
@@ -93,17 +338,23 @@ bool write(const QString &path, const QByteArray &content, QFileDevice::Permissi
 
 bool isWritable(const QString &path)
 {
-    const QFileInfo info(path);
+    const QString target = resolvedTarget(path);
+    const QFileInfo info(target);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     if (::access(folder.constData(), W_OK | X_OK) != 0)
         return false;
-    if (!info.exists())
-        return true;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    struct stat st = {};
+    if (::stat(QFile::encodeName(target).constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
+        return false;
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     ::close(fd);
     return true;
 }
+
+qint64 durableWriteCount() { return g_durableWrites.load(); }
 
 } // namespace AtomicFile

@@ -65,6 +65,47 @@ TIniDocument::TIniDocument(const QByteArray &content)
         }
         m_lines.append(line);
     }
+    buildIndex();
+}
+
+QString TIniDocument::lookupName(const QString &name)
+{
+    // The same few names are looked up again and again: fold each once per thread.
+    thread_local QHash<QString, QString> folded;
+    const auto known = folded.constFind(name);
+    if (known != folded.constEnd())
+        return *known;
+    if (folded.size() > 4096)
+        folded.clear();
+    const QString result = name.trimmed().toCaseFolded();
+    folded.insert(name, result);
+    return result;
+}
+
+void TIniDocument::buildIndex()
+{
+    // The same answers as the scans below: the first header of a name, the first key of a name
+    // in that header's lines.
+    auto index = std::make_shared<Index>();
+    QHash<QString, QString> *current = nullptr;
+    for (const Line &l : std::as_const(m_lines)) {
+        bool header = false;
+        const QString section = sectionNameOf(l.raw, &header);
+        if (header) {
+            const QString name = lookupName(section);
+            current = index->contains(name) ? nullptr : &(*index)[name];
+            continue;
+        }
+        if (!current)
+            continue;
+        const QString key = keyNameOf(l.raw);
+        if (key.isNull())
+            continue;
+        const QString name = lookupName(key);
+        if (!current->contains(name))
+            current->insert(name, valueOf(l.raw));
+    }
+    m_index = std::move(index);
 }
 
 QByteArray TIniDocument::toByteArray() const
@@ -121,15 +162,33 @@ QByteArray TIniDocument::newLineEnd() const
     return "\n";
 }
 
-bool TIniDocument::hasSection(const QString &section) const { return findSection(section) >= 0; }
+bool TIniDocument::hasSection(const QString &section) const
+{
+    if (m_index)
+        return m_index->contains(lookupName(section));
+    return findSection(section) >= 0;
+}
 
 bool TIniDocument::hasValue(const QString &section, const QString &key) const
 {
+    if (m_index) {
+        const auto s = m_index->constFind(lookupName(section));
+        return s != m_index->constEnd() && s->contains(lookupName(key));
+    }
     return findKey(findSection(section), key) >= 0;
 }
 
 std::optional<QString> TIniDocument::value(const QString &section, const QString &key) const
 {
+    if (m_index) {
+        const auto s = m_index->constFind(lookupName(section));
+        if (s == m_index->constEnd())
+            return std::nullopt;
+        const auto v = s->constFind(lookupName(key));
+        if (v == s->constEnd())
+            return std::nullopt;
+        return *v;
+    }
     const int i = findKey(findSection(section), key);
     if (i < 0)
         return std::nullopt;
@@ -180,6 +239,7 @@ bool TIniDocument::isValidValue(const QString &value) { return !hasLineBreakOrNu
 
 bool TIniDocument::addSection(const QString &section)
 {
+    m_index.reset();
     if (!isValidSectionName(section))
         return false;
     if (findSection(section) >= 0)
@@ -195,6 +255,7 @@ bool TIniDocument::addSection(const QString &section)
 
 bool TIniDocument::setValue(const QString &section, const QString &key, const QString &value)
 {
+    m_index.reset();
     if (!isValidSectionName(section) || !isValidKeyName(key) || !isValidValue(value))
         return false;
     // Blanks around a value and a surrounding pair of quotes would be lost on reading, so such a
@@ -228,6 +289,7 @@ bool TIniDocument::setValue(const QString &section, const QString &key, const QS
 
 void TIniDocument::removeValue(const QString &section, const QString &key)
 {
+    m_index.reset();
     const int k = findKey(findSection(section), key);
     if (k >= 0)
         m_lines.removeAt(k);
@@ -235,6 +297,7 @@ void TIniDocument::removeValue(const QString &section, const QString &key)
 
 void TIniDocument::removeSection(const QString &section)
 {
+    m_index.reset();
     for (int h = findSection(section); h >= 0; h = findSection(section)) {
         const int end = sectionEnd(h);
         m_lines.remove(h, end - h);

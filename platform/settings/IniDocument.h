@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // The text of an INI file with the semantics of the Windows profile functions: section and key
@@ -47,6 +49,13 @@ private:
     int findKey(int headerIndex, const QString &key) const; // -1 when missing; header -1 = none
     QByteArray newLineEnd() const;
 
+    // Folded section name -> folded key name -> value, for a document as parsed; a change drops it
+    // and the scans answer instead.
+    using Index = QHash<QString, QHash<QString, QString>>;
+    static QString lookupName(const QString &name);
+    void buildIndex();
+
     QByteArray m_bom; // a UTF-8 byte-order mark before the first line, kept as it was
     QList<Line> m_lines;
+    std::shared_ptr<const Index> m_index;
 };

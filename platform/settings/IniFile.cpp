@@ -2,21 +2,38 @@
 
 #include "platform/settings/AtomicFile.h"
 #include "platform/settings/IniDocument.h"
+#include "platform/settings/IniDocumentCache.h"
+
+#include <QFileInfo>
 
 TIniFile::TIniFile(const QString &fileName, QFileDevice::Permissions newFilePermissions)
     : m_fileName(fileName), m_newFilePermissions(newFilePermissions)
 {
 }
 
-TIniDocument TIniFile::load() const
+std::shared_ptr<const TIniDocument> TIniFile::load() const
 {
-    const std::optional<QByteArray> content = AtomicFile::read(m_fileName);
-    return TIniDocument(content.value_or(QByteArray()));
+    static const std::shared_ptr<const TIniDocument> empty = std::make_shared<const TIniDocument>();
+    std::shared_ptr<const TIniDocument> doc = TIniDocumentCache::load(m_fileName).document;
+    return doc ? doc : empty;
 }
 
 bool TIniFile::change(const std::function<bool(TIniDocument &)> &edit)
 {
     m_lastError.clear();
+    // An edit that changes nothing needs neither the lock nor a writable file.
+    {
+        const std::shared_ptr<const TIniDocument> current = TIniDocumentCache::load(m_fileName).document;
+        if (current) {
+            TIniDocument copy = *current;
+            if (!edit(copy)) {
+                m_lastError = QStringLiteral("A name or value cannot be stored in \"%1\".").arg(m_fileName);
+                return false;
+            }
+            if (QFileInfo::exists(m_fileName) && copy.toByteArray() == current->toByteArray())
+                return true;
+        }
+    }
     bool refused = false;
     const bool ok = AtomicFile::modify(
         m_fileName,
@@ -40,7 +57,7 @@ bool TIniFile::change(const std::function<bool(TIniDocument &)> &edit)
 
 QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &defaultValue) const
 {
-    return load().value(section, ident).value_or(defaultValue);
+    return load()->value(section, ident).value_or(defaultValue);
 }
 
 bool TIniFile::ParseInteger(const QString &text, int *value)
@@ -62,7 +79,7 @@ bool TIniFile::ParseInteger(const QString &text, int *value)
 
 int TIniFile::ReadInteger(const QString &section, const QString &ident, int defaultValue) const
 {
-    const std::optional<QString> text = load().value(section, ident);
+    const std::optional<QString> text = load()->value(section, ident);
     int v = 0;
     return text && ParseInteger(*text, &v) ? v : defaultValue;
 }
@@ -74,14 +91,14 @@ bool TIniFile::ReadBool(const QString &section, const QString &ident, bool defau
 
 bool TIniFile::ValueExists(const QString &section, const QString &ident) const
 {
-    return load().hasValue(section, ident);
+    return load()->hasValue(section, ident);
 }
 
-bool TIniFile::SectionExists(const QString &section) const { return load().hasSection(section); }
+bool TIniFile::SectionExists(const QString &section) const { return load()->hasSection(section); }
 
-QStringList TIniFile::ReadSection(const QString &section) const { return load().keys(section); }
+QStringList TIniFile::ReadSection(const QString &section) const { return load()->keys(section); }
 
-QStringList TIniFile::ReadSections() const { return load().sections(); }
+QStringList TIniFile::ReadSections() const { return load()->sections(); }
 
 bool TIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
 {

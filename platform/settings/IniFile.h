@@ -5,13 +5,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class TIniDocument;
 
-// An INI file with the semantics of the Windows profile functions (see TIniDocument). Nothing is
-// cached: every read opens the file afresh and every write changes it atomically under a lock,
-// because other processes share these files. Reads of a missing or unreadable file give the
-// default. Writes report failure by their result and the error text.
+// An INI file with the semantics of the Windows profile functions (see TIniDocument). Every read
+// sees the file as it is now (the parsed file is kept only while its stamp is unchanged) and every
+// write changes it atomically under a lock, because other processes share these files. Reads of a missing or unreadable
+// file give the default. Writes report failure by their result and the error text.
 class TIniFile
 {
 public:
@@ -41,7 +42,7 @@ public:
     static bool ParseInteger(const QString &text, int *value);
 
 private:
-    TIniDocument load() const;
+    std::shared_ptr<const TIniDocument> load() const;
     bool change(const std::function<bool(TIniDocument &)> &edit);
 
     QString m_fileName;

@@ -2,6 +2,7 @@
 
 #include "platform/settings/AtomicFile.h"
 #include "platform/settings/IniDocument.h"
+#include "platform/settings/IniDocumentCache.h"
 #include "platform/settings/IniFile.h"
 
 #include <QDir>
@@ -20,12 +21,17 @@ QString configHome()
     return QDir::homePath() + QStringLiteral("/.config");
 }
 
-std::optional<TIniDocument> loadDocument(const QString &fileName)
+std::shared_ptr<const TIniDocument> loadDocument(const QString &fileName)
 {
-    const std::optional<QByteArray> content = AtomicFile::read(fileName);
-    if (!content)
-        return std::nullopt;
-    return TIniDocument(*content);
+    return TIniDocumentCache::load(fileName).document;
+}
+
+void createPrivateFolder(const QString &fileName)
+{
+    // The user's settings hold secrets in their fallback form: the folder is private too.
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace
@@ -62,7 +68,7 @@ bool TRegistry::OpenKey(const QString &keyPath, bool canCreate)
         m_lastError = QStringLiteral("Invalid key \"%1\".").arg(keyPath);
         return false;
     }
-    const std::optional<TIniDocument> doc = loadDocument(m_fileName);
+    const std::shared_ptr<const TIniDocument> doc = loadDocument(m_fileName);
     if (!doc) {
         m_lastError = QStringLiteral("Cannot read \"%1\".").arg(m_fileName);
         return false;
@@ -72,10 +78,7 @@ bool TRegistry::OpenKey(const QString &keyPath, bool canCreate)
             m_lastError = QStringLiteral("The key \"%1\" does not exist.").arg(keyPath);
             return false;
         }
-        // The user's settings hold secrets in their fallback form: the folder is private too.
-        const QString folder = QFileInfo(m_fileName).absolutePath();
-        if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        createPrivateFolder(m_fileName);
         const bool ok = AtomicFile::modify(
             m_fileName,
             [&](QByteArray &content) {
@@ -99,7 +102,7 @@ void TRegistry::CloseKey() { m_key.clear(); }
 
 bool TRegistry::KeyExists(const QString &keyPath) const
 {
-    const std::optional<TIniDocument> doc = loadDocument(m_fileName);
+    const std::shared_ptr<const TIniDocument> doc = loadDocument(m_fileName);
     return doc && doc->hasSection(SectionOf(keyPath));
 }
 
@@ -107,7 +110,7 @@ bool TRegistry::ValueExists(const QString &name) const
 {
     if (!IsOpen())
         return false;
-    const std::optional<TIniDocument> doc = loadDocument(m_fileName);
+    const std::shared_ptr<const TIniDocument> doc = loadDocument(m_fileName);
     return doc && doc->hasValue(m_key, name);
 }
 
@@ -115,7 +118,7 @@ QStringList TRegistry::GetValueNames() const
 {
     if (!IsOpen())
         return {};
-    const std::optional<TIniDocument> doc = loadDocument(m_fileName);
+    const std::shared_ptr<const TIniDocument> doc = loadDocument(m_fileName);
     return doc ? doc->keys(m_key) : QStringList();
 }
 
@@ -123,7 +126,7 @@ std::optional<QString> TRegistry::ReadString(const QString &name) const
 {
     if (!IsOpen())
         return std::nullopt;
-    const std::optional<TIniDocument> doc = loadDocument(m_fileName);
+    const std::shared_ptr<const TIniDocument> doc = loadDocument(m_fileName);
     return doc ? doc->value(m_key, name) : std::nullopt;
 }
 
@@ -190,4 +193,34 @@ bool TRegistry::DeleteValue(const QString &name)
             return true;
         },
         kUserFilePermissions, true, &m_lastError);
+}
+
+bool TRegistry::IsReadable(TRegistryRoot root) { return loadDocument(RootFileName(root)) != nullptr; }
+
+bool TRegistry::WriteValues(const QList<TRegistryValue> &values, QString *error)
+{
+    if (values.isEmpty())
+        return true;
+    const QString fileName = RootFileName(TRegistryRoot::CurrentUser);
+    for (const TRegistryValue &v : values)
+        if (!TIniDocument::isValidSectionName(SectionOf(v.keyPath)) || !TIniDocument::isValidKeyName(v.name) ||
+            !TIniDocument::isValidValue(v.value)) {
+            if (error)
+                *error = QStringLiteral("The value \"%1\" cannot be stored.").arg(v.name);
+            return false;
+        }
+    createPrivateFolder(fileName);
+    return AtomicFile::modify(
+        fileName,
+        [&](QByteArray &content) {
+            TIniDocument d(content);
+            for (const TRegistryValue &v : values) {
+                const QString section = SectionOf(v.keyPath);
+                if (v.replace || !d.hasValue(section, v.name))
+                    d.setValue(section, v.name, v.value);
+            }
+            content = d.toByteArray();
+            return true;
+        },
+        kUserFilePermissions, true, error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,9 +10,18 @@
 // $QUORVANE_MACHINE_REGISTRY (default /etc/quorvane/registry.ini), HKEY_CURRENT_USER is
 // $QUORVANE_USER_REGISTRY (default $XDG_CONFIG_HOME/quorvane/registry.ini, mode 0600). One section
 // per key path without the leading backslash; key paths and value names match ignoring case.
-// Strings are stored as text, integers as decimal text. Nothing is cached: every read rereads the
-// file, every write replaces it atomically under its lock.
+// Strings are stored as text, integers as decimal text. Every read sees the file as it is now (a
+// parsed file is kept only while its stamp is unchanged); every write that changes something
+// replaces it atomically under its lock, one that changes nothing leaves it alone.
 enum class TRegistryRoot { LocalMachine, CurrentUser };
+
+struct TRegistryValue
+{
+    QString keyPath;
+    QString name;
+    QString value;
+    bool replace = false; // false: stored only while the value is missing
+};
 
 class TRegistry
 {
@@ -46,6 +56,13 @@ public:
     QString LastError() const { return m_lastError; }
 
     static QString SectionOf(const QString &keyPath);
+
+    // Whether the root's file can be read: a missing file, or one that is refused as no settings
+    // file, reads as empty; a folder in its place or an I/O error cannot be read.
+    static bool IsReadable(TRegistryRoot root);
+    // Stores the user's values in one write, creating keys as needed. A value that is not to
+    // replace is stored only while missing: one present (written meanwhile by anyone) is kept.
+    static bool WriteValues(const QList<TRegistryValue> &values, QString *error = nullptr);
 
 private:
     TRegistryRoot m_root;

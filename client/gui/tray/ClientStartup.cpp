@@ -9,6 +9,7 @@
 #include "client/gui/tray/Splash.h"
 #include "client/ipc/ClientSocketPaths.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/settings/SettingsStore.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "platform/printing/PrintQueue.h"
 
@@ -83,6 +84,8 @@ int runNormalStart(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane Client"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The values a first start finds missing are stored together once the start is done.
+    auto settingsBatch = std::make_unique<TSettingsWriteBatch>();
     ContactsStorageInstaller::Install();
     fcc = new TFaxClientController(DefaultClientControllerServices());
 
@@ -96,6 +99,14 @@ int runNormalStart(int argc, char **argv)
     form->FormCreate();
     if (fcc)
         fcc->ScanEngineInit();
+    settingsBatch->Commit();
+    settingsBatch.reset();
+    if (!form->Terminated() && SettingsNotWritable())
+        TProgramClientDialogs().ShowMessage(
+            QStringLiteral("Your settings cannot be saved (%1 cannot be written). The program runs with them as they "
+                           "are; changes are lost when it ends.")
+                .arg(TRegistry::RootFileName(TRegistryRoot::CurrentUser)),
+            QStringLiteral("Warning"), TClientMessageIcon::Warning);
     // The exit command can come while the creation still waits in a box.
     const int code = form->Terminated() ? 0 : QApplication::exec();
     form.reset();

@@ -520,6 +520,20 @@ TEST_F(ControllerTest, NewFaxOpensAComposeWindowThatLeavesTheCollectionWhenClose
     EXPECT_EQ(controller->FormCollection().FaxFormsCount(), 0);
 }
 
+TEST_F(ControllerTest, ComposeFormsStillOpenCloseBeforeTheTransportGoes)
+{
+    qvtest::FakeDialogPresenter presenter;
+    TScopedDialogPresenter scoped(&presenter);
+    auto controller = makeController();
+    controller->NewFax();
+    ASSERT_EQ(controller->FormCollection().FaxFormsCount(), 1);
+    QPointer<QObject> form = controller->FormCollection().FaxFormItem(0);
+    // Closing the form reads the transport; the sanitizers see any use after it was freed.
+    controller.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+}
+
 TEST(MainWindowHooks, NewActionLockIsCountedPerHolder)
 {
     EXPECT_FALSE(TMainWindowHooks::NewActionLockHeld());

@@ -1,7 +1,9 @@
 #include "tests/commons_clients/settings/FakeSecretStore.h"
 #include "tests/commons_clients/settings/SettingsFixture.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -179,5 +181,138 @@ TEST_F(SettingsTest, EveryKeyWithGetterAndSetterKeepsWhatIsSet)
         if (s.isIniCapable()) {
             EXPECT_TRUE(qvtest::readFile(sharedIniPath()).contains((s.name + "=" + inFile + "\n").toUtf8()));
         }
+    }
+}
+
+namespace {
+
+// The settings as documented, typed by hand and apart from the catalogue, so that a wrong type,
+// default, store class or section in the catalogue shows up here.
+struct TDocumentedSetting
+{
+    const char *name;
+    TSettingsSection section;
+    TSettingType type;
+    QVariant defaultValue;
+    TSettingStore store;
+};
+
+const TDocumentedSetting kDocumented[] = {
+    {"Faxserver", ssMain, TSettingType::Str, QString(), TSettingStore::Ini},
+    {"Faxprinter", ssMain, TSettingType::Str, QString(), TSettingStore::Ini},
+    {"FaxBodyTextStyle", ssMain, TSettingType::Int, 0, TSettingStore::Ini},
+    {"IsIP", ssMain, TSettingType::Bool, false, TSettingStore::Ini},
+    {"ServerIP", ssMain, TSettingType::Str, QString(), TSettingStore::Ini},
+    {"ServerPort", ssMain, TSettingType::Int, 13000, TSettingStore::Ini},
+    {"SharedFolder", ssMain, TSettingType::Str, QString(), TSettingStore::IniFolder},
+    {"IsUseSystemTemp", ssMain, TSettingType::Bool, true, TSettingStore::IniLockedFalse},
+    {"TempFolder", ssMain, TSettingType::Str, QString(), TSettingStore::IniFolderLockedReg},
+    {"SendQualitaet", ssMain, TSettingType::Int, 1, TSettingStore::Ini},
+    {"CanEditSenderInfo", ssMain, TSettingType::Bool, true, TSettingStore::Ini},
+    {"PrinterType", ssMain, TSettingType::Int, 2, TSettingStore::Ini},
+    {"PrinterDitherings", ssMain, TSettingType::Int, 5, TSettingStore::Ini},
+    {"PDFCreatorPrinterDitherings", ssMain, TSettingType::Int, 5, TSettingStore::Ini},
+    {"PrinterPageOrientation", ssMain, TSettingType::Int, 1, TSettingStore::Ini},
+    {"PrinterPageSize", ssMain, TSettingType::Int, 9, TSettingStore::Ini},
+    {"SetupPrinterType", ssMain, TSettingType::Int, 0, TSettingStore::Machine},
+    {"NoRightsToChangePrintersSettings", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
+    {"NewFaxOption", ssMain, TSettingType::Int, 0, TSettingStore::Reg},
+    {"ShortcutContextMenu", ssMain, TSettingType::Bool, true, TSettingStore::Reg},
+    {"ShortcutSendTo", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
+    {"ScanEngineEnabled", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
+    {"ScanDir", ssMain, TSettingType::Str, QString(), TSettingStore::RegFolder},
+    {"ErrorDir", ssMain, TSettingType::Str, QString(), TSettingStore::RegFolder},
+    {"AccountType", ssMain, TSettingType::Int, 0, TSettingStore::Reg},
+    {"GMailLogin", ssMain, TSettingType::Str, QString(), TSettingStore::Scrambled},
+    // Refresh tokens are plain registry values in the documented layout; this system keeps them
+    // as secrets, in the user's file only as plain text when no secret store answers.
+    {"GMailRefreshToken", ssMain, TSettingType::Str, QString(), TSettingStore::Token},
+    {"ExchangeIsOffice365", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
+    {"ExchangeLogin", ssMain, TSettingType::Str, QString(), TSettingStore::Scrambled},
+    {"ExchangePassword", ssMain, TSettingType::Str, QString(), TSettingStore::Scrambled},
+    {"ExchangeRefreshToken", ssMain, TSettingType::Str, QString(), TSettingStore::Token},
+    {"ExchangeUrl", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"ExpandSenderInfo", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
+    {"ProxyEnabled", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
+    {"ProxyHost", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"ProxyPort", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"ProxyLogin", ssMain, TSettingType::Str, QString(), TSettingStore::Scrambled},
+    {"ProxyPassword", ssMain, TSettingType::Str, QString(), TSettingStore::Scrambled},
+    {"UseProxyUsers", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
+    {"CacheEnabled", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
+    {"CacheInterval", ssMain, TSettingType::Int, 7, TSettingStore::Reg},
+    {"ListOfSelectedGWBooks", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"ListOfSelectedGmailBooks", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"ListOfSelectedExchangeBooks", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"Language", ssMain, TSettingType::Str, QString("English"), TSettingStore::Reg},
+    {"Autostart", ssMain, TSettingType::Bool, true, TSettingStore::Reg},
+    {"StartWithGroupWise", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
+    {"CloseWithGroupWise", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
+    {"SendStatusMailWhenOK", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
+    {"SendStatusMailWhenOK_PDF", ssMain, TSettingType::Bool, true, TSettingStore::Reg},
+    {"SendStatusMailWhenError", ssMain, TSettingType::Bool, true, TSettingStore::Reg},
+    {"DefaultTemplateClient", ssMain, TSettingType::Int, -5, TSettingStore::Reg},
+    {"DefaultEnclosuTemplate", ssMain, TSettingType::Int, -4, TSettingStore::Reg},
+    {"SenderName", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"SenderCompany", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"SenderTelephone", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"SenderFax", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"Addressbook", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"Splash", ssMain, TSettingType::Bool, true, TSettingStore::Reg},
+    {"EnclosureVisible", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
+    {"SplitterPos", ssMain, TSettingType::Int, QVariant(), TSettingStore::Reg}, // set only: no default
+    {"AttachView", ssMain, TSettingType::Int, 4, TSettingStore::Reg},
+    {"BrowseFaxes", ssMain, TSettingType::Bool, true, TSettingStore::Reg},
+    {"WindowLeft", ssMain, TSettingType::Int, 0, TSettingStore::Reg},
+    {"WindowTop", ssMain, TSettingType::Int, 0, TSettingStore::Reg},
+    {"WindowHeight", ssMain, TSettingType::Int, 0, TSettingStore::Reg},
+    {"WindowWidth", ssMain, TSettingType::Int, 0, TSettingStore::Reg},
+    {"UseLongEmailRecipientFormat", ssMain, TSettingType::Bool, true, TSettingStore::Reg},
+    {"QuorvaneClientPath", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"SMTPHost", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"SMTPPort", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"SMTPSenderEmail", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    {"SMTPLogin", ssMain, TSettingType::Str, QString(), TSettingStore::Scrambled},
+    {"SMTPPassword", ssMain, TSettingType::Str, QString(), TSettingStore::Scrambled},
+    {"SMTPSSLEnabled", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
+    {"SMTPAuthenticationEnabled", ssMain, TSettingType::Bool, true, TSettingStore::Reg},
+    {"DefaultProfil", ssProfile, TSettingType::Str, QString("0"), TSettingStore::Reg},
+    {"IsNewProfilesList", ssProfile, TSettingType::Int, 0, TSettingStore::Reg},
+};
+
+} // namespace
+
+TEST_F(SettingsTest, CatalogueMatchesTheDocumentedSettings)
+{
+    QStringList documented;
+    for (const TDocumentedSetting &d : kDocumented) {
+        SCOPED_TRACE(d.name);
+        documented.append(d.name);
+        const auto row = std::find_if(SettingsCatalogue().begin(), SettingsCatalogue().end(),
+                                      [&](const TSettingInfo &s) { return s.name == QLatin1String(d.name); });
+        ASSERT_NE(row, SettingsCatalogue().end());
+        EXPECT_EQ(row->section, d.section);
+        EXPECT_EQ(row->type, d.type);
+        EXPECT_EQ(row->store, d.store);
+        if (d.defaultValue.isValid()) {
+            EXPECT_EQ(row->defaultValue, d.defaultValue);
+        }
+    }
+    for (const TSettingInfo &s : SettingsCatalogue())
+        EXPECT_TRUE(documented.contains(s.name)) << s.name.toStdString() << " is not documented";
+}
+
+// What a new user's getters answer, against the documented defaults rather than the catalogue's.
+TEST_F(SettingsTest, NewUserReadsTheDocumentedDefaults)
+{
+    FakeSecretStoreScope secrets;
+    for (const TAccessors &a : accessors()) {
+        if (!a.get)
+            continue;
+        const auto d = std::find_if(std::begin(kDocumented), std::end(kDocumented),
+                                    [&](const TDocumentedSetting &x) { return QLatin1String(x.name) == a.name; });
+        ASSERT_NE(d, std::end(kDocumented)) << a.name;
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(a.get(), d->defaultValue);
     }
 }

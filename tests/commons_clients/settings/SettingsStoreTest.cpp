@@ -1,7 +1,17 @@
 #include "tests/commons_clients/settings/SettingsFixture.h"
 
+#include "platform/settings/AtomicFile.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+
+#include <functional>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -248,4 +258,174 @@ TEST_F(SettingsTest, AddressBookSelectionPerMailbox)
     EXPECT_TRUE(GetListOfSelectedAddressBooksValue("OWNER@example.org", list));
     EXPECT_EQ(list, "Contacts;Frequent Contacts;");
     EXPECT_FALSE(GetListOfSelectedAddressBooksValue("other@example.org", list));
+}
+
+// A first start reads many values that are not stored yet: they are stored together, in one write,
+// and a value set meanwhile is not overwritten by its default.
+TEST_F(SettingsTest, WriteBacksOfOneStartAreStoredInOneWrite)
+{
+    const qint64 before = AtomicFile::durableWriteCount();
+    {
+        TSettingsWriteBatch batch;
+        EXPECT_EQ(GetLanguage(), "English");
+        EXPECT_EQ(GetCacheInterval(), 7);
+        EXPECT_TRUE(GetAutostart());
+        EXPECT_EQ(GetDefaultProfil(), "0");
+        EXPECT_EQ(GetLanguage(), "English");
+        EXPECT_EQ(AtomicFile::durableWriteCount(), before);
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(AtomicFile::durableWriteCount(), before + 1);
+    EXPECT_EQ(userValue("Language").value_or(""), "English");
+    EXPECT_EQ(userValue("CacheInterval").value_or(""), "7");
+    EXPECT_EQ(userValue("Autostart").value_or(""), "1");
+    EXPECT_EQ(userValue("DefaultProfil", ssProfile).value_or(""), "0");
+
+    {
+        TSettingsWriteBatch batch;
+        EXPECT_EQ(GetAttachView(), 4);
+        SetAttachView(2);
+    }
+    EXPECT_EQ(userValue("AttachView").value_or(""), "2");
+    EXPECT_EQ(GetAttachView(), 2);
+
+    // Values written during a start join the collected ones; reads see them at once.
+    {
+        TSettingsWriteBatch batch;
+        const qint64 flushes = AtomicFile::durableWriteCount();
+        EXPECT_TRUE(GetSplash());
+        SetQuorvaneClientPath("/opt/moved/");
+        SetSplash(false);
+        SetQuorvaneClientPath("/opt/moved-again/");
+        EXPECT_EQ(GetQuorvaneClientPath(), "/opt/moved-again/");
+        EXPECT_FALSE(GetSplash());
+        EXPECT_EQ(AtomicFile::durableWriteCount(), flushes);
+        EXPECT_THROW(SetExchangeUrl("two\nlines"), ERegistryException); // refused at once as ever
+        EXPECT_TRUE(batch.Commit());
+        EXPECT_EQ(AtomicFile::durableWriteCount(), flushes + 1);
+    }
+    EXPECT_EQ(userValue("QuorvaneClientPath").value_or(""), "/opt/moved-again/");
+    EXPECT_EQ(userValue("Splash").value_or(""), "0");
+
+    // Reading stored values and writing them unchanged flushes nothing.
+    const QString clientPath = GetQuorvaneClientPath();
+    const qint64 settled = AtomicFile::durableWriteCount();
+    GetLanguage();
+    GetCacheInterval();
+    SetLanguage("English");
+    SetAutostart(true);
+    SetQuorvaneClientPath(clientPath);
+    EXPECT_EQ(AtomicFile::durableWriteCount(), settled);
+    EXPECT_FALSE(SettingsNotWritable());
+}
+
+namespace {
+
+// Runs `body` in a child process for which the user's settings are not writable by their modes:
+// as an ordinary user when the suite runs as root (root writes anything). The body returns what
+// went wrong, or nothing.
+void runWithoutRoot(const QString &sandboxRoot, const std::function<QString()> &body)
+{
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        if (::geteuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            QDirIterator it(sandboxRoot, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            (void)!::lchown(QFile::encodeName(sandboxRoot).constData(), kNobody, kNobody);
+            while (it.hasNext())
+                (void)!::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(2);
+        }
+        const QByteArray failure = body().toUtf8();
+        (void)!::write(report[1], failure.constData(), size_t(failure.size()));
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    QByteArray failure;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        failure.append(buffer, n);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+}
+
+} // namespace
+
+// Settings that cannot be written do not stop the program: reads answer (stored values, else the
+// defaults), unchanged values are not written again, and the program can tell the user.
+TEST_F(SettingsTest, UnwritableSettingsStillAnswerReads)
+{
+    const QString file = sandbox.userRegistryFile();
+    const QString folder = QFileInfo(file).absolutePath();
+    const struct
+    {
+        const char *what;
+        std::function<void()> prepare;
+        const char *language; // what a read answers
+    } cases[] = {
+        {"file mode 0400", [&] { QFile::setPermissions(file, QFileDevice::ReadOwner); }, "German"},
+        {"file mode 000", [&] { QFile::setPermissions(file, QFileDevice::Permissions()); }, "English"},
+        {"read-only folder", [&] { QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner); },
+         "German"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::remove(file);
+        setUserValue("Language", "German");
+        c.prepare();
+        const QString expected = QString::fromLatin1(c.language);
+        runWithoutRoot(sandbox.root(), [&]() -> QString {
+            ResetSettingsWriteFailure();
+            try {
+                TSettingsWriteBatch batch;
+                if (GetLanguage() != expected)
+                    return "read " + GetLanguage();
+                if (GetCacheInterval() != 7)
+                    return "no default";
+                SetQuorvaneClientPath("/moved/"); // a changed value must not stop the start either
+                if (batch.Commit())
+                    return "write-back reported as stored";
+                if (expected == "German")
+                    SetLanguage("German"); // unchanged: nothing to write
+                if (!SettingsNotWritable())
+                    return "not reported as unwritable";
+            } catch (const ERegistryException &e) {
+                return e.Message();
+            }
+            return {};
+        });
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_FALSE(userValue("CacheInterval").has_value());
+    }
+}
+
+// What is no settings file in the user file's place gives the defaults at once and is left alone.
+TEST_F(SettingsTest, UserFileThatIsNoSettingsFileGivesDefaults)
+{
+    const QString file = sandbox.userRegistryFile();
+    QByteArray big = "[SOFTWARE\\Dravik\\FaxClient]\nLanguage=German\n";
+    big.append(AtomicFile::kMaxFileSize, ';');
+    ASSERT_TRUE(qvtest::writeFile(file, big));
+    EXPECT_EQ(GetLanguage(), "English");
+    EXPECT_EQ(GetCacheInterval(), 7);
+    EXPECT_EQ(QFileInfo(file).size(), big.size());
+    EXPECT_TRUE(SettingsNotWritable());
+    EXPECT_THROW(SetLanguage("French"), ERegistryException);
+
+    QFile::remove(file);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    EXPECT_EQ(GetLanguage(), "English"); // would block in open() on the FIFO
+    EXPECT_TRUE(QFileInfo(file).exists() && !QFileInfo(file).isFile());
+    ResetSettingsWriteFailure();
 }
