@@ -1,16 +1,10 @@
 #include "commons_clients/forms/FormImages.h"
 
+#include "commons_clients/system/CommonsLog.h"
 #include "platform/system/ModulePaths.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
-
-namespace {
-
-Q_LOGGING_CATEGORY(lcImages, "qv.images")
-
-} // namespace
 
 QString TFormImages::Folder() { return ModuleDataFolder() + QStringLiteral("Images"); }
 
@@ -25,7 +19,7 @@ QString TFormImages::Path(const QString &name)
         if (entry.completeBaseName().compare(wanted, Qt::CaseInsensitive) == 0)
             return entry.absoluteFilePath();
     }
-    qCWarning(lcImages).noquote() << "Picture" << wanted << "not found in" << dir.path();
+    qCWarning(lcCommons).noquote() << "Picture" << wanted << "not found in" << dir.path();
     return QString();
 }
 
@@ -34,6 +28,6 @@ QImage TFormImages::Load(const QString &name)
     const QString path = Path(name);
     if (path.isEmpty())
         return QImage();
-    qCDebug(lcImages).noquote() << "Picture loaded from" << path;
+    qCDebug(lcCommons).noquote() << "Picture loaded from" << path;
     return QImage(path);
 }

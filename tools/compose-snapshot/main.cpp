@@ -4,6 +4,7 @@
 #include "client/compose/ComposeHost.h"
 #include "client/gui/compose/FaxForm.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "tools/snapshot-common/SnapshotArgs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,8 +13,6 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
-
-#include <cstdio>
 
 namespace {
 
@@ -49,14 +48,6 @@ private:
     TTemplateList m_templates, m_enclosures;
 };
 
-bool save(QWidget &window, const QString &file)
-{
-    QApplication::processEvents();
-    const bool ok = window.grab().save(file);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -75,17 +66,10 @@ int main(int argc, char *argv[])
     QDir().mkpath(root + "/tmp");
 
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: compose-snapshot <output folder> [language]\n");
-        return 2;
-    }
-    const QString out = args.at(1);
-    if (!QDir().mkpath(out)) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
-        return 1;
-    }
-    LoadLanguage(args.size() > 2 ? args.at(2) : QStringLiteral("English"));
+    TSnapshotArgs args;
+    if (const int failed = SnapshotArgs::Parse(app.arguments(), 0, "compose-snapshot <output folder> [language]", args))
+        return failed;
+    const QString &out = args.outFolder;
 
     SnapshotHost host(root + "/work/");
     bool ok = true;
@@ -103,7 +87,7 @@ int main(int argc, char *argv[])
         ->setPlainText("Dear Mr Smith,\n\nplease find our offer attached.\n\nKind regards");
     form.ShowRecipientsInEdit();
     form.ShowAddressBookLoadingState("Contacts", 40);
-    ok &= save(form, out + "/compose.png");
+    ok &= SnapshotArgs::Save(form, out + "/compose.png");
 
     // the empty window with its grey hints and the list box of recipients
     TFaxForm empty(host);
@@ -111,7 +95,7 @@ int main(int argc, char *argv[])
     empty.NewFax(nullptr, false, false);
     empty.show();
     empty.ShowAddressBookLoadingState(QString(), 150);
-    ok &= save(empty, out + "/compose-empty.png");
+    ok &= SnapshotArgs::Save(empty, out + "/compose-empty.png");
 
     // sender details open, delayed send with its remaining time, no cover sheet
     form.findChild<QToolButton *>("UbtnShowSenderInfo")->setChecked(true);
@@ -119,6 +103,6 @@ int main(int argc, char *argv[])
     QComboBox *covers = form.findChild<QComboBox *>("cmbTemplate");
     covers->setCurrentIndex(covers->findData(-4));
     form.ShowRecipientsList(0);
-    ok &= save(form, out + "/compose-options.png");
+    ok &= SnapshotArgs::Save(form, out + "/compose-options.png");
     return ok ? 0 : 1;
 }

@@ -171,7 +171,7 @@ TEST_F(UnpackedPackageTest, UnpackedClientRunsFromItsDataFolderAndWritesOnlyUser
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), u':' + number);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qv.texts.debug=true;qv.images.debug=true"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qv.commons.debug=true"));
     client.setProcessEnvironment(env);
     client.setWorkingDirectory(sandbox.path(QStringLiteral("home")));
     client.start(file(QStringLiteral("usr/bin/QuorvaneClient")), {});
