@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -236,8 +237,28 @@ void TFaxFormUi::Build(QWidget *form)
     spbChooseSendDate->hide();
     edits->addWidget(pnlSendOptions);
 
-    UmTxtFax = new QPlainTextEdit(form);
+    auto *bodyPanels = new QWidget(form);
+    auto *bodyLayout = new QVBoxLayout(bodyPanels);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    UpnlFaxTextNormal = new QWidget(bodyPanels);
+    UpnlFaxTextNormal->setObjectName(QStringLiteral("UpnlFaxTextNormal"));
+    auto *normalLayout = new QVBoxLayout(UpnlFaxTextNormal);
+    normalLayout->setContentsMargins(0, 0, 0, 0);
+    UmTxtFax = new QPlainTextEdit(UpnlFaxTextNormal);
     UmTxtFax->setObjectName(QStringLiteral("UmTxtFax"));
+    UmTxtFax->setMinimumHeight(62);
+    normalLayout->addWidget(UmTxtFax);
+    UpnlFaxTextRTF = new QWidget(bodyPanels);
+    UpnlFaxTextRTF->setObjectName(QStringLiteral("UpnlFaxTextRTF"));
+    auto *richLayout = new QVBoxLayout(UpnlFaxTextRTF);
+    richLayout->setContentsMargins(0, 0, 0, 0);
+    RETxtFax = new QTextEdit(UpnlFaxTextRTF);
+    RETxtFax->setObjectName(QStringLiteral("RETxtFax"));
+    RETxtFax->setAcceptRichText(true);
+    richLayout->addWidget(RETxtFax);
+    UpnlFaxTextRTF->hide();
+    bodyLayout->addWidget(UpnlFaxTextNormal);
+    bodyLayout->addWidget(UpnlFaxTextRTF);
 
     panAttachments = new QWidget(form);
     panAttachments->setObjectName(QStringLiteral("panAttachments"));
@@ -255,7 +276,7 @@ void TFaxFormUi::Build(QWidget *form)
     panAttachments->hide();
 
     auto *body = new QSplitter(Qt::Vertical, form);
-    body->addWidget(UmTxtFax);
+    body->addWidget(bodyPanels);
     body->addWidget(panAttachments);
 
     auto *statusBar = new QWidget(form);

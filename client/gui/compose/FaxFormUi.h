@@ -10,6 +10,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QTextEdit;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
@@ -47,6 +48,9 @@ struct TFaxFormUi
     QLineEdit *txtFaxNr = nullptr, *TxtSubject = nullptr;
     QLabel *redSendRemainingTime = nullptr;
     QPlainTextEdit *UmTxtFax = nullptr;
+    // The body panels: the plain memo or the rich-text editor, as the body style chooses.
+    QWidget *UpnlFaxTextNormal = nullptr, *UpnlFaxTextRTF = nullptr;
+    QTextEdit *RETxtFax = nullptr;
     QWidget *panAttachments = nullptr;
     QTreeWidget *lvAttachments = nullptr;
     QListWidget *lstFaxNr = nullptr;
