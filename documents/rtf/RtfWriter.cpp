@@ -119,6 +119,21 @@ private:
         Q_UNUSED(frame);
     }
 
+public:
+    // A body to be placed into another document: font and colour numbers start at the bases,
+    // lists keep only their item marks.
+    TRtfWriter::TFragment Fragment(int fontBase, int colourBase)
+    {
+        m_fontBase = fontBase;
+        m_colourBase = colourBase;
+        FontIndex(m_document.defaultFont().family());
+        TRtfWriter::TFragment fragment;
+        WriteFrame(m_document.rootFrame(), fragment.body);
+        fragment.fonts = m_fonts;
+        fragment.colours = m_colours;
+        return fragment;
+    }
+
     static QByteArray Text(const QString &text)
     {
         QByteArray out;
@@ -155,7 +170,7 @@ private:
         QByteArray out;
         const QStringList families = format.fontFamilies().toStringList();
         if (!families.isEmpty() && !families.first().isEmpty())
-            out += "\\f" + QByteArray::number(FontIndex(families.first()));
+            out += "\\f" + QByteArray::number(m_fontBase + FontIndex(families.first()));
         if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
             out += "\\fs" + QByteArray::number(std::lround(format.fontPointSize() * 2));
         if (format.fontWeight() >= QFont::Bold)
@@ -171,9 +186,9 @@ private:
         else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
             out += "\\sub";
         if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
-            out += "\\cf" + QByteArray::number(ColourIndex(format.foreground().color()));
+            out += "\\cf" + QByteArray::number(m_colourBase - 1 + ColourIndex(format.foreground().color()));
         if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush)
-            out += "\\highlight" + QByteArray::number(ColourIndex(format.background().color()));
+            out += "\\highlight" + QByteArray::number(m_colourBase - 1 + ColourIndex(format.background().color()));
         if (!out.isEmpty())
             out += ' ';
         return out;
@@ -256,7 +271,8 @@ private:
         if (QTextList *list = block.textList()) {
             const int number = int(m_lists.indexOf(list)) + 1;
             const int level = qBound(0, list->format().indent() - 1, 8);
-            out += "\\ls" + QByteArray::number(number) + "\\ilvl" + QByteArray::number(level);
+            if (number > 0)
+                out += "\\ls" + QByteArray::number(number) + "\\ilvl" + QByteArray::number(level);
             const QString item = list->itemText(block);
             marker = "{\\pntext " + Text(item.isEmpty() ? QString(QChar(0x2022)) : item) + "\\tab}";
         }
@@ -322,6 +338,8 @@ private:
     }
 
     const QTextDocument &m_document;
+    int m_fontBase = 0;
+    int m_colourBase = 1;
     QStringList m_fonts;
     QList<QRgb> m_colours;
     QList<QTextList *> m_lists;
@@ -346,6 +364,13 @@ char16_t TRtfWriter::Cp1252Char(unsigned char byte)
         return kCp1252High[byte - 0x80];
     return byte;
 }
+
+TRtfWriter::TFragment TRtfWriter::WriteFragment(const QTextDocument &document, int fontBase, int colourBase)
+{
+    return Writer(document).Fragment(fontBase, colourBase);
+}
+
+QByteArray TRtfWriter::EscapeText(const QString &text) { return Writer::Text(text); }
 
 QByteArray TRtfWriter::Write(const QTextDocument &document, QSizeF pageTwips)
 {

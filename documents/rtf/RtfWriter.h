@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
+#include <QList>
 #include <QSizeF>
+#include <QStringList>
 
 class QTextDocument;
 
@@ -13,6 +16,18 @@ class TRtfWriter
 public:
     // Page size in twips; DIN A4 unless given.
     static QByteArray Write(const QTextDocument &document, QSizeF pageTwips = QSizeF(11906, 16838));
+
+    // A document's body for insertion into another RTF document: its paragraphs, and the fonts
+    // and colours it numbers from `fontBase` and `colourBase` on, for the host's tables.
+    struct TFragment
+    {
+        QByteArray body;
+        QStringList fonts;
+        QList<QRgb> colours;
+    };
+    static TFragment WriteFragment(const QTextDocument &document, int fontBase, int colourBase);
+    // Text as RTF: 7-bit, every other character as \uN with a code page 1252 fallback (\uc1).
+    static QByteArray EscapeText(const QString &text);
 
     // The byte that stands for `c` in code page 1252, or 0 when it has none.
     static unsigned char Cp1252Byte(char16_t c);
