@@ -50,7 +50,9 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        m_process.start(QCoreApplication::applicationDirPath() + "/QuorvaneClient", {});
+        // QV_PROGRAM_DIR picks the program of another build, e.g. for figures before a change.
+        const QString folder = qEnvironmentVariable("QV_PROGRAM_DIR", QCoreApplication::applicationDirPath());
+        m_process.start(folder + "/QuorvaneClient", {});
         const QString pipe = ClientPipeSocketPath();
         while (timer.elapsed() < 20000) {
             TLocalFrameClient probe;

@@ -339,6 +339,16 @@ void splash()
     save(image, "splash_background");
 }
 
+// The program's own icon (windows, tray): the mark alone, large enough for every size.
+void programIcon()
+{
+    QImage image = canvas(256, 256);
+    QPainter p(&image);
+    drawMark(p, QRectF(8, 8, 240, 240));
+    p.end();
+    save(image, "program_icon");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -363,5 +373,6 @@ int main(int argc, char **argv)
     aboutBackground();
     mainActions();
     splash();
+    programIcon();
     return 0;
 }

@@ -61,6 +61,12 @@ void Sandbox::setVar(const char *name, const QString &value)
 QString sourcePath(const QString &relative) { return QStringLiteral(QV_SOURCE_DIR "/") + relative; }
 QString binaryPath(const QString &relative) { return QStringLiteral(QV_BINARY_DIR "/") + relative; }
 
+QString programPath(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QV_PROGRAM_DIR");
+    return folder.isEmpty() ? binaryPath("bin/" + name) : folder + QLatin1Char('/') + name;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);

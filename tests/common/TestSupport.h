@@ -36,6 +36,9 @@ private:
 // Folder of the source tree and of the build tree, for fixtures and built programs.
 QString sourcePath(const QString &relative);
 QString binaryPath(const QString &relative);
+// A program of the product: from the folder QV_PROGRAM_DIR names (another build of the same
+// sources, e.g. the optimised one), else from this build's bin folder.
+QString programPath(const QString &name);
 
 // Reads a whole file; an empty array when it cannot be read.
 QByteArray readFile(const QString &path);

@@ -3,6 +3,7 @@
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/PipeMessage.h"
 #include "client/ipc/WindowMessageDispatcher.h"
+#include "client/ipc/WindowMessages.h"
 #include "platform/ipc/LocalFrameClient.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@ namespace {
 
 enum ExitCode { Answered = 0, Usage = 1, NoConnection = 2, NoAnswer = 3 };
 
-int usage()
+int usage(FILE *out = stderr)
 {
     std::fputs(
         "usage: quorvane-send [--timeout MS] [--socket PATH] pipe COMMAND [NAME=VALUE ...]\n"
@@ -23,8 +24,26 @@ int usage()
         "       quorvane-send [--timeout MS] [--socket PATH] raw FILE   (the file's bytes as one pipe document)\n"
         "Prints the answer document (pipe, raw) or the message result. Exit status: 0 answered,\n"
         "1 usage, 2 no client listening, 3 no answer in time.\n",
-        stderr);
+        out);
     return Usage;
+}
+
+int help()
+{
+    usage(stdout);
+    std::fputs("\nPipe commands:\n", stdout);
+    for (int number = pcCheckStatus; number <= pcSendTiffAndTagsFromPrinter; ++number) {
+        // The answer words are the client's, not commands.
+        const QString word = PipeCommandToStr(TPipeCommand(number));
+        if (!word.isEmpty() && number != pcStatusAnswer && number != pcResponseAnswer)
+            std::printf("  %s\n", qPrintable(word));
+    }
+    std::fputs("\nWindow messages:\n", stdout);
+    for (const QString &name :
+         {kWmQuorvaneCheckStatus, kWmQuorvaneNewFax, kWmQuorvaneSendFaxEx, kWmQuorvaneContextAddAtach,
+          kWmQuorvaneLoadTemplatesAndExtensions, kWmQuorvaneTerminate, kWmTaskbarCreated})
+        std::printf("  %s\n", qPrintable(name));
+    return Answered;
 }
 
 } // namespace
@@ -33,6 +52,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h")))
+        return help();
     int timeoutMs = 10000;
     QString socketPath;
     while (args.size() >= 2 && args.first().startsWith(QLatin1String("--"))) {
@@ -117,6 +138,12 @@ int main(int argc, char *argv[])
         }
         std::printf("%lld\n", static_cast<long long>(result));
     } else {
+        // Answers start with <?xml version="1" ...?>, which the document reader takes as it is.
+        TPipeDocument answer;
+        if (!answer.Parse(reply, &error)) {
+            std::fprintf(stderr, "not a pipe answer (%s): %s\n", qPrintable(error), reply.constData());
+            return NoAnswer;
+        }
         std::fwrite(reply.constData(), 1, size_t(reply.size()), stdout);
         std::fputs("\n", stdout);
     }

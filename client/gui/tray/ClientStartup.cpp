@@ -1,20 +1,24 @@
 #include "client/gui/tray/ClientStartup.h"
 
 #include "client/addressbook/ContactsStorageInstaller.h"
-#include "client/core/FaxClientController.h"
+#include "client/core/GlobalControllerOwner.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
 #include "client/gui/tray/MainActionsForm.h"
+#include "client/gui/tray/ModalBoxRemote.h"
 #include "client/gui/tray/ProgramClientDialogs.h"
 #include "client/gui/tray/Splash.h"
 #include "client/ipc/ClientSocketPaths.h"
+#include "client/ipc/InstanceLock.h"
+#include "commons_clients/forms/FormImages.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/settings/SettingsStore.h"
+#include "commons_clients/system/SystemHelpers.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "platform/printing/PrintQueue.h"
 
 #include <QApplication>
-#include <QLockFile>
+#include <QIcon>
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -23,6 +27,12 @@
 #include <typeinfo>
 
 namespace {
+
+void setProgramIdentity(const QString &name)
+{
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(QStringLiteral(QV_PROJECT_VERSION));
+}
 
 QString className(const std::exception &error)
 {
@@ -38,12 +48,12 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
     if (action == TStartupSwitch::Unregister)
         return 0;
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Quorvane Client"));
+    setProgramIdentity(QStringLiteral("Quorvane Client"));
     if (action == TStartupSwitch::Register)
         return 0;
     TClientControllerServices services = DefaultClientControllerServices();
     services.Dialogs.reset(); // no window on the installer's paths
-    fcc = new TFaxClientController(services);
+    const TGlobalControllerOwner controller(services);
     QCoreApplication::processEvents();
     // The queue where CUPS runs; the direct print path serves without it.
     const QString queue =
@@ -58,8 +68,6 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
         fcc->PrinterDeInit(ignored);
         TPrintQueue::Remove(queue, queueError);
     }
-    delete fcc;
-    fcc = nullptr;
     return 0;
 }
 
@@ -71,23 +79,27 @@ int runNormalStart(int argc, char **argv)
         throw std::runtime_error(error.toStdString());
     // Held for the life of the process; a second start ends here without a word. The lock of a
     // crashed client (its process gone) is taken over.
-    static QLockFile instanceLock(lockPath);
-    instanceLock.setStaleLockTime(0);
-    if (!instanceLock.tryLock(0)) {
-        if (instanceLock.error() == QLockFile::LockFailedError)
-            return 0;
+    static TInstanceLock instanceLock(lockPath);
+    switch (instanceLock.TryLock()) {
+    case TInstanceLock::TResult::Acquired:
+        break;
+    case TInstanceLock::TResult::HeldByAnother:
+        return 0;
+    case TInstanceLock::TResult::Failed:
         throw std::runtime_error("Cannot create the single-instance lock " + lockPath.toStdString());
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QuorvaneClient"));
+    setProgramIdentity(QStringLiteral("QuorvaneClient"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane Client"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(TFormImages::LoadPixmap(QStringLiteral("program_icon"))));
 
+    TModalBoxRemote::CreateFromEnvironment(&app);
     // The values a first start finds missing are stored together once the start is done.
     auto settingsBatch = std::make_unique<TSettingsWriteBatch>();
     ContactsStorageInstaller::Install();
-    fcc = new TFaxClientController(DefaultClientControllerServices());
+    const TGlobalControllerOwner controller(DefaultClientControllerServices());
 
     TFaxClientFormOptions options;
     options.pipeSocketPath = ClientPipeSocketPath();
@@ -95,6 +107,7 @@ int runNormalStart(int argc, char **argv)
     options.removeStaleSockets = true; // this process holds the lock
     options.createSplash = [] { return new TSplash; };
     options.createMainActionsForm = [] { return new TMainActionsForm; };
+    options.openUserGuide = OpenUserGuide;
     auto form = std::make_unique<TFaxClientForm>(fcc, options);
     form->FormCreate();
     if (fcc)
@@ -108,11 +121,7 @@ int runNormalStart(int argc, char **argv)
                 .arg(TRegistry::RootFileName(TRegistryRoot::CurrentUser)),
             QStringLiteral("Warning"), TClientMessageIcon::Warning);
     // The exit command can come while the creation still waits in a box.
-    const int code = form->Terminated() ? 0 : QApplication::exec();
-    form.reset();
-    delete fcc;
-    fcc = nullptr;
-    return code;
+    return form->Terminated() ? 0 : QApplication::exec();
 }
 
 } // namespace
@@ -160,8 +169,6 @@ int RunClientProgram(int argc, char **argv)
         } else if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
             TProgramClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
         }
-        delete fcc;
-        fcc = nullptr;
         return 0;
     }
 }

@@ -4,8 +4,7 @@
 #include "client/core/MainWindowHooks.h"
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/Splash.h"
-#include "client/ipc/ClientMessageServer.h"
-#include "client/ipc/ClientPipeServer.h"
+#include "client/ipc/LocalCommandServer.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
 #include <QApplication>
@@ -24,8 +23,9 @@ namespace {
 
 QIcon trayIconPicture()
 {
-    QIcon icon = QIcon::fromTheme(QStringLiteral("mail-send"));
-    if (!icon.isNull())
+    // The program's own icon, which the program sets for all its windows.
+    QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull() && !icon.availableSizes().isEmpty())
         return icon;
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
@@ -76,11 +76,11 @@ void TFaxClientForm::FormCreate()
     // An exit requested while the creation waits (splash, a box) runs when the creation is done.
     const CommandScope scope(*this);
     // A pipe that cannot listen leaves the client running without it.
-    _pipeServer = std::make_unique<TClientPipeServer>(*this);
+    _pipeServer = TLocalCommandServer::CreatePipeServer(*this);
     if (!_options.pipeSocketPath.isEmpty())
         _pipeServer->Listen(_options.pipeSocketPath, _options.removeStaleSockets);
     _lockNewAction = false;
-    _messageServer = std::make_unique<TClientMessageServer>(*this);
+    _messageServer = TLocalCommandServer::CreateMessageServer(*this);
     if (!_options.messageSocketPath.isEmpty())
         _messageServer->Listen(_options.messageSocketPath, _options.removeStaleSockets);
 

@@ -12,8 +12,7 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class TClientMessageServer;
-class TClientPipeServer;
+class TLocalCommandServer;
 class TFaxClientController;
 
 // What the hidden main window is set up with: where it listens and the windows it shows.
@@ -112,8 +111,8 @@ private:
 
     TFaxClientController *&_controller;
     TFaxClientFormOptions _options;
-    std::unique_ptr<TClientPipeServer> _pipeServer;
-    std::unique_ptr<TClientMessageServer> _messageServer;
+    std::unique_ptr<TLocalCommandServer> _pipeServer;
+    std::unique_ptr<TLocalCommandServer> _messageServer;
     QPointer<QWidget> _splash;
     QPointer<QWidget> _mainActionsForm;
     bool _lockNewAction = false;

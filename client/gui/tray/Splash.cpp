@@ -26,7 +26,8 @@ void WriteSplashSetting(bool value)
 } // namespace
 
 TSplash::TSplash(QWidget *parent, std::function<void(bool)> writeSplash)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    // A tool window: the splash is no entry of its own in the task bar.
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_background(TFormImages::LoadPixmap(QStringLiteral("splash_background"))), m_dontShow(new QCheckBox(this)),
       m_writeSplash(writeSplash ? std::move(writeSplash) : std::function<void(bool)>(WriteSplashSetting))
 {

@@ -4,11 +4,21 @@
 #include "platform/ipc/LocalFrameClient.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -22,7 +32,7 @@ struct ProgramRun
 ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
 {
     QProcess process;
-    process.start(qvtest::binaryPath("bin/" + program), arguments);
+    process.start(qvtest::programPath(program), arguments);
     ProgramRun run;
     run.finished = process.waitForFinished(timeoutMs);
     if (!run.finished)
@@ -44,10 +54,16 @@ QString pipeStatus(const QByteArray &answer)
 class RunningClient
 {
 public:
-    RunningClient()
+    // openFiles: the client's descriptor limit, as `prlimit --nofile` sets it; 0 keeps the test's.
+    explicit RunningClient(rlim_t openFiles = 0)
     {
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(qvtest::binaryPath("bin/QuorvaneClient"), {});
+        if (openFiles > 0)
+            process.setChildProcessModifier([openFiles] {
+                const rlimit limit{openFiles, openFiles};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            });
+        process.start(qvtest::programPath("QuorvaneClient"), {});
     }
     ~RunningClient()
     {
@@ -141,4 +157,112 @@ TEST(ClientProgram, TerminateIsIgnoredWhileTheSplashIsShown)
     }
     ASSERT_EQ(client.process.state(), QProcess::NotRunning);
     EXPECT_EQ(client.process.exitCode(), 0);
+}
+
+TEST(ClientProgram, RequesterLeavingWhileItsBoxIsOpenDoesNotEndTheClient)
+{
+    qvtest::Sandbox sandbox;
+    SetSplash(false);
+    const QString boxes = sandbox.path("boxes");
+    ASSERT_TRUE(QDir().mkpath(boxes));
+    sandbox.setEnv("QUORVANE_TEST_BOXES", boxes);
+    RunningClient client;
+    ASSERT_TRUE(client.waitUntilListening());
+
+    // Without an account the new fax stops at a box; the sender gives up and goes meanwhile.
+    const ProgramRun gaveUp = send({"--timeout", "1500", "pipe", "NewFax"});
+    EXPECT_EQ(gaveUp.exitCode, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(boxes + "/shown"); }, 10000));
+    ASSERT_NE(client.process.state(), QProcess::NotRunning);
+
+    ASSERT_TRUE(qvtest::writeFile(boxes + "/answer", {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(boxes + "/answer"); }, 10000));
+    EXPECT_FALSE(client.process.waitForFinished(500));
+    EXPECT_EQ(pipeStatus(send({"pipe", "CheckStatus"}).out), "StatusAnswer/Not Ready");
+    EXPECT_EQ(send({"message", "WM_QUORVANE_CHECK_STATUS"}).out.trimmed(), "0");
+    EXPECT_NE(client.process.state(), QProcess::NotRunning);
+}
+
+TEST(ClientProgram, NextStartRemovesWhatAKilledClientLeft)
+{
+    qvtest::Sandbox sandbox;
+    SetSplash(false);
+    {
+        RunningClient killed;
+        ASSERT_TRUE(killed.waitUntilListening());
+        killed.process.kill();
+        ASSERT_TRUE(killed.process.waitForFinished(10000));
+    }
+    // What kill -9 leaves: both socket files, and a lock file that may not even hold a name.
+    ASSERT_TRUE(QFile::exists(ClientPipeSocketPath()));
+    ASSERT_TRUE(QFile::exists(ClientMessageSocketPath()));
+    ASSERT_TRUE(qvtest::writeFile(ClientInstanceLockPath(), {}));
+    const QDateTime hoursAgo = QDateTime::currentDateTime().addSecs(-5 * 3600);
+    QFile lock(ClientInstanceLockPath());
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lock.setFileTime(hoursAgo, QFileDevice::FileModificationTime));
+    lock.close();
+
+    RunningClient next;
+    ASSERT_TRUE(next.waitUntilListening());
+    EXPECT_EQ(pipeStatus(send({"pipe", "CheckStatus"}).out), "StatusAnswer/Not Ready");
+    EXPECT_EQ(send({"message", "WM_QUORVANE_CHECK_STATUS"}).out.trimmed(), "0");
+    // A start beside it still ends silently.
+    const ProgramRun second = runProgram("QuorvaneClient", {});
+    EXPECT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_NE(next.process.state(), QProcess::NotRunning);
+}
+
+TEST(ClientProgram, MoreConnectionsThanDescriptorsDoNotTakeThePipeAway)
+{
+    qvtest::Sandbox sandbox;
+    SetSplash(false);
+    // The test itself holds all the connections at once.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit raised = saved;
+    raised.rlim_cur = std::min<rlim_t>(saved.rlim_max, 4096);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+    if (raised.rlim_cur < 1200)
+        GTEST_SKIP() << "the test cannot open enough descriptors";
+    RunningClient client(1024); // as `prlimit --nofile=1024`
+    ASSERT_TRUE(client.waitUntilListening());
+
+    std::vector<int> peers;
+    const QByteArray name = QFile::encodeName(ClientPipeSocketPath());
+    for (int i = 0; i < 1100; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0)
+            peers.push_back(fd);
+        else if (fd >= 0)
+            ::close(fd);
+    }
+    EXPECT_GT(peers.size(), 1000u);
+    QThread::msleep(1000);
+    // While they are all still connected, the client answers and keeps its pipe.
+    EXPECT_TRUE(QFile::exists(ClientPipeSocketPath()));
+    EXPECT_EQ(send({"message", "WM_QUORVANE_CHECK_STATUS"}).out.trimmed(), "0");
+    for (const int fd : peers)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    QString status;
+    for (int i = 0; i < 20 && status.isEmpty(); ++i)
+        status = pipeStatus(send({"--timeout", "1000", "pipe", "CheckStatus"}).out);
+    EXPECT_EQ(status, "StatusAnswer/Not Ready");
+    EXPECT_TRUE(QFile::exists(ClientPipeSocketPath()));
+    EXPECT_NE(client.process.state(), QProcess::NotRunning);
+}
+
+TEST(ClientProgram, SenderListsItsCommandWords)
+{
+    const ProgramRun help = send({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char *word : {"CheckStatus", "NewFax", "QuorvaneTerminate", "SendTiffAndTagsFromPrinter",
+                             "WM_QUORVANE_CHECK_STATUS", "WM_QUORVANE_SEND_FAX_EX"})
+        EXPECT_TRUE(help.out.contains(word)) << word;
 }

@@ -5,12 +5,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
+#include <QPointer>
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -20,6 +31,43 @@ QByteArray lengthPrefix(quint32 length)
     qToBigEndian(length, bytes.data());
     return bytes;
 }
+
+// A connected peer that reads nothing at all (a Qt socket would read into its buffer whenever
+// the event loop runs). Closed with the object.
+class RawPeer
+{
+public:
+    explicit RawPeer(const QString &path) : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), std::min(size_t(name.size()), sizeof(address.sun_path) - 1));
+        m_connected = m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    }
+    ~RawPeer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Connected() const { return m_connected; }
+    // True once the server has closed its end (after the bytes it had sent).
+    bool ClosedByServer() const
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n == 0)
+                return true;
+            if (n < 0)
+                return errno == ECONNRESET;
+        }
+    }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+};
 
 } // namespace
 
@@ -197,4 +245,137 @@ TEST_F(LocalFrameServerTest, FramesOfOneConnectionWaitForItsRunningHandler)
     ASSERT_TRUE(waitForFrame(second, frame));
     EXPECT_EQ(frame, "other");
     EXPECT_EQ(order, (QStringList{"start slow", "start other", "end other", "end slow", "start after", "end after"}));
+}
+
+TEST_F(LocalFrameServerTest, PeerLeavingDuringItsHandlerKeepsTheSocketUntilTheHandlerReturns)
+{
+    TLocalFrameClient leaving;
+    TLocalFrameClient staying;
+    QPointer<QLocalSocket> socketInHandler;
+    bool handlerDone = false;
+    bool aliveAfterTheWait = false;
+    bool answerDelivered = true;
+    server.SetFrameHandler([&](quint64 connection, const QByteArray &frame) {
+        if (frame != "box") {
+            server.Send(connection, frame);
+            return;
+        }
+        const auto sockets = server.findChildren<QLocalSocket *>();
+        ASSERT_EQ(sockets.size(), 1);
+        socketInHandler = sockets.first();
+        // A modal box: the requester goes away and the event loop runs on meanwhile, carrying
+        // out deferred deletes posted inside it.
+        leaving.Disconnect();
+        static_cast<void>(QTest::qWaitFor([&] { return server.ConnectionCount() == 0; }, 5000));
+        QTest::qWait(100);
+        aliveAfterTheWait = !socketInHandler.isNull();
+        answerDelivered = server.Send(connection, "late answer");
+        handlerDone = true;
+    });
+    ASSERT_TRUE(leaving.Connect(path, 2000));
+    ASSERT_TRUE(leaving.SendFrame("box", 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handlerDone; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return socketInHandler.isNull(); }, 5000));
+    EXPECT_TRUE(aliveAfterTheWait);
+    EXPECT_FALSE(answerDelivered);
+
+    ASSERT_TRUE(staying.Connect(path, 2000));
+    ASSERT_TRUE(staying.SendFrame("ping", 2000));
+    QByteArray frame;
+    ASSERT_TRUE(waitForFrame(staying, frame));
+    EXPECT_EQ(frame, "ping");
+}
+
+TEST_F(LocalFrameServerTest, ConnectionsBeyondTheCapAreClosedAtOnce)
+{
+    server.SetMaxConnections(3);
+    std::vector<std::unique_ptr<TLocalFrameClient>> clients;
+    for (int i = 0; i < 5; ++i) {
+        clients.push_back(std::make_unique<TLocalFrameClient>());
+        ASSERT_TRUE(clients.back()->Connect(path, 2000));
+        QTest::qWait(20);
+    }
+    for (int i = 3; i < 5; ++i)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !clients[size_t(i)]->IsConnected(); }, 5000)) << i;
+    EXPECT_EQ(server.ConnectionCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(clients[size_t(i)]->SendFrame("ping", 2000));
+        QByteArray frame;
+        ASSERT_TRUE(waitForFrame(*clients[size_t(i)], frame)) << i;
+    }
+    // A place that becomes free is taken again.
+    clients[0]->Disconnect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ConnectionCount() == 2; }, 5000));
+    TLocalFrameClient late;
+    ASSERT_TRUE(late.Connect(path, 2000));
+    ASSERT_TRUE(late.SendFrame("ping", 2000));
+    QByteArray frame;
+    ASSERT_TRUE(waitForFrame(late, frame));
+    EXPECT_EQ(frame, "echo:ping");
+}
+
+TEST_F(LocalFrameServerTest, ClientThatDoesNotReadIsDroppedAndOthersKeepTheirAnswers)
+{
+    server.SetMaxUnsentBytes(256 * 1024);
+    TLocalFrameClient reader;
+    ASSERT_TRUE(reader.Connect(path, 2000));
+    RawPeer sleeper(path);
+    ASSERT_TRUE(sleeper.Connected());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ConnectionCount() == 2; }, 5000));
+    const QByteArray answer(16 * 1024, 'a');
+    int answered = 0;
+    const int rounds = 400; // 6.4 MB to each client: far beyond what the kernel buffers
+    for (int i = 0; i < rounds; ++i) {
+        server.Broadcast(answer);
+        QTest::qWait(1);
+        QByteArray frame;
+        while (reader.TryTakeFrame(frame))
+            answered += frame == answer ? 1 : 0;
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QByteArray frame;
+            while (reader.TryTakeFrame(frame))
+                answered += frame == answer ? 1 : 0;
+            return answered == rounds;
+        },
+        5000));
+    EXPECT_EQ(answered, rounds);
+    EXPECT_EQ(server.ConnectionCount(), 1);
+    EXPECT_TRUE(sleeper.ClosedByServer());
+}
+
+TEST_F(LocalFrameServerTest, OutOfDescriptorsTheServerShedsTheClientAndKeepsListening)
+{
+    // Connected, but not yet accepted: the server sees it once the event loop runs.
+    TLocalFrameClient shed;
+    ASSERT_TRUE(shed.Connect(path, 2000));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Take every free descriptor, let the server try to accept, give them back. Nothing else
+    // runs meanwhile: the sanitizers need descriptors of their own.
+    std::vector<int> filler;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        filler.push_back(fd);
+    const bool exhausted = errno == EMFILE;
+    QTest::qWait(300);
+    const bool listening = server.IsListening() && QFile::exists(path);
+    for (const int fd : filler)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(exhausted);
+    EXPECT_TRUE(listening);
+    // The waiting client was turned away rather than left hanging.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shed.IsConnected(); }, 5000));
+    EXPECT_EQ(server.ConnectionCount(), 0);
+
+    TLocalFrameClient later;
+    ASSERT_TRUE(later.Connect(path, 2000));
+    ASSERT_TRUE(later.SendFrame("ping", 2000));
+    QByteArray frame;
+    ASSERT_TRUE(waitForFrame(later, frame));
+    EXPECT_EQ(frame, "echo:ping");
 }

@@ -1,0 +1,63 @@
+#include "client/gui/tray/ModalBoxRemote.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTimer>
+
+TModalBoxRemote *TModalBoxRemote::CreateFromEnvironment(QObject *parent)
+{
+    const QString folder = qEnvironmentVariable(kEnvironmentName);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        return nullptr;
+    return new TModalBoxRemote(folder, parent);
+}
+
+TModalBoxRemote::TModalBoxRemote(const QString &folder, QObject *parent)
+    : QObject(parent), m_folder(folder), m_timer(new QTimer(this))
+{
+    connect(m_timer, &QTimer::timeout, this, &TModalBoxRemote::poll);
+    m_timer->start(50);
+}
+
+void TModalBoxRemote::poll()
+{
+    QWidget *box = QApplication::activeModalWidget();
+    if (!box)
+        return;
+    const QDir folder(m_folder);
+    if (box != m_reported) {
+        m_reported = box;
+        QString text = box->windowTitle();
+        if (auto *message = qobject_cast<QMessageBox *>(box))
+            text += QLatin1Char('\n') + message->text();
+        else
+            for (const QLabel *label : box->findChildren<QLabel *>())
+                text += QLatin1Char('\n') + label->text();
+        QSaveFile shown(folder.filePath(QStringLiteral("shown")));
+        if (shown.open(QIODevice::WriteOnly)) {
+            shown.write(text.toUtf8());
+            shown.commit();
+        }
+    }
+    if (!QFile::remove(folder.filePath(QStringLiteral("answer"))))
+        return;
+    if (auto *message = qobject_cast<QMessageBox *>(box)) {
+        QAbstractButton *button = message->defaultButton();
+        if (!button && !message->buttons().isEmpty())
+            button = message->buttons().constFirst();
+        if (button)
+            button->click();
+        else
+            message->reject();
+    } else if (auto *dialog = qobject_cast<QDialog *>(box))
+        dialog->accept();
+    else
+        box->close();
+}

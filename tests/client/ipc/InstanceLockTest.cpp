@@ -1,0 +1,75 @@
+#include "client/ipc/InstanceLock.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLockFile>
+#include <QSysInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LeftLock
+{
+    const char *name;
+    QByteArray content; // what the file holds; null: there is no file
+    qint64 ageSeconds;
+    TInstanceLock::TResult expected;
+};
+
+} // namespace
+
+TEST(InstanceLock, LocksWhoseHolderIsGoneAreTakenOver)
+{
+    const QList<LeftLock> table{
+        {"no lock file", QByteArray(), 0, TInstanceLock::TResult::Acquired},
+        {"empty, just left", QByteArray(""), 0, TInstanceLock::TResult::Acquired},
+        {"empty, hours old", QByteArray(""), 5 * 3600, TInstanceLock::TResult::Acquired},
+        {"unreadable name", QByteArray("\x01\x02garbage"), 60, TInstanceLock::TResult::Acquired},
+        {"process that no longer runs", "2147480000\nQuorvaneClient\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+         60, TInstanceLock::TResult::Acquired},
+    };
+    for (const LeftLock &row : table) {
+        qvtest::Sandbox sandbox;
+        const QString path = sandbox.path("client.lock");
+        if (!row.content.isNull()) {
+            ASSERT_TRUE(qvtest::writeFile(path, row.content)) << row.name;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-row.ageSeconds),
+                                         QFileDevice::FileModificationTime));
+        }
+        TInstanceLock lock(path);
+        EXPECT_EQ(lock.TryLock(), row.expected) << row.name;
+        EXPECT_TRUE(lock.IsLocked()) << row.name;
+    }
+}
+
+TEST(InstanceLock, ALivingHolderKeepsOthersOut)
+{
+    qvtest::Sandbox sandbox;
+    const QString path = sandbox.path("client.lock");
+    QLockFile holder(path);
+    ASSERT_TRUE(holder.tryLock(0));
+    TInstanceLock second(path);
+    EXPECT_EQ(second.TryLock(), TInstanceLock::TResult::HeldByAnother);
+    EXPECT_FALSE(second.IsLocked());
+    EXPECT_TRUE(QFile::exists(path));
+
+    holder.unlock();
+    EXPECT_EQ(second.TryLock(), TInstanceLock::TResult::Acquired);
+}
+
+TEST(InstanceLock, AHolderThatHasNotWrittenItsNameYetKeepsOthersOut)
+{
+    // The holder's kernel lock is what counts, not what the file says.
+    qvtest::Sandbox sandbox;
+    const QString path = sandbox.path("client.lock");
+    QLockFile holder(path);
+    ASSERT_TRUE(holder.tryLock(0));
+    ASSERT_TRUE(QFile::resize(path, 0));
+    TInstanceLock second(path);
+    EXPECT_EQ(second.TryLock(), TInstanceLock::TResult::HeldByAnother);
+    EXPECT_TRUE(QFile::exists(path));
+}
