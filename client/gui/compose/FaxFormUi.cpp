@@ -1,6 +1,7 @@
 #include "client/gui/compose/FaxFormUi.h"
 
 #include "client/compose/ComposeFormRules.h"
+#include "client/gui/compose/RichTextEditor.h"
 #include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
@@ -252,10 +253,9 @@ void TFaxFormUi::Build(QWidget *form)
     UpnlFaxTextRTF->setObjectName(QStringLiteral("UpnlFaxTextRTF"));
     auto *richLayout = new QVBoxLayout(UpnlFaxTextRTF);
     richLayout->setContentsMargins(0, 0, 0, 0);
-    RETxtFax = new QTextEdit(UpnlFaxTextRTF);
-    RETxtFax->setObjectName(QStringLiteral("RETxtFax"));
-    RETxtFax->setAcceptRichText(true);
-    richLayout->addWidget(RETxtFax);
+    RichEditor = new TRichTextEditor(UpnlFaxTextRTF, true);
+    RETxtFax = RichEditor->editor();
+    richLayout->addWidget(RichEditor);
     UpnlFaxTextRTF->hide();
     bodyLayout->addWidget(UpnlFaxTextNormal);
     bodyLayout->addWidget(UpnlFaxTextRTF);

@@ -16,6 +16,7 @@ class QToolButton;
 class QTreeWidget;
 class QWidget;
 class TFaxBitBtn;
+class TRichTextEditor;
 
 // The controls of the compose window, built in one place; the window holds the behaviour.
 struct TFaxFormUi
@@ -50,6 +51,7 @@ struct TFaxFormUi
     QPlainTextEdit *UmTxtFax = nullptr;
     // The body panels: the plain memo or the rich-text editor, as the body style chooses.
     QWidget *UpnlFaxTextNormal = nullptr, *UpnlFaxTextRTF = nullptr;
+    TRichTextEditor *RichEditor = nullptr; // tool bar and RETxtFax
     QTextEdit *RETxtFax = nullptr;
     QWidget *panAttachments = nullptr;
     QTreeWidget *lvAttachments = nullptr;
