@@ -3,6 +3,9 @@
 
 #include "client/compose/ComposeHost.h"
 #include "client/gui/compose/FaxForm.h"
+#include "client/gui/compose/RichTextEditor.h"
+#include "client/gui/compose/SignatureForm.h"
+#include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
 #include <QApplication>
@@ -11,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <cstdio>
@@ -120,5 +125,26 @@ int main(int argc, char *argv[])
     covers->setCurrentIndex(covers->findData(-4));
     form.ShowRecipientsList(0);
     ok &= save(form, out + "/compose-options.png");
+
+    // the rich-text body with its tool bar and a signature field, and the signature editor
+    SetFaxBodyTextStyle(1);
+    TFaxForm rich(host);
+    rich.setAttribute(Qt::WA_DeleteOnClose, false);
+    rich.NewFax(nullptr, false, false);
+    rich.show();
+    auto *editor = rich.findChild<TRichTextEditor *>();
+    QTextCursor cursor = editor->editor()->textCursor();
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText("Dear Mr Smith,", bold);
+    cursor.insertBlock();
+    cursor.insertText("please find our offer attached.", QTextCharFormat());
+    cursor.insertBlock();
+    editor->editor()->setTextCursor(cursor);
+    editor->InsertMergeField("signature");
+    ok &= save(rich, out + "/compose-rich.png");
+    TSignatureFrm signature(&rich);
+    signature.show();
+    ok &= save(signature, out + "/signature.png");
     return ok ? 0 : 1;
 }

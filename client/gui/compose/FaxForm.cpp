@@ -8,7 +8,6 @@
 #include "client/compose/SendSchedule.h"
 #include "client/compose/SettingsProfileStore.h"
 #include "client/gui/compose/RecipientDialogs.h"
-#include "client/gui/compose/RichTextEditor.h"
 #include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/forms/WInfo.h"
 #include "commons_clients/forms/WaitForm.h"
@@ -96,9 +95,6 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
     ui.Build(this);
     _recipientsEntry = std::make_unique<TRecipientsEntry>(*this);
     _bodyEditors = std::make_unique<TFaxBodyEditors>(ui.UpnlFaxTextNormal, ui.UmTxtFax, ui.UpnlFaxTextRTF, ui.RETxtFax);
-    _signatures = new TSignatureMenu(this, ui.RETxtFax);
-    connect(ui.RichEditor, &TRichTextEditor::addSignatureClicked, _signatures, &TSignatureMenu::btnAddSignatureClick);
-    connect(ui.RichEditor, &TRichTextEditor::signatureFieldClicked, _signatures, &TSignatureMenu::CreateSignature);
     connectHandlers();
 
     // FormCreate

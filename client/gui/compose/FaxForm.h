@@ -8,7 +8,6 @@
 #include "client/gui/compose/FaxBodyEditors.h"
 #include "client/gui/compose/FaxFormUi.h"
 #include "client/gui/compose/RecipientsEntry.h"
-#include "client/gui/compose/SignatureMenu.h"
 #include "commons_clients/forms/QuorvaneForm.h"
 #include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/records/SharedTypes.h"
@@ -240,5 +239,4 @@ private:
     // control reaches it.
     std::unique_ptr<TRecipientsEntry> _recipientsEntry;
     std::unique_ptr<TFaxBodyEditors> _bodyEditors;
-    TSignatureMenu *_signatures = nullptr; // the rich body's signatures
 };

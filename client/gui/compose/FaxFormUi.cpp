@@ -2,6 +2,7 @@
 
 #include "client/compose/ComposeFormRules.h"
 #include "client/gui/compose/RichTextEditor.h"
+#include "client/gui/compose/SignatureMenu.h"
 #include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
@@ -255,6 +256,10 @@ void TFaxFormUi::Build(QWidget *form)
     richLayout->setContentsMargins(0, 0, 0, 0);
     RichEditor = new TRichTextEditor(UpnlFaxTextRTF, true);
     RETxtFax = RichEditor->editor();
+    Signatures = new TSignatureMenu(form, RETxtFax);
+    QObject::connect(RichEditor, &TRichTextEditor::addSignatureClicked, Signatures,
+                     &TSignatureMenu::btnAddSignatureClick);
+    QObject::connect(RichEditor, &TRichTextEditor::signatureFieldClicked, Signatures, &TSignatureMenu::CreateSignature);
     richLayout->addWidget(RichEditor);
     UpnlFaxTextRTF->hide();
     bodyLayout->addWidget(UpnlFaxTextNormal);

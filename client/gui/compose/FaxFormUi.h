@@ -17,6 +17,7 @@ class QTreeWidget;
 class QWidget;
 class TFaxBitBtn;
 class TRichTextEditor;
+class TSignatureMenu;
 
 // The controls of the compose window, built in one place; the window holds the behaviour.
 struct TFaxFormUi
@@ -53,6 +54,7 @@ struct TFaxFormUi
     QWidget *UpnlFaxTextNormal = nullptr, *UpnlFaxTextRTF = nullptr;
     TRichTextEditor *RichEditor = nullptr; // tool bar and RETxtFax
     QTextEdit *RETxtFax = nullptr;
+    TSignatureMenu *Signatures = nullptr; // the signatures button's menu and its operations
     QWidget *panAttachments = nullptr;
     QTreeWidget *lvAttachments = nullptr;
     QListWidget *lstFaxNr = nullptr;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -25,7 +26,8 @@ const QString kSignatureField = QStringLiteral("signature");
 
 QString FieldOfCharacter(const QTextDocument &document, int position)
 {
-    if (position < 0 || position >= document.characterCount() - 1)
+    if (position < 0 || position >= document.characterCount() - 1 ||
+        document.characterAt(position) == QChar::ParagraphSeparator)
         return QString();
     QTextCursor cursor(const_cast<QTextDocument *>(&document));
     cursor.setPosition(position + 1);
@@ -72,6 +74,7 @@ void TRichTextEditor::buildToolBar(bool withSignatureButton)
     QToolBar *bar = WPToolBarFormat;
     auto *fonts = new QFontComboBox(bar);
     fonts->setObjectName(QStringLiteral("cbFontName"));
+    fonts->setMaximumWidth(150);
     bar->addWidget(fonts);
     connect(fonts, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
         QTextCharFormat format;
@@ -169,7 +172,7 @@ void TRichTextEditor::buildToolBar(bool withSignatureButton)
     bar->addSeparator();
     btnAddImage = new QToolButton(bar);
     btnAddImage->setObjectName(QStringLiteral("btnAddImage"));
-    btnAddImage->setText(QStringLiteral("\U0001F5BC"));
+    btnAddImage->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     bar->addWidget(btnAddImage);
     connect(btnAddImage, &QToolButton::clicked, this, &TRichTextEditor::addImageClick);
     if (withSignatureButton) {
