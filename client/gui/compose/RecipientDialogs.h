@@ -25,7 +25,7 @@ public:
     virtual bool PickRecipients(QWidget *owner, TAbstractTransportLayer *transport, TRecipientsList &recipients) = 0;
 };
 
-// Plain windows until the program's own dialogs exist; every window runs through ShowModal.
+// The program's own windows; every window runs through ShowModal.
 class TDefaultRecipientDialogs : public IRecipientDialogs
 {
 public:
@@ -33,6 +33,5 @@ public:
                                        const QString &officeFaxNumber, const QString &homeFaxNumber) override;
     bool EditRecipients(QWidget *owner, const QPoint &topLeft, int width, bool readOnly, int row,
                         TRecipientsList &recipients) override;
-    // No picker yet: nothing is chosen.
     bool PickRecipients(QWidget *owner, TAbstractTransportLayer *transport, TRecipientsList &recipients) override;
 };

@@ -1,0 +1,222 @@
+#include "transports/oauth/OAuth.h"
+
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+const QString TOAuth::DefaultRedirectUri = QStringLiteral("http://127.0.0.1:34000");
+
+namespace {
+
+QMutex trustMutex;
+QList<QSslCertificate> trustedCertificates;
+
+} // namespace
+
+TOAuth::TOAuth() = default;
+TOAuth::~TOAuth() = default;
+
+void TOAuth::SetTrustedCaCertificates(const QList<QSslCertificate> &certificates)
+{
+    QMutexLocker lock(&trustMutex);
+    trustedCertificates = certificates;
+}
+
+QList<QSslCertificate> TOAuth::TrustedCaCertificates()
+{
+    QMutexLocker lock(&trustMutex);
+    return trustedCertificates;
+}
+
+namespace {
+
+QString RandomUrlText(int bytes)
+{
+    QByteArray data(bytes, Qt::Uninitialized);
+    QRandomGenerator *random = QRandomGenerator::system();
+    for (char &c : data)
+        c = static_cast<char>(random->bounded(256));
+    return QString::fromLatin1(data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+} // namespace
+
+void TOAuth::NewAuthorizationRequest()
+{
+    m_state = RandomUrlText(24);
+    m_codeVerifier = RandomUrlText(48);
+}
+
+QString TOAuth::CodeChallenge(const QString &verifier)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString TOAuth::AuthorizationQuerySuffix() const
+{
+    if (m_state.isEmpty())
+        return QString();
+    return QStringLiteral("&state=%1&code_challenge=%2&code_challenge_method=S256")
+        .arg(m_state, CodeChallenge(m_codeVerifier));
+}
+
+QString TOAuth::VerifierBodySuffix() const
+{
+    return m_codeVerifier.isEmpty() ? QString() : QStringLiteral("&code_verifier=") + m_codeVerifier;
+}
+
+void TOAuth::SetClientSecret(const QString &secret) { m_clientSecret = FormValue(secret); }
+
+QString TOAuth::FormValue(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value, "/")); }
+
+QString TOAuth::QueryText(const QStringList &params)
+{
+    QStringList parts;
+    for (const QString &param : params) {
+        const qsizetype equals = param.indexOf('=');
+        parts << (equals < 0 ? FormValue(param)
+                             : FormValue(param.left(equals)) + '=' + FormValue(param.mid(equals + 1)));
+    }
+    return parts.isEmpty() ? QString() : '?' + parts.join('&');
+}
+
+QByteArray TOAuth::GETCommand(const QString &url, const QStringList &params, const QStringList &headers)
+{
+    return Request("GET", url + QueryText(params), headers, nullptr, QString());
+}
+
+QByteArray TOAuth::POSTCommand(const QString &url, const QStringList &params, const QStringList &headers,
+                               const QByteArray &body, const QString &mime)
+{
+    return Request("POST", url + QueryText(params), headers, &body, mime);
+}
+
+QByteArray TOAuth::PUTCommand(const QString &url, const QStringList &headers, const QByteArray &body,
+                              const QString &mime)
+{
+    return Request("PUT", url, headers, &body, mime);
+}
+
+void TOAuth::DELETECommand(const QString &url, const QStringList &headers)
+{
+    Request("DELETE", url, headers, nullptr, QString());
+}
+
+QByteArray TOAuth::Request(const QByteArray &verb, const QString &url, const QStringList &headers,
+                           const QByteArray *body, const QString &mime)
+{
+    QNetworkAccessManager manager;
+    if (UseProxy) {
+        bool ok = false;
+        const int port = ProxyPort.toInt(&ok);
+        manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, ProxyHost,
+                                       static_cast<quint16>(ok && port > 0 && port < 65536 ? port : 80), ProxyLogin,
+                                       ProxyPassword));
+    } else {
+        manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    }
+
+    QNetworkRequest request{QUrl(url)};
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QList<QSslCertificate> trusted = TrustedCaCertificates();
+    if (!trusted.isEmpty())
+        tls.setCaCertificates(trusted);
+    request.setSslConfiguration(tls);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setTransferTimeout(ReadTimeoutMs);
+    // No token yet means no Authorization header at all.
+    QStringList lines;
+    if (!Access_token.isEmpty())
+        lines << GetAuthorizationHeaderFormat().arg(Access_token);
+    lines << headers;
+    for (const QString &line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        request.setRawHeader(line.left(colon).trimmed().toUtf8(), line.mid(colon + 1).trimmed().toUtf8());
+    }
+    if (body)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, mime);
+
+    std::unique_ptr<QNetworkReply> reply(body ? manager.sendCustomRequest(request, verb, *body)
+                                              : manager.sendCustomRequest(request, verb));
+    QEventLoop loop;
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    bool connectTimedOut = false;
+    QObject::connect(&connectTimer, &QTimer::timeout, &loop, [&] {
+        connectTimedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connectTimer.start(ConnectTimeoutMs);
+    if (!reply->isFinished())
+        loop.exec();
+
+    const QByteArray content = reply->readAll();
+    if (connectTimedOut)
+        throw EOAuthError(QStringLiteral("Connection to %1 timed out").arg(QUrl(url).host()));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        throw EOAuthError(QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(reason), status, QString::fromUtf8(content));
+    }
+    if (reply->error() != QNetworkReply::NoError)
+        throw EOAuthError(reply->errorString());
+    return content;
+}
+
+QString TOAuth::GetJSONParamValue(const QString &paramName, const QByteArray &json)
+{
+    const QJsonValue value = QJsonDocument::fromJson(json).object().value(paramName);
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 17);
+    return QString();
+}
+
+void TOAuth::TakeTokens(const QByteArray &reply)
+{
+    const QString accessToken = GetJSONParamValue(QStringLiteral("access_token"), reply);
+    if (accessToken.isEmpty())
+        throw EOAuthError(QStringLiteral("The token reply holds no access token"));
+    Access_token = accessToken;
+    m_expiresIn = GetJSONParamValue(QStringLiteral("expires_in"), reply);
+    const QString refreshToken = GetJSONParamValue(QStringLiteral("refresh_token"), reply);
+    // A refresh reply may carry a rotated token that replaces the old one; without one the old stays.
+    if (!refreshToken.isEmpty())
+        Refresh_token = refreshToken;
+}
+
+QString TOAuth::GetAccessToken()
+{
+    const QByteArray reply = POSTCommand(GetTokenURL(), {}, {}, GetAccessTokenRequestBody(),
+                                         QStringLiteral("application/x-www-form-urlencoded"));
+    TakeTokens(reply);
+    return Access_token;
+}
+
+QString TOAuth::RefreshToken()
+{
+    const QByteArray reply = POSTCommand(GetTokenURL(), {}, {}, GetRefreshTokenRequestBody(),
+                                         QStringLiteral("application/x-www-form-urlencoded"));
+    TakeTokens(reply);
+    return Access_token;
+}

@@ -1,0 +1,124 @@
+#include "transports/oauth/OAuthRedirectListener.h"
+
+#include "commons_clients/texts/LanguageTexts.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+// A redirect line is short; anything longer is not one.
+constexpr qsizetype MaxRequestHead = 16 * 1024;
+constexpr int RequestTimeoutMs = 10000;
+
+} // namespace
+
+TOAuthRedirectListener::TOAuthRedirectListener(QObject *parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &TOAuthRedirectListener::OnNewConnection);
+}
+
+TOAuthRedirectListener::~TOAuthRedirectListener() { Close(); }
+
+bool TOAuthRedirectListener::Listen(quint16 port)
+{
+    if (m_server.isListening())
+        return true;
+    return m_server.listen(QHostAddress::LocalHost, port);
+}
+
+void TOAuthRedirectListener::Close()
+{
+    m_server.close();
+    const QList<QTcpSocket *> sockets = m_pending.keys();
+    m_pending.clear();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void TOAuthRedirectListener::OnNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        m_pending.insert(socket, QByteArray());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_pending.remove(socket);
+            socket->deleteLater();
+        });
+        QTimer::singleShot(RequestTimeoutMs, socket, [this, socket] {
+            if (m_pending.remove(socket) > 0)
+                socket->abort();
+        });
+    }
+}
+
+QByteArray TOAuthRedirectListener::ReplyPage(const QString &title, const QString &heading)
+{
+    return (QStringLiteral("<html><head><title>") + title.toHtmlEscaped() +
+            QStringLiteral("</title></head><body><h1>") + heading.toHtmlEscaped() + QStringLiteral("</h1><br/>") +
+            title.toHtmlEscaped() + QStringLiteral("</body></html>"))
+        .toUtf8();
+}
+
+void TOAuthRedirectListener::Answer(QTcpSocket *socket, int status, const QByteArray &page)
+{
+    m_pending.remove(socket);
+    const QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Bad Request") +
+        "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + QByteArray::number(page.size()) +
+        "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n";
+    socket->write(head + page);
+    socket->disconnectFromHost();
+}
+
+void TOAuthRedirectListener::OnReadyRead(QTcpSocket *socket)
+{
+    auto pending = m_pending.find(socket);
+    if (pending == m_pending.end())
+        return;
+    pending->append(socket->readAll());
+    const qsizetype headEnd = pending->indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        if (pending->size() > MaxRequestHead) {
+            m_pending.remove(socket);
+            socket->abort();
+        }
+        return;
+    }
+    const QList<QByteArray> requestLine = pending->left(pending->indexOf("\r\n")).split(' ');
+    const QString title = GetLanguageText(489);
+    const QByteArray failedPage = ReplyPage(title, GetLanguageText(487));
+    if (requestLine.size() != 3 || requestLine[0] != "GET") {
+        Answer(socket, 400, failedPage);
+        return;
+    }
+    const QUrlQuery query(QUrl(QString::fromLatin1(requestLine[1])));
+    const bool hasCode = query.hasQueryItem(QStringLiteral("code"));
+    const bool hasError = query.hasQueryItem(QStringLiteral("error"));
+    if (!hasCode && !hasError) {
+        // An icon or any other resource the browser asks for.
+        Answer(socket, 404, failedPage);
+        return;
+    }
+    const QString state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+    if (m_expectedState.isEmpty() || state != m_expectedState) {
+        Answer(socket, 400, failedPage);
+        emit StateRejected();
+        return;
+    }
+    if (hasError) {
+        Answer(socket, 200, failedPage);
+        emit ErrorReceived(query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded),
+                           query.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded));
+        return;
+    }
+    // One code per state: a replayed redirect is refused.
+    m_expectedState.clear();
+    Answer(socket, 200, ReplyPage(title, GetLanguageText(488)));
+    emit CodeReceived(query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).trimmed());
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// The loopback end of the browser sign-in: a small HTTP listener on 127.0.0.1 that takes the
+// provider's redirect. Only a redirect that returns the expected state hands its code on; every
+// request gets a short HTML page.
+class TOAuthRedirectListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 DefaultPort = 34000;
+
+    explicit TOAuthRedirectListener(QObject *parent = nullptr);
+    ~TOAuthRedirectListener() override;
+
+    // Listens on 127.0.0.1 only; false with ErrorString() when the port is taken.
+    bool Listen(quint16 port = DefaultPort);
+    void Close();
+    bool IsListening() const { return m_server.isListening(); }
+    QHostAddress Address() const { return m_server.serverAddress(); }
+    quint16 Port() const { return m_server.serverPort(); }
+    QString ErrorString() const { return m_server.errorString(); }
+
+    // The state the next redirect must carry; an empty state accepts nothing.
+    void SetExpectedState(const QString &state) { m_expectedState = state; }
+
+    // The HTML answer: title and a heading.
+    static QByteArray ReplyPage(const QString &title, const QString &heading);
+
+signals:
+    // A redirect with the expected state and a code.
+    void CodeReceived(const QString &code);
+    // A redirect with the expected state that reports an error ("error", "error_description").
+    void ErrorReceived(const QString &error, const QString &description);
+    // A redirect whose state is missing or wrong; its code is thrown away.
+    void StateRejected();
+
+private:
+    void OnNewConnection();
+    void OnReadyRead(QTcpSocket *socket);
+    void Answer(QTcpSocket *socket, int status, const QByteArray &page);
+
+    QTcpServer m_server;
+    QString m_expectedState;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+};
