@@ -1,4 +1,6 @@
-// Reads arbitrary RTF; whatever it reads must write and read again without trouble.
+// Reads arbitrary RTF; whatever it reads must write and read again without trouble. The same
+// data goes through the template merge, whose result must still be RTF.
+#include "documents/merge/WPToolsMailMerger.h"
 #include "documents/rtf/RtfReader.h"
 #include "documents/rtf/RtfWriter.h"
 
@@ -32,5 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QTextCursor cursor(&host);
     cursor.movePosition(QTextCursor::NextBlock);
     TRtfReader::Insert(rtf, cursor);
+
+    const TStringWrapper name(QString::fromUtf8("\xc5\x81ukasz {x} \\"));
+    const TMergeFieldList fields{{"SenderName", &name}, {"Pages", &name}};
+    const QByteArray merged = TWPToolsMailMerger::Merge(rtf, fields);
+    if (!TRtfReader::IsRtf(merged))
+        std::abort();
+    QTextDocument mergedDocument;
+    TRtfReader::Read(merged, &mergedDocument);
     return 0;
 }
