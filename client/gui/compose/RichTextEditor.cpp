@@ -268,6 +268,8 @@ bool TRichTextEditor::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == RETxtFax && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->text().isEmpty() && key->text().at(0).isPrint())
+            keepTypingOutOfFields();
         if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
             const QTextCursor cursor = RETxtFax->textCursor();
             int first = cursor.selectionStart(), last = cursor.selectionEnd();
@@ -313,6 +315,27 @@ bool TRichTextEditor::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TRichTextEditor::keepTypingOutOfFields()
+{
+    // Qt gives typed text the format of its neighbour, which would make it part of a field.
+    QTextCursor cursor = RETxtFax->textCursor();
+    const QTextDocument &document = *RETxtFax->document();
+    if (cursor.hasSelection()) {
+        if (MergeFieldAt(document, cursor.selectionStart()).isEmpty())
+            return;
+        cursor.removeSelectedText();
+        RETxtFax->setTextCursor(cursor);
+    }
+    const QString field = MergeFieldAt(document, cursor.position());
+    if (!field.isEmpty() && MergeFieldAt(document, cursor.position() - 1) == field)
+        return; // typing inside a field changes its text
+    QTextCharFormat format = RETxtFax->currentCharFormat();
+    if (!format.hasProperty(RichTextProperty::MergeFieldName))
+        return;
+    format.clearProperty(RichTextProperty::MergeFieldName);
+    RETxtFax->setCurrentCharFormat(format);
 }
 
 void TRichTextEditor::HidePickPanelTimerTimer()

@@ -49,6 +49,7 @@ private:
     void changeListLevel(int delta);
     void addImageClick();
     bool insideSignatureField(int position) const;
+    void keepTypingOutOfFields();
     void HidePickPanelTimerTimer();
 
     QTextEdit *RETxtFax = nullptr;

@@ -18,6 +18,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,6 +107,34 @@ TEST_F(SignatureEditing, SignatureFieldWithstandsDeleteAndBackspace)
     editor.InsertMergeField("SenderName");
     QTest::keyClick(text, Qt::Key_Backspace);
     EXPECT_EQ(text->toPlainText(), QString::fromUtf8("«SenderName"));
+}
+
+// Text typed next to a field, or into an editor emptied after one, is not part of any field.
+TEST_F(SignatureEditing, TypingNeverExtendsAField)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TRichTextEditor &)> place;
+    } cases[] = {
+        {"after the field", [](TRichTextEditor &e) { e.editor()->moveCursor(QTextCursor::End); }},
+        {"before the field", [](TRichTextEditor &e) { e.editor()->moveCursor(QTextCursor::Start); }},
+        {"after emptying the editor", [](TRichTextEditor &e) { e.editor()->setPlainText(QString()); }},
+        {"after select all and typing over", [](TRichTextEditor &e) { e.editor()->selectAll(); }},
+    };
+    for (const Case &c : cases) {
+        TRichTextEditor editor(nullptr, true);
+        editor.show();
+        editor.InsertMergeField("signature");
+        c.place(editor);
+        QTest::keyClicks(editor.editor(), "xy");
+        QStringList fields;
+        for (int p = 0; p < editor.editor()->document()->characterCount() - 1; ++p)
+            if (editor.editor()->document()->characterAt(p) == QLatin1Char('x') ||
+                editor.editor()->document()->characterAt(p) == QLatin1Char('y'))
+                fields << TRichTextEditor::MergeFieldAt(*editor.editor()->document(), p);
+        EXPECT_EQ(fields, QStringList({"", ""})) << c.name;
+    }
 }
 
 TEST_F(SignatureEditing, HighlightsDoNotTouchTheDocument)
