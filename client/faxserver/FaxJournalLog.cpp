@@ -5,6 +5,7 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -43,7 +44,19 @@ QString TFaxJournalLog::FormatTime(const QString &number, const QLocale &locale)
     if (!time.isValid())
         return {};
     return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(time.time(), QLocale::ShortFormat);
+           locale.toString(time.time(), HoursAndMinutes(locale));
+}
+
+QString TFaxJournalLog::HoursAndMinutes(const QLocale &locale)
+{
+    // Some short formats (the C locale's) carry seconds; the journal shows hours and minutes.
+    static const QRegularExpression seconds(QStringLiteral("[.:]ss?(?![A-Za-z])"));
+    return locale.timeFormat(QLocale::ShortFormat).remove(seconds);
+}
+
+QLocale TFaxJournalLog::DisplayLocale(const QLocale &system)
+{
+    return system.language() == QLocale::C ? GetLanguageLocale() : system;
 }
 
 QString TFaxJournalLog::FormatDelay(const QString &number, const QLocale &locale)

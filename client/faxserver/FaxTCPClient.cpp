@@ -1,5 +1,6 @@
 #include "client/faxserver/FaxTCPClient.h"
 
+#include "client/core/ClientLog.h"
 #include "client/faxserver/FaxServerEnvironment.h"
 #include "commons_clients/records/ClientDataPacket.h"
 #include "commons_clients/texts/DateTimeNumber.h"
@@ -27,7 +28,11 @@ constexpr qint64 kMaxGreetingBytes = 64 * 1024;
 const QString kTemplateList = QStringLiteral("FaxTemplates.xml");
 const QString kNewTemplateList = QStringLiteral("FaxTemplates_NEW.xml");
 
-// One connection for one command.
+// How much of the server's last line a log message repeats.
+constexpr qsizetype kLoggedReplyChars = 200;
+
+// One connection for one command. A failed step is logged with the server's last line, so a
+// user running the client from a terminal sees why.
 class TServerConnection
 {
 public:
@@ -38,23 +43,25 @@ public:
     {
         if (host.trimmed().isEmpty() || port <= 0 || port > 65535)
             return false;
+        m_peer = host.trimmed() + QLatin1Char(':') + QString::number(port);
         m_socket.connectToHost(host.trimmed(), quint16(port));
         if (!m_socket.waitForConnected(g_timeouts.ConnectMs))
-            return false;
+            return Fail("connecting");
         const QDeadlineTimer deadline(g_timeouts.GreetingMs);
         while (!m_socket.canReadLine()) {
             if (m_socket.bytesAvailable() > kMaxGreetingBytes)
-                return false;
+                return Fail("reading the greeting (no line end)");
             const TWait w = WaitForData(deadline);
             if (w == wFailed)
-                return false;
+                return Fail("reading the greeting");
             if (w == wClosed)
                 break;
         }
         const QByteArray line = m_socket.canReadLine() ? m_socket.readLine(kMaxGreetingBytes) : m_socket.readAll();
         if (line.isEmpty())
-            return false;
+            return Fail("reading the greeting");
         greeting = QString::fromUtf8(line);
+        Remember(line);
         return true;
     }
 
@@ -64,10 +71,10 @@ public:
     {
         const QByteArray line = command.toUtf8() + "\r\n";
         if (m_socket.write(line) != line.size())
-            return false;
+            return Fail("sending the command");
         while (m_socket.bytesToWrite() > 0)
             if (!m_socket.waitForBytesWritten(g_timeouts.IdleMs))
-                return false;
+                return Fail("sending the command");
         return true;
     }
 
@@ -76,13 +83,14 @@ public:
     {
         for (;;) {
             const QByteArray data = m_socket.readAll();
+            Remember(data);
             if (!data.isEmpty() && sink.write(data) != data.size())
-                return false;
+                return Fail("storing the reply");
             const TWait w = WaitForData(QDeadlineTimer(g_timeouts.IdleMs));
             if (w == wClosed)
                 return sink.write(m_socket.readAll()) >= 0;
             if (w == wFailed)
-                return false;
+                return Fail("receiving the reply");
         }
     }
 
@@ -95,6 +103,24 @@ public:
     }
 
 private:
+    bool Fail(const char *step) const
+    {
+        qCWarning(lcClient).noquote() << "fax server" << m_peer << step << "failed:" << m_socket.errorString()
+                                      << "- last line from the server:"
+                                      << (m_lastLine.isEmpty() ? QStringLiteral("(none)") : m_lastLine);
+        return false;
+    }
+
+    // Keeps the last non-empty line of what the server sent.
+    void Remember(const QByteArray &data)
+    {
+        const QByteArray trimmed = data.trimmed();
+        if (trimmed.isEmpty())
+            return;
+        const qsizetype lineStart = trimmed.lastIndexOf('\n') + 1;
+        m_lastLine = QString::fromUtf8(trimmed.mid(lineStart)).trimmed().left(kLoggedReplyChars);
+    }
+
     // Qt reports a reset connection like an orderly close, so the kernel is asked first:
     // a zero-byte peek is the server's close, an error is a broken connection.
     TWait WaitForData(const QDeadlineTimer &deadline)
@@ -131,6 +157,8 @@ private:
     }
 
     QTcpSocket m_socket;
+    QString m_peer;
+    QString m_lastLine;
 };
 
 // Trims blanks and control characters at both ends, as the server's text replies need.

@@ -25,7 +25,7 @@ QPoint TCaptionGeometry::IconPosition(QSize iconSize) const
 
 int TCaptionGeometry::CaptionTextLeft(int iconWidth) const
 {
-    return m_border + kIconLeftGap + iconWidth + (iconWidth > 0 ? kTextAfterIconGap : 0);
+    return m_border + kIconLeftGap + iconWidth + kTextAfterIconGap;
 }
 
 TCaptionHit TCaptionGeometry::HitTest(QPoint p) const

@@ -1,6 +1,8 @@
 #include "commons_clients/forms/WInfo.h"
 
+#include "commons_clients/forms/FormBackground.h"
 #include "commons_clients/forms/FormImages.h"
+#include "commons_clients/forms/FormPlacement.h"
 #include "commons_clients/forms/FormStyle.h"
 #include "commons_clients/forms/WindowRegion.h"
 
@@ -8,12 +10,9 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QScreen>
 #include <QToolButton>
 
 namespace {
@@ -102,13 +101,7 @@ TWInfo::TWInfo(QWidget *owner, TVersionReader versionReader, TUrlOpener urlOpene
     m_btnClose->setFocusPolicy(Qt::NoFocus);
     connect(m_btnClose, &QToolButton::clicked, this, &QDialog::accept);
 
-    QRect area;
-    if (owner)
-        area = owner->window()->frameGeometry();
-    else if (const QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        move(area.center() - QPoint(kWidth / 2, kHeight / 2));
+    FormPlacement::CentreOnOwner(this, owner);
 }
 
 QString TWInfo::VersionText() const { return m_lblVersion->text(); }
@@ -155,11 +148,4 @@ void TWInfo::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TWInfo::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    if (m_background.isNull())
-        painter.fillRect(rect(), TFormStyle::BarColor());
-    else
-        painter.drawPixmap(rect(), m_background);
-}
+void TWInfo::paintEvent(QPaintEvent *) { FormBackground::Paint(this, m_background); }

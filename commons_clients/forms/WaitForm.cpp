@@ -1,7 +1,9 @@
 #include "commons_clients/forms/WaitForm.h"
 
 #include "commons_clients/forms/DialogPresenter.h"
+#include "commons_clients/forms/FormBackground.h"
 #include "commons_clients/forms/FormImages.h"
+#include "commons_clients/forms/FormPlacement.h"
 #include "commons_clients/forms/FormStyle.h"
 #include "commons_clients/forms/FormTexts.h"
 #include "commons_clients/forms/WindowRegion.h"
@@ -11,8 +13,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMovie>
-#include <QPainter>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -117,25 +117,12 @@ void TWaitForm::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void TWaitForm::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    if (m_background.isNull())
-        painter.fillRect(rect(), TFormStyle::BarColor());
-    else
-        painter.drawPixmap(rect(), m_background);
-}
+void TWaitForm::paintEvent(QPaintEvent *) { FormBackground::Paint(this, m_background); }
 
 TWaitForm *CreateWaitForm(QWidget *owner, const QString &text)
 {
     auto *form = new TWaitForm(owner);
-    QRect area;
-    if (owner)
-        area = owner->window()->frameGeometry();
-    else if (const QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
+    FormPlacement::CentreOnOwner(form, owner);
     if (!text.isEmpty())
         form->SetText(text);
     QApplication::processEvents();

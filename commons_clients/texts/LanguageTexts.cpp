@@ -1,5 +1,6 @@
 #include "commons_clients/texts/LanguageTexts.h"
 
+#include "commons_clients/system/CommonsLog.h"
 #include "commons_clients/texts/LanguageFile.h"
 #include "platform/groupwise/GroupWiseEnvironment.h"
 #include "platform/settings/PathCase.h"
@@ -64,11 +65,15 @@ bool LoadLanguage(const QString &languageName, const QString &folder)
     const QString path = languageFilePath(folder, name);
     TLanguageState &s = state();
     QMutexLocker locker(&s.lock);
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile()) {
+        qCWarning(lcCommons).noquote() << "language file" << path << "not found";
         return false;
+    }
     TLanguageFile loaded;
-    if (!loaded.LoadFromFile(path))
+    if (!loaded.LoadFromFile(path)) {
+        qCWarning(lcCommons).noquote() << "language file" << path << "cannot be read";
         return false;
+    }
     s.table = std::move(loaded);
     s.name = name;
     s.folder = folder;
@@ -130,6 +135,38 @@ QString GetCurrentLanguageName()
     TLanguageState &s = state();
     QMutexLocker locker(&s.lock);
     return s.everLoaded ? s.name : QString();
+}
+
+namespace {
+
+// Letters without their accents and case, so "Espanol" finds "español".
+QString plainLetters(const QString &text)
+{
+    QString plain;
+    for (const QChar c : text.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            plain += c.toCaseFolded();
+    return plain;
+}
+
+} // namespace
+
+QLocale GetLanguageLocale()
+{
+    const QString wanted = plainLetters(GetCurrentLanguageName());
+    if (wanted.isEmpty())
+        return QLocale::system();
+    for (int l = QLocale::C + 1; l <= QLocale::LastLanguage; ++l) {
+        const auto language = static_cast<QLocale::Language>(l);
+        if (plainLetters(QLocale::languageToString(language)) == wanted)
+            return QLocale(language);
+        // Own names may carry the country ("español de España").
+        const QLocale locale(language);
+        const QString native = plainLetters(locale.nativeLanguageName());
+        if (locale.language() == language && (native == wanted || native.startsWith(wanted + u' ')))
+            return locale;
+    }
+    return QLocale::system();
 }
 
 QString GetLanguageFileText(const QString &languageName, int number)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,10 @@ void UnloadLanguage();
 
 // Name of the current table's language; empty before any table was loaded.
 QString GetCurrentLanguageName();
+
+// The locale of the current language, for month and day names: the language whose English or own
+// name is the language file's name ("Deutsch" gives German); the system's locale when none is.
+QLocale GetLanguageLocale();
 
 // Reads one text from the language file beside this module without touching the current table.
 QString GetLanguageFileText(const QString &languageName, int number);

@@ -26,17 +26,16 @@ const QString kIdentifierChars = QStringLiteral("!\"#$%&'()*,./:;@[]^|");
 QStringList SplitFromRight(const QString &delimiters, const QString &text)
 {
     QStringList parts;
-    QString rest = text.trimmed();
-    while (!rest.isEmpty()) {
-        int cut = -1;
-        for (int i = int(rest.size()) - 1; i >= 0; --i) {
-            if (delimiters.contains(rest[i])) {
-                cut = i;
-                break;
-            }
+    const QString whole = text.trimmed();
+    if (whole.isEmpty())
+        return parts;
+    // Every part counts, also an empty one before the first or after the last delimiter.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= whole.size(); ++i) {
+        if (i == whole.size() || delimiters.contains(whole[i])) {
+            parts.append(whole.mid(start, i - start).trimmed());
+            start = i + 1;
         }
-        parts.prepend(rest.mid(cut + 1).trimmed());
-        rest = cut < 0 ? QString() : rest.left(cut);
     }
     return parts;
 }

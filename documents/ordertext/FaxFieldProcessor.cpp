@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcFaxFields, "qv.faxfields")
+Q_LOGGING_CATEGORY(lcFaxFields, "qv.documents.faxfields")
 
 namespace {
 
@@ -215,10 +215,11 @@ QString TFaxFieldProcessor::ReadTXTFiles(const QStringList &ATXTList, bool bReve
             readError = true;
             continue;
         }
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        // CR LF, a lone LF and a lone CR each end a line.
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(lineBreak);
         QString pageText;
-        for (QString line : lines) {
-            line.remove(QLatin1Char('\r'));
+        for (const QString &line : lines) {
             if (bReverse)
                 pageText.prepend(line);
             else

@@ -15,7 +15,7 @@ class TFaxFieldProcessor
 {
 public:
     // Receives one line per file that a command asked to attach, accepted or refused. By default
-    // the lines go to the "qv.faxfields" logging category.
+    // the lines go to the "qv.documents.faxfields" logging category.
     using TLogSink = std::function<void(const QString &line)>;
 
     TFaxFieldProcessor();

@@ -1,6 +1,7 @@
 // The PDF exports of TTIFFConversion.
 #include "documents/imaging/TIFFConversion.h"
 
+#include "documents/imaging/DocumentsLog.h"
 #include "documents/pdf/SynopseConversion.h"
 #include "platform/system/ProcessRunner.h"
 
@@ -73,6 +74,10 @@ int TTIFFConversion::ConvertTIFFToPDF(const QString &TIFFFilename, const QString
                                         "-o", output,
                                         copy};
             const TProcessResult run = TProcessRunner::Run(sCmd, arguments, timeoutMs);
+            if (run.started && !run.ok())
+                qCWarning(lcDocuments).noquote()
+                    << sCmd << "failed with exit code" << run.exitCode << "-"
+                    << QString::fromLocal8Bit(run.standardError.trimmed().split('\n').last()).left(200);
             if (run.ok() && QFileInfo(output).size() > 0 &&
                 std::rename(QFile::encodeName(output).constData(), QFile::encodeName(PDFFilename).constData()) == 0)
                 result = 1;

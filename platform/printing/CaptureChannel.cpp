@@ -2,12 +2,28 @@
 
 #include "platform/system/UserFolders.h"
 
+#include <QFile>
+
 #include <cstring>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace {
 
 // The block's name; the key adds the user's private temp folder, whose name carries the uid.
 const QString BlockName = QStringLiteral("QUORVANE_CONTEXT_ADD_ATACH");
+
+// How many processes are attached to the block behind `memory` (0 when that cannot be told).
+unsigned long attachedProcesses(const QSharedMemory &memory)
+{
+    const key_t key = ::ftok(QFile::encodeName(memory.nativeKey()).constData(), 'Q');
+    const int id = key == -1 ? -1 : ::shmget(key, 0, 0);
+    shmid_ds state{};
+    if (id == -1 || ::shmctl(id, IPC_STAT, &state) != 0)
+        return 0;
+    return static_cast<unsigned long>(state.shm_nattch);
+}
 
 } // namespace
 
@@ -37,13 +53,19 @@ bool TCaptureChannel::Open(QString *error)
     }
     // The lock goes with a key (not a native one); the key carries the user's private folder.
     m_memory.setKey(m_keyFile);
-    if (m_memory.attach())
-        return m_memory.size() >= BlockSize || (m_memory.detach(), false);
+    if (m_memory.attach()) {
+        if (m_memory.size() < BlockSize) {
+            m_memory.detach();
+            return false;
+        }
+        // A block nobody else holds was left by a process that died without detaching (or, as
+        // its key comes from a file's inode, by another folder's): it is ours now, and empty.
+        if (attachedProcesses(m_memory) <= 1)
+            takeOver();
+        return true;
+    }
     if (m_memory.create(BlockSize)) {
-        m_created = true;
-        m_memory.lock();
-        std::memset(m_memory.data(), 0, size_t(m_memory.size()));
-        m_memory.unlock();
+        takeOver();
         return true;
     }
     // Another process created it between the two calls.
@@ -52,6 +74,14 @@ bool TCaptureChannel::Open(QString *error)
     if (error)
         *error = m_memory.errorString();
     return false;
+}
+
+void TCaptureChannel::takeOver()
+{
+    m_created = true;
+    m_memory.lock();
+    std::memset(m_memory.data(), 0, size_t(m_memory.size()));
+    m_memory.unlock();
 }
 
 QString TCaptureChannel::readLocked() const

@@ -20,8 +20,8 @@ public:
     // Attaches to the block, creating it when nobody has yet. False when neither works.
     bool Open(QString *error = nullptr);
     bool IsOpen() const { return m_memory.isAttached(); }
-    // This object made the block: nobody was attached before, so nobody reads what it writes
-    // (the block goes when its last user detaches).
+    // This object made the block, or took over one nobody held: nobody was attached before, so
+    // nobody reads what it writes (the block goes when its last user detaches).
     bool Created() const { return m_created; }
 
     // Adds one job line behind the text not yet taken; false when the block is full or not open.
@@ -34,6 +34,7 @@ public:
     QString Key() const { return m_keyFile; }
 
 private:
+    void takeOver();
     QString readLocked() const;
     void writeLocked(const QString &text);
 

@@ -1,5 +1,7 @@
 #include "platform/system/ProcessRunner.h"
 
+#include "platform/system/PlatformLog.h"
+
 #include <QProcess>
 
 TProcessResult TProcessRunner::Run(const QString &program, const QStringList &arguments, int timeoutMs,
@@ -10,11 +12,14 @@ TProcessResult TProcessRunner::Run(const QString &program, const QStringList &ar
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted(timeoutMs))
+    if (!process.waitForStarted(timeoutMs)) {
+        qCWarning(lcPlatform).noquote() << "cannot start" << program << "-" << process.errorString();
         return result;
+    }
     result.started = true;
     if (!process.waitForFinished(timeoutMs)) {
         result.timedOut = true;
+        qCWarning(lcPlatform).noquote() << program << "did not finish within" << timeoutMs << "ms and was stopped";
         process.kill();
         process.waitForFinished(2000);
     }

@@ -7,6 +7,7 @@
 #include "client/gui/compose/SignatureForm.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "tools/snapshot-common/SnapshotArgs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,8 +18,6 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
-
-#include <cstdio>
 
 namespace {
 
@@ -54,14 +53,6 @@ private:
     TTemplateList m_templates, m_enclosures;
 };
 
-bool save(QWidget &window, const QString &file)
-{
-    QApplication::processEvents();
-    const bool ok = window.grab().save(file);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -80,17 +71,10 @@ int main(int argc, char *argv[])
     QDir().mkpath(root + "/tmp");
 
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: compose-snapshot <output folder> [language]\n");
-        return 2;
-    }
-    const QString out = args.at(1);
-    if (!QDir().mkpath(out)) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
-        return 1;
-    }
-    LoadLanguage(args.size() > 2 ? args.at(2) : QStringLiteral("English"));
+    TSnapshotArgs args;
+    if (const int failed = SnapshotArgs::Parse(app.arguments(), 0, "compose-snapshot <output folder> [language]", args))
+        return failed;
+    const QString &out = args.outFolder;
 
     SnapshotHost host(root + "/work/");
     bool ok = true;
@@ -108,7 +92,7 @@ int main(int argc, char *argv[])
         ->setPlainText("Dear Mr Smith,\n\nplease find our offer attached.\n\nKind regards");
     form.ShowRecipientsInEdit();
     form.ShowAddressBookLoadingState("Contacts", 40);
-    ok &= save(form, out + "/compose.png");
+    ok &= SnapshotArgs::Save(form, out + "/compose.png");
 
     // the empty window with its grey hints and the list box of recipients
     TFaxForm empty(host);
@@ -116,7 +100,7 @@ int main(int argc, char *argv[])
     empty.NewFax(nullptr, false, false);
     empty.show();
     empty.ShowAddressBookLoadingState(QString(), 150);
-    ok &= save(empty, out + "/compose-empty.png");
+    ok &= SnapshotArgs::Save(empty, out + "/compose-empty.png");
 
     // sender details open, delayed send with its remaining time, no cover sheet
     form.findChild<QToolButton *>("UbtnShowSenderInfo")->setChecked(true);
@@ -124,7 +108,7 @@ int main(int argc, char *argv[])
     QComboBox *covers = form.findChild<QComboBox *>("cmbTemplate");
     covers->setCurrentIndex(covers->findData(-4));
     form.ShowRecipientsList(0);
-    ok &= save(form, out + "/compose-options.png");
+    ok &= SnapshotArgs::Save(form, out + "/compose-options.png");
 
     // the rich-text body with its tool bar and a signature field, and the signature editor
     SetFaxBodyTextStyle(1);
@@ -142,9 +126,9 @@ int main(int argc, char *argv[])
     cursor.insertBlock();
     editor->editor()->setTextCursor(cursor);
     editor->InsertMergeField("signature");
-    ok &= save(rich, out + "/compose-rich.png");
+    ok &= SnapshotArgs::Save(rich, out + "/compose-rich.png");
     TSignatureFrm signature(&rich);
     signature.show();
-    ok &= save(signature, out + "/signature.png");
+    ok &= SnapshotArgs::Save(signature, out + "/signature.png");
     return ok ? 0 : 1;
 }

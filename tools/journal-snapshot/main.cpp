@@ -6,23 +6,37 @@
 #include "client/gui/journal/JournalForm.h"
 #include "client/gui/journal/QtFaxServerUi.h"
 #include "client/gui/journal/frmFaxDetailedJournal.h"
-#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/DateTimeNumber.h"
+#include "tools/snapshot-common/SnapshotArgs.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QDateEdit>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 #include <cstdio>
 
 namespace {
 
-bool save(QWidget &window, const QString &file)
+// The days the orders of the log were made on, so the period shown matches the rows.
+bool creationPeriod(const QString &file, QDate &first, QDate &last)
 {
-    window.show();
-    QApplication::processEvents();
-    const bool ok = window.grab().save(file);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
-    return ok;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    static const QRegularExpression created(QStringLiteral("CreationTime=\"([^\"]*)\""));
+    for (const QRegularExpressionMatch &m : created.globalMatch(QString::fromUtf8(f.readAll()))) {
+        double value = 0;
+        if (!ParseDateTimeNumber(m.captured(1), value))
+            continue;
+        const QDate day = NumberToDateTime(value).date();
+        if (!first.isValid() || day < first)
+            first = day;
+        if (!last.isValid() || day > last)
+            last = day;
+    }
+    return first.isValid();
 }
 
 } // namespace
@@ -30,22 +44,17 @@ bool save(QWidget &window, const QString &file)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 3) {
-        std::fprintf(stderr, "usage: journal-snapshot <output folder> <order log file> [language]\n");
-        return 2;
-    }
-    const QString out = args.at(1);
-    if (!QDir().mkpath(out)) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
-        return 1;
-    }
-    LoadLanguage(args.size() > 3 ? args.at(3) : QStringLiteral("English"));
+    TSnapshotArgs args;
+    if (const int failed = SnapshotArgs::Parse(app.arguments(), 1,
+                                               "journal-snapshot <output folder> <order log file> [language]", args))
+        return failed;
+    const QString &out = args.outFolder;
+    const QString &orderLog = args.inputs.at(0);
 
     QList<TFaxJournalOrder> orders, pending;
-    if (!TFaxJournalLog::ParseFaxesListXml(args.at(2), false, orders) ||
-        !TFaxJournalLog::ParseFaxesListXml(args.at(2), true, pending)) {
-        std::fprintf(stderr, "cannot read the order log %s\n", qPrintable(args.at(2)));
+    if (!TFaxJournalLog::ParseFaxesListXml(orderLog, false, orders) ||
+        !TFaxJournalLog::ParseFaxesListXml(orderLog, true, pending)) {
+        std::fprintf(stderr, "cannot read the order log %s\n", qPrintable(orderLog));
         return 1;
     }
 
@@ -53,17 +62,22 @@ int main(int argc, char *argv[])
     bool ok = true;
 
     TJournalForm simple(env, DefaultFaxServerUi());
-    ok &= save(simple, out + "/journal-simple.png");
+    ok &= SnapshotArgs::Save(simple, out + "/journal-simple.png");
 
     TfrmFaxDetailedJournal detailed(env, DefaultFaxServerUi());
+    QDate first, last;
+    if (creationPeriod(orderLog, first, last)) {
+        detailed.dtpFromJournal->setDate(first);
+        detailed.dtpToJournal->setDate(last);
+    }
     detailed.ShowOrders(orders);
     detailed.vstHistory->expandAll();
     detailed.vstHistory->setCurrentItem(detailed.vstHistory->topLevelItem(1)->child(1));
-    ok &= save(detailed, out + "/journal-detailed.png");
+    ok &= SnapshotArgs::Save(detailed, out + "/journal-detailed.png");
 
     TfrmFaxDetailedJournal pendingJournal(env, DefaultFaxServerUi());
     pendingJournal.SetPendingsFaxesMode(true);
     pendingJournal.ShowOrders(pending);
-    ok &= save(pendingJournal, out + "/journal-pending.png");
+    ok &= SnapshotArgs::Save(pendingJournal, out + "/journal-pending.png");
     return ok ? 0 : 1;
 }

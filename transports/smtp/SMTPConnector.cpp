@@ -2,6 +2,7 @@
 
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/core/TransportSettings.h"
+#include "transports/core/TransportsLog.h"
 
 namespace {
 constexpr int kSocketTimeoutMs = 30000;
@@ -52,8 +53,10 @@ bool TSMTPConnector::Connect(TErrorObject &error)
          (!client->UserName.isEmpty() && !client->Password.isEmpty())))
         result = client->Login();
     _connected = result;
-    if (!result)
+    if (!result) {
         error.SetErrorMessage(SmtpText(kConnectFailedText));
+        qCWarning(lcTransports).noquote() << "SMTP login failed:" << client->FailureForLog();
+    }
     client->Logout();
     return result;
 }

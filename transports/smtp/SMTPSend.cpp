@@ -47,6 +47,19 @@ QByteArray TSMTPSend::ReplyText() const
     return FullResult.isEmpty() ? QByteArray() : FullResult.first().mid(4).trimmed().toLatin1();
 }
 
+QString TSMTPSend::FailureForLog() const
+{
+    const QString peer = TargetHost + QLatin1Char(':') + TargetPort + QStringLiteral(": ");
+    if (FullResult.isEmpty()) {
+        const QString socketError = Sock.LastErrorDesc();
+        return peer + (socketError.isEmpty() ? QStringLiteral("no reply") : socketError);
+    }
+    // A 334 reply carries a piece of the AUTH exchange.
+    if (ResultCode == 334)
+        return peer + QStringLiteral("334 (authentication challenge not shown)");
+    return peer + FullResult.last().trimmed().left(200);
+}
+
 bool TSMTPSend::Connect()
 {
     Sock.CloseSocket();

@@ -48,6 +48,10 @@ public:
     // its text pieces are dot-stuffed, as base64 lines never begin with ".".
     bool MailData(const TEncodedMessage &message);
 
+    // Why the last step failed, for the log: the server's last reply line, or the connection's
+    // error when no reply came. Authentication challenges are not repeated.
+    QString FailureForLog() const;
+
 private:
     bool Connect();
     int ReadResult();

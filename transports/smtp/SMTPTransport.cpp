@@ -1,6 +1,7 @@
 #include "transports/smtp/SMTPTransport.h"
 
 #include "transports/core/TransportSettings.h"
+#include "transports/core/TransportsLog.h"
 #include "transports/mime/MimeMessage.h"
 #include "transports/smtp/SMTPConnector.h"
 #include "transports/smtp/SmtpHelpers.h"
@@ -96,6 +97,9 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
     if (!result) {
         error.SetErrorId(-1);
         error.SetErrorMessage(TSMTPConnector::SmtpText(kSendFailedText));
+        qCWarning(lcTransports).noquote()
+            << "SMTP sending failed:"
+            << (sender.isEmpty() ? QStringLiteral("no sender address set") : client->FailureForLog());
     }
     client->Logout();
     return result;

@@ -1,5 +1,6 @@
 #include "transports/smtp/SmtpHelpers.h"
 
+#include "transports/core/TransportsLog.h"
 #include "transports/mime/MailAddress.h"
 #include "transports/smtp/SMTPSend.h"
 
@@ -34,8 +35,10 @@ bool SmtpLoginCheck(const QString &server, const QString &userName, const QStrin
 {
     TSMTPSend client;
     setUpClient(client, server, userName, password, accessToken);
-    if (!client.Login())
+    if (!client.Login()) {
+        qCWarning(lcTransports).noquote() << "SMTP login failed:" << client.FailureForLog();
         return false;
+    }
     client.Logout();
     return true;
 }
@@ -79,12 +82,16 @@ bool SmtpSendMessage(const QString &sender, const QString &recipients, const QSt
 {
     TSMTPSend client;
     setUpClient(client, server, userName, password, accessToken);
-    if (!client.Login())
+    if (!client.Login()) {
+        qCWarning(lcTransports).noquote() << "SMTP login failed:" << client.FailureForLog();
         return false;
+    }
     QByteArray message;
     for (const QString &line : messageLines)
         message += line.toUtf8() + "\r\n";
     const bool sent = SmtpSendEnvelope(client, sender, recipients, message);
+    if (!sent)
+        qCWarning(lcTransports).noquote() << "SMTP sending failed:" << client.FailureForLog();
     client.Logout();
     return sent;
 }

@@ -204,6 +204,7 @@ bool TTCPBlockSocket::ReadProxyReply(ProxyReply &reply)
         if (line.isEmpty())
             break;
         if (line.startsWith("HTTP/")) {
+            m_lastProxyStatus = QString::fromLatin1(line.trimmed().left(200));
             const QList<QByteArray> words = line.simplified().split(' ');
             reply.statusSeen = true;
             reply.code = words.size() > 1 ? words.at(1).toInt() : 0;
@@ -327,6 +328,7 @@ bool TTCPBlockSocket::TunnelNTLM(const QByteArray &connectLines)
 bool TTCPBlockSocket::OpenTunnel(const QString &host, const QString &port)
 {
     FHTTPTunnel = false;
+    m_lastProxyStatus.clear();
     const quint16 number = portNumber(port);
     QString target = host;
     if (QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol)
@@ -351,7 +353,9 @@ bool TTCPBlockSocket::OpenTunnel(const QString &host, const QString &port)
     FHTTPTunnelRemotePort = QString::number(number);
     if (!FHTTPTunnel) {
         if (m_lastError == 0)
-            SetError(TunnelError, QStringLiteral("proxy tunnel refused"));
+            SetError(TunnelError, m_lastProxyStatus.isEmpty()
+                                      ? QStringLiteral("proxy tunnel refused")
+                                      : QStringLiteral("proxy tunnel refused: ") + m_lastProxyStatus);
         CloseSocket();
         return false;
     }

@@ -79,4 +79,6 @@ private:
     QString m_peerName;
     int m_lastError = 0;
     QString m_lastErrorDesc;
+    // The proxy's last status line, named in the error when the tunnel is refused.
+    QString m_lastProxyStatus;
 };

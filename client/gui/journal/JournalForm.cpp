@@ -66,6 +66,8 @@ void TJournalForm::DesignLanguage()
     RadCompact->setText(GetLanguageText(172));
     RadDetailed->setText(GetLanguageText(173));
     lblDate->setText(GetLanguageText(174));
+    // The month names of the picker are those of the language the user chose.
+    DateTimePicker->setLocale(GetLanguageLocale());
     BtnOK->setText(GetLanguageText(175));
     BtnCancel->setText(GetLanguageText(3));
 }

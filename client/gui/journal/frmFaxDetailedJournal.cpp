@@ -1,6 +1,7 @@
 #include "client/gui/journal/frmFaxDetailedJournal.h"
 
 #include "client/faxserver/FaxJournalLoader.h"
+#include "client/faxserver/FaxJournalLog.h"
 #include "client/faxserver/FaxServerUi.h"
 #include "client/faxserver/FaxTCPClient.h"
 #include "client/faxserver/JournalCommands.h"
@@ -185,6 +186,12 @@ void TfrmFaxDetailedJournal::DesignLanguage()
     btnShowFaxes->setText(GetLanguageText(m_pendingsFaxesMode ? 412 : 407));
     lblFrom->setText(GetLanguageText(28));
     lblTo->setText(GetLanguageText(405));
+    // The period is written like the dates of the rows.
+    const QLocale locale = TFaxJournalLog::DisplayLocale();
+    for (QDateEdit *d : {dtpFromJournal, dtpToJournal}) {
+        d->setLocale(locale);
+        d->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat));
+    }
     UPendingLabel->setText(GetLanguageText(406));
     vstHistory->setHeaderLabels({QString(), QStringLiteral("\u2116"), GetLanguageText(25), GetLanguageText(409),
                                  GetLanguageText(415), GetLanguageText(410), GetLanguageText(37)});
@@ -298,34 +305,37 @@ void TfrmFaxDetailedJournal::afterCommand(bool ok, bool removeInPendingMode)
     ShowFaxes();
 }
 
+void TfrmFaxDetailedJournal::runOnSelected(bool onOrder, const TJournalCommand &command)
+{
+    bool isOrder = !onOrder;
+    const TFaxJournalRecord *record = selectedRecord(&isOrder);
+    // Cancel and Send now act on an order, Send again on a job the server gave an id.
+    if (!record || isOrder != onOrder || (!onOrder && record->JobID.isEmpty()))
+        return;
+    // A copy: the command's questions run an event loop in which the list may be rebuilt.
+    const TFaxJournalRecord target = *record;
+    // In the pending list a cancelled or sent order is gone from the server's queue.
+    afterCommand(command(TJournalCommands(m_env, m_ui), target), onOrder);
+}
+
 void TfrmFaxDetailedJournal::CancelSelected()
 {
-    bool isOrder = false;
-    const TFaxJournalRecord *record = selectedRecord(&isOrder);
-    if (!record || !isOrder)
-        return;
-    const TFaxJournalRecord order = *record;
-    afterCommand(TJournalCommands(m_env, m_ui).Cancel(this, order), true);
+    runOnSelected(true, [this](const TJournalCommands &commands, const TFaxJournalRecord &order) {
+        return commands.Cancel(this, order);
+    });
 }
 
 void TfrmFaxDetailedJournal::SendNowSelected()
 {
-    bool isOrder = false;
-    const TFaxJournalRecord *record = selectedRecord(&isOrder);
-    if (!record || !isOrder)
-        return;
-    const TFaxJournalRecord order = *record;
-    afterCommand(TJournalCommands(m_env, m_ui).SendNow(this, order), true);
+    runOnSelected(true, [this](const TJournalCommands &commands, const TFaxJournalRecord &order) {
+        return commands.SendNow(this, order);
+    });
 }
 
 void TfrmFaxDetailedJournal::SendAgainSelected()
 {
-    bool isOrder = true;
-    const TFaxJournalRecord *record = selectedRecord(&isOrder);
-    if (!record || isOrder || record->JobID.isEmpty())
-        return;
-    const TFaxJournalRecord job = *record;
-    afterCommand(TJournalCommands(m_env, m_ui).SendAgain(job), false);
+    runOnSelected(
+        false, [](const TJournalCommands &commands, const TFaxJournalRecord &job) { return commands.SendAgain(job); });
 }
 
 void TfrmFaxDetailedJournal::PreviewJob(const QTreeWidgetItem *item)

@@ -5,7 +5,10 @@
 
 #include "commons_clients/forms/QuorvaneForm.h"
 
+#include <functional>
+
 class IFaxServerUi;
+class TJournalCommands;
 class QAction;
 class QDateEdit;
 class QLabel;
@@ -62,7 +65,10 @@ public:
     QAction *mnuSendAgain;
 
 private:
+    using TJournalCommand = std::function<bool(const TJournalCommands &, const TFaxJournalRecord &)>;
+
     const TFaxJournalRecord *selectedRecord(bool *isOrder) const;
+    void runOnSelected(bool onOrder, const TJournalCommand &command);
     void afterCommand(bool ok, bool removeInPendingMode);
     void endDateChanged();
 

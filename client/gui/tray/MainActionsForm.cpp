@@ -1,6 +1,7 @@
 #include "client/gui/tray/MainActionsForm.h"
 
 #include "client/gui/widgets/FaxBitBtn.h"
+#include "commons_clients/forms/FormBackground.h"
 #include "commons_clients/forms/FormImages.h"
 #include "commons_clients/forms/FormStyle.h"
 #include "commons_clients/forms/FormTexts.h"
@@ -12,7 +13,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QToolButton>
 
@@ -131,14 +131,7 @@ void TMainActionsForm::closeEvent(QCloseEvent *event)
     hide();
 }
 
-void TMainActionsForm::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    if (m_background.isNull())
-        painter.fillRect(rect(), TFormStyle::BarColor());
-    else
-        painter.drawPixmap(rect(), m_background);
-}
+void TMainActionsForm::paintEvent(QPaintEvent *) { FormBackground::Paint(this, m_background); }
 
 void TMainActionsForm::mousePressEvent(QMouseEvent *event)
 {

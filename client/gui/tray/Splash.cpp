@@ -1,5 +1,6 @@
 #include "client/gui/tray/Splash.h"
 
+#include "commons_clients/forms/FormBackground.h"
 #include "commons_clients/forms/FormImages.h"
 #include "commons_clients/forms/FormStyle.h"
 #include "commons_clients/forms/FormTexts.h"
@@ -8,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
 
@@ -81,11 +81,4 @@ void TSplash::FadeOutAndClose()
     connect(m_fade, &QPropertyAnimation::finished, this, &QWidget::close);
 }
 
-void TSplash::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    if (m_background.isNull())
-        painter.fillRect(rect(), TFormStyle::BarColor());
-    else
-        painter.drawPixmap(rect(), m_background);
-}
+void TSplash::paintEvent(QPaintEvent *) { FormBackground::Paint(this, m_background); }

@@ -1,16 +1,15 @@
 #include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
 
 #include "commons_clients/forms/FormImages.h"
+#include "commons_clients/forms/FormPlacement.h"
 #include "commons_clients/forms/FormStyle.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/forms/messagebox/MessageBoxLayout.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 TQuorvaneMessageBoxForm::TQuorvaneMessageBoxForm(QWidget *owner, const QString &caption, const QString &text,
                                                  const QStringList &buttonTexts, bool question)
@@ -77,14 +76,7 @@ TQuorvaneMessageBoxForm::TQuorvaneMessageBoxForm(QWidget *owner, const QString &
         m_buttons[i]->setGeometry(layout.buttons[i].translated(origin));
     setFixedSize(FrameSizeFor(layout.clientSize));
 
-    // Centred on the owner's window, or on the screen without an owner.
-    QRect area;
-    if (owner)
-        area = owner->window()->frameGeometry();
-    else if (const QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    FormPlacement::CentreOnOwner(this, owner);
 }
 
 void TQuorvaneMessageBoxForm::reject()

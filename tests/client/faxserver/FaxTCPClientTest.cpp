@@ -1,5 +1,6 @@
 #include "client/faxserver/FaxTCPClient.h"
 #include "tests/client/common/FakeFaxServer.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -208,4 +209,47 @@ TEST_F(FaxTCPClientTest, UnreachableOrBrokenServerFails)
     QString state;
     EXPECT_FALSE(TFaxTCPClient::GetOrderStateFromServer(state, "STALL", server.Host(), server.Port()));
     EXPECT_EQ(QDir(dir.path()).entryList({"*.tif*"}, QDir::Files), QStringList{"keep.tif"});
+}
+
+TEST_F(FaxTCPClientTest, FailuresAreLoggedWithTheServersLastLine)
+{
+    ShortTimeouts shortWaits;
+    FakeFaxServer silent(replies(), {"--no-greeting"});
+    FakeFaxServer server(replies());
+    ASSERT_TRUE(silent.IsRunning());
+    ASSERT_TRUE(server.IsRunning());
+    server.SetReply("GETORDERSTATE/STALL.stall", "first line\nunse");
+    const int closed = ClosedPort();
+    const QString at = "127.0.0.1:";
+    QString state;
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> call;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"nothing listens",
+         [&] { return TFaxTCPClient::CancelOrderOnServer("M1", "127.0.0.1", closed); },
+         {at + QString::number(closed) + " connecting failed", "last line from the server: (none)"}},
+        {"no greeting",
+         [&] { return !TFaxTCPClient::TCPConnectCheck(silent.Host(), silent.Port()).isEmpty(); },
+         {"reading the greeting failed", "(none)"}},
+        {"reply stops half-way",
+         [&] { return TFaxTCPClient::GetOrderStateFromServer(state, "STALL", server.Host(), server.Port()); },
+         {"receiving the reply failed", "last line from the server: unse"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::LogCapture log("qv.client");
+        EXPECT_FALSE(c.call());
+        ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
+        for (const QString &part : c.expected)
+            EXPECT_TRUE(log.Joined().contains(part)) << log.Joined().toStdString();
+    }
+
+    // A command that works logs nothing.
+    qvtest::LogCapture quiet("qv.client");
+    EXPECT_FALSE(TFaxTCPClient::TCPConnectCheck(server.Host(), server.Port()).isEmpty());
+    EXPECT_TRUE(quiet.Messages().isEmpty()) << quiet.Joined().toStdString();
 }

@@ -120,6 +120,46 @@ TEST(FaxJournalLog, BadFilesAndTimes)
     EXPECT_EQ(TFaxJournalLog::FormatDelay("55200", kGerman), german(QDateTime(QDate(2051, 2, 16), QTime(0, 0))));
 }
 
+TEST(FaxJournalLog, TimesShowHoursAndMinutes)
+{
+    // 45348.4375 is 26 February 2024, 10:30.
+    struct Case
+    {
+        QLocale locale;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QLocale::c(), "26 Feb 2024 10:30"},
+        {QLocale(QLocale::German, QLocale::Germany), "26.02.24 10:30"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        EXPECT_EQ(TFaxJournalLog::FormatTime("45348.4375", c.locale), c.expected);
+    }
+}
+
+TEST(FaxJournalLog, WithoutASystemLocaleTheLanguageFileNamesTheMonths)
+{
+    struct Case
+    {
+        const char *language;
+        QLocale system;
+        QLocale::Language shown;
+    };
+    const Case cases[] = {
+        {"Deutsch", QLocale::c(), QLocale::German},
+        {"English", QLocale::c(), QLocale::English},
+        {"English", QLocale(QLocale::German, QLocale::Germany), QLocale::German},
+        {"Deutsch", QLocale(QLocale::French, QLocale::France), QLocale::French},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(LoadLanguage(c.language, qvtest::binaryPath("bin/Languages")));
+        EXPECT_EQ(TFaxJournalLog::DisplayLocale(c.system).language(), c.shown);
+    }
+    ASSERT_TRUE(LoadEnglishTexts());
+}
+
 TEST(JournalStatus, ImagesAndHints)
 {
     ASSERT_TRUE(LoadEnglishTexts());

@@ -222,6 +222,25 @@ TEST_F(JournalFormsTest, SimpleJournalAsksVersion5ServerForTheMonth)
     EXPECT_TRUE(server.Received().isEmpty());
 }
 
+TEST_F(JournalFormsTest, MonthNamesFollowTheLanguageFile)
+{
+    struct Case
+    {
+        const char *language;
+        QString december;
+    };
+    const Case cases[] = {{"Deutsch", "Dez"}, {"English", "Dec"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(LoadLanguage(c.language, qvtest::binaryPath("bin/Languages")));
+        TJournalForm form(env, ui);
+        form.DateTimePicker->setDate(QDate(2024, 12, 10));
+        EXPECT_TRUE(form.DateTimePicker->text().startsWith(c.december)) << form.DateTimePicker->text().toStdString();
+        EXPECT_TRUE(form.DateTimePicker->text().endsWith("2024"));
+    }
+    ASSERT_TRUE(LoadEnglishTexts());
+}
+
 TEST_F(JournalFormsTest, BothWindowsRenderOffscreen)
 {
     TJournalForm simple(env, ui);

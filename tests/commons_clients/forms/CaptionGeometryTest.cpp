@@ -73,7 +73,7 @@ TEST(CaptionGeometry, IconAndCaptionText)
     const TCaptionGeometry g(QSize(400, 300), {});
     EXPECT_EQ(g.IconPosition(QSize(16, 16)), QPoint(9, 4));
     EXPECT_EQ(g.CaptionTextLeft(16), 3 + 6 + 16 + 4);
-    EXPECT_EQ(g.CaptionTextLeft(0), 3 + 6);
+    EXPECT_EQ(g.CaptionTextLeft(0), 3 + 6 + 0 + 4);
 }
 
 TEST(WorkAreaSnap, EdgesWithinTenPixelsSnap)

@@ -47,6 +47,33 @@ TEST_F(LanguageTextsTest, NoTableLoadedGivesEmptyTexts)
     EXPECT_EQ(GetLanguageText(2), QString());
 }
 
+TEST_F(LanguageTextsTest, LocaleFollowsTheLanguageFile)
+{
+    write("Espanol", "00002=Guardar\r\n");
+    write("Nolang", "00002=Save\r\n");
+    struct Case
+    {
+        const char *file;
+        QLocale::Language language;
+        QString december;
+    };
+    const Case cases[] = {
+        {"Deutsch", QLocale::German, "Dez"},
+        {"English", QLocale::English, "Dec"},
+        {"Espanol", QLocale::Spanish, "dic"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(LoadLanguage(c.file, folder()));
+        const QLocale locale = GetLanguageLocale();
+        EXPECT_EQ(locale.language(), c.language);
+        EXPECT_EQ(locale.monthName(12, QLocale::ShortFormat).left(3), c.december);
+    }
+    // A language Qt does not know keeps the system's names.
+    ASSERT_TRUE(LoadLanguage("Nolang", folder()));
+    EXPECT_EQ(GetLanguageLocale(), QLocale::system());
+}
+
 TEST_F(LanguageTextsTest, NamesArePaddedToFiveDigits)
 {
     write("Padding", "2=short name\r\n00002=padded name\r\n123456=six digits\r\n");
@@ -77,7 +104,7 @@ TEST_F(LanguageTextsTest, MissingNumberComesFromEnglishAndCurrentLanguageStays)
 TEST_F(LanguageTextsTest, MissingFileKeepsThePreviousTable)
 {
     ASSERT_TRUE(LoadLanguage("Deutsch", folder()));
-    EXPECT_FALSE(LoadLanguage("Klingon", folder()));
+    EXPECT_FALSE(LoadLanguage("Zzyzx", folder()));
     EXPECT_EQ(GetCurrentLanguageName(), "Deutsch");
     EXPECT_EQ(GetLanguageText(2), "Speichern");
 }

@@ -235,6 +235,25 @@ TEST_F(FaxFieldProcessorTest, ReadTextFiles)
     EXPECT_EQ(processor.ParseFaxFields(), 1);
     EXPECT_EQ(processor.FaxFields[0].Faxnumbers, "012345678");
 
+    // Every common line end ends a line, so reversed reading reverses the lines of any file.
+    struct Case
+    {
+        QByteArray page;
+        QString forward, reverse;
+    };
+    const Case cases[] = {
+        {"l1\rl2\rl3", "l1l2l3", "l3l2l1"},
+        {"l1\nl2\rl3\r\n", "l1l2l3", "l3l2l1"},
+        {"l1\r\rl2", "l1l2", "l2l1"},
+        {"", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page.toStdString());
+        const QStringList page = WritePages({c.page});
+        EXPECT_EQ(processor.ReadTXTFiles(page, false), c.forward);
+        EXPECT_EQ(processor.ReadTXTFiles(page, true), c.reverse);
+    }
+
     const QString fifo = sandbox.path("fifo.txt");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(processor.ReadTXTFiles({fifo, files[2], sandbox.path("missing.txt")}, false), "c1");

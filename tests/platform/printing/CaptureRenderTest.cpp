@@ -13,6 +13,9 @@
 
 #include <tiffio.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class CaptureRenderTest : public ::testing::Test
@@ -123,6 +126,28 @@ TEST(CaptureChannelTest, LinesQueueUpAndTheBlockRefusesWhatDoesNotFit)
     EXPECT_EQ(written, TCaptureChannel::BlockSize / 2 / 1002);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(reader.Take().size(), written * 1002);
+}
+
+TEST(CaptureChannelTest, ABlockLeftByAProcessThatDiedIsTakenOverEmpty)
+{
+    qvtest::Sandbox sandbox;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Dies holding the block without detaching, as a killed client does.
+        TCaptureChannel left;
+        ::_exit(left.Append(QStringLiteral("/stale.tif")) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    TCaptureChannel next;
+    ASSERT_TRUE(next.Open());
+    EXPECT_TRUE(next.Created()); // nobody reads it: a printer side must not count it as a client
+    EXPECT_EQ(next.Peek(), QString());
+    TCaptureChannel printerSide;
+    ASSERT_TRUE(printerSide.Open());
+    EXPECT_FALSE(printerSide.Created());
 }
 
 TEST(CaptureChannelTest, EachUserTempFolderHasItsOwnBlock)

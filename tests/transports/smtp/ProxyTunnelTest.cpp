@@ -74,6 +74,10 @@ TEST_F(ProxyTunnelTest, WrongProxyPasswordFailsWithTunnelError)
     EXPECT_FALSE(client.Login());
     EXPECT_EQ(client.Sock.LastError(), TTCPBlockSocket::TunnelError);
     EXPECT_TRUE(journal().isEmpty());
+    // The proxy's own status line tells why (tinyproxy answers 401); the password is never repeated.
+    const QString failure = client.FailureForLog();
+    EXPECT_TRUE(failure.contains("proxy tunnel refused: HTTP/1.0 401")) << failure.toStdString();
+    EXPECT_FALSE(failure.contains("wrong"));
 }
 
 TEST_F(ProxyTunnelTest, OpenProxyNeedsNoAuthentication)

@@ -1,4 +1,5 @@
 #include "transports/smtp/SMTPSend.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "transports/mime/MailAddress.h"
 #include "transports/smtp/SmtpHelpers.h"
@@ -257,6 +258,65 @@ TEST_F(SMTPSendTest, HelpersUseImplicitTlsAndQuotedLocalParts)
     EXPECT_EQ(log.count("QUIT"), 3);
     ASSERT_EQ(deliveredMessages().size(), 1);
     EXPECT_TRUE(envelope(0)["tls"].toBool());
+}
+
+TEST_F(SMTPSendTest, FailuresNameTheLastReplyButNoCredentials)
+{
+    const QString secret = "s3cret-Pw";
+    const QStringList hidden = {secret, secret.toUtf8().toBase64(),
+                                (QByteArray("\0u\0", 3) + secret.toUtf8()).toBase64()};
+    const struct
+    {
+        const char *name;
+        QStringList peer;
+        bool refusedRecipient;
+        QString expected;
+    } cases[] = {
+        {"LOGIN refused", {"--mechanisms", "LOGIN", "--user", "u", "--password", "other"}, false, ": 535"},
+        {"PLAIN refused", {"--mechanisms", "PLAIN", "--user", "u", "--password", "other"}, false, ": 535"},
+        {"CRAM-MD5 refused", {"--mechanisms", "CRAM-MD5", "--user", "u", "--password", "other"}, false, ": 535"},
+        {"recipient refused", {"--refuse-rcpt", "bad@example.test"}, true, ": 550 5.1.1 Recipient refused"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        startAndAim(c.peer);
+        client.UserName = "u";
+        client.Password = secret;
+        if (c.refusedRecipient) {
+            ASSERT_TRUE(client.Login());
+            EXPECT_FALSE(SmtpSendEnvelope(client, "s@example.test", "bad@example.test", "Subject: x\r\n\r\nx\r\n"));
+        } else {
+            EXPECT_FALSE(client.Login());
+        }
+        const QString failure = client.FailureForLog();
+        EXPECT_TRUE(failure.startsWith("127.0.0.1:" + client.TargetPort + c.expected)) << failure.toStdString();
+        for (const QString &h : hidden)
+            EXPECT_FALSE(failure.contains(h)) << failure.toStdString();
+        client.Logout();
+        TearDown();
+    }
+
+    // Nothing listens (port 1 is never served here): the connection's own error is named.
+    client.TargetPort = "1";
+    EXPECT_FALSE(client.Login());
+    EXPECT_FALSE(client.FailureForLog().endsWith("no reply")) << client.FailureForLog().toStdString();
+}
+
+TEST_F(SMTPSendTest, HelpersLogWhyTheyFailed)
+{
+    startPeer({"--tls", "implicit", "--mechanisms", "PLAIN", "--user", "u", "--password", "pw"});
+    trustTestCa();
+    const QString server = "127.0.0.1:" + QString::number(port());
+    qvtest::LogCapture log("qv.transports");
+    EXPECT_FALSE(SmtpLoginCheck(server, "u", "wrong-pw", ""));
+    ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
+    EXPECT_TRUE(log.Joined().contains("SMTP login failed: " + server + ": 535")) << log.Joined().toStdString();
+    EXPECT_FALSE(log.Joined().contains("wrong-pw"));
+    EXPECT_FALSE(log.Joined().contains(QByteArray("\0u\0wrong-pw", 11).toBase64()));
+    log.Clear();
+    EXPECT_TRUE(SmtpLoginCheck(server, "u", "pw", ""));
+    EXPECT_TRUE(log.Messages().isEmpty()) << log.Joined().toStdString();
 }
 
 TEST(MailAddress, SplittingAndAddresses)

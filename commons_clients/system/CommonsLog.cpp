@@ -1,0 +1,3 @@
+#include "commons_clients/system/CommonsLog.h"
+
+Q_LOGGING_CATEGORY(lcCommons, "qv.commons")

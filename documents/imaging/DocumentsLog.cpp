@@ -1,0 +1,3 @@
+#include "documents/imaging/DocumentsLog.h"
+
+Q_LOGGING_CATEGORY(lcDocuments, "qv.documents")
