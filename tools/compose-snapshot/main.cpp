@@ -3,6 +3,9 @@
 
 #include "client/compose/ComposeHost.h"
 #include "client/gui/compose/FaxForm.h"
+#include "client/gui/compose/RichTextEditor.h"
+#include "client/gui/compose/SignatureForm.h"
+#include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "tools/snapshot-common/SnapshotArgs.h"
 
@@ -12,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace {
@@ -104,5 +109,26 @@ int main(int argc, char *argv[])
     covers->setCurrentIndex(covers->findData(-4));
     form.ShowRecipientsList(0);
     ok &= SnapshotArgs::Save(form, out + "/compose-options.png");
+
+    // the rich-text body with its tool bar and a signature field, and the signature editor
+    SetFaxBodyTextStyle(1);
+    TFaxForm rich(host);
+    rich.setAttribute(Qt::WA_DeleteOnClose, false);
+    rich.NewFax(nullptr, false, false);
+    rich.show();
+    auto *editor = rich.findChild<TRichTextEditor *>();
+    QTextCursor cursor = editor->editor()->textCursor();
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText("Dear Mr Smith,", bold);
+    cursor.insertBlock();
+    cursor.insertText("please find our offer attached.", QTextCharFormat());
+    cursor.insertBlock();
+    editor->editor()->setTextCursor(cursor);
+    editor->InsertMergeField("signature");
+    ok &= SnapshotArgs::Save(rich, out + "/compose-rich.png");
+    TSignatureFrm signature(&rich);
+    signature.show();
+    ok &= SnapshotArgs::Save(signature, out + "/signature.png");
     return ok ? 0 : 1;
 }

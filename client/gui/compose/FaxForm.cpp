@@ -42,6 +42,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -93,6 +94,7 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
 
     ui.Build(this);
     _recipientsEntry = std::make_unique<TRecipientsEntry>(*this);
+    _bodyEditors = std::make_unique<TFaxBodyEditors>(ui.UpnlFaxTextNormal, ui.UmTxtFax, ui.UpnlFaxTextRTF, ui.RETxtFax);
     connectHandlers();
 
     // FormCreate
@@ -187,6 +189,10 @@ void TFaxForm::connectHandlers()
         UpdateFormState();
     });
     connect(ui.UmTxtFax, &QPlainTextEdit::textChanged, this, &TFaxForm::bodyChange);
+    connect(ui.RETxtFax, &QTextEdit::textChanged, this, [this] {
+        if (!_viewLocked && isVisible())
+            UpdateFormState();
+    });
     for (QLineEdit *e :
          {ui.edtProfileFrom, ui.edtProfileCompany, ui.edtProfileTelephone, ui.edtProfileFaxnumber, ui.edtProfileMobile})
         connect(e, &QLineEdit::textChanged, this, [this] {
@@ -280,6 +286,7 @@ void TFaxForm::DesignLanguage()
     ui.TxtSubject->setPlaceholderText(text(kSubjectPlaceholder));
     ui.txtFaxNr->setPlaceholderText(text(kRecipientsPlaceholder));
     ui.UmTxtFax->setPlaceholderText(text(kBodyPlaceholder));
+    _bodyEditors->ApplyBodyTextStyle(GetFaxBodyTextStyle(), text(kBodyPlaceholder));
     ui.sbStateIcon->setVisible(_showCompleteLoadingInStatusBar);
     if (isVisible()) {
         ViewLock lock(*this);
@@ -696,6 +703,7 @@ void TFaxForm::setBodyState(bool noCoverSheet)
 {
     ViewLock lock(*this);
     const QString body = ui.UmTxtFax->toPlainText();
+    _bodyEditors->SetRichNoCoverSheet(noCoverSheet, _LockAllUpdates, text(kNoBodyText), text(kBodyPlaceholder));
     if (noCoverSheet) {
         // no body text travels without a cover sheet: say so, keep what the user wrote
         ui.UmTxtFax->setReadOnly(true);
@@ -818,9 +826,23 @@ void TFaxForm::AddAttachmentFile(const QString &file)
     UpdateFormState();
 }
 
+QString TFaxForm::richBody(int coverSheetId, bool asFile)
+{
+    const QString path = BodyFilePath();
+    if (coverSheetId == -4 || _bodyEditors->RichEmpty(text(kBodyPlaceholder)) || path.isEmpty() ||
+        !_bodyEditors->WriteRichBody(path))
+        return QString();
+    if (asFile)
+        return path;
+    if (!GetAttachmentFileList().contains(path)) {
+        ViewLock lock(*this);
+        AddAttachmentFile(path);
+    }
+    return QFileInfo(path).fileName();
+}
+
 TFaxMessageConverter TFaxForm::BuildFaxMessageConverter(bool asFile)
 {
-    Q_UNUSED(asFile); // the body file comes with the rich-text body
     {
         ViewLock lock(*this);
         cmbTemplateChange();
@@ -852,6 +874,8 @@ TFaxMessageConverter TFaxForm::BuildFaxMessageConverter(bool asFile)
     in.enclosureId = selectedId(ui.cmbEnclosure);
     if (GetFaxBodyTextStyle() == 0)
         in.bodyText = TFaxOrderBuilder::PlainBody(in.templateId, ui.UmTxtFax->toPlainText(), text(kBodyPlaceholder));
+    else if (GetFaxBodyTextStyle() == 1)
+        in.bodyText = richBody(in.templateId, asFile);
     return TFaxOrderBuilder::Build(in);
 }
 
@@ -916,6 +940,8 @@ void TFaxForm::SendActionExecute()
         request.useLongEmailRecipientFormat = GetUseLongEmailRecipientFormat();
         request.subject = TComposeFormRules::FieldText(ui.TxtSubject->text(), text(kSubjectPlaceholder));
         request.fromText = GetCurrentProfile().Name;
+        if (GetFaxBodyTextStyle() == 1) // the body file travels as an attachment
+            richBody(selectedId(ui.cmbTemplate), false);
         request.attachments = GetAttachmentFileList();
         request.buildOrder = [this] { return BuildFaxMessageConverter(false); };
         _faxServerEMail = request.faxServerSetting.trimmed();

@@ -5,6 +5,7 @@
 #include "client/compose/FaxOrderSender.h"
 #include "client/compose/Profile.h"
 #include "client/compose/ProfileList.h"
+#include "client/gui/compose/FaxBodyEditors.h"
 #include "client/gui/compose/FaxFormUi.h"
 #include "client/gui/compose/RecipientsEntry.h"
 #include "commons_clients/forms/QuorvaneForm.h"
@@ -172,6 +173,9 @@ private:
     void sendDateChosen(bool closePanel);
     void edSendTimeChange();
     void setBodyState(bool noCoverSheet);
+    // The body rule of the rich-text style: the body file's path (asFile) or its name, listed as
+    // an attachment; empty without cover sheet or text.
+    QString richBody(int coverSheetId, bool asFile);
     void bodyChange();
     void applyNormalColour(QWidget *edit);
 
@@ -234,4 +238,5 @@ private:
     // Freed with the members, before the base class deletes the controls: no event of a dying
     // control reaches it.
     std::unique_ptr<TRecipientsEntry> _recipientsEntry;
+    std::unique_ptr<TFaxBodyEditors> _bodyEditors;
 };

@@ -1,6 +1,8 @@
 #include "client/gui/compose/FaxFormUi.h"
 
 #include "client/compose/ComposeFormRules.h"
+#include "client/gui/compose/RichTextEditor.h"
+#include "client/gui/compose/SignatureMenu.h"
 #include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
@@ -19,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -236,8 +239,31 @@ void TFaxFormUi::Build(QWidget *form)
     spbChooseSendDate->hide();
     edits->addWidget(pnlSendOptions);
 
-    UmTxtFax = new QPlainTextEdit(form);
+    auto *bodyPanels = new QWidget(form);
+    auto *bodyLayout = new QVBoxLayout(bodyPanels);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    UpnlFaxTextNormal = new QWidget(bodyPanels);
+    UpnlFaxTextNormal->setObjectName(QStringLiteral("UpnlFaxTextNormal"));
+    auto *normalLayout = new QVBoxLayout(UpnlFaxTextNormal);
+    normalLayout->setContentsMargins(0, 0, 0, 0);
+    UmTxtFax = new QPlainTextEdit(UpnlFaxTextNormal);
     UmTxtFax->setObjectName(QStringLiteral("UmTxtFax"));
+    UmTxtFax->setMinimumHeight(62);
+    normalLayout->addWidget(UmTxtFax);
+    UpnlFaxTextRTF = new QWidget(bodyPanels);
+    UpnlFaxTextRTF->setObjectName(QStringLiteral("UpnlFaxTextRTF"));
+    auto *richLayout = new QVBoxLayout(UpnlFaxTextRTF);
+    richLayout->setContentsMargins(0, 0, 0, 0);
+    RichEditor = new TRichTextEditor(UpnlFaxTextRTF, true);
+    RETxtFax = RichEditor->editor();
+    Signatures = new TSignatureMenu(form, RETxtFax);
+    QObject::connect(RichEditor, &TRichTextEditor::addSignatureClicked, Signatures,
+                     &TSignatureMenu::btnAddSignatureClick);
+    QObject::connect(RichEditor, &TRichTextEditor::signatureFieldClicked, Signatures, &TSignatureMenu::CreateSignature);
+    richLayout->addWidget(RichEditor);
+    UpnlFaxTextRTF->hide();
+    bodyLayout->addWidget(UpnlFaxTextNormal);
+    bodyLayout->addWidget(UpnlFaxTextRTF);
 
     panAttachments = new QWidget(form);
     panAttachments->setObjectName(QStringLiteral("panAttachments"));
@@ -255,7 +281,7 @@ void TFaxFormUi::Build(QWidget *form)
     panAttachments->hide();
 
     auto *body = new QSplitter(Qt::Vertical, form);
-    body->addWidget(UmTxtFax);
+    body->addWidget(bodyPanels);
     body->addWidget(panAttachments);
 
     auto *statusBar = new QWidget(form);

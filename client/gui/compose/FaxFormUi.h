@@ -10,11 +10,14 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QTextEdit;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
 class TFaxBitBtn;
+class TRichTextEditor;
+class TSignatureMenu;
 
 // The controls of the compose window, built in one place; the window holds the behaviour.
 struct TFaxFormUi
@@ -47,6 +50,11 @@ struct TFaxFormUi
     QLineEdit *txtFaxNr = nullptr, *TxtSubject = nullptr;
     QLabel *redSendRemainingTime = nullptr;
     QPlainTextEdit *UmTxtFax = nullptr;
+    // The body panels: the plain memo or the rich-text editor, as the body style chooses.
+    QWidget *UpnlFaxTextNormal = nullptr, *UpnlFaxTextRTF = nullptr;
+    TRichTextEditor *RichEditor = nullptr; // tool bar and RETxtFax
+    QTextEdit *RETxtFax = nullptr;
+    TSignatureMenu *Signatures = nullptr; // the signatures button's menu and its operations
     QWidget *panAttachments = nullptr;
     QTreeWidget *lvAttachments = nullptr;
     QListWidget *lstFaxNr = nullptr;
