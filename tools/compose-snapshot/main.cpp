@@ -62,13 +62,8 @@ int main(int argc, char *argv[])
     if (!sandbox.isValid())
         return 1;
     const QString root = sandbox.path();
-    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
-    qputenv("TMPDIR", (root + "/tmp").toUtf8());
-    qputenv("QUORVANE_MACHINE_REGISTRY", (root + "/machine.ini").toUtf8());
-    qputenv("QUORVANE_USER_REGISTRY", (root + "/user.ini").toUtf8());
-    qputenv("QUORVANE_SECRET_STORE", "off");
-    QDir().mkpath(root + "/tmp");
+    if (!SnapshotArgs::IsolateUserSettings(root))
+        return 1;
 
     QApplication app(argc, argv);
     TSnapshotArgs args;

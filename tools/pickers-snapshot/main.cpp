@@ -7,6 +7,7 @@
 #include "client/gui/pickers/frmAddressBookMessages.h"
 #include "client/gui/pickers/frmFaxEmpfaenger.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "tools/snapshot-common/SnapshotArgs.h"
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/core/AbstractTransportLayer.h"
 
@@ -14,8 +15,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTreeWidget>
-
-#include <cstdio>
 
 namespace {
 
@@ -78,14 +77,6 @@ public:
     }
 };
 
-bool save(QWidget &window, const QString &file)
-{
-    QApplication::processEvents();
-    const bool ok = window.grab().save(file);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -95,26 +86,14 @@ int main(int argc, char *argv[])
     if (!sandbox.isValid())
         return 1;
     const QString root = sandbox.path();
-    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
-    qputenv("TMPDIR", (root + "/tmp").toUtf8());
-    qputenv("QUORVANE_MACHINE_REGISTRY", (root + "/machine.ini").toUtf8());
-    qputenv("QUORVANE_USER_REGISTRY", (root + "/user.ini").toUtf8());
-    qputenv("QUORVANE_SECRET_STORE", "off");
-    QDir().mkpath(root + "/tmp");
+    if (!SnapshotArgs::IsolateUserSettings(root))
+        return 1;
 
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: pickers-snapshot <output folder> [language]\n");
-        return 2;
-    }
-    const QString out = args.at(1);
-    if (!QDir().mkpath(out)) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
-        return 1;
-    }
-    LoadLanguage(args.size() > 2 ? args.at(2) : QStringLiteral("English"));
+    TSnapshotArgs args;
+    if (const int failed = SnapshotArgs::Parse(app.arguments(), 0, "pickers-snapshot <output folder> [language]", args))
+        return failed;
+    const QString &out = args.outFolder;
     bool ok = true;
 
     const TRecipientsList chosen{{"", "", "+49 30 1234-10", "Anderson, Karen"}, {"", "", "+49 40 5550-0", "Becker"}};
@@ -127,22 +106,22 @@ int main(int argc, char *argv[])
         picker.show();
         picker.Entries()->topLevelItem(2)->setSelected(true);
         picker.Entries()->topLevelItem(5)->setSelected(true);
-        ok &= save(picker, out + "/picker.png");
+        ok &= SnapshotArgs::Save(picker, out + "/picker.png");
     }
 
     TFaxNumberSelectionForm chooser(
         nullptr, TFaxNumberChoice::Candidates("+49 89 777-21", "+49 89 777-20", "+49 89 777-21"), "Chen, Wei");
     chooser.show();
-    ok &= save(chooser, out + "/fax-number-choice.png");
+    ok &= SnapshotArgs::Save(chooser, out + "/fax-number-choice.png");
 
     TRecipientsListFormular table(nullptr, 100, 100, 606, false, 1, 1);
     table.SetRecipients(chosen + TRecipientsList{{"ACME", "+49 30 555", "+49 30 556", "Miller, Anna"}});
     table.show();
-    ok &= save(table, out + "/recipients-table.png");
+    ok &= SnapshotArgs::Save(table, out + "/recipients-table.png");
 
     TfrmAddressBookMessages messages(nullptr, {"Dupont, Claire", "Frank - (Sales team)"},
                                      {"+49 30 1234-10 - \"Anderson, Karen\""});
     messages.show();
-    ok &= save(messages, out + "/address-book-messages.png");
+    ok &= SnapshotArgs::Save(messages, out + "/address-book-messages.png");
     return ok ? 0 : 1;
 }

@@ -29,6 +29,17 @@ int Parse(const QStringList &arguments, int inputCount, const char *usage, TSnap
     return 0;
 }
 
+bool IsolateUserSettings(const QString &root)
+{
+    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
+    qputenv("TMPDIR", (root + "/tmp").toUtf8());
+    qputenv("QUORVANE_MACHINE_REGISTRY", (root + "/machine.ini").toUtf8());
+    qputenv("QUORVANE_USER_REGISTRY", (root + "/user.ini").toUtf8());
+    qputenv("QUORVANE_SECRET_STORE", "off");
+    return QDir().mkpath(root + "/tmp");
+}
+
 bool Save(QWidget &window, const QString &file)
 {
     window.show();

@@ -20,6 +20,10 @@ namespace SnapshotArgs {
 // wrong command line (with `usage`), 1 when the folder cannot be made.
 int Parse(const QStringList &arguments, int inputCount, const char *usage, TSnapshotArgs &parsed);
 
+// Points the settings, data and temporary folders into `root` before anything reads them, so a
+// snapshot never touches the user's own settings. False when the folders cannot be made.
+bool IsolateUserSettings(const QString &root);
+
 // Shows the window, lets it lay itself out and writes it as a PNG; prints what it wrote.
 bool Save(QWidget &window, const QString &file);
 
