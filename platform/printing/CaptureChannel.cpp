@@ -14,6 +14,12 @@ namespace {
 // The block's name; the key adds the user's private temp folder, whose name carries the uid.
 const QString BlockName = QStringLiteral("QUORVANE_CONTEXT_ADD_ATACH");
 
+// The end of the block names the folder it belongs to: the System V key comes from a file's
+// inode, which a file of another folder can share once inodes are reused.
+constexpr int TagBytes = 1024;
+constexpr int TextBytes = TCaptureChannel::BlockSize - TagBytes;
+constexpr qsizetype TagChars = TagBytes / qsizetype(sizeof(char16_t)) - 1;
+
 // How many processes are attached to the block behind `memory` (0 when that cannot be told).
 unsigned long attachedProcesses(const QSharedMemory &memory)
 {
@@ -60,9 +66,11 @@ bool TCaptureChannel::Open(QString *error)
         }
         // A block nobody else holds was left by a process that died without detaching (or, as
         // its key comes from a file's inode, by another folder's): it is ours now, and empty.
-        if (attachedProcesses(m_memory) <= 1)
+        if (attachedProcesses(m_memory) <= 1) {
             takeOver();
-        return true;
+            return true;
+        }
+        return ownBlock(error);
     }
     if (m_memory.create(BlockSize)) {
         takeOver();
@@ -70,7 +78,7 @@ bool TCaptureChannel::Open(QString *error)
     }
     // Another process created it between the two calls.
     if (m_memory.error() == QSharedMemory::AlreadyExists && m_memory.attach())
-        return true;
+        return ownBlock(error);
     if (error)
         *error = m_memory.errorString();
     return false;
@@ -81,13 +89,33 @@ void TCaptureChannel::takeOver()
     m_created = true;
     m_memory.lock();
     std::memset(m_memory.data(), 0, size_t(m_memory.size()));
+    const QString tag = m_keyFile.left(TagChars);
+    std::memcpy(static_cast<char *>(m_memory.data()) + TextBytes, tag.utf16(), size_t(tag.size()) * sizeof(char16_t));
     m_memory.unlock();
+}
+
+bool TCaptureChannel::ownBlock(QString *error)
+{
+    m_memory.lock();
+    const auto *tag = reinterpret_cast<const char16_t *>(static_cast<const char *>(m_memory.constData()) + TextBytes);
+    qsizetype length = 0;
+    while (length < TagChars && tag[length] != 0)
+        ++length;
+    // No name yet: its maker is still setting it up.
+    const bool own = length == 0 || QString::fromUtf16(tag, length) == m_keyFile.left(TagChars);
+    m_memory.unlock();
+    if (!own) {
+        m_memory.detach();
+        if (error)
+            *error = QStringLiteral("the capture block's key is taken by another folder's block");
+    }
+    return own;
 }
 
 QString TCaptureChannel::readLocked() const
 {
     const auto *chars = static_cast<const char16_t *>(m_memory.constData());
-    const qsizetype capacity = BlockSize / qsizetype(sizeof(char16_t));
+    const qsizetype capacity = TextBytes / qsizetype(sizeof(char16_t));
     qsizetype length = 0;
     while (length < capacity && chars[length] != 0)
         ++length;
@@ -111,7 +139,7 @@ bool TCaptureChannel::Append(const QString &line, QString *error)
         return false;
     }
     const QString text = readLocked() + line + QStringLiteral("\r\n");
-    const bool fits = (text.size() + 1) * qsizetype(sizeof(char16_t)) <= BlockSize;
+    const bool fits = (text.size() + 1) * qsizetype(sizeof(char16_t)) <= TextBytes;
     if (fits)
         writeLocked(text);
     else if (error)

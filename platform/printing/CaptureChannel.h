@@ -35,6 +35,7 @@ public:
 
 private:
     void takeOver();
+    bool ownBlock(QString *error);
     QString readLocked() const;
     void writeLocked(const QString &text);
 
