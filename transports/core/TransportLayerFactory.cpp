@@ -1,6 +1,7 @@
 #include "transports/core/TransportLayerFactory.h"
 
 #include "commons_clients/texts/LanguageTexts.h"
+#include "transports/groupwise/GroupWiseTransport.h"
 #include "transports/smtp/SMTPTransport.h"
 
 #include <QHash>
@@ -16,6 +17,7 @@ QHash<int, ITransportLayerFactory::TCreator> &creators()
 {
     static QHash<int, ITransportLayerFactory::TCreator> table{
         {SMTPConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TSMTPTransport); }},
+        {GWConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TGroupWiseTransport); }},
     };
     return table;
 }
