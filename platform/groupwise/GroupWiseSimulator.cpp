@@ -44,6 +44,7 @@ struct TGWSimState
     QHash<QString, TGWSimMessage> Messages; // every message that is in a folder
     QList<TGWSentRecord> Spool;
     QHash<QString, QString> ThrowOn;
+    QSet<QString> NothingOn;
     QSet<QString> Refused;
     QStringList Commands;
     QList<TGWFilter> Filters;
@@ -60,6 +61,7 @@ struct TGWSimState
         if (found != ThrowOn.constEnd())
             throw TGroupWiseException(found->toStdString());
     }
+    bool Nothing(const char *member) const { return NothingOn.contains(QLatin1String(member)); }
     TAccount *Account(const QString &email)
     {
         const auto found = Accounts.find(email.toLower());
@@ -429,6 +431,8 @@ public:
     IGWMessagePtr Add(const QString &messageClass) override
     {
         QV_GW_ENTER("Messages.Add");
+        if (s.Nothing("Messages.Add"))
+            return nullptr;
         if (m_folderIndex < 0)
             return nullptr;
         TGWSimState::TFolder &folder = s.AccountOrThrow(m_account).Folders[m_folderIndex];
@@ -798,6 +802,8 @@ public:
     std::shared_ptr<IGWFieldDefinitions> FieldDefinitions() override
     {
         QV_GW_ENTER("AddressBook.FieldDefinitions");
+        if (s.Nothing("AddressBook.FieldDefinitions"))
+            return nullptr;
         return std::make_shared<TSimFields>(m_state, find(s).Definitions);
     }
 
@@ -842,16 +848,22 @@ public:
     std::shared_ptr<IGWAddressBooks> AddressBooks() override
     {
         QV_GW_ENTER("Account.AddressBooks");
+        if (s.Nothing("Account.AddressBooks"))
+            return nullptr;
         return std::make_shared<TSimBooks>(m_state, m_account);
     }
     IGWFolderPtr Mailbox() override
     {
         QV_GW_ENTER("Account.Mailbox");
+        if (s.Nothing("Account.Mailbox"))
+            return nullptr;
         return std::make_shared<TSimFolder>(m_state, m_account, 0);
     }
     IGWFolderPtr WorkFolder() override
     {
         QV_GW_ENTER("Account.WorkFolder");
+        if (s.Nothing("Account.WorkFolder"))
+            return nullptr;
         return std::make_shared<TSimFolder>(m_state, m_account, 1);
     }
     std::shared_ptr<IGWFolders> AllFolders() override
@@ -890,6 +902,8 @@ public:
     std::shared_ptr<IGWTrash> Trash() override
     {
         QV_GW_ENTER("Account.Trash");
+        if (s.Nothing("Account.Trash"))
+            return nullptr;
         return std::make_shared<TSimTrashEntries>(m_state, m_account);
     }
 
@@ -920,6 +934,8 @@ public:
         QV_GW_ENTER("Commander.Execute");
         s.Commands << command;
         result.clear();
+        if (command == QLatin1String("EnvUserID(1)"))
+            result = s.User.section(QLatin1Char('@'), 0, 0);
         return true;
     }
 };
@@ -1165,6 +1181,15 @@ void TGroupWiseSimulator::ThrowOn(const QString &member, const QString &message)
         m_state->ThrowOn.remove(member);
     else
         m_state->ThrowOn.insert(member, message);
+}
+
+void TGroupWiseSimulator::AnswerNothingOn(const QString &member, bool nothing)
+{
+    TLocker locker(&m_state->Lock);
+    if (nothing)
+        m_state->NothingOn.insert(member);
+    else
+        m_state->NothingOn.remove(member);
 }
 
 void TGroupWiseSimulator::SetLoginFails(bool fails)

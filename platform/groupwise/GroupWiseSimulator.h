@@ -103,6 +103,9 @@ public:
     // The named member ("Message.Send", "Attachments.Add", ...) throws with that text; an empty
     // text clears it.
     void ThrowOn(const QString &member, const QString &message = QStringLiteral("simulated failure"));
+    // The named member answers nothing (a null object): "Messages.Add", "Account.Mailbox",
+    // "Account.WorkFolder", "Account.AddressBooks", "Account.Trash", "AddressBook.FieldDefinitions".
+    void AnswerNothingOn(const QString &member, bool nothing = true);
     void SetLoginFails(bool fails);
     // Attachments.Add answers nothing for files of this name (ignoring case).
     void RefuseAttachment(const QString &fileName);
@@ -115,6 +118,8 @@ public:
     QStringList TrashIds(const QString &account) const;
     QList<TGWSimEntry> Entries(const QString &account, const QString &bookName) const;
     int Logins() const;
+    // Commands given to GroupWise Commander; "EnvUserID(1)" answers the user's id (the address
+    // before the "@").
     QStringList CommanderCommands() const;
     QList<TGWFilter> Filters() const;
 

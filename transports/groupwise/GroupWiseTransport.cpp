@@ -126,14 +126,20 @@ bool TGroupWiseTransport::SendMail(QString &messageId, const TMailObject &mailOb
 
 bool TGroupWiseTransport::Discard(const IGWMessagePtr &message, const QString &messageId)
 {
+    QString id = messageId;
     try {
-        const QString id = messageId.isEmpty() ? message->MessageID() : messageId;
+        if (id.isEmpty())
+            id = message->MessageID();
+    } catch (const std::exception &) {
+        // Without its id the message can still leave its folder.
+    }
+    try {
         message->Delete();
-        TErrorObject ignored;
-        return RemoveFromTrash(id, ignored);
     } catch (const std::exception &) {
         return false;
     }
+    TErrorObject ignored;
+    return !id.isEmpty() && RemoveFromTrash(id, ignored);
 }
 
 bool TGroupWiseTransport::FindOrCreateMail(const QString &messageId, IGWMessagePtr &message, bool &created,

@@ -219,6 +219,14 @@ TEST_F(GroupWiseSimulatorTest, InjectedFaults)
     EXPECT_FALSE(sim->NewSession()->Login());
     sim->SetLoginFails(false);
 
+    for (const char *member : {"Messages.Add", "Account.Mailbox", "Account.AddressBooks", "Account.Trash"}) {
+        sim->AnswerNothingOn(member);
+        EXPECT_FALSE(account->Mailbox() && account->Mailbox()->Messages()->Add("X") && account->AddressBooks() &&
+                     account->Trash())
+            << member;
+        sim->AnswerNothingOn(member, false);
+    }
+
     const IGWMessagePtr message = account->Mailbox()->Messages()->Add("GW.MESSAGE.MAIL.FAX");
     sim->RefuseAttachment("Refused.PDF");
     EXPECT_FALSE(message->Attachments()->Add(writeFile("refused.pdf", "x")));
@@ -309,7 +317,8 @@ TEST_F(GroupWiseSimulatorTest, EnvironmentFollowsTheSimulator)
     EXPECT_EQ(GroupWiseObjects::AccountOf(account)->Owner().EmailAddress, kAnna);
     EXPECT_FALSE(GroupWiseObjects::AccountOf(QVariant(5)));
     environment.ExecuteCommanderCommand("Refresh()");
-    EXPECT_EQ(sim->CommanderCommands(), QStringList{"Refresh()"});
+    EXPECT_EQ(environment.ExecuteCommanderCommand("EnvUserID(1)"), "anna");
+    EXPECT_EQ(sim->CommanderCommands(), QStringList({"Refresh()", "EnvUserID(1)"}));
 
     sim->SetLoginFails(true);
     EXPECT_FALSE(environment.CreateSessionAndLogin().isValid());

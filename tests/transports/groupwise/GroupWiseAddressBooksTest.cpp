@@ -110,6 +110,16 @@ TEST_F(GroupWiseAddressBooksTest, BookListTypeAndFieldNames)
     EXPECT_FALSE(transport->GetLocalFieldNamesFromProvider("Missing", fields, error));
     EXPECT_TRUE(fields.isEmpty());
 
+    sim->AnswerNothingOn("AddressBook.FieldDefinitions");
+    EXPECT_FALSE(transport->GetLocalFieldNamesFromProvider(kPersonal, fields, error));
+    EXPECT_EQ(error.FErrorMessage, text(216));
+    sim->AnswerNothingOn("Account.AddressBooks");
+    EXPECT_FALSE(transport->GetAddressBookList(raw, error));
+    books.reset(raw);
+    EXPECT_EQ(error.FErrorMessage, text(208));
+    EXPECT_EQ(transport->GetAddressBookType(kPersonal, error), abtUnknown);
+    sim->AnswerNothingOn("Account.AddressBooks", false);
+
     sim->ThrowOn("Account.AddressBooks", "offline");
     error = TErrorObject();
     EXPECT_FALSE(transport->GetAddressBookList(raw, error));

@@ -81,6 +81,7 @@ TEST_F(GroupWiseTransportTest, FailuresOfSendingStoringAndTrash)
         qint32 id;
         QString message;
         TErrorLevel level;
+        bool leavesNothing = true;
     };
     const auto send = [this](const TMailObject &mail) {
         return [this, mail](TErrorObject &error) {
@@ -102,6 +103,8 @@ TEST_F(GroupWiseTransportTest, FailuresOfSendingStoringAndTrash)
          caught("broken", "TGroupWiseTransport.FindOrCreateMail"), elCritical},
         {"send, attachment refused", [this] { sim->RefuseAttachment("refused.pdf"); }, send(fax({refused})), false, -1,
          caught(text(205) + ": " + refused, "TGroupWiseTransport.FillMessageFields"), elCritical},
+        {"send, no message object", [this] { sim->AnswerNothingOn("Messages.Add"); }, send(fax()), false, -101,
+         text(20024), elCritical},
         {"send raises", fault("Message.Send"), send(fax()), false, -104,
          caught("broken", "TGroupWiseTransport.SendMail"), elCritical},
         // The fax went out: the missing trash entry is only a warning, so nobody sends it twice.
@@ -111,6 +114,11 @@ TEST_F(GroupWiseTransportTest, FailuresOfSendingStoringAndTrash)
          text(203), elCritical},
         {"store, no message made", fault("Messages.Add"), store(fax()), false, -104,
          caught("broken", "TGroupWiseTransport.FindOrCreateFaxMessageInWorkFolder"), elCritical},
+        {"store, no message object", [this] { sim->AnswerNothingOn("Messages.Add"); }, store(fax()), false, -101,
+         text(20024), elCritical},
+        // The new message cannot be named, so it cannot be taken out of the trash either.
+        {"store raises", fault("Message.MessageID"), store(fax()), false, -104,
+         caught("broken", "TGroupWiseTransport.SaveMailInWorkFolder"), elCritical, false},
         {"store, fields refused", fault("Message.Read"), store(fax()), false, -1,
          caught("broken", "TGroupWiseTransport.FillMessageFields"), elCritical},
         {"trash entry missing", [] {}, [this](TErrorObject &e) { return transport->RemoveFromTrash("M9", e); }, false,
@@ -135,7 +143,7 @@ TEST_F(GroupWiseTransportTest, FailuresOfSendingStoringAndTrash)
         // Nothing made by a failed call stays behind.
         EXPECT_TRUE(sim->Messages(kAnna, TGroupWiseSimulator::kMailbox).isEmpty());
         EXPECT_TRUE(sim->Messages(kAnna, TGroupWiseSimulator::kWorkFolder).isEmpty());
-        EXPECT_TRUE(sim->TrashIds(kAnna).isEmpty());
+        EXPECT_EQ(sim->TrashIds(kAnna).isEmpty(), c.leavesNothing);
     }
 }
 
