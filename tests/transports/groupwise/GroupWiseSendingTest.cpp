@@ -1,5 +1,7 @@
 #include "tests/transports/groupwise/GroupWiseTransportFixture.h"
 
+#include "transports/core/TransportLayerFactory.h"
+
 #include <functional>
 
 namespace {
@@ -252,6 +254,20 @@ TEST_F(GroupWiseTransportTest, StoringMakesANewSavedFaxAndReplacesAStoredOneOnly
         EXPECT_NE(received, original);
         EXPECT_EQ(sim->Messages(kAnna, TGroupWiseSimulator::kMailbox).last().Id, original);
     }
+}
+
+TEST_F(GroupWiseTransportTest, FactoryMakesAnUnconnectedGroupWiseTransport)
+{
+    std::unique_ptr<TAbstractTransportLayer> layer;
+    TErrorObject error;
+    ASSERT_TRUE(ITransportLayerFactory::CreateTransportLayer(GWConnection, layer, error));
+    ASSERT_TRUE(dynamic_cast<TGroupWiseTransport *>(layer.get()));
+    EXPECT_EQ(layer->GetConnectionType(), GWConnection);
+    EXPECT_FALSE(layer->Connector()->IsConnectionOpen());
+    ASSERT_TRUE(layer->CreateConnect(error)) << error.FErrorMessage.toStdString();
+    EXPECT_TRUE(layer->Connector()->IsConnectionOpen());
+    layer->DestroyConnect();
+    EXPECT_FALSE(layer->Connector()->IsConnectionOpen());
 }
 
 } // namespace
