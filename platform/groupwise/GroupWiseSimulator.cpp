@@ -300,7 +300,7 @@ private:
     const QString m_messageId;
 };
 
-class TSimMessage : public TSimObject, public IGWMessage, public std::enable_shared_from_this<TSimMessage>
+class TSimMessage : public TSimObject, public IGWMessage
 {
 public:
     TSimMessage(TStatePtr state, QString id) : TSimObject(std::move(state)), m_id(std::move(id)) {}
