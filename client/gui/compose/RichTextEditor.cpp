@@ -6,6 +6,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFontComboBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -278,9 +279,7 @@ const QStringList &TRichTextEditor::MergeFieldNames()
 
 void TRichTextEditor::SetPlaceholder(const QString &text)
 {
-    const bool showing = ShowsPlaceholder();
-    if (showing)
-        ClearPlaceholder();
+    ClearPlaceholder();
     m_placeholder = text;
     ApplyPlaceholder();
 }
@@ -386,8 +385,10 @@ bool TRichTextEditor::eventFilter(QObject *watched, QEvent *event)
     if (watched == RETxtFax && event->type() == QEvent::FocusIn) {
         if (!RETxtFax->isReadOnly())
             ClearPlaceholder();
-    } else if (watched == RETxtFax && event->type() == QEvent::FocusOut) {
-        // the focus is gone only once this event is through
+    } else if (watched == RETxtFax && event->type() == QEvent::FocusOut &&
+               static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+        // the focus is gone only once this event is through; a menu of the editor's own
+        // (merge fields, signatures) does not leave it
         QTimer::singleShot(0, this, &TRichTextEditor::ApplyPlaceholder);
     } else if (watched == RETxtFax && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
