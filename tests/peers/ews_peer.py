@@ -113,7 +113,8 @@ def main():
             kind = auth.get("kind")
             given = self.headers.get("Authorization", "")
             if kind == "basic":
-                expected = base64.b64encode(("%s:%s" % (auth["user"], auth["password"])).encode()).decode()
+                # ISO 8859-1, as HTTP clients send Basic credentials unless told otherwise.
+                expected = base64.b64encode(("%s:%s" % (auth["user"], auth["password"])).encode("latin-1")).decode()
                 if given == "Basic " + expected:
                     return None
                 return [("WWW-Authenticate", 'Basic realm="EWS"')]
