@@ -5,6 +5,8 @@
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/core/TransportLayerFactory.h"
 #include "transports/ews/ExchangeEWSTransport.h"
+#include "transports/oauth/OAuth.h"
+#include "transports/oauth/OAuthRegistration.h"
 
 #include <QDir>
 #include <QFile>
@@ -317,6 +319,47 @@ TEST_F(ExchangeTransportTest, VanishedContactsFolderIsReported)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error.FErrorMessage, "Folder doesn't found.");
     EXPECT_TRUE(bodies().last().contains(R"(<t:Constant Value="Old Customers" />)"));
+}
+
+TEST_F(ExchangeTransportTest, Office365SignsInWithARefreshedBearerToken)
+{
+    const QString oauthFolder = m_sandbox->path("oauth");
+    QDir().mkpath(oauthFolder);
+    ASSERT_TRUE(qvtest::writeFile(oauthFolder + "/replies.json",
+                                  R"({"/common/oauth2/v2.0/token": {"status": 200,
+            "body": "{\"access_token\":\"at-1\",\"expires_in\":3599,\"refresh_token\":\"rt-1\"}"}})"));
+    qvtest::PeerProcess oauth;
+    ASSERT_TRUE(oauth.startPython(
+        "oauth_peer.py", {oauthFolder, "--cert", m_certFolder + "/server.pem", "--key", m_certFolder + "/server.key"}))
+        << oauth.output().toStdString();
+    const QString oauthBase = QStringLiteral("https://127.0.0.1:%1").arg(oauth.port());
+    const TOAuthRegistration saved = GetOAuthRegistration(TOAuthKind::Microsoft);
+    SetOAuthRegistration(TOAuthKind::Microsoft, {"client-id", "", oauthBase, oauthBase});
+    TOAuth::SetTrustedCaCertificates(QSslCertificate::fromPath(caFile()));
+
+    configure({{"auth", QJsonObject{{"kind", "bearer"}, {"tokens", QJsonArray{"at-1"}}}}});
+    SetExchangeIsOffice365(true);
+    SetExchangePassword("");
+    SetExchangeRefreshToken("rt-0");
+    const auto layer = create();
+    TErrorObject error;
+    const bool connected = layer->Connector()->Connect(error);
+    TOwnerInfo owner;
+    layer->GetOwnerInfo(owner, error, true);
+    SetOAuthRegistration(TOAuthKind::Microsoft, saved);
+    TOAuth::SetTrustedCaCertificates({});
+
+    ASSERT_TRUE(connected) << error.FErrorMessage.toStdString();
+    EXPECT_EQ(owner.EmailAddress, "erika.owner@example.org");
+    EXPECT_TRUE(refused().isEmpty());
+    ASSERT_EQ(requests().size(), 3);
+    for (const QJsonObject &request : requests())
+        EXPECT_EQ(request.value("headers").toObject().value("authorization").toString(), "Bearer at-1");
+    // One refresh for both operations, with the stored token; the rotated one replaces it.
+    const QList<QByteArray> tokenRequests = qvtest::readFile(oauthFolder + "/requests.jsonl").trimmed().split('\n');
+    ASSERT_EQ(tokenRequests.size(), 1);
+    EXPECT_TRUE(tokenRequests.first().contains("refresh_token=rt-0"));
+    EXPECT_EQ(GetExchangeRefreshToken(), "rt-1");
 }
 
 } // namespace
