@@ -25,6 +25,27 @@ void TContact::SetCustomFieldValue(const QString &name, const QString &Value)
     found->Value = Value;
 }
 
+void TContact::Assign(const TContact &source)
+{
+    fID = source.fID;
+    FParentFolderID = source.FParentFolderID;
+    fEWSConnection = source.fEWSConnection;
+    fIsExist = source.fIsExist;
+    fDisplayName = source.fDisplayName;
+    fSurname = source.fSurname;
+    fGivenName = source.fGivenName;
+    fCompany = source.fCompany;
+    fEmail = source.fEmail;
+    fBusinessFax = source.fBusinessFax;
+    fOtherFax = source.fOtherFax;
+    fBusinessPhone = source.fBusinessPhone;
+    fMobilePhone = source.fMobilePhone;
+    fHomeFax = source.fHomeFax;
+    fHomePhone = source.fHomePhone;
+    fOtherPhone = source.fOtherPhone;
+    FCustomFieldValues = source.FCustomFieldValues;
+}
+
 void TContact::NormalizeEmail()
 {
     static const QRegularExpression plainAddress(

@@ -36,7 +36,23 @@ public:
     QString CarPhone() const { return FCarPhone; }
     QString Pager() const { return FPager; }
     QString CompanyPhone() const { return FCompanyPhone; }
+    void SetGivenName(const QString &value) { fGivenName = value; }
+    void SetSurname(const QString &value) { fSurname = value; }
+    void SetCompany(const QString &value) { fCompany = value; }
+    void SetEmail(const QString &value) { fEmail = value; }
+    void SetBusinessPhone(const QString &value) { fBusinessPhone = value; }
+    void SetMobilePhone(const QString &value) { fMobilePhone = value; }
+    void SetBusinessFax(const QString &value) { fBusinessFax = value; }
+    void SetHomeFax(const QString &value) { fHomeFax = value; }
+    void SetOtherFax(const QString &value) { fOtherFax = value; }
+    void SetHomePhone(const QString &value) { fHomePhone = value; }
+    void SetOtherPhone(const QString &value) { fOtherPhone = value; }
     virtual bool ReadOnly() const = 0;
+    // Creates the contact in its folder, or updates the one that exists.
+    virtual bool Save(QString &errorMessage) = 0;
+
+    // Ids, connection, names, e-mail, the seven main numbers and the custom values of the source.
+    void Assign(const TContact &source);
 
     // Empty for a name that is not a custom field of the contact.
     QString GetCustomFieldValue(const QString &name) const;

@@ -65,3 +65,9 @@ void TGALContact::LoadFromNode(const QDomElement &node)
                                  .text();
     }
 }
+
+bool TGALContact::Save(QString &errorMessage)
+{
+    errorMessage = QStringLiteral("This contact is readonly.");
+    return false;
+}

@@ -10,4 +10,5 @@ public:
 
     void LoadFromNode(const QDomElement &node) override;
     bool ReadOnly() const override { return true; }
+    bool Save(QString &errorMessage) override;
 };

@@ -14,7 +14,12 @@ public:
 
     void LoadFromNode(const QDomElement &node) override;
     bool ReadOnly() const override { return FParentFolderID.IsEmpty(); }
+    bool Save(QString &errorMessage) override;
 
 private:
+    bool Create(QString &errorMessage);
+    bool Update(QString &errorMessage);
+    // The custom values as t:ExtendedProperty elements.
+    QByteArray ExtendedProperty(const TContactCustomFieldValue &value) const;
     void AddCustomFields(const QList<TContactCustomField> &customFields);
 };
