@@ -198,6 +198,10 @@ def main():
                 if not os.path.exists(os.path.join(args.fixtures, name)):
                     name = "GetPersona.missing.xml"
                 return fixture(name, values)
+            if operation == "GetAttachment":
+                wanted = [a.get("Id") for a in element.iter(TYPES + "AttachmentId")]
+                if wanted != ["att-1"]:
+                    return fixture("GetAttachment.missing.xml", values)
             if operation == "FindItem" and 'Id="contacts-folder"' in text:
                 view = element.find(MESSAGES + "IndexedPageItemView")
                 offset = int(view.get("Offset"))

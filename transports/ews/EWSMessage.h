@@ -33,7 +33,8 @@ public:
     const std::vector<std::unique_ptr<TAttachment>> &Attachments() const { return fAttachments; }
     const QList<TMailAddress> &From() const { return fFrom; }
     const QList<TMailAddress> &Sender() const { return fSender; }
-    QList<TMailAddress> &ToRecipients() { return fToRecipients; }
+    const QList<TMailAddress> &ToRecipients() const { return fToRecipients; }
+    void AddRecipient(const TMailAddress &address) { fToRecipients.append(address); }
     const QList<TMailAddress> &CcRecipients() const { return fCcRecipients; }
     const QList<TMailAddress> &BccRecipients() const { return fBccRecipients; }
     bool Readed() const { return fIsReaded; }

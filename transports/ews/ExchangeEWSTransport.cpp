@@ -94,7 +94,7 @@ std::unique_ptr<TEWSMessage> TExchangeEWSTransport::CreateFaxMessage(TMessagesFo
     for (const QString &path : mailObject.Attachments)
         if (QFileInfo(path).isFile())
             message->AddAttachment(path);
-    message->ToRecipients().append(ParseMailAddress(mailObject.Recipients));
+    message->AddRecipient(ParseMailAddress(mailObject.Recipients));
     message->SetMessageClass(QLatin1String(FaxMessageClass));
     return message;
 }
