@@ -52,7 +52,7 @@ bool TExchangeEWSConnector::CheckSettings(TErrorObject &error)
 bool TExchangeEWSConnector::Connect(TErrorObject &error)
 {
     if (!CheckSettings(error))
-        return _connected;
+        return m_connected;
     try {
         TEWSCommunicator *communicator = nullptr;
         {
@@ -68,16 +68,16 @@ bool TExchangeEWSConnector::Connect(TErrorObject &error)
             communicator = fCommunicator.get();
         }
         QString message;
-        _connected = communicator->CheckConnection(message);
+        m_connected = communicator->CheckConnection(message);
         if (!message.isEmpty()) {
             error.SetErrorMessage(message);
             error.SetErrorLevel(elCritical);
         }
     } catch (const std::exception &exception) {
-        _connected = false;
+        m_connected = false;
         error.SetErrorMessage(ExceptionText(exception, QStringLiteral("TExchangeEWSConnector.Connect")));
     }
-    return _connected;
+    return m_connected;
 }
 
 bool TExchangeEWSConnector::GetSession(QVariant &session, TErrorObject &error)

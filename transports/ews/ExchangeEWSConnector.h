@@ -4,6 +4,7 @@
 
 #include <QMutex>
 
+#include <atomic>
 #include <memory>
 
 class TEWSCommunicator;
@@ -19,11 +20,14 @@ public:
     // The variant holds the communicator's address as an integer; Communicator() gives it typed.
     bool GetSession(QVariant &session, TErrorObject &error) override;
     bool Connect(TErrorObject &error) override;
-    void Disconnect() override { _connected = false; }
+    void Disconnect() override { m_connected = false; }
+    bool IsConnectionOpen() override { return m_connected; }
     bool CheckSettings(TErrorObject &error);
     TEWSCommunicator *Communicator() const;
 
 private:
+    // Set by the GUI thread and the address-book loader alike.
+    std::atomic<bool> m_connected{false};
     mutable QMutex m_mutex;
     std::unique_ptr<TEWSCommunicator> fCommunicator;
 };

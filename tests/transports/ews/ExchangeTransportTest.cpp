@@ -121,6 +121,7 @@ TEST_F(ExchangeTransportTest, ConnectOwnerAndBookListThroughTheFactory)
     ASSERT_EQ(layer->GetConnectionType(), ExchangeConnection);
     TErrorObject error;
     ASSERT_TRUE(layer->Connector()->Connect(error)) << error.FErrorMessage.toStdString();
+    EXPECT_TRUE(layer->Connector()->IsConnectionOpen());
 
     TOwnerInfo owner;
     EXPECT_TRUE(layer->GetOwnerInfo(owner, error, true));
@@ -140,6 +141,8 @@ TEST_F(ExchangeTransportTest, ConnectOwnerAndBookListThroughTheFactory)
     EXPECT_TRUE(layer->GetAddressBookList(books, error));
     const std::unique_ptr<QStringList> second(books);
     EXPECT_EQ(*books, QStringList({"Global Address List"}));
+    layer->DestroyConnect();
+    EXPECT_FALSE(layer->Connector()->IsConnectionOpen());
 }
 
 TEST_F(ExchangeTransportTest, FaxWithoutAttachmentsIsSentByOneCreateItem)
