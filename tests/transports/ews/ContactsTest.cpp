@@ -10,7 +10,7 @@
 
 namespace {
 
-class ContactSaveTest : public EwsPeerFixture
+class ContactsTest : public EwsPeerFixture
 {
 protected:
     void SetUp() override
@@ -34,7 +34,7 @@ protected:
     std::shared_ptr<TContactsFolder> m_folder;
 };
 
-TEST_F(ContactSaveTest, ExistingContactIsUpdatedAndClearedNumbersAreDeleted)
+TEST_F(ContactsTest, ExistingContactIsUpdatedAndClearedNumbersAreDeleted)
 {
     TContactList contacts;
     QString message;
@@ -62,7 +62,7 @@ TEST_F(ContactSaveTest, ExistingContactIsUpdatedAndClearedNumbersAreDeleted)
     EXPECT_EQ(contact.ID().ChangeKey, "ck-1-updated");
 }
 
-TEST_F(ContactSaveTest, NewContactIsCreatedInItsFolder)
+TEST_F(ContactsTest, NewContactIsCreatedInItsFolder)
 {
     const std::unique_ptr<TLocalContact> contact = m_folder->AddItem();
     contact->SetGivenName("Ana");
@@ -80,7 +80,7 @@ TEST_F(ContactSaveTest, NewContactIsCreatedInItsFolder)
     EXPECT_EQ(contact->ID().ID, "AAMkAGRyYWZ0LTE=");
 }
 
-TEST_F(ContactSaveTest, DirectoryContactsAreReadOnlyAndUnknownCustomFieldsAreRefused)
+TEST_F(ContactsTest, DirectoryContactsAreReadOnlyAndUnknownCustomFieldsAreRefused)
 {
     TContactList people;
     QString message;
@@ -96,6 +96,25 @@ TEST_F(ContactSaveTest, DirectoryContactsAreReadOnlyAndUnknownCustomFieldsAreRef
     EXPECT_THROW(contact->SetCustomFieldValue("Unknown", "x"), std::invalid_argument);
     EXPECT_EQ(contact->GetCustomFieldValue("Unknown"), "");
     EXPECT_EQ(contact->DisplayName(), " ");
+}
+
+TEST_F(ContactsTest, SearchesSendTheEscapedPattern)
+{
+    TContactList found;
+    QString message;
+    ASSERT_TRUE(m_communicator->SearchContactsByName("O'Neil & Co", "CONTACTS", found, message, {}))
+        << message.toStdString();
+    QString findItem;
+    for (const QJsonObject &request : requests())
+        if (request.value("operation").toString() == "FindItem")
+            findItem = request.value("body").toString();
+    EXPECT_TRUE(findItem.contains(R"(<m:Restriction><t:Contains ContainmentMode="PrefixOnWords" )"
+                                  R"(ContainmentComparison="IgnoreCase"><t:FieldURI FieldURI="contacts:DisplayName" />)"
+                                  R"(<t:Constant Value="O&#039;Neil &amp; Co" /></t:Contains></m:Restriction>)"));
+
+    ASSERT_TRUE(m_communicator->SearchContactsByName("Weiß & <Söhne>", "Global Address List", found, message, {}));
+    EXPECT_TRUE(requests().last().value("body").toString().contains(
+        QString::fromUtf8("<m:UnresolvedEntry>Weiß &amp; &lt;Söhne&gt;</m:UnresolvedEntry>")));
 }
 
 } // namespace
