@@ -4,7 +4,8 @@ Usage: ews_peer.py <work folder> --cert <pem> --key <pem> [--fixtures <folder>]
 
 Answers SOAP requests from the fixture files (tests/peers/ews by default), chosen by the
 operation element of the request body: "<Operation>.<variant>.xml" when the request asks for a
-known variant (contacts folders, a send without draft, the whole directory, one persona), else
+known variant (contacts folders, a send without draft, the whole directory, one persona, an
+attachment that does not exist), else
 "<Operation>.xml". Fixture texts are templates: $major, $minor and $version name the server
 version, $contacts the size of the contacts folder. Unknown operations get a SOAP fault (500).
 
