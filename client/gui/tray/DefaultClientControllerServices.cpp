@@ -7,11 +7,16 @@
 #include "client/gui/journal/QtFaxServerUi.h"
 #include "client/gui/tray/ProgramClientDialogs.h"
 #include "client/gui/tray/WidgetFormCollection.h"
+#include "client/gui/viewer/ViewerLauncher.h"
 
 TClientControllerServices DefaultClientControllerServices()
 {
     TClientControllerServices services = CoreClientControllerServices();
-    services.OpenComposeForm = TControllerComposeHost::OpenComposeForm;
+    services.OpenComposeForm = [](TFaxClientController &controller, const TComposeRequest &request) {
+        if (ViewerLauncher::IsViewerRequest(request))
+            return ViewerLauncher::OpenIncomingFax(controller, request);
+        return TControllerComposeHost::OpenComposeForm(controller, request);
+    };
     services.Dialogs = std::make_shared<TProgramClientDialogs>();
     // The real boxes live as long as the program; the holder does not free them.
     services.FaxServerUi = std::shared_ptr<IFaxServerUi>(&DefaultFaxServerUi(), [](IFaxServerUi *) {});
