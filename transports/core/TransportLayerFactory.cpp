@@ -1,6 +1,7 @@
 #include "transports/core/TransportLayerFactory.h"
 
 #include "commons_clients/texts/LanguageTexts.h"
+#include "transports/ews/ExchangeEWSTransport.h"
 #include "transports/groupwise/GroupWiseTransport.h"
 #include "transports/smtp/SMTPTransport.h"
 
@@ -18,6 +19,7 @@ QHash<int, ITransportLayerFactory::TCreator> &creators()
     static QHash<int, ITransportLayerFactory::TCreator> table{
         {SMTPConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TSMTPTransport); }},
         {GWConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TGroupWiseTransport); }},
+        {ExchangeConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TExchangeEWSTransport); }},
     };
     return table;
 }
