@@ -198,6 +198,9 @@ void diffusePair(const quint8 *lum0, const quint8 *lum1, int *error, int width, 
 // passed the next column, so what lane k passes up at one step is what lane k + 1 needs at the
 // next: shifting the vector by one lane hands it over, and no lane waits for another within a step.
 // Lane 0 takes the cells the band below left in error; lane 7 leaves its own there.
+// 16 bits suffice: the shares reaching a pixel add up to at most its neighbours' largest error, so
+// with luminance and thresholds in 0..255 every error stays within -255..255 and every value within
+// -255..510.
 constexpr int kLanes = 8;
 constexpr int kLag = 2;
 constexpr int kSpan = kLag * (kLanes - 1); // steps between lane 0 and lane 7
