@@ -75,16 +75,22 @@ inline __m128i luminance4(__m128i pixels, __m128i weights)
 // Luminance (76 R + 151 G + 29 B) / 256 of a row, sixteen pixels at a time.
 void diffusionLuminanceSse2(const QRgb *pixels, int width, quint8 *lum)
 {
-    const __m128i weights = _mm_setr_epi16(29, 151, 76, 0, 29, 151, 76, 0);
+    // Per pixel two 16-bit pairs: (blue, red) as they lie, (green, unused) shifted down a byte.
+    const __m128i blueRedWeights = _mm_setr_epi16(29, 76, 29, 76, 29, 76, 29, 76);
+    const __m128i greenWeights = _mm_setr_epi16(151, 0, 151, 0, 151, 0, 151, 0);
+    const __m128i lowBytes = _mm_set1_epi16(0xff);
+    const auto four = [&](const __m128i *in) {
+        const __m128i px = _mm_loadu_si128(in);
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(px, lowBytes), blueRedWeights),
+                                          _mm_madd_epi16(_mm_srli_epi16(px, 8), greenWeights));
+        return _mm_srli_epi32(sum, 8);
+    };
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         const __m128i *in = reinterpret_cast<const __m128i *>(pixels + x);
-        const __m128i l0 = luminance4(_mm_loadu_si128(in), weights);
-        const __m128i l1 = luminance4(_mm_loadu_si128(in + 1), weights);
-        const __m128i l2 = luminance4(_mm_loadu_si128(in + 2), weights);
-        const __m128i l3 = luminance4(_mm_loadu_si128(in + 3), weights);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(lum + x),
-                         _mm_packus_epi16(_mm_packs_epi32(l0, l1), _mm_packs_epi32(l2, l3)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i *>(lum + x),
+            _mm_packus_epi16(_mm_packs_epi32(four(in), four(in + 1)), _mm_packs_epi32(four(in + 2), four(in + 3))));
     }
     rowLuminance<151, 29>(pixels + x, width - x, lum + x);
 }
@@ -259,11 +265,10 @@ void bandSteps(BandState &s, int from, int to, int width, const qint16 *columns,
     const __m128i lagged = _mm_setr_epi16(0, 2, 4, 6, 8, 10, 12, 14);
     const __m128i white = _mm_set1_epi16(255);
     for (int t = from; t < to; ++t) {
-        __m128i fromBelow = _mm_slli_si128(s.passedUp, 2);
-        if (!Masked || t < width)
-            fromBelow = _mm_insert_epi16(fromBelow, error[t], 0);
+        // Lane 0's cell from the band below is already in its pixel; the shift brings in 0.
+        const __m128i fromBelow = _mm_slli_si128(s.passedUp, 2);
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(columns + t * kLanes));
-        const __m128i v = _mm_add_epi16(pixels, _mm_add_epi16(fromBelow, s.right));
+        const __m128i v = _mm_add_epi16(_mm_add_epi16(pixels, s.right), fromBelow);
         const __m128i isWhite = _mm_cmpgt_epi16(v, thresholds[t & 3]); // thresholds less one
         __m128i e = _mm_sub_epi16(v, _mm_and_si128(isWhite, white));
         if constexpr (Masked) {
@@ -289,6 +294,9 @@ void diffuseBand(int width, int stride, const quint8 *lum, qint16 *columns, cons
 {
     const int steps = width + kSpan + 1;
     bandColumns(lum, stride, steps, columns);
+    // Lane 0 starts from the cells the band below left: added here, off the chain of dependent steps.
+    for (int t = 0; t < width; ++t)
+        columns[t * kLanes] = qint16(columns[t * kLanes] + error[t]);
     BandState state;
     const int ramp = std::min(kSpan + 1, width); // from kSpan + 1 on every lane is inside its row
     bandSteps<true>(state, 0, ramp, width, columns, thresholds, error, bits);
