@@ -401,6 +401,13 @@ TEST_F(GroupWiseAddressBooksTest, CacheReloadRewritesOnlyTheEntryWhoseRevisionCh
     EXPECT_EQ(cached(), QStringList({"Anna Lind +49 1 r4", "Bert +49 200 r2", "Team  r1", "Zed +49 26 r1"}));
     const QList<TGWFilter> searched = sim->Filters().mid(filters);
     EXPECT_EQ(searched, QList<TGWFilter>({TGWFilter::Name("Bert")}));
+
+    // A load thread that cannot log in leaves the cached book as it was.
+    sim->SetLoginFails(true);
+    events.clear();
+    storage.StartLoadAddressBooksEntries(false, 60000);
+    ASSERT_TRUE(waitFor([&] { return events.contains(":150"); }));
+    EXPECT_EQ(cached(), QStringList({"Anna Lind +49 1 r4", "Bert +49 200 r2", "Team  r1", "Zed +49 26 r1"}));
     storage.StopThreads();
 }
 
