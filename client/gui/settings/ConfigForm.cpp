@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -547,6 +548,12 @@ bool TConfigForm::checkRequiredFields()
         {TConfigPage::Server, ui.edTemplateFolder, ui.rbTemplateFolder->isChecked()},
         {TConfigPage::ScanEngine, ui.edScanfolder, ui.chbEnableScanEngine->isChecked()},
     };
+    // a scan folder that does not exist yet is offered to be made
+    const QString scanFolder = ui.edScanfolder->text().trimmed();
+    if (m_opened[std::size_t(TConfigPage::ScanEngine)] && ui.chbEnableScanEngine->isChecked() &&
+        !scanFolder.isEmpty() && !QFileInfo::exists(scanFolder) &&
+        ShowStandardMessageBox(this, QString(), GetLanguageText(454), 0, true) == 6 && !QDir().mkpath(scanFolder))
+        ShowSystemMessageBox(this, QStringLiteral("Error"), scanFolder, TMessageIcon::Error);
     for (const Required &r : fields) {
         if (!r.needed || !m_opened[std::size_t(r.page)] || !r.edit->isEnabled())
             continue;

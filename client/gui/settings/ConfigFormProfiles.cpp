@@ -84,7 +84,9 @@ void TConfigForm::takeProfileFields()
 
 void TConfigForm::showProfile(int index)
 {
-    takeProfileFields();
+    // only a profile that is on show has fields to take; right after loading none is
+    if (_lastSelectedProfile >= 0)
+        takeProfileFields();
     if (index < 0 || index >= _profilesList.Count())
         return;
     const TSenderFields *p = _profilesList.Item(index);

@@ -93,6 +93,7 @@ TEST_F(ConfigFormTest, ProfileIsDeletedOnlyWhenTheAnswerIsYes)
 TEST_F(ConfigFormTest, NewProfileIsAddedOnceAndStoredWithTheFirstTemplates)
 {
     form->OpenPage(TConfigPage::Profiles);
+    EXPECT_EQ(field<QLineEdit>("edProfileFrom")->text(), "Sales Team");
     for (const char *typed : {"Billing", "Sales"}) {
         form->btnAddProfilClick();
         ASSERT_TRUE(profiles()->isEditable());
@@ -108,6 +109,7 @@ TEST_F(ConfigFormTest, NewProfileIsAddedOnceAndStoredWithTheFirstTemplates)
     EXPECT_EQ(GetProfileDefaultTemplate(4), "0");
     EXPECT_EQ(GetProfileEnclosuTemplate(4), "0");
     EXPECT_EQ(GetDefaultProfil(), "0") << "Sales was selected last";
+    EXPECT_EQ(GetProfileSenderName(1), "Sales Team");
 }
 
 TEST_F(ConfigFormTest, FolderFieldsTakeEveryPathCharacterAndNameFieldsDoNot)
