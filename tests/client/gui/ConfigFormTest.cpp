@@ -208,3 +208,19 @@ TEST_F(ConfigFormTest, TypingTheExchangeAddressCompletesIt)
     EXPECT_EQ(url->text(), "https://mail.example.test/EWS/Exchange.asmx");
     EXPECT_EQ(url->selectedText(), "EWS/Exchange.asmx");
 }
+
+TEST_F(ConfigFormTest, ChosenLanguageShowsAtOnceAndCancelTakesItBack)
+{
+    auto *languages = field<QComboBox>("cmbChooseLanguage");
+    const int deutsch = languages->findText("Deutsch");
+    ASSERT_GE(deutsch, 0);
+    const QString english = form->windowTitle();
+    languages->setCurrentIndex(deutsch);
+    emit languages->activated(deutsch);
+    EXPECT_NE(form->windowTitle(), english);
+    EXPECT_EQ(form->windowTitle(), GetLanguageText(20015));
+    form->btnCancelClick();
+    EXPECT_EQ(GetLanguageText(20015), english);
+    EXPECT_EQ(form->windowTitle(), english);
+    EXPECT_EQ(GetLanguage(), "English");
+}
