@@ -1,7 +1,9 @@
 #include "client/gui/settings/ConfigForm.h"
 #include "client/core/FaxClientController.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/GroupWisePresence.h"
 #include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/FakeAddressBookTransport.h"
 #include "tests/client/common/FakeClientServices.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/TestSupport.h"
@@ -9,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QNetworkProxy>
 #include <QPushButton>
 #include <QRadioButton>
@@ -223,4 +226,73 @@ TEST_F(ConfigFormTest, ChosenLanguageShowsAtOnceAndCancelTakesItBack)
     EXPECT_EQ(GetLanguageText(20015), english);
     EXPECT_EQ(form->windowTitle(), english);
     EXPECT_EQ(GetLanguage(), "English");
+}
+
+namespace {
+
+// The controller's transport over an address-book mail system in memory.
+class BooksTransport : public IClientTransport
+{
+public:
+    bool IsConnectionOpen() override { return true; }
+    bool CreateConnect(TErrorObject &) override { return true; }
+    void DestroyConnect() override {}
+    bool GetOwnerInfo(TOwnerInfo &owner, bool, TErrorObject &error) override
+    {
+        return layer.GetOwnerInfo(owner, error, true);
+    }
+    bool SendMail(const TMailObject &, TErrorObject &) override { return false; }
+    TAbstractTransportLayer *Layer() override { return &layer; }
+    qvtest::FakeAddressBookTransport layer;
+};
+
+class BooksFactory : public IClientTransportFactory
+{
+public:
+    std::unique_ptr<IClientTransport> CreateTransportLayer(TErrorObject &) override
+    {
+        auto transport = std::make_unique<BooksTransport>();
+        transport->layer.books.insert("Contacts", {});
+        transport->layer.books.insert("Global", {});
+        return transport;
+    }
+    bool ChangeTransportLayer(std::unique_ptr<IClientTransport> &, TErrorObject &) override { return false; }
+};
+
+} // namespace
+
+TEST_F(ConfigFormTest, BookSelectionOfTheMailboxIsTickedAndReplacedOnSaving)
+{
+    form.reset();
+    SetAccountType(ExchangeConnection);
+    SetListOfSelectedAddressBooksValue("owner@example.test", "Gone;Contacts;");
+    TClientControllerServices services = TestControllerServices(sandbox.path("work/"), nullptr, dialogs);
+    services.TransportFactory = std::make_shared<BooksFactory>();
+    controller = std::make_unique<TFaxClientController>(services);
+    form = std::make_unique<TConfigForm>(controller.get());
+    form->show();
+
+    form->OpenPage(TConfigPage::AddressBook);
+    auto *books = field<QListWidget>("UchklstAddressBooksForNameCompletion");
+    ASSERT_EQ(books->count(), 2);
+    EXPECT_EQ(books->item(0)->text(), "Contacts");
+    EXPECT_EQ(books->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(books->item(1)->checkState(), Qt::Unchecked);
+    books->item(1)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(form->btnSaveClick());
+    QString stored;
+    ASSERT_TRUE(GetListOfSelectedAddressBooksValue("owner@example.test", stored));
+    EXPECT_EQ(stored, "Contacts;Global;");
+}
+
+TEST_F(ConfigFormTest, GroupWiseWithoutItsClientKeepsSaveDisabled)
+{
+    ASSERT_FALSE(IsGroupWiseInstalled()) << "the test machine has no GroupWise client";
+    form->OpenPage(TConfigPage::Account);
+    auto *provider = field<QComboBox>("cmbChooseProvider");
+    provider->setCurrentIndex(GWConnection);
+    EXPECT_FALSE(field<QPushButton>("btnSave")->isEnabled());
+    EXPECT_FALSE(field<QCheckBox>("chbBrowseFaxes")->isEnabled());
+    provider->setCurrentIndex(SMTPConnection);
+    EXPECT_TRUE(field<QPushButton>("btnSave")->isEnabled());
 }
