@@ -1,6 +1,7 @@
 #include "transports/core/TransportLayerFactory.h"
 
 #include "commons_clients/texts/LanguageTexts.h"
+#include "transports/gmail/GMailTransport.h"
 #include "transports/smtp/SMTPTransport.h"
 
 #include <QHash>
@@ -15,6 +16,7 @@ QMutex creatorsMutex;
 QHash<int, ITransportLayerFactory::TCreator> &creators()
 {
     static QHash<int, ITransportLayerFactory::TCreator> table{
+        {GMailConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TGMailTransport); }},
         {SMTPConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TSMTPTransport); }},
     };
     return table;
