@@ -303,4 +303,37 @@ TEST_F(GMailTransportTest, ProxyOffGoesDirectEvenWithAStoredProxy)
     delete books;
 }
 
+TEST_F(GMailTransportTest, ProxyOnCarriesTokenFeedAndMail)
+{
+    startSmtp();
+    setFeed({groupEntry(kFriends, "Friends")}, {});
+    const quint16 proxyPort = startTinyproxy("proxyuser", "proxypass");
+    ASSERT_NE(proxyPort, 0);
+    SetProxyEnabled(true);
+    SetProxyHost("127.0.0.1");
+    SetProxyPort(QString::number(proxyPort));
+    SetProxyLogin("proxyuser");
+    SetProxyPassword("proxypass");
+    {
+        TGMailTransport transport;
+        TErrorObject error;
+        EXPECT_TRUE(transport.CreateConnect(error)) << error.FErrorMessage.toStdString();
+        QStringList *books = nullptr;
+        EXPECT_TRUE(transport.GetAddressBookList(books, error)) << error.FErrorMessage.toStdString();
+        delete books;
+        TMailObject mail;
+        mail.Recipients = "fax@server.test";
+        QString messageId;
+        EXPECT_TRUE(transport.SendMail(messageId, mail, error)) << error.FErrorMessage.toStdString();
+        EXPECT_EQ(deliveredMessages().size(), 1);
+    }
+    // A proxy that refuses us stops everything: nothing went around it.
+    SetProxyPassword("wrong");
+    const qsizetype tokens = tokenRequests().size();
+    TGMailTransport refused;
+    TErrorObject error;
+    EXPECT_FALSE(refused.CreateConnect(error));
+    EXPECT_EQ(tokenRequests().size(), tokens);
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 #include "transports/gmail/contacts/GoogleContact.h"
 #include "transports/gmail/feed/HTTPSender.h"
 
+#include <QDir>
+
 namespace {
 
 const QString kFriends = "http://www.google.com/m8/feeds/groups/fax.user%40example.test/base/6";
@@ -168,6 +170,17 @@ TEST_F(GoogleContactTest, IncompleteRequestsAreRefusedWithoutTraffic)
     THTTPSender complete("GET", Token, url, "3.0");
     EXPECT_TRUE(complete.SendRequest());
     EXPECT_EQ(complete.ResultCode(), 200);
+}
+
+TEST_F(GoogleContactTest, UntrustedCertificateIsRefused)
+{
+    const QString otherFolder = m_sandbox->path("other-ca");
+    QDir().mkpath(otherFolder);
+    ASSERT_TRUE(qvtest::makeTestCertificates(otherFolder));
+    THTTPSender::SetTrustedCaCertificates(QSslCertificate::fromPath(otherFolder + "/ca.pem"));
+    setFeed({groupEntry(kFriends, "Friends")}, {});
+    EXPECT_EQ(client.RetriveGroups(), 0);
+    EXPECT_TRUE(feedRequests().isEmpty());
 }
 
 } // namespace

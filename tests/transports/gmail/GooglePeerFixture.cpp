@@ -35,6 +35,7 @@ void writeJson(const QString &path, const QJsonObject &object)
 
 void GooglePeerFixture::SetUp()
 {
+    m_proxy.reset();
     m_feed.reset();
     m_token.reset();
     SmtpPeerFixture::SetUp();
@@ -71,6 +72,7 @@ void GooglePeerFixture::SetUp()
 
 void GooglePeerFixture::TearDown()
 {
+    m_proxy.reset();
     m_feed.reset();
     m_token.reset();
     SetGoogleEndpoints({});
@@ -90,6 +92,15 @@ void GooglePeerFixture::startSmtp(const QString &token, const QStringList &more)
     TGoogleEndpoints endpoints = GetGoogleEndpoints();
     endpoints.SmtpPort = QString::number(port());
     SetGoogleEndpoints(endpoints);
+}
+
+quint16 GooglePeerFixture::startTinyproxy(const QString &user, const QString &password)
+{
+    const QString folder = m_sandbox->path("proxy");
+    QDir().mkpath(folder);
+    m_proxy = std::make_unique<qvtest::PeerProcess>();
+    EXPECT_TRUE(m_proxy->startPython("tinyproxy_peer.py", {folder, user, password})) << m_proxy->output().toStdString();
+    return m_proxy->port();
 }
 
 QString GooglePeerFixture::feedBase() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_feed->port()); }

@@ -39,6 +39,9 @@ protected:
     void setTokenReply(int status, const QByteArray &body) const;
     QList<QJsonObject> tokenRequests() const;
 
+    // tinyproxy on loopback with a Basic login; its port.
+    quint16 startTinyproxy(const QString &user, const QString &password);
+
     static QString groupEntry(const QString &id, const QString &title);
     // A contact with these inner elements (e-mails, phones, memberships ...).
     static QString contactEntry(const QString &id, const QString &title, const QString &inner);
@@ -46,6 +49,7 @@ protected:
 
     std::unique_ptr<qvtest::PeerProcess> m_feed;
     std::unique_ptr<qvtest::PeerProcess> m_token;
+    std::unique_ptr<qvtest::PeerProcess> m_proxy;
     QString m_feedFolder;
     QString m_tokenFolder;
 };

@@ -88,8 +88,6 @@ bool ToBool(const QString &text)
     throw EGDataException(QStringLiteral("'%1' is not a valid boolean value").arg(text));
 }
 
-QDomElement FirstChild(const QDomElement &node, const QString &name) { return node.firstChildElement(name); }
-
 std::optional<int> KindIndex(const QString &rel, const QString &kindPrefix, const char *const *names, std::size_t count)
 {
     if (rel.isEmpty())

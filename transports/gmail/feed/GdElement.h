@@ -91,7 +91,6 @@ template <typename Read> void ReadOrThrow(const QDomElement &node, Read &&read)
 
 // "true"/"1" and "false"/"0"; empty is false; other texts throw.
 bool ToBool(const QString &text);
-QDomElement FirstChild(const QDomElement &node, const QString &name);
 
 // The kind named by a rel value: the gd prefix removed, the kind prefix put in front, looked up
 // ignoring case. Empty gives the kind's first value; an unknown name gives none.
