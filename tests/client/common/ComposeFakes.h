@@ -4,7 +4,9 @@
 #include "client/gui/compose/RecipientDialogs.h"
 #include "transports/core/AbstractTransportLayer.h"
 
+#include <QFile>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 
 #include <functional>
@@ -49,8 +51,25 @@ public:
     void ShowConfigForm() override {}
     bool ClientShuttingDown() const override { return shuttingDown; }
     QString WorkFolder() const override { return workFolder; }
+    bool TiffSupport() const override { return tiffSupport; }
+    QStringList LoadExtensions() override { return extensions; }
+    bool PrintDocument(const QString &file, bool showMessages) override
+    {
+        printed << file;
+        return printDocument && printDocument(file, showMessages);
+    }
+    QString RenderDocument(const QString &file) override { return renderDocument ? renderDocument(file) : QString(); }
+    QString TemplatesFolder() const override { return templatesFolder; }
+    QString OutgoingFaxFolder() const override { return outgoingFolder; }
 
     TTemplateList templates, enclosures;
+    bool tiffSupport = false;
+    QStringList extensions;
+    QStringList printed;
+    std::function<bool(const QString &, bool)> printDocument;
+    std::function<QString(const QString &)> renderDocument;
+    QString templatesFolder;
+    QString outgoingFolder;
     int defaultTemplate = 0;
     int loads = 0;
     int lockHolders = 0;
@@ -121,7 +140,20 @@ public:
         return false;
     }
 
+    bool SaveAttachmentFromMail(const QString &messageId, const QString &attachmentName, const QString &target,
+                                TErrorObject &error) override
+    {
+        const QString source = messageAttachments.value(messageId + "/" + attachmentName);
+        if (source.isEmpty() || !QFile::copy(source, target)) {
+            error.SetErrorMessage("attachment not found");
+            return false;
+        }
+        return true;
+    }
+
     TTypeOfConnection type;
+    // "<message id>/<attachment name>" -> the file the mailbox holds
+    QMap<QString, QString> messageAttachments;
     bool failSend = false;
     bool failStore = false;
     QList<TMailObject> sent;
