@@ -12,7 +12,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -47,6 +50,8 @@ public:
     void ShowConfigForm() override {}
     bool ClientShuttingDown() const override { return false; }
     QString WorkFolder() const override { return m_work; }
+    // the fax server converts these documents
+    QStringList LoadExtensions() override { return {"pdf"}; }
 
 private:
     QString m_work;
@@ -88,6 +93,20 @@ int main(int argc, char *argv[])
     form.ShowRecipientsInEdit();
     form.ShowAddressBookLoadingState("Contacts", 40);
     ok &= SnapshotArgs::Save(form, out + "/compose.png");
+
+    // two documents listed below the body
+    QDir().mkpath(root + "/documents");
+    const QString offer = root + "/documents/Offer 2026-117.pdf";
+    QPdfWriter pdf(offer);
+    QPainter page(&pdf);
+    page.drawText(100, 100, "Offer 2026-117");
+    page.end();
+    QFile terms(root + "/documents/Terms and conditions.rtf");
+    ok &= terms.open(QIODevice::WriteOnly) && terms.write("{\\rtf1\\ansi " + QByteArray(1500, 'x') + "\\par}") > 0;
+    terms.close();
+    ok &= form.AddFileToAttachmentList(offer, true);
+    ok &= form.AddFileToAttachmentList(terms.fileName(), true);
+    ok &= SnapshotArgs::Save(form, out + "/compose-attachments.png");
 
     // the empty window with its grey hints and the list box of recipients
     TFaxForm empty(host);
