@@ -26,9 +26,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QUuid>
 
 namespace {
 
@@ -61,6 +63,28 @@ QString withPdfExtension(const QString &path)
     const QFileInfo info(path);
     const QString stem = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
     return info.dir().filePath(stem + QStringLiteral(".pdf"));
+}
+
+bool isPdf(const QString &file)
+{
+    return QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+}
+
+// Writes a copy of the source over the target; the target is replaced only by a complete copy.
+bool replaceWithCopy(const QString &source, const QString &target)
+{
+    QFile in(source);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(1 << 20);
+        if (block.isEmpty() || out.write(block) != block.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
 }
 
 } // namespace
@@ -329,8 +353,7 @@ void TAttachmentListView::SaveAttachmentAs()
         return;
     // A copy for the user: the entry keeps pointing at its own file, so the form never deletes
     // the user's copy when it cleans up.
-    QFile::remove(target);
-    QFile::copy(entry.FullPath(), target);
+    replaceWithCopy(entry.FullPath(), target);
 }
 
 void TAttachmentListView::ShowAsPdf()
@@ -343,7 +366,12 @@ void TAttachmentListView::ShowAsPdf()
     const QString source = sourceFile(m_list.At(rows.first()), temporary);
     if (source.isEmpty())
         return;
-    const QString pdf = withPdfExtension(source);
+    if (isPdf(source)) {
+        m_form.attachmentDialogs().OpenFile(source);
+        return;
+    }
+    // Made in the work folder: a PDF of the same name beside the user's document may be theirs.
+    const QString pdf = withPdfExtension(m_form._host.WorkFolder() + QFileInfo(source).fileName());
     QFile::remove(pdf);
     TTIFFConversion::ConvertTIFFToPDF(source, pdf);
     if (temporary)
@@ -365,10 +393,19 @@ void TAttachmentListView::SaveAsPdf()
     const QString proposed = withPdfExtension(entry.IsLocal() ? entry.FullPath() : entry.caption);
     const QString target = m_form.attachmentDialogs().SaveFile(&m_form, proposed, QStringLiteral("pdf"),
                                                                {QStringLiteral("PDF files (*.pdf *.PDF)")});
-    if (!target.isEmpty() && askReplace(target)) {
+    if (!target.isEmpty() && QFileInfo(target).absoluteFilePath() != QFileInfo(source).absoluteFilePath() &&
+        askReplace(target)) {
         HourGlass cursor;
-        QFile::remove(target);
-        TTIFFConversion::ConvertTIFFToPDF(source, target);
+        if (isPdf(source)) {
+            replaceWithCopy(source, target);
+        } else {
+            // the user's file is replaced only by a complete PDF
+            const QString pdf =
+                m_form._host.WorkFolder() + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf");
+            if (TTIFFConversion::ConvertTIFFToPDF(source, pdf) > 0)
+                replaceWithCopy(pdf, target);
+            QFile::remove(pdf);
+        }
     }
     if (temporary)
         QFile::remove(source);

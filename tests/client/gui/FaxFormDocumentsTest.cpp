@@ -269,6 +269,44 @@ TEST_F(FaxFormDocumentsTest, ClosingRemovesOnlyFilesTheFormMade)
     EXPECT_TRUE(QFileInfo::exists(user + "offer.pdf"));
 }
 
+TEST_F(FaxFormDocumentsTest, PdfsOfEntriesNeverReplaceTheUsersFilesUnasked)
+{
+    host.extensions = {"pdf"};
+    TFaxForm *form = newForm();
+    ASSERT_TRUE(writeTextPdf(user + "offer.pdf", {"one", "two"}));
+    const QByteArray offer = readFile(user + "offer.pdf");
+    ASSERT_TRUE(writeFaxTiff(user + "scan.tif", 3));
+    ASSERT_TRUE(writeFile(user + "scan.pdf", "the user's own scan.pdf"));
+    form->AddFileToAttachmentList(user + "offer.pdf", true);
+    form->AddAttachment(user + "scan.tif");
+    const auto select = [&](const QString &caption) {
+        tree(form)->clearSelection();
+        tree(form)->topLevelItem(captions(form).indexOf(caption))->setSelected(true);
+    };
+
+    select("offer.pdf"); // a PDF is shown as it is
+    form->Attachments().ShowAsPdf();
+    EXPECT_EQ(dialogs.opened, QStringList{user + "offer.pdf"});
+    EXPECT_EQ(readFile(user + "offer.pdf"), offer);
+
+    select("scan.tif");
+    form->Attachments().ShowAsPdf();
+    ASSERT_EQ(dialogs.opened.size(), 2);
+    EXPECT_EQ(dialogs.opened.at(1), work + "scan.pdf");
+    EXPECT_EQ(pdfPages(dialogs.opened.at(1)), 3);
+    EXPECT_EQ(readFile(user + "scan.pdf"), "the user's own scan.pdf");
+
+    // saving as PDF over an existing file: only after Yes
+    dialogs.saveTarget = user + "scan.pdf";
+    presenter.answer = mrNo;
+    form->Attachments().SaveAsPdf();
+    EXPECT_EQ(readFile(user + "scan.pdf"), "the user's own scan.pdf");
+    presenter.answer = mrYes;
+    form->Attachments().SaveAsPdf();
+    EXPECT_EQ(pdfPages(user + "scan.pdf"), 3);
+    EXPECT_EQ(dialogs.proposals.last(), user + "scan.pdf");
+}
+
 TEST_F(FaxFormDocumentsTest, PreviewOfTwoDocumentsWithACoverSheet)
 {
     ASSERT_TRUE(writePreviewTemplates(host.templatesFolder, {{0, "letter.rtf", 1}, {3, "offer.rtf", 2}}));
