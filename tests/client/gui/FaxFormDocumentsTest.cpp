@@ -7,6 +7,7 @@
 #include "documents/imaging/TIFFConversion.h"
 #include "tests/client/common/ComposeFakes.h"
 #include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/PreviewFixture.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/TestPdf.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -492,6 +494,34 @@ TEST_F(StoredFaxTest, AFaxOpenedForViewingLooksReadOnly)
         ASSERT_TRUE(writeFile(user + "late.rtf", "x"));
         EXPECT_FALSE(drop(form, {user + "late.rtf"}));
         EXPECT_EQ(captions(form), c.captions);
+    }
+}
+
+TEST_F(StoredFaxTest, TheOrderStateComesFromTheFaxServer)
+{
+    FakeFaxServer server(sandbox->path("replies"));
+    ASSERT_TRUE(server.IsRunning());
+    server.SetReply("GETORDERSTATE/M1", "Sent to 030 123\r\n");
+    FakeTransport exchange(ExchangeConnection);
+    TFaxMessageConverter order;
+    order.faxnumber = "030 123";
+    order.CommonMessageID = "M1";
+    SetIsIP(true);
+    SetServerIP(server.Host());
+    const struct
+    {
+        int port;
+        QString state;
+    } cases[] = {{server.Port(), "Sent to 030 123"}, {ClosedPort(), GetLanguageText(280)}};
+    for (const auto &c : cases) {
+        SetServerPort(c.port);
+        auto *form = new TFaxForm(host);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        forms << form;
+        form->ViewFax(&exchange, "account", storedMail(order, "sent"), false, true);
+        form->show();
+        EXPECT_TRUE(form->findChild<QWidget *>("UpnlFaxState")->isVisible());
+        EXPECT_EQ(form->findChild<QLabel *>("UlblFaxState")->text().trimmed(), c.state);
     }
 }
 
