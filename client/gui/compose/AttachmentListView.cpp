@@ -441,6 +441,12 @@ void TAttachmentListView::DeleteLocalAttachmentFiles()
 
 void TAttachmentListView::showPopup(const QPoint &pos)
 {
+    UpdatePopupState();
+    m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
+}
+
+void TAttachmentListView::UpdatePopupState()
+{
     const QList<int> rows = SelectedIndexes();
     const bool locked = m_form._viewLocked;
     m_add->setEnabled(!locked);
@@ -448,19 +454,29 @@ void TAttachmentListView::showPopup(const QPoint &pos)
     const bool one = rows.size() == 1 && m_list.At(rows.first()).complete;
     for (QAction *a : {m_save, m_pdfShow, m_pdfSave})
         a->setEnabled(one);
-    m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
 }
 
-void TAttachmentListView::startDragOut()
+QMimeData *TAttachmentListView::DragData() const
 {
+    // entries of a stored message have no file of their own to hand out
+    if (m_list.Count() == 0 || !m_list.At(0).IsLocal())
+        return nullptr;
     QList<QUrl> urls;
     for (int i : SelectedIndexes())
         if (!m_list.At(i).folder.isEmpty())
             urls << QUrl::fromLocalFile(m_list.At(i).FullPath());
     if (urls.isEmpty())
-        return;
+        return nullptr;
     auto *data = new QMimeData;
     data->setUrls(urls);
+    return data;
+}
+
+void TAttachmentListView::startDragOut()
+{
+    QMimeData *data = DragData();
+    if (!data)
+        return;
     auto *drag = new QDrag(m_tree);
     drag->setMimeData(data);
     m_dragging = true;
@@ -498,10 +514,8 @@ bool TAttachmentListView::eventFilter(QObject *watched, QEvent *event)
                 m_pressPos = e->position().toPoint();
         } else if (event->type() == QEvent::MouseMove) {
             auto *e = static_cast<QMouseEvent *>(event);
-            // entries of a stored message have no file of their own to hand out
-            const bool stored = m_list.Count() > 0 && !m_list.At(0).IsLocal();
             const QPoint moved = e->position().toPoint() - m_pressPos;
-            if (!stored && (e->buttons() & Qt::LeftButton) && !SelectedIndexes().isEmpty() &&
+            if ((e->buttons() & Qt::LeftButton) && !SelectedIndexes().isEmpty() &&
                 (qAbs(moved.x()) > kDragDistance || qAbs(moved.y()) > kDragDistance)) {
                 startDragOut();
                 return true;

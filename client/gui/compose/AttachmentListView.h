@@ -11,6 +11,7 @@ class IAttachmentDialogs;
 class QAction;
 class QActionGroup;
 class QMenu;
+class QMimeData;
 class QTreeWidget;
 class TFaxForm;
 
@@ -53,6 +54,11 @@ public:
     void Retranslate();
 
     QMenu *Popup() const { return m_popup; }
+    // Enables the pop-up's items for the selection and the form's lock.
+    void UpdatePopupState();
+    // The selected entries' files for a drag out (the caller owns it); null when the list shows
+    // a stored message or nothing with a file is selected.
+    QMimeData *DragData() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -293,6 +293,7 @@ void TFaxForm::DesignLanguage()
 {
     _recipientsEntry->updateRecipientsCaption();
     ui.Retranslate();
+    _attachments->Retranslate();
     {
         ViewLock lock(*this);
         for (int i = 0; i < 3; ++i)

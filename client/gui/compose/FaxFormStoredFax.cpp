@@ -129,8 +129,10 @@ void TFaxForm::ViewFax(TAbstractTransportLayer *transportLayer, const QString &a
             if (!QFileInfo(path).isFile())
                 continue;
             total += GetFileSizeByName(path);
-            // every document of the message is shown, whatever converts documents now
-            _attachments->List().Add(path, !bForceSave, false);
+            // Every document of the message is shown, whatever converts documents now. The copies
+            // fetched for viewing a sent fax go when the form closes; those of a fax opened for
+            // editing stay with it.
+            _attachments->List().Add(path, !bForceSave, !bForceSave);
         }
         if (ui.RETxtFax->document()->isEmpty()) {
             ui.UmTxtFax->setPlainText(order.bodytext);

@@ -19,6 +19,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -78,7 +79,7 @@ protected:
         QDir().mkpath(user);
         host.workFolder = work;
         host.templatesFolder = sandbox->path("templates/");
-        host.outgoingFolder = sandbox->path("outgoing/");
+        host.outgoingFolder = work + "OutgoingFax/";
         QDir().mkpath(host.outgoingFolder);
         presenterScope = std::make_unique<TScopedDialogPresenter>(&presenter);
     }
@@ -494,6 +495,47 @@ TEST_F(StoredFaxTest, AFaxOpenedForViewingLooksReadOnly)
         ASSERT_TRUE(writeFile(user + "late.rtf", "x"));
         EXPECT_FALSE(drop(form, {user + "late.rtf"}));
         EXPECT_EQ(captions(form), c.captions);
+    }
+    // the copy fetched for viewing goes with the form
+    forms.last()->close();
+    EXPECT_FALSE(QFileInfo::exists(host.outgoingFolder + "scan.tif"));
+}
+
+TEST_F(StoredFaxTest, PopupAndDragFollowSelectionAndLock)
+{
+    ASSERT_TRUE(writeFaxTiff(work + "a.tif", 1));
+    ASSERT_TRUE(writeFaxTiff(work + "b.tif", 1));
+    TFaxForm *editable = newForm();
+    editable->AddAttachment(work + "a.tif");
+    editable->AddAttachment(work + "b.tif");
+    FakeTransport exchange(ExchangeConnection);
+    TFaxMessageConverter order;
+    order.faxnumber = "030 123";
+    TFaxForm *sent = viewForm(storedMail(order, "sent", {work + "a.tif"}), false, &exchange);
+    ASSERT_EQ(captions(sent), (QStringList{GetLanguageText(61), "a.tif"}));
+
+    const struct
+    {
+        TFaxForm *form;
+        QList<int> selected;
+        QString enabled; // add, delete, save, show PDF, save PDF
+        int dragged;     // -1: no drag
+    } cases[] = {
+        {editable, {}, "10000", -1}, {editable, {0}, "11111", 1}, {editable, {0, 1}, "11000", 2},
+        {sent, {0}, "00000", -1},    {sent, {1}, "00111", -1},
+    };
+    for (const auto &c : cases) {
+        tree(c.form)->clearSelection();
+        for (int row : c.selected)
+            tree(c.form)->topLevelItem(row)->setSelected(true);
+        TAttachmentListView &view = c.form->Attachments();
+        view.UpdatePopupState();
+        QString enabled;
+        for (const char *name : {"MenuItemAdd", "MenuItemDelete", "MenuItemSave", "MenuItemPDFShow", "MenuItemPDFSave"})
+            enabled += view.Popup()->findChild<QAction *>(name)->isEnabled() ? '1' : '0';
+        EXPECT_EQ(enabled, c.enabled) << (c.form == sent) << " " << c.selected.size();
+        std::unique_ptr<QMimeData> data(view.DragData());
+        EXPECT_EQ(data ? int(data->urls().size()) : -1, c.dragged) << (c.form == sent) << " " << c.selected.size();
     }
 }
 
