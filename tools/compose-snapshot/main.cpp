@@ -108,6 +108,24 @@ int main(int argc, char *argv[])
     ok &= form.AddFileToAttachmentList(terms.fileName(), true);
     ok &= SnapshotArgs::Save(form, out + "/compose-attachments.png");
 
+    // a sent fax opened for viewing: read-only, its message listed first
+    TFaxMessageConverter order;
+    order.faxnumber = "Smith <030 123456>";
+    order.senderName = "Jane Doe";
+    order.bodytext = "Dear Mr Smith,\n\nplease find our offer attached.";
+    order.template_id = 0;
+    TMailObject mail;
+    mail.id = "sent-1";
+    mail.Subject = "Offer 2026-117";
+    mail.BodyText = TFaxMessageConverter::AppendViewState(order.GetFaxMessageText(), "sent");
+    mail.Attachments = {offer};
+    TFaxForm sent(host);
+    sent.setAttribute(Qt::WA_DeleteOnClose, false);
+    sent.SetFaxWasSent(true);
+    sent.ViewFax(nullptr, QString(), mail, false, false);
+    sent.show();
+    ok &= SnapshotArgs::Save(sent, out + "/compose-sent.png");
+
     // the empty window with its grey hints and the list box of recipients
     TFaxForm empty(host);
     empty.setAttribute(Qt::WA_DeleteOnClose, false);

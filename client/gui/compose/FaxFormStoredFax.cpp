@@ -184,6 +184,8 @@ void TFaxForm::ViewFax(TAbstractTransportLayer *transportLayer, const QString &a
     _LockAllUpdates = !bForceSave;
     _viewLocked = _LockAllUpdates;
     ShowRecipientsInEdit();
+    if (_LockAllUpdates) // showing the recipients enables their table again
+        ui.btnRecipientEdit->setEnabled(false);
 }
 
 void TFaxForm::SetViewMode(const QString &viewState, bool bForceSave)
@@ -198,6 +200,13 @@ void TFaxForm::SetViewMode(const QString &viewState, bool bForceSave)
     ui.RETxtFax->setReadOnly(!editable);
     ui.TxtSubject->setReadOnly(!editable);
     ui.txtFaxNr->setReadOnly(!editable);
+    // read-only edits have the colour of the sender details that cannot be edited
+    for (QWidget *edit : {static_cast<QWidget *>(ui.UmTxtFax), static_cast<QWidget *>(ui.RETxtFax),
+                          static_cast<QWidget *>(ui.TxtSubject), static_cast<QWidget *>(ui.txtFaxNr)}) {
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, palette().color(editable ? QPalette::Base : QPalette::Button));
+        edit->setPalette(p);
+    }
     ui.RichEditor->toolBar()->setEnabled(editable);
     for (QWidget *w : {static_cast<QWidget *>(ui.cmbTemplate), static_cast<QWidget *>(ui.cmbEnclosure),
                        static_cast<QWidget *>(ui.cmbSendOptions), static_cast<QWidget *>(ui.redSendRemainingTime),

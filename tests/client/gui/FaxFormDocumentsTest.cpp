@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -489,6 +490,7 @@ TEST_F(StoredFaxTest, AFaxOpenedForViewingLooksReadOnly)
         EXPECT_FALSE(combo(form, "cmbTemplate")->isEnabled()) << c.viewState;
         EXPECT_FALSE(form->findChild<QAction *>("SendAction")->isEnabled());
         EXPECT_FALSE(form->findChild<QAction *>("AttachAction")->isEnabled());
+        EXPECT_FALSE(form->findChild<QToolButton *>("btnRecipientEdit")->isEnabled());
         EXPECT_EQ(captions(form), c.captions) << c.viewState;
         EXPECT_TRUE(form->Attachments().List().Entries().last().IsLocal());
         // nothing can be dropped into a locked fax
