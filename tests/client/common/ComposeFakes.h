@@ -151,7 +151,27 @@ public:
         return true;
     }
 
+    bool GetMailById(const QString &messageId, const QString &, QVariant &mail, TErrorObject &error,
+                     bool &blockBrowseFaxes) override
+    {
+        blockBrowseFaxes = false;
+        if (!mailbox.contains(messageId)) {
+            error.SetErrorMessage("message not found");
+            return false;
+        }
+        mail = messageId;
+        return true;
+    }
+    bool ConvertMailToMailObject(const QVariant &mail, const QString &, TMailObject &mailObject,
+                                 TErrorObject &) override
+    {
+        mailObject = mailbox.value(mail.toString());
+        return true;
+    }
+
     TTypeOfConnection type;
+    // The messages GetMailById finds, by id.
+    QMap<QString, TMailObject> mailbox;
     // "<message id>/<attachment name>" -> the file the mailbox holds
     QMap<QString, QString> messageAttachments;
     bool failSend = false;

@@ -1,4 +1,5 @@
 #include "client/compose/SendSchedule.h"
+#include "client/core/FaxClientController.h"
 #include "client/gui/compose/AttachmentDialogs.h"
 #include "client/gui/compose/FaxForm.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
@@ -7,6 +8,7 @@
 #include "documents/imaging/TIFFConversion.h"
 #include "tests/client/common/ComposeFakes.h"
 #include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/FakeClientServices.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/PreviewFixture.h"
 #include "tests/common/FakeDialogPresenter.h"
@@ -567,6 +569,34 @@ TEST_F(StoredFaxTest, TheOrderStateComesFromTheFaxServer)
         EXPECT_TRUE(form->findChild<QWidget *>("UpnlFaxState")->isVisible());
         EXPECT_EQ(form->findChild<QLabel *>("UlblFaxState")->text().trimmed(), c.state);
     }
+}
+
+TEST_F(StoredFaxTest, TheControllerOpensStoredFaxesInAComposeForm)
+{
+    FakeTransport layer(ExchangeConnection);
+    TFaxMessageConverter order;
+    order.faxnumber = "030 123";
+    TMailObject mail = storedMail(order, "save");
+    mail.id = "m1";
+    layer.mailbox["m1"] = mail;
+    auto factory = std::make_shared<TFakeTransportFactory>();
+    factory->state.layer = &layer;
+    auto clientDialogs = std::make_shared<TRecordingDialogs>();
+    TFaxClientController controller(TestControllerServices(work, factory, clientDialogs));
+
+    controller.ViewFax("m1", "account", false, true, false);
+    controller.ViewFax("m1", "account", true, false, false); // a received fax opens in the viewer
+    controller.ViewFax("unknown", "account", false, true, false);
+    ASSERT_EQ(controller.FormCollection().FaxFormsCount(), 1);
+    auto *form = qobject_cast<TFaxForm *>(controller.FormCollection().FaxFormItem(0));
+    ASSERT_TRUE(form);
+    forms << form;
+    EXPECT_EQ(subject(form)->text(), "Offer");
+    EXPECT_EQ(form->CurrentMessageId(), "m1");
+    EXPECT_EQ(form->GetTypedNumbers(), "030 123");
+    EXPECT_FALSE(form->FaxWasSent());
+    EXPECT_FALSE(form->ViewLocked());
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(StoredFaxTest, OrdersOfOlderClientsTakeRecipientsFromTheNumbers)
