@@ -99,6 +99,7 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
     _recipientsEntry = std::make_unique<TRecipientsEntry>(*this);
     _bodyEditors = std::make_unique<TFaxBodyEditors>(ui.UpnlFaxTextNormal, ui.UmTxtFax, ui.UpnlFaxTextRTF, ui.RETxtFax);
     _attachments = std::make_unique<TAttachmentListView>(*this, ui.lvAttachments);
+    connect(_bodyEditors.get(), &TFaxBodyEditors::doubleClicked, this, &TFaxForm::closeFloatingPanels);
     connectHandlers();
 
     // FormCreate

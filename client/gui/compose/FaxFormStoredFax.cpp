@@ -117,6 +117,7 @@ void TFaxForm::ViewFax(TAbstractTransportLayer *transportLayer, const QString &a
 
         _attachments->List().Clear();
         ui.UmTxtFax->clear();
+        ui.RichEditor->ClearPlaceholder();
         ui.RETxtFax->clear();
         const QString bodyFile = _host.OutgoingFaxFolder() + QStringLiteral("outBody.rtf");
         qint64 total = 0;
@@ -134,7 +135,7 @@ void TFaxForm::ViewFax(TAbstractTransportLayer *transportLayer, const QString &a
             // editing stay with it.
             _attachments->List().Add(path, !bForceSave, !bForceSave);
         }
-        if (ui.RETxtFax->document()->isEmpty()) {
+        if (ui.RETxtFax->document()->isEmpty() || ui.RichEditor->ShowsPlaceholder()) {
             ui.UmTxtFax->setPlainText(order.bodytext);
             ui.RETxtFax->setPlainText(order.bodytext);
         }
@@ -184,6 +185,7 @@ void TFaxForm::ViewFax(TAbstractTransportLayer *transportLayer, const QString &a
     _LockAllUpdates = !bForceSave;
     _viewLocked = _LockAllUpdates;
     ShowRecipientsInEdit();
+    ui.RichEditor->ApplyPlaceholder();
     if (_LockAllUpdates) // showing the recipients enables their table again
         ui.btnRecipientEdit->setEnabled(false);
 }
@@ -207,7 +209,8 @@ void TFaxForm::SetViewMode(const QString &viewState, bool bForceSave)
         p.setColor(QPalette::Base, palette().color(editable ? QPalette::Base : QPalette::Button));
         edit->setPalette(p);
     }
-    ui.RichEditor->toolBar()->setEnabled(editable);
+    for (QToolBar *bar : ui.RichEditor->toolBars())
+        bar->setEnabled(editable);
     for (QWidget *w : {static_cast<QWidget *>(ui.cmbTemplate), static_cast<QWidget *>(ui.cmbEnclosure),
                        static_cast<QWidget *>(ui.cmbSendOptions), static_cast<QWidget *>(ui.redSendRemainingTime),
                        static_cast<QWidget *>(ui.spbChooseSendDate), static_cast<QWidget *>(ui.cmbFrom)})
@@ -280,6 +283,7 @@ void TFaxForm::AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMe
         ShowRecipientsInEdit();
     }
     if (!fields.Text.trimmed().isEmpty()) {
+        ui.RichEditor->ClearPlaceholder();
         const QString bodyFile = _host.WorkFolder() + QStringLiteral("outBody.rtf");
         if (fields.AdditionalFiles.contains(bodyFile, Qt::CaseInsensitive) && loadRtf(ui.RETxtFax, bodyFile)) {
             ui.UmTxtFax->setPlainText(TFaxBodyEditors::PlainText(*ui.RETxtFax->document()));
