@@ -139,7 +139,8 @@ TFaxPreview::Result TFaxPreview::Run(const Input &in, TPreviewFields &fields)
     result.renderings = m_renderings;
     result.renderingFailed = !lastRendered;
 
-    if (lastRendered && !pages.isEmpty()) {
+    // without a work folder there is no place for the preview
+    if (lastRendered && !pages.isEmpty() && !in.workFolder.isEmpty()) {
         const QString base = FreeBaseName(in.workFolder);
         const QString tiff = base + QStringLiteral(".tiff");
         if (TTIFFConversion::MergeTIFFFiles(pages, tiff) > 0)

@@ -314,7 +314,10 @@ QString TAttachmentListView::sourceFile(const TAttachmentEntry &entry, bool &tem
     temporary = false;
     if (entry.IsLocal())
         return entry.FullPath();
-    const QString fetched = m_form._host.WorkFolder() + QString::fromLatin1(kFetchedAttachment);
+    const QString work = m_form._host.WorkFolder();
+    if (work.isEmpty())
+        return QString();
+    const QString fetched = work + QString::fromLatin1(kFetchedAttachment);
     QFile::remove(fetched);
     TErrorObject error;
     if (!m_form._transportLayer ||
@@ -371,6 +374,8 @@ void TAttachmentListView::ShowAsPdf()
         return;
     }
     // Made in the work folder: a PDF of the same name beside the user's document may be theirs.
+    if (m_form._host.WorkFolder().isEmpty())
+        return;
     const QString pdf = withPdfExtension(m_form._host.WorkFolder() + QFileInfo(source).fileName());
     QFile::remove(pdf);
     TTIFFConversion::ConvertTIFFToPDF(source, pdf);
@@ -398,7 +403,7 @@ void TAttachmentListView::SaveAsPdf()
         HourGlass cursor;
         if (isPdf(source)) {
             replaceWithCopy(source, target);
-        } else {
+        } else if (!m_form._host.WorkFolder().isEmpty()) {
             // the user's file is replaced only by a complete PDF
             const QString pdf =
                 m_form._host.WorkFolder() + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf");

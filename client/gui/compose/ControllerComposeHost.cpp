@@ -56,7 +56,9 @@ QString TControllerComposeHost::RenderDocument(const QString &file)
 {
     // the pages come back to the caller, not into a form
     m_controller.SetCOMFax(true);
-    return m_controller.ConvertFile(file, false);
+    const QString tiff = m_controller.ConvertFile(file, false);
+    m_controller.SetCOMFax(false);
+    return tiff;
 }
 
 QString TControllerComposeHost::TemplatesFolder() const

@@ -112,6 +112,18 @@ TEST_F(FaxPreviewTest, AFailedPrintShowsNoPreview)
     EXPECT_TRUE(QDir(work).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(FaxPreviewTest, WithoutAWorkFolderNothingIsWritten)
+{
+    FakeTemplatePrinter printer(work);
+    TFaxPreview preview(std::ref(printer));
+    TFaxPreview::Input in = input(-1, -1);
+    in.workFolder.clear();
+    TPreviewFields fields;
+    const TFaxPreview::Result r = preview.Run(in, fields);
+    EXPECT_TRUE(r.tiff.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists("FaxPreview_1.tiff")) << "never in the current folder";
+}
+
 TEST_F(FaxPreviewTest, PreviewNamesSkipEveryNumberInUse)
 {
     EXPECT_EQ(TFaxPreview::FreeBaseName(work), work + "FaxPreview_1");
