@@ -45,8 +45,10 @@ public:
     // Documents. The client converts them itself (printing to the fax printer) when TiffSupport is
     // set; otherwise the fax server converts the extensions it announced.
     virtual bool TiffSupport() const { return false; }
-    // Reloads the server's extensions and returns them.
+    // Reloads the server's extensions (asking the fax server) and returns them.
     virtual QStringList LoadExtensions() { return {}; }
+    // The extensions as last loaded.
+    virtual QStringList ExtensionsList() const { return {}; }
     // Prints a document to the fax printer and waits for its pages, which come back to the form
     // that asked through its AddAttachment; false when printing could not start.
     virtual bool PrintDocument(const QString &file, bool showMessages)

@@ -52,6 +52,7 @@ public:
     QString WorkFolder() const override { return m_work; }
     // the fax server converts these documents
     QStringList LoadExtensions() override { return {"pdf"}; }
+    QStringList ExtensionsList() const override { return {"pdf"}; }
 
 private:
     QString m_work;

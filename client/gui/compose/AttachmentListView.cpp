@@ -187,7 +187,7 @@ bool TAttachmentListView::AddFileToAttachmentList(const QString &path, bool loca
     if (!QFileInfo(path).isFile())
         return false;
     if (!createdHere &&
-        !TAttachmentList::IsSupportedAttachmentType(path, m_form._host.TiffSupport(), m_form._host.LoadExtensions()))
+        !TAttachmentList::IsSupportedAttachmentType(path, m_form._host.TiffSupport(), m_form._host.ExtensionsList()))
         return false;
     m_list.Add(path, local, createdHere);
     m_tree->clearSelection();

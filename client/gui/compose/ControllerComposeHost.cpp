@@ -47,6 +47,8 @@ QStringList TControllerComposeHost::LoadExtensions()
     return m_controller.ExtensionsList();
 }
 
+QStringList TControllerComposeHost::ExtensionsList() const { return m_controller.ExtensionsList(); }
+
 bool TControllerComposeHost::PrintDocument(const QString &file, bool showMessages)
 {
     return !m_controller.ConvertFile(file, showMessages).isEmpty();

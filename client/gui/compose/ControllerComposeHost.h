@@ -25,6 +25,7 @@ public:
     QString WorkFolder() const override;
     bool TiffSupport() const override;
     QStringList LoadExtensions() override;
+    QStringList ExtensionsList() const override;
     bool PrintDocument(const QString &file, bool showMessages) override;
     QString RenderDocument(const QString &file) override;
     QString TemplatesFolder() const override;

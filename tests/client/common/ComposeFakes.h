@@ -52,7 +52,12 @@ public:
     bool ClientShuttingDown() const override { return shuttingDown; }
     QString WorkFolder() const override { return workFolder; }
     bool TiffSupport() const override { return tiffSupport; }
-    QStringList LoadExtensions() override { return extensions; }
+    QStringList LoadExtensions() override
+    {
+        ++extensionLoads;
+        return extensions;
+    }
+    QStringList ExtensionsList() const override { return extensions; }
     bool PrintDocument(const QString &file, bool showMessages) override
     {
         printed << file;
@@ -65,6 +70,7 @@ public:
     TTemplateList templates, enclosures;
     bool tiffSupport = false;
     QStringList extensions;
+    int extensionLoads = 0;
     QStringList printed;
     std::function<bool(const QString &, bool)> printDocument;
     std::function<QString(const QString &)> renderDocument;

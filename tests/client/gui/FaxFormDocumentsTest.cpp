@@ -203,8 +203,10 @@ TEST_F(FaxFormDocumentsTest, ServerConversionListsOnlyAnnouncedTypes)
         ASSERT_TRUE(writeFile(user + name, "content"));
         files << user + name;
     }
+    const int loads = host.extensionLoads;
     EXPECT_TRUE(drop(form, files));
     ASSERT_EQ(captions(form), (QStringList{"a.pdf", "b.rtf"}));
+    EXPECT_EQ(host.extensionLoads, loads) << "the fax server is asked when the form is prepared, not per file";
 
     // a name already listed keeps its entry, from wherever it comes
     QDir().mkpath(user + "other");
