@@ -7,10 +7,12 @@
 #include "documents/capture/ScanEngineLog.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/ipc/LocalFrameClient.h"
+#include "platform/printing/PrintQueue.h"
 #include "platform/system/ProcessRunner.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeClientServices.h"
 #include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/PrivateCups.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/TestPdf.h"
 
@@ -143,6 +145,32 @@ TEST_F(CaptureEndToEndTest, PrintFileOpensAComposeFormWithTheCapturedPages)
     const QStringList attached = forms.first()->GetAttachmentFileList();
     ASSERT_EQ(attached.size(), 1);
     EXPECT_EQ(attached.first(), work + "Offer.tif");
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
+    EXPECT_TRUE(forms.first()->isVisible());
+}
+
+TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
+{
+    qvtest::PrivateCups cups(*m_sandbox);
+    const QString why = cups.Start();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QString error;
+    ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(), error)) << error.toStdString();
+    // The printer is looked up again now that its queue exists, as after the installer switch.
+    ASSERT_TRUE(controller->PrinterInit(false));
+    const QString pdf = m_sandbox->path("Quote.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {"Quote", "Terms"}));
+    // Another program prints: nobody in the client waits for this job.
+    const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", pdf}, 30000);
+    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !composeForms().isEmpty(); }, 60000))
+        << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
+    const QList<TFaxForm *> forms = composeForms();
+    ASSERT_EQ(forms.size(), 1);
+    const QStringList attached = forms.first()->GetAttachmentFileList();
+    ASSERT_EQ(attached.size(), 1);
+    EXPECT_EQ(attached.first(), work + "Quote.tif");
     EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
     EXPECT_TRUE(forms.first()->isVisible());
 }
