@@ -137,16 +137,31 @@ TEST_F(CaptureEndToEndTest, MassFaxWithAPdfIsConvertedByTheClient)
 
 TEST_F(CaptureEndToEndTest, PrintFileOpensAComposeFormWithTheCapturedPages)
 {
+    // A PDF goes to Ghostscript as it is; an RTF document goes through LibreOffice first.
     const QString pdf = m_sandbox->path("Offer.pdf");
     ASSERT_TRUE(qvtest::writeTextPdf(pdf, {"Offer", "Prices"}));
-    form->PrintFile(pdf);
-    const QList<TFaxForm *> forms = composeForms();
-    ASSERT_EQ(forms.size(), 1) << dialogs->shown.join('\n').toStdString();
-    const QStringList attached = forms.first()->GetAttachmentFileList();
-    ASSERT_EQ(attached.size(), 1);
-    EXPECT_EQ(attached.first(), work + "Offer.tif");
-    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
-    EXPECT_TRUE(forms.first()->isVisible());
+    const QString rtf = m_sandbox->path("Letter.rtf");
+    ASSERT_TRUE(qvtest::writeFile(rtf, "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\pard Letter\\par"
+                                       "\\page Terms\\par}"));
+    const struct
+    {
+        QString document;
+        QString tiff;
+    } cases[] = {{pdf, work + "Offer.tif"}, {rtf, work + "Letter.tif"}};
+    for (const auto &c : cases) {
+        const qsizetype before = composeForms().size();
+        form->PrintFile(c.document);
+        const QList<TFaxForm *> forms = composeForms();
+        ASSERT_EQ(forms.size(), before + 1) << c.document.toStdString() << dialogs->shown.join('\n').toStdString();
+        const QStringList attached = forms.last()->GetAttachmentFileList();
+        ASSERT_EQ(attached.size(), 1);
+        EXPECT_EQ(attached.first(), c.tiff);
+        EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
+        const TProcessResult info = TProcessRunner::Run("tiffinfo", {attached.first()}, 30000);
+        EXPECT_EQ(info.standardOutput.count("Compression Scheme: CCITT Group 4"), 2) << c.document.toStdString();
+        EXPECT_EQ(info.standardOutput.count("Image Width: 1728 "), 2) << c.document.toStdString();
+        EXPECT_TRUE(forms.last()->isVisible());
+    }
 }
 
 TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
