@@ -427,6 +427,11 @@ bool TTIFFConversion::PrepareBmpListFax(const QStringList &bmpList, double yReso
     const int targetWidth = qRound(width * xResolution);
     const int targetHeight = qRound(height * yResolution);
     for (const QString &name : bmpList) {
+        // An upright page drawn at the fax size is left as it is, known from its header alone.
+        if (TBmpRowReader header; header.Open(name) && header.Width() == targetWidth &&
+                                  qint64(header.Height()) * (isLowResolution ? 2 : 1) >= header.Width() &&
+                                  std::abs(header.Height() - targetHeight) <= kFitTolerance)
+            continue;
         QImage page = TBitmapFile::Load(name);
         if (page.isNull())
             return false;

@@ -48,13 +48,16 @@ TEST_F(CaptureRenderTest, TwoPagePdfBecomesJpegPagesTextsAndOneAnnouncement)
 
     TIFF *tiff = TIFFOpen(QFile::encodeName(job.tiffPath).constData(), "r");
     ASSERT_NE(tiff, nullptr);
-    uint32_t width = 0;
+    uint32_t width = 0, height = 0;
     uint16_t samples = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFClose(tiff);
     EXPECT_EQ(samples, 3);
-    EXPECT_NEAR(int(width), 1687, 2); // A4 across at 204 dpi
+    // Drawn onto the fax page itself, the A4 page fitted inside.
+    EXPECT_EQ(width, 1728u);
+    EXPECT_EQ(height, 2200u);
 
     // One text section per page, each ended by a form feed.
     const QStringList sections = QString::fromUtf8(qvtest::readFile(job.tagsPath)).split(QLatin1Char('\f'));
