@@ -14,7 +14,11 @@
 #include <tiffio.h>
 
 #include <cctype>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -84,6 +88,9 @@ QString TCaptureRenderer::SpoolFolder(const QString &userTempFolder)
 }
 
 namespace {
+
+// No fax page comes near this; a broken header must not ask for more.
+constexpr qint64 MaxPageBytes = 256LL * 1024 * 1024;
 
 // Ghostscript's standard output, read as it comes, with one deadline for the whole job.
 class TPipeReader
@@ -156,6 +163,97 @@ void setColourPageTags(TIFF *out, uint32_t width, uint32_t height)
     TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
 }
 
+struct TRawPage
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<char> pixels; // RGB rows, top row first
+};
+
+// Writes the pages into the JPEG TIFF on a thread of its own, so that Ghostscript draws the next
+// page meanwhile; at most two pages wait their turn.
+class TPageEncoder
+{
+public:
+    explicit TPageEncoder(TIFF *out) : m_out(out), m_thread([this] { run(); }) {}
+    ~TPageEncoder() { Finish(); }
+    TPageEncoder(const TPageEncoder &) = delete;
+    TPageEncoder &operator=(const TPageEncoder &) = delete;
+
+    // False once a page could not be written.
+    bool Add(TRawPage page)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.size() < 2 || m_failed; });
+        if (m_failed)
+            return false;
+        m_queue.push_back(std::move(page));
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Waits until the pages handed in are written: their number, or -1 with `error` set.
+    int Finish(QString *error = nullptr)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_failed && error)
+            *error = m_error;
+        return m_failed ? -1 : m_written;
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            TRawPage page;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
+                if (m_queue.empty())
+                    return;
+                page = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_changed.notify_all();
+            }
+            const bool ok = write(page);
+            const std::lock_guard lock(m_mutex);
+            if (!ok) {
+                m_failed = true;
+                m_error = QStringLiteral("page %1 cannot be written").arg(m_written + 1);
+                m_changed.notify_all();
+                return;
+            }
+            ++m_written;
+        }
+    }
+
+    bool write(TRawPage &page)
+    {
+        setColourPageTags(m_out, page.width, page.height);
+        const size_t rowBytes = size_t(page.width) * 3;
+        for (uint32_t y = 0; y < page.height; ++y)
+            if (TIFFWriteScanline(m_out, page.pixels.data() + y * rowBytes, y) < 0)
+                return false;
+        return TIFFWriteDirectory(m_out) != 0;
+    }
+
+    TIFF *m_out;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<TRawPage> m_queue;
+    bool m_done = false;
+    bool m_failed = false;
+    int m_written = 0;
+    QString m_error;
+    std::thread m_thread; // last: starts once the rest is ready
+};
+
 } // namespace
 
 int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QString &error)
@@ -193,33 +291,30 @@ int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QSt
         return -1;
     }
     TPipeReader reader(gs, deadline);
-    std::vector<char> row;
-    int pages = 0;
-    for (;;) {
+    TPageEncoder encoder(out.get());
+    for (int page = 1;; ++page) {
         char magic[2] = {};
         if (!reader.Read(magic, 1))
             break; // the last page was the last
-        quint32 width = 0, height = 0, depth = 0;
-        if (!reader.Read(magic + 1, 1) || magic[0] != 'P' || magic[1] != '6' || !reader.Number(width) ||
-            !reader.Number(height) || !reader.Number(depth) || depth != 255 || width == 0 || height == 0 ||
-            width > 65535 || height > 65535) {
-            error = QStringLiteral("page %1 cannot be read from Ghostscript").arg(pages + 1);
+        TRawPage raw;
+        quint32 depth = 0;
+        if (!reader.Read(magic + 1, 1) || magic[0] != 'P' || magic[1] != '6' || !reader.Number(raw.width) ||
+            !reader.Number(raw.height) || !reader.Number(depth) || depth != 255 || raw.width == 0 || raw.height == 0 ||
+            qint64(raw.width) * raw.height * 3 > MaxPageBytes) {
+            error = QStringLiteral("page %1 cannot be read from Ghostscript").arg(page);
             return -1;
         }
-        setColourPageTags(out.get(), width, height);
-        row.resize(size_t(width) * 3);
-        for (uint32_t y = 0; y < height; ++y) {
-            if (!reader.Read(row.data(), qint64(row.size())) || TIFFWriteScanline(out.get(), row.data(), y) < 0) {
-                error = QStringLiteral("page %1 row %2 cannot be copied").arg(pages + 1).arg(y);
-                return -1;
-            }
-        }
-        if (!TIFFWriteDirectory(out.get())) {
-            error = QStringLiteral("page %1 cannot be written").arg(pages + 1);
+        raw.pixels.resize(size_t(raw.width) * raw.height * 3);
+        if (!reader.Read(raw.pixels.data(), qint64(raw.pixels.size()))) {
+            error = QStringLiteral("page %1 ends early").arg(page);
             return -1;
         }
-        ++pages;
+        if (!encoder.Add(std::move(raw)))
+            break;
     }
+    const int pages = encoder.Finish(&error);
+    if (pages < 0)
+        return -1;
     // Finished already when its output ended, which waitForFinished() counts as a failure.
     if (gs.state() != QProcess::NotRunning)
         gs.waitForFinished(int(deadline.remainingTime()));
