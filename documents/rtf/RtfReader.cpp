@@ -1,6 +1,7 @@
 #include "documents/rtf/RtfReader.h"
 
 #include "documents/rtf/RichTextProperty.h"
+#include "documents/rtf/RtfHeadersFooters.h"
 #include "documents/rtf/RtfWriter.h"
 
 #include <QColor>
@@ -24,7 +25,17 @@ constexpr int kMaxDepth = 512;
 constexpr int kMaxTableCells = 4096;
 constexpr qsizetype kMaxPictureBytes = 64 * 1024 * 1024;
 
-enum class Destination { Body, Skip, FontTable, ColourTable, Picture, FieldInstruction, ListTable, ListOverride };
+enum class Destination {
+    Body,
+    Skip,
+    FontTable,
+    ColourTable,
+    Picture,
+    FieldInstruction,
+    ListTable,
+    ListOverride,
+    DocumentVariable
+};
 
 enum class PictureKind { None, Png, Jpeg, Dib, Meta };
 
@@ -128,17 +139,52 @@ public:
         m_cursor.beginEditBlock();
         m_stack.append(State());
         m_pos = 0;
+        Loop();
+        m_cursor.endEditBlock();
+    }
+
+    // Reads a header or footer group from `begin` (after its destination word) up to and with
+    // its closing brace into the cursor's document, with the fonts, colours and lists of the
+    // reader that met it. Returns where reading stopped.
+    qsizetype RunGroup(const Reader &outer, qsizetype begin, const State &state)
+    {
+        m_fonts = outer.m_fonts;
+        m_colours = outer.m_colours;
+        m_codePage = outer.m_codePage;
+        m_listFormats = outer.m_listFormats;
+        m_overrides = outer.m_overrides;
+        m_depth = outer.m_depth + int(outer.m_stack.size());
+        State body = state;
+        body.destination = Destination::Body;
+        body.fieldGroup = false;
+        body.inTable = false;
+        body.mergeField.clear();
+        body.href.clear();
+        m_stack = {body, body};
+        m_pos = begin;
+        m_cursor.beginEditBlock();
+        Loop();
+        m_cursor.endEditBlock();
+        return m_pos;
+    }
+
+private:
+    void Loop()
+    {
         while (m_pos < m_data.size()) {
             const char c = m_data[m_pos];
             if (c == '{') {
                 ++m_pos;
                 FlushText();
-                if (m_stack.size() >= kMaxDepth) {
+                if (m_depth + m_stack.size() >= kMaxDepth) {
                     SkipGroup();
                     continue;
                 }
                 m_stack.append(m_stack.last());
                 m_stack.last().fieldGroup = false;
+                // Each inner group of a document variable holds its name, then its value.
+                if (m_stack.last().destination == Destination::DocumentVariable)
+                    m_variableParts.append(QString());
                 m_groupStart = true;
                 continue;
             }
@@ -166,10 +212,8 @@ public:
             EndGroup();
         if (m_paragraphOpen || !m_table)
             EndParagraph(false);
-        m_cursor.endEditBlock();
     }
 
-private:
     State &Top() { return m_stack.last(); }
 
     void SkipGroup()
@@ -211,6 +255,7 @@ private:
         case Destination::Body:
         case Destination::FieldInstruction:
         case Destination::FontTable:
+        case Destination::DocumentVariable:
             if (byte >= 0x20 || byte == '\t')
                 m_bytes += char(byte);
             break;
@@ -285,6 +330,11 @@ private:
             InsertText(text);
         } else if (s.destination == Destination::FieldInstruction) {
             m_instruction += text;
+        } else if (s.destination == Destination::DocumentVariable) {
+            if (m_variableParts.isEmpty())
+                m_variableParts.append(QString());
+            if (m_variableParts.last().size() < 65536)
+                m_variableParts.last() += text;
         } else if (s.destination == Destination::FontTable) {
             for (const QChar ch : text) {
                 if (ch == QLatin1Char(';')) {
@@ -554,6 +604,13 @@ private:
                 m_levelSeen = false;
             }
             break;
+        case Destination::DocumentVariable:
+            if (!m_stack.isEmpty() && m_stack.last().destination != Destination::DocumentVariable) {
+                if (m_variableParts.size() >= 2 && !m_variableParts[0].trimmed().isEmpty())
+                    RichTextProperty::SetDocumentVariable(m_document, m_variableParts[0].trimmed(), m_variableParts[1]);
+                m_variableParts.clear();
+            }
+            break;
         case Destination::ListOverride:
             if (m_overrideLs != 0)
                 m_overrides.insert(m_overrideLs, m_overrideList);
@@ -666,26 +723,57 @@ private:
 
     bool StartDestination(const QByteArray &word, bool starred)
     {
-        static const QList<QByteArray> skipped = {"info",         "stylesheet", "header",
-                                                  "headerl",      "headerr",    "headerf",
-                                                  "footer",       "footerl",    "footerr",
-                                                  "footerf",      "footnote",   "pntext",
-                                                  "pntxta",       "pntxtb",     "pn",
-                                                  "listtext",     "xe",         "tc",
-                                                  "txe",          "rxe",        "annotation",
-                                                  "atnid",        "atnauthor",  "bkmkstart",
-                                                  "bkmkend",      "themedata",  "colorschememapping",
-                                                  "latentstyles", "datastore",  "rsidtbl",
-                                                  "generator",    "filetbl",    "revtbl",
-                                                  "objdata",      "nonshppict", "shp",
-                                                  "shpinst",      "sp",         "sn",
-                                                  "sv",           "object",     "fldtype",
-                                                  "userprops",    "docvar",     "xmlnstbl",
-                                                  "mmathPr",      "pgdsctbl",   "template",
-                                                  "comment",      "author",     "title",
-                                                  "subject",      "keywords",   "operator",
-                                                  "do",           "falt",       "panose",
-                                                  "fontemb",      "fontfile",   "blipuid",
+        static const QList<QByteArray> skipped = {"info",
+                                                  "stylesheet",
+                                                  "footnote",
+                                                  "pntext",
+                                                  "pntxta",
+                                                  "pntxtb",
+                                                  "pn",
+                                                  "listtext",
+                                                  "xe",
+                                                  "tc",
+                                                  "txe",
+                                                  "rxe",
+                                                  "annotation",
+                                                  "atnid",
+                                                  "atnauthor",
+                                                  "bkmkstart",
+                                                  "bkmkend",
+                                                  "themedata",
+                                                  "colorschememapping",
+                                                  "latentstyles",
+                                                  "datastore",
+                                                  "rsidtbl",
+                                                  "generator",
+                                                  "filetbl",
+                                                  "revtbl",
+                                                  "objdata",
+                                                  "nonshppict",
+                                                  "shp",
+                                                  "shpinst",
+                                                  "sp",
+                                                  "sn",
+                                                  "sv",
+                                                  "object",
+                                                  "fldtype",
+                                                  "userprops",
+                                                  "xmlnstbl",
+                                                  "mmathPr",
+                                                  "pgdsctbl",
+                                                  "template",
+                                                  "comment",
+                                                  "author",
+                                                  "title",
+                                                  "subject",
+                                                  "keywords",
+                                                  "operator",
+                                                  "do",
+                                                  "falt",
+                                                  "panose",
+                                                  "fontemb",
+                                                  "fontfile",
+                                                  "blipuid",
                                                   "wgrffmtfilter"};
         State &s = Top();
         if (word == "fonttbl") {
@@ -713,6 +801,17 @@ private:
         }
         if (word == "fldrslt" || word == "shppict")
             return true;
+        if (word == "docvar") {
+            s.destination = m_readsWholeDocument && m_depth == 0 && s.destination == Destination::Body
+                                ? Destination::DocumentVariable
+                                : Destination::Skip;
+            m_variableParts.clear();
+            return true;
+        }
+        if (TRtfHeadersFooters::Kinds().contains(QLatin1String(word))) {
+            HeaderFooter(QString::fromLatin1(word));
+            return true;
+        }
         if (word == "field") {
             s.fieldGroup = true;
             return true;
@@ -734,6 +833,27 @@ private:
             return true;
         }
         return false;
+    }
+
+    // A header or footer of the document being read goes into its own document; one met while
+    // inserting into another document, or inside a header, is left out.
+    void HeaderFooter(const QString &kind)
+    {
+        State &s = Top();
+        if (!m_readsWholeDocument || m_depth > 0 || s.destination != Destination::Body) {
+            s.destination = Destination::Skip;
+            return;
+        }
+        // A later group of the same kind replaces an earlier one, as in other readers.
+        delete TRtfHeadersFooters::Find(*m_document, kind);
+        QTextDocument *part = TRtfHeadersFooters::Ensure(m_document, kind);
+        QTextCursor cursor(part);
+        Reader inner(m_data, cursor);
+        m_pos = inner.RunGroup(*this, m_pos, s);
+        // The inner reader took the group's closing brace.
+        m_stack.removeLast();
+        m_groupStart = false;
+        m_skipFallback = 0;
     }
 
     void Word(const QByteArray &word, bool hasParam, int param)
@@ -758,7 +878,7 @@ private:
         if (word == "u" && hasParam) {
             FlushBytesIfNeeded();
             if (s.destination == Destination::Body || s.destination == Destination::FieldInstruction ||
-                s.destination == Destination::FontTable)
+                s.destination == Destination::FontTable || s.destination == Destination::DocumentVariable)
                 AppendUnicode(char16_t(param < 0 ? param + 65536 : param));
             m_skipFallback = s.uc;
             return;
@@ -986,6 +1106,7 @@ private:
     int m_nibble = -1;
     int m_pictures = 0;
     QString m_instruction;
+    QStringList m_variableParts;
     QMap<int, int> m_listFormats;
     QMap<int, int> m_overrides;
     int m_listId = 0, m_levelFormat = 23;
@@ -998,6 +1119,11 @@ private:
     bool m_cellPlaced = false;
     bool m_paragraphOpen = false;
     QTextBlock m_openedBlock;
+    // Groups open around this reader's data when it reads a header or footer.
+    int m_depth = 0;
+
+public:
+    bool m_readsWholeDocument = false;
 };
 } // namespace
 
@@ -1033,7 +1159,10 @@ bool TRtfReader::Read(const QByteArray &rtf, QTextDocument *document, QString *e
         return false;
     }
     document->clear();
+    TRtfHeadersFooters::Clear(document);
     QTextCursor cursor(document);
-    Reader(rtf, cursor).Run();
+    Reader reader(rtf, cursor);
+    reader.m_readsWholeDocument = true;
+    reader.Run();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "documents/rtf/RtfWriter.h"
 
 #include "documents/rtf/RichTextProperty.h"
+#include "documents/rtf/RtfHeadersFooters.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -52,9 +53,26 @@ public:
 
     QByteArray Run(QSizeF pageTwips)
     {
-        Collect(m_document.rootFrame());
+        Collect(m_document);
+        QList<QPair<QString, const QTextDocument *>> parts;
+        for (const QString &kind : TRtfHeadersFooters::Kinds())
+            if (const QTextDocument *part = TRtfHeadersFooters::Find(m_document, kind)) {
+                parts.append({kind, part});
+                Collect(*part);
+            }
         QByteArray body;
         WriteFrame(m_document.rootFrame(), body);
+        QByteArray pageParts;
+        bool titlePage = false, facingPages = false;
+        for (const auto &[kind, part] : parts) {
+            titlePage = titlePage || kind.endsWith(QLatin1Char('f'));
+            facingPages = facingPages || kind.endsWith(QLatin1Char('l')) || kind.endsWith(QLatin1Char('r'));
+            m_source = part;
+            pageParts += "{\\" + kind.toLatin1() + " ";
+            WriteFrame(part->rootFrame(), pageParts);
+            pageParts += "}\r\n";
+        }
+        m_source = &m_document;
 
         QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1";
         out += "{\\fonttbl";
@@ -81,9 +99,19 @@ public:
                        QByteArray::number(i + 1) + "}";
             out += "}\r\n";
         }
+        const QVariantMap variables = RichTextProperty::DocumentVariablesOf(m_document);
+        for (auto it = variables.constBegin(); it != variables.constEnd(); ++it)
+            out += "{\\*\\docvar {" + Text(it.key()) + "}{" + Text(it.value().toString()) + "}}\r\n";
         const int width = int(pageTwips.width()), height = int(pageTwips.height());
         out += "\\paperw" + QByteArray::number(width) + "\\paperh" + QByteArray::number(height);
-        out += "\\margl1134\\margr1134\\margt1134\\margb1134\r\n";
+        out += "\\margl1134\\margr1134\\margt1134\\margb1134";
+        // First-page and left/right headers count only with these switches.
+        if (facingPages)
+            out += "\\facingp";
+        if (titlePage)
+            out += "\\titlepg";
+        out += "\r\n";
+        out += pageParts;
         out += body;
         out += "}\r\n";
         return out;
@@ -109,14 +137,13 @@ private:
         return int(m_colours.size());
     }
 
-    void Collect(QTextFrame *frame)
+    void Collect(const QTextDocument &document)
     {
         FontIndex(m_document.defaultFont().family());
-        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
             if (QTextList *list = block.textList(); list && !m_lists.contains(list))
                 m_lists.append(list);
         }
-        Q_UNUSED(frame);
     }
 
 public:
@@ -196,7 +223,7 @@ public:
 
     QByteArray Picture(const QTextImageFormat &format)
     {
-        const QVariant resource = m_document.resource(QTextDocument::ImageResource, QUrl(format.name()));
+        const QVariant resource = m_source->resource(QTextDocument::ImageResource, QUrl(format.name()));
         QImage image;
         if (resource.canConvert<QImage>())
             image = resource.value<QImage>();
@@ -338,6 +365,8 @@ public:
     }
 
     const QTextDocument &m_document;
+    // The document whose blocks are being written: the body, or one of its headers and footers.
+    const QTextDocument *m_source = &m_document;
     int m_fontBase = 0;
     int m_colourBase = 1;
     QStringList m_fonts;

@@ -10,7 +10,8 @@ class QTextDocument;
 
 // Writes a QTextDocument as RTF 1 (code page 1252, every other character as \uN with a
 // fallback). Merge fields (RichTextProperty::MergeFieldName) become MERGEFIELD fields and
-// anchors HYPERLINK fields; pictures are written as PNG.
+// anchors HYPERLINK fields; pictures are written as PNG. Headers and footers
+// (TRtfHeadersFooters) and document variables (RichTextProperty::DocumentVariables) go along.
 class TRtfWriter
 {
 public:

@@ -112,6 +112,9 @@ int main(int argc, char *argv[])
     rich.NewFax(nullptr, false, false);
     rich.show();
     auto *editor = rich.findChild<TRichTextEditor *>();
+    ok &= SnapshotArgs::Save(rich, out + "/compose-rich-empty.png");
+    // typing would have cleared the grey hint on entering the editor
+    editor->ClearPlaceholder();
     QTextCursor cursor = editor->editor()->textCursor();
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);

@@ -1,8 +1,10 @@
 #include "client/gui/compose/FaxBodyEditors.h"
 
+#include "client/gui/compose/RichTextEditor.h"
 #include "documents/rtf/RtfWriter.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QFile>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -24,6 +26,17 @@ const QColor kPlaceholderGrey(0x97, 0x99, 0x9A);
 TFaxBodyEditors::TFaxBodyEditors(QWidget *plainPanel, QPlainTextEdit *memo, QWidget *richPanel, QTextEdit *rich)
     : m_plainPanel(plainPanel), m_memo(memo), m_richPanel(richPanel), m_rich(rich)
 {
+    // the editors still select the word under a double click
+    m_memo->viewport()->installEventFilter(this);
+    m_rich->viewport()->installEventFilter(this);
+}
+
+bool TFaxBodyEditors::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == m_memo->viewport() || watched == m_rich->viewport()))
+        emit doubleClicked();
+    return QObject::eventFilter(watched, event);
 }
 
 bool TFaxBodyEditors::RichShowing() const { return !m_richPanel->isHidden(); }
@@ -31,11 +44,15 @@ bool TFaxBodyEditors::RichShowing() const { return !m_richPanel->isHidden(); }
 void TFaxBodyEditors::ApplyBodyTextStyle(int style, const QString &placeholder)
 {
     m_memo->setPlaceholderText(placeholder);
-    m_rich->setPlaceholderText(placeholder);
+    TRichTextEditor *richEditor = TRichTextEditor::Of(m_rich);
+    if (!richEditor)
+        m_rich->setPlaceholderText(placeholder);
     if (style == 1 && !RichShowing()) {
         const QString memoText = m_memo->toPlainText();
         m_plainPanel->hide();
         m_richPanel->show();
+        if (richEditor)
+            richEditor->ClearPlaceholder();
         if (ShowsOnly(memoText, placeholder))
             m_rich->clear();
         else
@@ -49,6 +66,9 @@ void TFaxBodyEditors::ApplyBodyTextStyle(int style, const QString &placeholder)
         else
             m_memo->setPlainText(QString(richText).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     }
+    // the rich editor's grey hint is document text in its own colour
+    if (richEditor)
+        richEditor->SetPlaceholder(placeholder);
 }
 
 bool TFaxBodyEditors::RichEmpty(const QString &placeholder) const
@@ -80,6 +100,8 @@ void TFaxBodyEditors::SetRichNoCoverSheet(bool noCoverSheet, bool readOnly, cons
     } else if (!noBodyText.isEmpty() && richText.toUpper().contains(noBodyText.toUpper())) {
         m_rich->clear();
         m_rich->setTextColor(m_rich->palette().color(QPalette::Text));
+        if (TRichTextEditor *richEditor = TRichTextEditor::Of(m_rich))
+            richEditor->ApplyPlaceholder();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 class QPlainTextEdit;
@@ -9,8 +10,10 @@ class QWidget;
 
 // The two body editors of the compose window, the plain memo and the rich-text editor, of
 // which the setting FaxBodyTextStyle shows one (0 plain, 1 rich text).
-class TFaxBodyEditors
+class TFaxBodyEditors : public QObject
 {
+    Q_OBJECT
+
 public:
     TFaxBodyEditors(QWidget *plainPanel, QPlainTextEdit *memo, QWidget *richPanel, QTextEdit *rich);
 
@@ -28,6 +31,13 @@ public:
 
     // The document's text without object characters (pictures), lines ended CR LF.
     static QString PlainText(const QTextDocument &document);
+
+signals:
+    // A double click in either editor, which counts as one on the form.
+    void doubleClicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *m_plainPanel;

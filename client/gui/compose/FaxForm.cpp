@@ -95,6 +95,7 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
     ui.Build(this);
     _recipientsEntry = std::make_unique<TRecipientsEntry>(*this);
     _bodyEditors = std::make_unique<TFaxBodyEditors>(ui.UpnlFaxTextNormal, ui.UmTxtFax, ui.UpnlFaxTextRTF, ui.RETxtFax);
+    connect(_bodyEditors.get(), &TFaxBodyEditors::doubleClicked, this, &TFaxForm::closeFloatingPanels);
     connectHandlers();
 
     // FormCreate

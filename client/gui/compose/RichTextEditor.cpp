@@ -3,11 +3,14 @@
 #include "documents/rtf/RichTextProperty.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFontComboBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QTextBlock>
@@ -23,6 +26,10 @@ namespace {
 const QColor kFieldAtCaret(0xFF, 0xFF, 0xA0);        // 10551295
 const QColor kParagraphUnderMouse(0xA0, 0xFF, 0xFF); // 16777120
 const QString kSignatureField = QStringLiteral("signature");
+const QColor kPlaceholderGrey(0x97, 0x99, 0x9A); // 10131863
+// The merge databases the editor offers, kept in the document like the editor component did.
+const QString kDatabasesVariable = QStringLiteral("Databases");
+const QString kDatabases = QStringLiteral("DATA,LOOP10,LOOP100");
 
 QString FieldOfCharacter(const QTextDocument &document, int position)
 {
@@ -42,6 +49,13 @@ TRichTextEditor::TRichTextEditor(QWidget *parent, bool withSignatureButton) : QW
     layout->setSpacing(0);
     WPToolBarFormat = new QToolBar(this);
     WPToolBarFormat->setObjectName(QStringLiteral("WPToolBarFormat"));
+    m_editBar = new QToolBar(this);
+    m_editBar->setObjectName(QStringLiteral("WPToolBarEdit"));
+    m_bars = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_bars->setContentsMargins(0, 0, 0, 0);
+    m_bars->setSpacing(0);
+    m_bars->addWidget(WPToolBarFormat);
+    m_bars->addWidget(m_editBar, 1);
     RETxtFax = new QTextEdit(this);
     RETxtFax->setObjectName(QStringLiteral("RETxtFax"));
     RETxtFax->setAcceptRichText(true);
@@ -49,9 +63,10 @@ TRichTextEditor::TRichTextEditor(QWidget *parent, bool withSignatureButton) : QW
     RETxtFax->viewport()->setMouseTracking(true);
     RETxtFax->installEventFilter(this);
     RETxtFax->viewport()->installEventFilter(this);
-    layout->addWidget(WPToolBarFormat);
+    layout->addLayout(m_bars);
     layout->addWidget(RETxtFax, 1);
     buildToolBar(withSignatureButton);
+    RichTextProperty::SetDocumentVariable(RETxtFax->document(), kDatabasesVariable, kDatabases);
 
     PickPanel = new QWidget(RETxtFax);
     PickPanel->setObjectName(QStringLiteral("PickPanel"));
@@ -129,7 +144,7 @@ void TRichTextEditor::buildToolBar(bool withSignatureButton)
         const Qt::Alignment alignment = alignments[i].second;
         connect(action, &QAction::triggered, this, [this, alignment] { RETxtFax->setAlignment(alignment); });
     }
-    bar->addSeparator();
+    bar = m_editBar;
     QAction *undo = bar->addAction(QStringLiteral("\u21B6"));
     undo->setObjectName(QStringLiteral("actUndo"));
     undo->setEnabled(false);
@@ -170,6 +185,19 @@ void TRichTextEditor::buildToolBar(bool withSignatureButton)
     previous->setObjectName(QStringLiteral("actPreviousLevel"));
     connect(previous, &QAction::triggered, this, [this] { changeListLevel(-1); });
     bar->addSeparator();
+    btnInsertField = new QToolButton(bar);
+    btnInsertField->setObjectName(QStringLiteral("btnInsertField"));
+    btnInsertField->setText(QStringLiteral("\u00AB\u00BB"));
+    btnInsertField->setPopupMode(QToolButton::InstantPopup);
+    pmMergeFields = new QMenu(btnInsertField);
+    pmMergeFields->setObjectName(QStringLiteral("pmMergeFields"));
+    for (const QString &name : MergeFieldNames())
+        pmMergeFields->addAction(name, this, [this, name] {
+            if (!RETxtFax->isReadOnly())
+                InsertMergeField(name);
+        });
+    btnInsertField->setMenu(pmMergeFields);
+    bar->addWidget(btnInsertField);
     btnAddImage = new QToolButton(bar);
     btnAddImage->setObjectName(QStringLiteral("btnAddImage"));
     btnAddImage->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -216,6 +244,7 @@ bool TRichTextEditor::InsertPicture(const QString &file)
     const QImage image(file);
     if (image.isNull())
         return false;
+    ClearPlaceholder();
     const QUrl name(QStringLiteral("picture://%1").arg(file));
     RETxtFax->document()->addResource(QTextDocument::ImageResource, name, image);
     QTextCursor cursor = RETxtFax->textCursor();
@@ -230,8 +259,85 @@ bool TRichTextEditor::InsertPicture(const QString &file)
     return true;
 }
 
+TRichTextEditor *TRichTextEditor::Of(QTextEdit *edit)
+{
+    auto *editor = edit ? qobject_cast<TRichTextEditor *>(edit->parentWidget()) : nullptr;
+    return editor && editor->RETxtFax == edit ? editor : nullptr;
+}
+
+const QStringList &TRichTextEditor::MergeFieldNames()
+{
+    // the values a cover sheet is merged with
+    static const QStringList names = {
+        QStringLiteral("SenderName"),      QStringLiteral("SenderCompany"),     QStringLiteral("SenderTelephone"),
+        QStringLiteral("SenderFax"),       QStringLiteral("SenderEMail"),       QStringLiteral("ReceiverName"),
+        QStringLiteral("ReceiverCompany"), QStringLiteral("ReceiverTelephone"), QStringLiteral("ReceiverFax"),
+        QStringLiteral("Subject"),         QStringLiteral("BodyText"),          QStringLiteral("Pages"),
+        QStringLiteral("CreationTime")};
+    return names;
+}
+
+void TRichTextEditor::SetPlaceholder(const QString &text)
+{
+    ClearPlaceholder();
+    m_placeholder = text;
+    ApplyPlaceholder();
+}
+
+bool TRichTextEditor::ShowsPlaceholder() const
+{
+    return !m_placeholder.isEmpty() &&
+           RETxtFax->document()->toPlainText().compare(m_placeholder, Qt::CaseInsensitive) == 0;
+}
+
+void TRichTextEditor::ApplyPlaceholder()
+{
+    QTextDocument *document = RETxtFax->document();
+    if (m_placeholder.isEmpty() || RETxtFax->hasFocus() || !document->isEmpty())
+        return;
+    PlaceholderEdit([&] {
+        QTextCursor cursor(document);
+        QTextCharFormat grey;
+        grey.setForeground(kPlaceholderGrey);
+        cursor.insertText(m_placeholder, grey);
+    });
+}
+
+void TRichTextEditor::PlaceholderEdit(const std::function<void()> &edit)
+{
+    // Not an edit of the user's: it stays off the undo stack and the modified flag, and the
+    // change handlers, which would count it as one, do not hear of it.
+    QTextDocument *document = RETxtFax->document();
+    const bool modified = document->isModified();
+    {
+        const QSignalBlocker quiet(RETxtFax);
+        document->setUndoRedoEnabled(false);
+        edit();
+        document->setUndoRedoEnabled(true);
+        document->setModified(modified);
+    }
+    if (QAction *undo = m_editBar->findChild<QAction *>(QStringLiteral("actUndo")))
+        undo->setEnabled(false);
+    if (QAction *redo = m_editBar->findChild<QAction *>(QStringLiteral("actRedo")))
+        redo->setEnabled(false);
+}
+
+void TRichTextEditor::ClearPlaceholder()
+{
+    if (!ShowsPlaceholder())
+        return;
+    PlaceholderEdit([this] {
+        QTextCursor cursor(RETxtFax->document());
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setBlockCharFormat(QTextCharFormat());
+        RETxtFax->setCurrentCharFormat(QTextCharFormat());
+    });
+}
+
 void TRichTextEditor::InsertMergeField(const QString &name)
 {
+    ClearPlaceholder();
     QTextCursor cursor = RETxtFax->textCursor();
     QTextCharFormat field = cursor.charFormat();
     field.setProperty(RichTextProperty::MergeFieldName, name);
@@ -264,9 +370,27 @@ bool TRichTextEditor::insideSignatureField(int position) const
     return MergeFieldAt(*RETxtFax->document(), position).compare(kSignatureField, Qt::CaseInsensitive) == 0;
 }
 
+void TRichTextEditor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The tool bar's second half moves below the first when one row would hide items.
+    const int needed = WPToolBarFormat->sizeHint().width() + m_editBar->sizeHint().width();
+    const QBoxLayout::Direction direction = needed <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_bars->direction() != direction)
+        m_bars->setDirection(direction);
+}
+
 bool TRichTextEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == RETxtFax && event->type() == QEvent::KeyPress) {
+    if (watched == RETxtFax && event->type() == QEvent::FocusIn) {
+        if (!RETxtFax->isReadOnly())
+            ClearPlaceholder();
+    } else if (watched == RETxtFax && event->type() == QEvent::FocusOut &&
+               static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+        // the focus is gone only once this event is through; a menu of the editor's own
+        // (merge fields, signatures) does not leave it
+        QTimer::singleShot(0, this, &TRichTextEditor::ApplyPlaceholder);
+    } else if (watched == RETxtFax && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (!key->text().isEmpty() && key->text().at(0).isPrint())
             keepTypingOutOfFields();

@@ -1,5 +1,6 @@
 #include "client/gui/compose/SignatureMenu.h"
 
+#include "client/gui/compose/RichTextEditor.h"
 #include "client/gui/compose/SignatureForm.h"
 #include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/forms/messagebox/MessageBox.h"
@@ -58,6 +59,8 @@ bool TSignatureMenu::InsertSignature(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray rtf = file.readAll();
+    if (TRichTextEditor *editor = TRichTextEditor::Of(m_editor))
+        editor->ClearPlaceholder();
     QTextCursor cursor(m_editor->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertBlock();

@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,23 @@ QString UnrtfText(const QString &path)
     QTextDocument html;
     html.setHtml(QString::fromUtf8(unrtf.readAllStandardOutput()));
     return html.toPlainText();
+}
+
+// LibreOffice's text conversion of an RTF file; empty when LibreOffice is not installed.
+QString LibreOfficeText(const QString &path, const QString &workFolder)
+{
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty())
+        return QString();
+    QProcess office;
+    office.start(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(workFolder + "/profile").toString(),
+                           "--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir", workFolder, path});
+    if (!office.waitForFinished(180000)) {
+        office.kill();
+        office.waitForFinished();
+        return QString();
+    }
+    return QString::fromUtf8(qvtest::readFile(workFolder + "/" + QFileInfo(path).completeBaseName() + ".txt"));
 }
 
 class MailMerge : public ::testing::Test
@@ -131,6 +151,23 @@ TEST_F(MailMerge, ARichBodyKeepsItsFormatting)
             EXPECT_EQ(it.fragment().charFormat().foreground().color(), QColor(0, 0, 255));
         }
     EXPECT_TRUE(UnrtfText(target).contains("Bold red body"));
+}
+
+TEST_F(MailMerge, LibreOfficeShowsTheValues)
+{
+    if (QStandardPaths::findExecutable("soffice").isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString bodyFile = dir.filePath("outBody.rtf");
+    ASSERT_TRUE(WriteFile(bodyFile, "{\\rtf1{\\fonttbl{\\f0 Courier;}}\\f0 {\\b Bold} body\\par second}"));
+    const TStringWrapper richBody(bodyFile, true);
+    fields.last().second = &richBody;
+    const QString target = dir.filePath("merged.rtf");
+    ASSERT_EQ(FillRtfTemplate(templateFile, &fields, target), target);
+    const QString text = LibreOfficeText(target, dir.filePath("office"));
+    for (const char *expected :
+         {"Cover sheet from Łukasz Miller to Zoë Ångström", "Pages: 3, unknown: [],", "Bold body", "second"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << qPrintable(text);
+    EXPECT_FALSE(text.contains("<<Sender")) << qPrintable(text);
 }
 
 // A plain body that happens to name a file is text: the file is not merged.

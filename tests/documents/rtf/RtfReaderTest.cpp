@@ -1,7 +1,9 @@
 #include "documents/rtf/RtfReader.h"
 #include "documents/rtf/RichTextProperty.h"
+#include "documents/rtf/RtfHeadersFooters.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -202,6 +204,64 @@ TEST(RtfReader, InsertsAtTheCursorWithoutClearing)
     EXPECT_EQ(cursor.position(), document.characterCount() - 1);
 }
 
+QString PartText(const QTextDocument &document, const QString &kind)
+{
+    const QTextDocument *part = TRtfHeadersFooters::Find(document, kind);
+    return part ? part->toPlainText() : QStringLiteral("<none>");
+}
+
+// Headers and footers as other writers place them: after the section set-up, with their own
+// paragraph marks, fonts from the document's table, and fields.
+TEST(RtfReader, HeadersAndFootersAreKeptApartFromTheBody)
+{
+    QTextDocument document;
+    ASSERT_TRUE(TRtfReader::Read("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset238 Arial CE;}}"
+                                 "{\\colortbl;\\red0\\green0\\blue255;}\\titlepg\\facingp"
+                                 "{\\header \\pard\\plain\\qr {\\f1\\cf1 \\'a3\\'f3d\\'9f} "
+                                 "{\\field{\\*\\fldinst { PAGE }}{\\fldrslt 1}}\\par}"
+                                 "{\\footer \\pard\\plain old foot\\par}"
+                                 "{\\headerf \\pard First{\\header nested}\\par}"
+                                 "{\\footerr \\pard\\plain right {\\b foot}\\par}"
+                                 "{\\*\\footerl \\pard\\plain left \\u8364?\\par}"
+                                 "{\\footer \\pard\\plain new foot\\par}"
+                                 "\\pard\\plain Body {\\b text}\\par}",
+                                 &document));
+    EXPECT_EQ(document.toPlainText(), "Body text\n");
+    // A paragraph mark ends a header's last paragraph, as in the body.
+    EXPECT_EQ(PartText(document, "header"), QString::fromUtf8("Łódź 1\n"));
+    EXPECT_EQ(PartText(document, "headerf"), "First\n") << "a header inside a header is not read";
+    EXPECT_EQ(PartText(document, "footer"), "new foot\n") << "a later footer replaces an earlier";
+    EXPECT_EQ(PartText(document, "footerl"), QString::fromUtf8("left €\n"));
+    EXPECT_EQ(PartText(document, "footerr"), "right foot\n");
+    EXPECT_EQ(PartText(document, "headerl"), "<none>");
+
+    const QTextDocument *header = TRtfHeadersFooters::Find(document, "header");
+    ASSERT_NE(header, nullptr);
+    const QTextCharFormat city = header->begin().begin().fragment().charFormat();
+    EXPECT_EQ(city.foreground().color(), QColor(0, 0, 255));
+    EXPECT_EQ(city.fontFamilies().toStringList().value(0), "Arial CE");
+    EXPECT_EQ(header->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+
+    // Reading another document drops them.
+    ASSERT_TRUE(TRtfReader::Read("{\\rtf1 plain}", &document));
+    for (const QString &kind : TRtfHeadersFooters::Kinds())
+        EXPECT_EQ(TRtfHeadersFooters::Find(document, kind), nullptr) << qPrintable(kind);
+}
+
+// Inserting a signature takes its body only: the host's page set-up stays as it is.
+TEST(RtfReader, InsertingLeavesHeadersAndFootersOut)
+{
+    QTextDocument document;
+    document.setPlainText("Dear Sir,");
+    QTextCursor(TRtfHeadersFooters::Ensure(&document, "header")).insertText("host header");
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    ASSERT_TRUE(TRtfReader::Insert("{\\rtf1 {\\header signature header\\par}{\\footer foot} Jane}", cursor));
+    EXPECT_EQ(document.toPlainText(), "Dear Sir, Jane");
+    EXPECT_EQ(PartText(document, "header"), "host header");
+    EXPECT_EQ(PartText(document, "footer"), "<none>");
+}
+
 TEST(RtfReader, DeepNestingDoesNotExhaustTheReader)
 {
     QByteArray rtf = "{\\rtf1 a";
@@ -212,5 +272,14 @@ TEST(RtfReader, DeepNestingDoesNotExhaustTheReader)
     QTextDocument document;
     ASSERT_TRUE(TRtfReader::Read(rtf, &document));
     EXPECT_TRUE(document.toPlainText().startsWith("a"));
+
+    // The same inside a header, whose reader starts below the groups around it.
+    QByteArray inHeader = "{\\rtf1 {\\header h";
+    inHeader += QByteArray(200000, '{');
+    inHeader += "x";
+    inHeader += QByteArray(200000, '}');
+    inHeader += "} b}";
+    ASSERT_TRUE(TRtfReader::Read(inHeader, &document));
+    EXPECT_TRUE(PartText(document, "header").startsWith("h"));
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "documents/rtf/RichTextProperty.h"
+#include "documents/rtf/RtfHeadersFooters.h"
 #include "documents/rtf/RtfReader.h"
 #include "documents/rtf/RtfWriter.h"
 
@@ -80,6 +81,12 @@ QString Describe(const QTextDocument &document)
         }
         lines << line;
     }
+    const QVariantMap variables = RichTextProperty::DocumentVariablesOf(document);
+    for (auto it = variables.constBegin(); it != variables.constEnd(); ++it)
+        lines << "[variable " + it.key() + "=" + it.value().toString() + "]";
+    for (const QString &kind : TRtfHeadersFooters::Kinds())
+        if (const QTextDocument *part = TRtfHeadersFooters::Find(document, kind))
+            lines << "[" + kind + "]" << Describe(*part);
     return lines.join('\n');
 }
 
@@ -189,6 +196,45 @@ std::vector<RoundTripCase> Cases()
                               f.setAnchor(true);
                               f.setAnchorHref("https://example.org/a?b=1&c=2");
                           }));
+         }},
+        {"headers and footers",
+         [](QTextCursor &c) {
+             c.insertText("body");
+             QTextCursor header(TRtfHeadersFooters::Ensure(c.document(), "header"));
+             QTextBlockFormat right;
+             right.setAlignment(Qt::AlignRight);
+             header.setBlockFormat(right);
+             header.insertText("Acme ", Format([](QTextCharFormat &f) { f.setFontWeight(QFont::Bold); }));
+             header.insertText("SenderName", Format([](QTextCharFormat &f) {
+                                   f.setProperty(RichTextProperty::MergeFieldName, QString("SenderName"));
+                               }));
+             header.insertBlock();
+             header.insertText(QString::fromUtf8("Łódź €"),
+                               Format([](QTextCharFormat &f) { f.setForeground(QColor(0, 128, 0)); }));
+             QTextCursor first(TRtfHeadersFooters::Ensure(c.document(), "headerf"));
+             first.insertText("first page only");
+             QTextCursor footer(TRtfHeadersFooters::Ensure(c.document(), "footer"));
+             QImage image(4, 3, QImage::Format_RGB32);
+             image.fill(QColor(250, 20, 20));
+             footer.document()->addResource(QTextDocument::ImageResource, QUrl("mem://logo"), image);
+             QTextImageFormat logo;
+             logo.setName("mem://logo");
+             logo.setWidth(8);
+             logo.setHeight(6);
+             footer.insertImage(logo);
+             footer.insertText(" page foot");
+             QTextCursor left(TRtfHeadersFooters::Ensure(c.document(), "footerl"));
+             QTextListFormat bullets;
+             bullets.setStyle(QTextListFormat::ListDisc);
+             bullets.setIndent(1);
+             left.insertList(bullets);
+             left.insertText("left pages");
+         }},
+        {"document variables",
+         [](QTextCursor &c) {
+             c.insertText("body");
+             RichTextProperty::SetDocumentVariable(c.document(), "Databases", "DATA,LOOP10,LOOP100");
+             RichTextProperty::SetDocumentVariable(c.document(), "Owner", QString::fromUtf8("Łukasz {x} \\ €"));
          }},
         {"euro and non-Latin text",
          [](QTextCursor &c) {
