@@ -3,11 +3,14 @@
 #include "client/core/FaxClientController.h"
 #include "client/gui/compose/FaxForm.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/FileHelpers.h"
 #include "commons_clients/system/GroupWisePresence.h"
 #include "platform/groupwise/GroupWiseEnvironment.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QUrl>
@@ -40,8 +43,12 @@ void replyByFax(const QString &faxNumber, const QString &subject, const QString 
         return;
     form->ParseFaxNumbersText(faxNumber);
     form->ShowRecipientsInEdit();
-    if (!attachment.isEmpty())
-        form->AddAttachmentFile(attachment);
+    // The form removes its attachment files when it closes; the viewer keeps its own.
+    if (!attachment.isEmpty()) {
+        const QString copy = GetTempFileNameWithExt(QFileInfo(attachment).suffix());
+        if (!copy.isEmpty() && QFile::remove(copy) && QFile::copy(attachment, copy))
+            form->AddAttachment(copy);
+    }
     if (auto *subjectEdit = form->findChild<QLineEdit *>(QStringLiteral("TxtSubject"))) {
         subjectEdit->setText(subject);
         subjectEdit->setFocus();
