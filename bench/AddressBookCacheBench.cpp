@@ -1,6 +1,7 @@
 // The address-book cache with 100,000 contacts: filling a book (one transaction, one prepared
 // statement) against the per-row form with a statement text per contact and a commit per row, and
-// name completion per keystroke (Unicode case folding) against SQLite's own ASCII-only LIKE.
+// name completion per keystroke (Unicode case folding, rows held in memory) against a query with
+// SQLite's own ASCII-only LIKE per keystroke.
 #include "transports/addressbooks/AddressBooksCacheDB.h"
 #include "transports/addressbooks/SqliteDatabase.h"
 
@@ -148,6 +149,16 @@ int main()
     std::printf("fill ratio per-row / ours        %8.1f x\n", perRow / ours);
 
     TAddressBooksCacheDB db(dir.filePath("ours.db3"));
+    {
+        // The first search after the book changed reads its rows into memory; later keystrokes
+        // search those.
+        THintEntries hints;
+        QElapsedTimer timer;
+        timer.start();
+        db.SearchDataForHint({"Contacts"}, "a", hints, 5, 4, ExchangeConnection, 1);
+        std::printf("first search after filling (reads the book)  %7.2f ms, %lld hints for \"a\"\n",
+                    timer.nsecsElapsed() / 1e6, static_cast<long long>(hints.size()));
+    }
     const QStringList words{"anna", "ärger", "O'Brien", "émile", "Sven Weber", "Jörg M", "Quentin Becker 9"};
     int foundOurs = 0, foundBuiltIn = 0;
     const QList<double> oursTimes = typeWithOurs(db, words, &foundOurs);

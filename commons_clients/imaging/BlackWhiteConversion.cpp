@@ -30,6 +30,15 @@ QImage ditheredPage(const QImage &src, int kind, const TRandomByte &random)
     TRowDitherer ditherer(src.width(), kind, random);
     const auto pixels = [&](int line) { return reinterpret_cast<const QRgb *>(src.constScanLine(line)); };
     int line = h - 1;
+    for (; line + 1 >= TRowDitherer::kBand; line -= TRowDitherer::kBand) {
+        const QRgb *rows[TRowDitherer::kBand];
+        uchar *monoRows[TRowDitherer::kBand];
+        for (int k = 0; k < TRowDitherer::kBand; ++k) {
+            rows[k] = pixels(line - k);
+            monoRows[k] = out.scanLine(line - k);
+        }
+        ditherer.DitherBand(rows, monoRows);
+    }
     for (; line >= 1; line -= 2)
         ditherer.DitherRows(pixels(line), pixels(line - 1), out.scanLine(line), out.scanLine(line - 1));
     if (line == 0)

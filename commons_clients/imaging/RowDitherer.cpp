@@ -1,5 +1,6 @@
 #include "commons_clients/imaging/RowDitherer.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -57,7 +58,7 @@ constexpr auto kReversed = [] {
     return table;
 }();
 
-// Luminance (76 R + 150 G + 30 B) / 256 of four pixels as four 32-bit lanes.
+// Luminance (76 R + G * g + B * b) / 256 of four pixels as four 32-bit lanes, weights (b, g, 76, 0) twice.
 inline __m128i luminance4(__m128i pixels, __m128i weights)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -69,6 +70,29 @@ inline __m128i luminance4(__m128i pixels, __m128i weights)
     lo = _mm_shuffle_epi32(lo, _MM_SHUFFLE(3, 1, 2, 0));
     hi = _mm_shuffle_epi32(hi, _MM_SHUFFLE(3, 1, 2, 0));
     return _mm_srli_epi32(_mm_unpacklo_epi64(lo, hi), 8);
+}
+
+// Luminance (76 R + 151 G + 29 B) / 256 of a row, sixteen pixels at a time.
+void diffusionLuminanceSse2(const QRgb *pixels, int width, quint8 *lum)
+{
+    // Per pixel two 16-bit pairs: (blue, red) as they lie, (green, unused) shifted down a byte.
+    const __m128i blueRedWeights = _mm_setr_epi16(29, 76, 29, 76, 29, 76, 29, 76);
+    const __m128i greenWeights = _mm_setr_epi16(151, 0, 151, 0, 151, 0, 151, 0);
+    const __m128i lowBytes = _mm_set1_epi16(0xff);
+    const auto four = [&](const __m128i *in) {
+        const __m128i px = _mm_loadu_si128(in);
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(px, lowBytes), blueRedWeights),
+                                          _mm_madd_epi16(_mm_srli_epi16(px, 8), greenWeights));
+        return _mm_srli_epi32(sum, 8);
+    };
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i *in = reinterpret_cast<const __m128i *>(pixels + x);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i *>(lum + x),
+            _mm_packus_epi16(_mm_packs_epi32(four(in), four(in + 1)), _mm_packs_epi32(four(in + 2), four(in + 3))));
+    }
+    rowLuminance<151, 29>(pixels + x, width - x, lum + x);
 }
 
 // Thresholds whole groups of 16 pixels of a row straight into mono bits; returns the pixels done.
@@ -174,6 +198,126 @@ void diffusePair(const quint8 *lum0, const quint8 *lum1, int *error, int width, 
     error[width - 1] = upper.belowOwn;
 }
 
+#if defined(__SSE2__)
+// Eight rows at once, one per 16-bit lane, each lane two columns behind the one below it: at step t
+// lane k works on column t - 2k. A lane's cell in the row above is complete once the lane has
+// passed the next column, so what lane k passes up at one step is what lane k + 1 needs at the
+// next: shifting the vector by one lane hands it over, and no lane waits for another within a step.
+// Lane 0 takes the cells the band below left in error; lane 7 leaves its own there.
+// 16 bits suffice: the shares reaching a pixel add up to at most its neighbours' largest error, so
+// with luminance and thresholds in 0..255 every error stays within -255..255 and every value within
+// -255..510.
+constexpr int kLanes = 8;
+constexpr int kLag = 2;
+constexpr int kSpan = kLag * (kLanes - 1); // steps between lane 0 and lane 7
+
+// The shares 7/16, 3/16, 5/16 and 1/16 of e, each rounded toward zero as the scalar form does.
+struct BandShares
+{
+    __m128i right, belowLeft, below, belowRight;
+};
+
+inline BandShares bandShares(__m128i e)
+{
+    const __m128i bias = _mm_and_si128(_mm_srai_epi16(e, 15), _mm_set1_epi16(15)); // 15 where negative
+    const __m128i e3 = _mm_add_epi16(_mm_slli_epi16(e, 1), e);
+    const __m128i e5 = _mm_add_epi16(_mm_slli_epi16(e, 2), e);
+    const __m128i e7 = _mm_sub_epi16(_mm_slli_epi16(e, 3), e);
+    return {_mm_srai_epi16(_mm_add_epi16(e7, bias), 4), _mm_srai_epi16(_mm_add_epi16(e3, bias), 4),
+            _mm_srai_epi16(_mm_add_epi16(e5, bias), 4), _mm_srai_epi16(_mm_add_epi16(e, bias), 4)};
+}
+
+// Lays the band's luminance out by step: column t holds, in lane k, row k's pixel t - 2k. Rows
+// are stored shifted by 2k with zeros around, so the eight values of a step sit in one column.
+void bandColumns(const quint8 *lum, int stride, int steps, qint16 *columns)
+{
+    const __m128i zero = _mm_setzero_si128();
+    for (int t = 0; t < steps; t += 8) {
+        __m128i r[8];
+        for (int k = 0; k < 8; ++k)
+            r[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(lum + k * stride + t));
+        const __m128i a01 = _mm_unpacklo_epi8(r[0], r[1]), a23 = _mm_unpacklo_epi8(r[2], r[3]);
+        const __m128i a45 = _mm_unpacklo_epi8(r[4], r[5]), a67 = _mm_unpacklo_epi8(r[6], r[7]);
+        const __m128i b0 = _mm_unpacklo_epi16(a01, a23), b1 = _mm_unpackhi_epi16(a01, a23);
+        const __m128i b2 = _mm_unpacklo_epi16(a45, a67), b3 = _mm_unpackhi_epi16(a45, a67);
+        const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
+                              _mm_unpackhi_epi32(b1, b3)};
+        auto *out = reinterpret_cast<__m128i *>(columns + t * kLanes);
+        for (int i = 0; i < 4; ++i) {
+            _mm_storeu_si128(out + 2 * i, _mm_unpacklo_epi8(c[i], zero));
+            _mm_storeu_si128(out + 2 * i + 1, _mm_unpackhi_epi8(c[i], zero));
+        }
+    }
+}
+
+struct BandState
+{
+    __m128i right = _mm_setzero_si128(), belowOwn = _mm_setzero_si128(), belowNext = _mm_setzero_si128();
+    __m128i passedUp = _mm_setzero_si128();
+};
+
+// Steps [from, to). Masked steps give lanes outside their row an error of 0, which keeps their state
+// at 0 before the row starts and, one step past the row's end, passes up exactly the last cell.
+template <bool Masked>
+void bandSteps(BandState &s, int from, int to, int width, const qint16 *columns, const __m128i *thresholds, int *error,
+               quint8 *bits)
+{
+    const __m128i lagged = _mm_setr_epi16(0, 2, 4, 6, 8, 10, 12, 14);
+    const __m128i white = _mm_set1_epi16(255);
+    for (int t = from; t < to; ++t) {
+        // Lane 0's cell from the band below is already in its pixel; the shift brings in 0.
+        const __m128i fromBelow = _mm_slli_si128(s.passedUp, 2);
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(columns + t * kLanes));
+        const __m128i v = _mm_add_epi16(_mm_add_epi16(pixels, s.right), fromBelow);
+        const __m128i isWhite = _mm_cmpgt_epi16(v, thresholds[t & 3]); // thresholds less one
+        __m128i e = _mm_sub_epi16(v, _mm_and_si128(isWhite, white));
+        if constexpr (Masked) {
+            const __m128i column = _mm_sub_epi16(_mm_set1_epi16(qint16(t)), lagged);
+            const __m128i inRow = _mm_and_si128(_mm_cmpgt_epi16(column, _mm_set1_epi16(-1)),
+                                                _mm_cmplt_epi16(column, _mm_set1_epi16(qint16(width))));
+            e = _mm_and_si128(e, inRow);
+        }
+        const BandShares share = bandShares(e);
+        s.right = share.right;
+        s.passedUp = _mm_add_epi16(s.belowOwn, share.belowLeft);
+        s.belowOwn = _mm_add_epi16(s.belowNext, share.below);
+        s.belowNext = share.belowRight;
+        if (!Masked || t > kSpan)
+            error[t - kSpan - 1] = qint16(_mm_extract_epi16(s.passedUp, 7));
+        bits[t] = uchar(_mm_movemask_epi8(_mm_packs_epi16(isWhite, isWhite)));
+    }
+}
+
+// thresholds: per step t & 3, the threshold less one of every lane.
+void diffuseBand(int width, int stride, const quint8 *lum, qint16 *columns, const __m128i thresholds[4], int *error,
+                 quint8 *bits)
+{
+    const int steps = width + kSpan + 1;
+    bandColumns(lum, stride, steps, columns);
+    // Lane 0 starts from the cells the band below left: added here, off the chain of dependent steps.
+    for (int t = 0; t < width; ++t)
+        columns[t * kLanes] = qint16(columns[t * kLanes] + error[t]);
+    BandState state;
+    const int ramp = std::min(kSpan + 1, width); // from kSpan + 1 on every lane is inside its row
+    bandSteps<true>(state, 0, ramp, width, columns, thresholds, error, bits);
+    bandSteps<false>(state, ramp, width, width, columns, thresholds, error, bits);
+    bandSteps<true>(state, width, steps, width, columns, thresholds, error, bits);
+}
+
+// Row k's pixels are bit k of bits[2k], bits[2k + 1], ...
+void bandRow(const quint8 *bits, int lane, int width, uchar *out)
+{
+    const quint8 *from = bits + kLag * lane;
+    const int whole = (width + 7) / 8;
+    for (int i = 0; i < whole; ++i) {
+        quint64 eight;
+        std::memcpy(&eight, from + i * 8, 8);
+        out[i] = uchar((((eight >> lane) & 0x0101010101010101ULL) * 0x8040201008040201ULL) >> 56);
+    }
+    if (width % 8)
+        out[whole - 1] &= uchar(0xff << (8 - width % 8));
+}
+#endif
 } // namespace
 
 TRowDitherer::TRowDitherer(int width, int kind, const TRandomByte &random)
@@ -199,6 +343,40 @@ TRowDitherer::TRowDitherer(int width, int kind, const TRandomByte &random)
         m_lumUpper.assign(size_t(width), 0);
         m_whiteUpper.assign(size_t(width) + 8, 0);
     }
+}
+
+void TRowDitherer::DitherBand(const QRgb *const *rows, uchar *const *monoRows)
+{
+#if defined(__SSE2__)
+    if (m_width >= 2 && (m_kind == 1 || m_kind == 7)) {
+        const int w = m_width;
+        // Room for the shift of row k by 2k and for reading whole groups of eight steps past the end.
+        const int stride = w + kSpan + 16;
+        if (m_bandLum.empty()) {
+            m_bandLum.assign(size_t(stride) * kLanes, 0);
+            m_bandColumns.assign(size_t(stride) * kLanes, 0);
+            m_bandBits.assign(size_t(stride) + 8, 0);
+        }
+        for (int k = 0; k < kLanes; ++k)
+            diffusionLuminanceSse2(rows[k], w, m_bandLum.data() + k * stride + kLag * k);
+        __m128i thresholds[4];
+        for (int phase = 0; phase < 4; ++phase) {
+            alignas(16) qint16 lane[kLanes];
+            for (int k = 0; k < kLanes; ++k) {
+                const int column = (phase - kLag * k) & 3; // lane k's column at a step t with t & 3 == phase
+                lane[k] = qint16((m_kind == 1 ? 128 : kMatrix4[(m_row + k) % 4][column]) - 1);
+            }
+            thresholds[phase] = _mm_load_si128(reinterpret_cast<const __m128i *>(lane));
+        }
+        diffuseBand(w, stride, m_bandLum.data(), m_bandColumns.data(), thresholds, m_error.data(), m_bandBits.data());
+        for (int k = 0; k < kLanes; ++k)
+            bandRow(m_bandBits.data(), k, w, monoRows[k]);
+        m_row += kLanes;
+        return;
+    }
+#endif
+    for (int k = 0; k < kBand; k += 2)
+        DitherRows(rows[k], rows[k + 1], monoRows[k], monoRows[k + 1]);
 }
 
 void TRowDitherer::DitherRow(const QRgb *pixels, uchar *monoRow)

@@ -15,9 +15,14 @@ public:
     // kind 1 to 8; random is drawn only by kinds 2 and 8, one number per pixel in row order.
     TRowDitherer(int width, int kind, const TRandomByte &random);
 
+    // Rows taken together by DitherBand.
+    static constexpr int kBand = 8;
+
     void DitherRow(const QRgb *pixels, uchar *monoRow);
     // The next two rows, lower first; the same result as two DitherRow calls, faster.
     void DitherRows(const QRgb *lower, const QRgb *upper, uchar *lowerRow, uchar *upperRow);
+    // The next kBand rows, lowest first; the same result as kBand DitherRow calls, faster still.
+    void DitherBand(const QRgb *const *rows, uchar *const *monoRows);
 
 private:
     void thresholdRow(const QRgb *pixels, uchar *monoRow);
@@ -31,4 +36,8 @@ private:
     std::vector<std::vector<quint8>> m_thresholds; // per matrix row, the threshold of every column
     std::vector<quint8> m_lum, m_white, m_lumUpper, m_whiteUpper;
     std::vector<int> m_error; // errors carried into the next row
+    // DitherBand's work rows: luminance of row k from column 2k on, the pixels by step, white bits by step.
+    std::vector<quint8> m_bandLum;
+    std::vector<qint16> m_bandColumns;
+    std::vector<quint8> m_bandBits;
 };

@@ -52,6 +52,7 @@
     X(Main, ExchangePassword, Str, "", Scrambled, GetSet)                                                              \
     X(Main, ExchangeRefreshToken, Str, "", Token, GetSet)                                                              \
     X(Main, ExchangeUrl, Str, "", Reg, GetSet)                                                                         \
+    X(Main, ExchangeCaFile, Str, "", Reg, GetSet)                                                                      \
     X(Main, ExpandSenderInfo, Bool, false, Reg, GetSet)                                                                \
     X(Main, ProxyEnabled, Bool, false, Reg, GetSet)                                                                    \
     X(Main, ProxyHost, Str, "", Reg, GetSet)                                                                           \

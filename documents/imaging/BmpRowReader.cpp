@@ -1,5 +1,7 @@
 #include "documents/imaging/BmpRowReader.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace {
@@ -43,8 +45,8 @@ bool TBmpRowReader::Open(const QString &path)
     m_pixelsOffset = u32(m_bytes + 10);
     if (m_pixelsOffset < kFileHeader + u32(info) || m_pixelsOffset + m_stride * m_height > size)
         return false;
-    m_rows[0].assign(size_t(width), 0);
-    m_rows[1].assign(size_t(width), 0);
+    for (std::vector<quint32> &buffer : m_rows)
+        buffer.assign(size_t(width), 0);
     return true;
 }
 
@@ -52,8 +54,15 @@ const quint32 *TBmpRowReader::BottomUpRow(int row)
 {
     const int stored = m_topDown ? m_height - 1 - row : row;
     const uchar *in = m_bytes + m_pixelsOffset + m_stride * stored;
-    quint32 *out = m_rows[row & 1].data();
-    for (int x = 0; x < m_width; ++x, in += 3)
-        out[x] = 0xff000000u | quint32(in[2]) << 16 | quint32(in[1]) << 8 | in[0];
+    quint32 *out = m_rows[row % kRowsKept].data();
+    // Four bytes at a time, the fourth one the next pixel's blue, overwritten; the last pixel
+    // alone, as it may end the file.
+    const int last = m_width - 1;
+    for (int x = 0; x < last; ++x, in += 3) {
+        quint32 bgr;
+        std::memcpy(&bgr, in, 4);
+        out[x] = 0xff000000u | qFromLittleEndian(bgr);
+    }
+    out[last] = 0xff000000u | quint32(in[2]) << 16 | quint32(in[1]) << 8 | in[0];
     return out;
 }

@@ -16,8 +16,10 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 
-    // Row counted from the bottom row of the picture, as 32-bit pixels (blue, green, red, 0xff);
-    // valid while the next row is read too (rows are read in pairs).
+    // Rows that stay valid together: a row read stays valid while the next kRowsKept - 1 are read.
+    static constexpr int kRowsKept = 8;
+
+    // Row counted from the bottom row of the picture, as 32-bit pixels (blue, green, red, 0xff).
     const quint32 *BottomUpRow(int row);
 
 private:
@@ -29,5 +31,5 @@ private:
     bool m_topDown = false;
     int m_width = 0;
     int m_height = 0;
-    std::vector<quint32> m_rows[2];
+    std::vector<quint32> m_rows[kRowsKept];
 };

@@ -66,12 +66,23 @@ bool writeDitheredBmp(TFaxTiffWriter &writer, const QString &name, int kind, dou
         // Row 0 is the bottom row; libtiff takes the top row first. A set bit is black there.
         const auto line = [&](int row) { return reinterpret_cast<uchar *>(rows.data()) + (h - 1 - row) * rowBytes; };
         int row = 0;
+        static_assert(TRowDitherer::kBand <= TBmpRowReader::kRowsKept);
+        for (; row + TRowDitherer::kBand <= h; row += TRowDitherer::kBand) {
+            const QRgb *pixels[TRowDitherer::kBand];
+            uchar *lines[TRowDitherer::kBand];
+            for (int k = 0; k < TRowDitherer::kBand; ++k) {
+                pixels[k] = reader.BottomUpRow(row + k);
+                lines[k] = line(row + k);
+            }
+            ditherer.DitherBand(pixels, lines);
+        }
         for (; row + 1 < h; row += 2)
             ditherer.DitherRows(reader.BottomUpRow(row), reader.BottomUpRow(row + 1), line(row), line(row + 1));
         if (row < h)
             ditherer.DitherRow(reader.BottomUpRow(row), line(row));
+        uchar *bytes = reinterpret_cast<uchar *>(rows.data());
         for (qsizetype i = 0; i < rows.size(); ++i)
-            rows[i] = char(~rows[i]);
+            bytes[i] = uchar(~bytes[i]);
         for (row = 0; row < h; ++row)
             line(row)[rowBytes - 1] &= lastMask;
     };

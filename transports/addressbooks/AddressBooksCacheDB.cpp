@@ -3,6 +3,7 @@
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextHelpers.h"
+#include "transports/addressbooks/BookHintIndex.h"
 #include "transports/addressbooks/SqliteDatabase.h"
 #include "transports/addressbooks/UnicodeLike.h"
 
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QSet>
 #include <QtDebug>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -115,6 +118,12 @@ TSqliteDatabase &TAddressBooksCacheDB::connection()
 
 void TAddressBooksCacheDB::CloseThreadConnection()
 {
+    {
+        // A later connection may reuse the address and counters of this one.
+        std::lock_guard hintLock(m_hintMutex);
+        m_hintBooks.clear();
+        m_hintState = TDataState();
+    }
     std::lock_guard lock(m_mutex);
     m_connections.erase(std::this_thread::get_id());
 }
@@ -537,48 +546,72 @@ bool TAddressBooksCacheDB::IsFieldsWereChanged(const QString &addressBookName,
     return false;
 }
 
+TAddressBooksCacheDB::TDataState TAddressBooksCacheDB::dataState(TSqliteDatabase &db)
+{
+    TDataState state;
+    state.connection = &db;
+    auto pragma = [&](const char *name) {
+        auto query = db.Prepare(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
+        return query.Step() ? query.Integer(0) : -1;
+    };
+    state.dataVersion = pragma("data_version");
+    state.schemaVersion = pragma("schema_version");
+    state.changes = sqlite3_total_changes64(db.Handle());
+    return state;
+}
+
 void TAddressBooksCacheDB::SearchDataForHint(const QStringList &addressBookNames, const QString &mask,
                                              THintEntries &hints, qint32 homeFaxFieldId, qint32 businessFaxFieldId,
                                              int providerType, int searchKind)
 {
     hints.clear();
-    static const QStringList searchColumns{kDisplayNameColumn, kFaxNumberColumn, kPhoneColumn, kOrganizationColumn};
-    if (searchKind < 1 || searchKind > searchColumns.size())
+    static const int searchColumns[] = {TBookHintIndex::kName, TBookHintIndex::kFax, TBookHintIndex::kPhone,
+                                        TBookHintIndex::kOrganization};
+    if (searchKind < 1 || searchKind > 4)
         return;
-    const QString searchColumn = searchColumns[searchKind - 1];
+    const int searchColumn = searchColumns[searchKind - 1];
     // Names and organizations are stored escaped, so the mask must be too.
-    const bool escapedColumn = searchColumn == kDisplayNameColumn || searchColumn == kOrganizationColumn;
+    const bool escapedColumn = searchColumn == TBookHintIndex::kName || searchColumn == TBookHintIndex::kOrganization;
+    const UnicodeLike::TPattern pattern =
+        UnicodeLike::Compile(UnicodeLike::EscapeForLike(escapedColumn ? Escape(mask) : mask) + u'%');
+    std::lock_guard lock(m_hintMutex);
+    TSqliteDatabase *db = nullptr;
+    try {
+        db = &connection();
+        // The rows in memory serve as long as nothing has changed the file: another connection's
+        // commit moves data_version, this connection's own writes the change count or the schema.
+        const TDataState state = dataState(*db);
+        if (state != m_hintState) {
+            m_hintBooks.clear();
+            m_hintState = state;
+        }
+    } catch (const std::exception &) {
+        return;
+    }
     const qint64 businessRow = GetAddressBookFieldIDByProviderID(businessFaxFieldId, providerType);
     const qint64 homeRow = GetAddressBookFieldIDByProviderID(homeFaxFieldId, providerType);
-    const QString pattern = UnicodeLike::EscapeForLike(escapedColumn ? Escape(mask) : mask) + u'%';
     for (const QString &book : addressBookNames) {
         try {
-            if (!IsAddressBookTableExists(book))
-                continue;
             const QString table = TableNameForBook(book);
-            const QStringList columns = fieldColumns(table);
-            const QString business = businessRow && columns.contains(QString::number(businessRow))
-                                         ? quoted(QString::number(businessRow))
-                                         : QStringLiteral("NULL");
-            const QString home = homeRow && columns.contains(QString::number(homeRow))
-                                     ? quoted(QString::number(homeRow))
-                                     : QStringLiteral("NULL");
-            auto query = connection().Prepare(
-                QStringLiteral("SELECT DISPLAYNAME_QNT, EMAILADRESS_QNT, FAXNUMBER_QNT, PHONE_QNT, ORGANIZATION_QNT, "
-                               "%1, %2 FROM %3 WHERE %4 LIKE ? ESCAPE '\\'")
-                    .arg(business, home, quoted(table), searchColumn));
-            query.Bind(1, pattern);
-            while (query.Step()) {
-                THintEntry hint;
-                hint.Name = Unescape(query.Text(0));
-                hint.Email = Unescape(query.Text(1));
-                hint.Fax = query.Text(2);
-                hint.Phone = query.Text(3);
-                hint.Organization = Unescape(query.Text(4));
-                hint.OfficeFax = query.Text(5);
-                hint.HomeFax = query.Text(6);
-                hints << hint;
+            const QString key = QStringLiteral("%1/%2/%3").arg(businessRow).arg(homeRow).arg(table);
+            auto found = m_hintBooks.find(key);
+            if (found == m_hintBooks.end()) {
+                std::unique_ptr<TBookHintIndex> index;
+                if (IsAddressBookTableExists(book)) {
+                    const QStringList columns = fieldColumns(table);
+                    const QString business = businessRow && columns.contains(QString::number(businessRow))
+                                                 ? quoted(QString::number(businessRow))
+                                                 : QStringLiteral("NULL");
+                    const QString home = homeRow && columns.contains(QString::number(homeRow))
+                                             ? quoted(QString::number(homeRow))
+                                             : QStringLiteral("NULL");
+                    index = std::make_unique<TBookHintIndex>();
+                    index->Load(*db, quoted(table), business, home);
+                }
+                found = m_hintBooks.emplace(key, std::move(index)).first;
             }
+            if (found->second)
+                found->second->Search(pattern, searchColumn, hints);
         } catch (const std::exception &) {
             // A book that cannot be searched gives no hints.
         }

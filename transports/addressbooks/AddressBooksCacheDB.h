@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+class TBookHintIndex;
 class TSqliteDatabase;
 
 // The local copy of the address books: the file "AddressBooksCache.db3" with one table per book
@@ -71,6 +72,15 @@ public:
     static QString Unescape(const QString &value);
 
 private:
+    // What a connection has seen of the file: equal states mean the same rows and tables.
+    struct TDataState
+    {
+        const TSqliteDatabase *connection = nullptr;
+        qint64 dataVersion = -1, schemaVersion = -1, changes = -1;
+        bool operator==(const TDataState &) const = default;
+    };
+    static TDataState dataState(TSqliteDatabase &db);
+
     TSqliteDatabase &connection();
     void createFieldsTableIfNotExists();
     QStringList fieldColumns(const QString &tableName);
@@ -81,4 +91,8 @@ private:
     QString m_openError;
     std::mutex m_mutex;
     std::map<std::thread::id, std::unique_ptr<TSqliteDatabase>> m_connections;
+    // Name completion's rows per book and fax columns, valid while the file is in m_hintState.
+    std::mutex m_hintMutex;
+    TDataState m_hintState;
+    std::map<QString, std::unique_ptr<TBookHintIndex>> m_hintBooks;
 };

@@ -12,16 +12,13 @@ namespace UnicodeLike {
 
 namespace {
 
-// A pattern token: a folded literal character, or one of the two wildcards.
-struct TToken
+char32_t fold(char32_t c)
 {
-    enum TKind { Literal, AnyOne, AnyMany } kind;
-    char32_t ch;
-};
-
-using TPattern = std::vector<TToken>;
-
-char32_t fold(char32_t c) { return QChar::toCaseFolded(c); }
+    // ASCII folds A to Z only; most names are ASCII, and this spares a table lookup per character.
+    if (c < 0x80)
+        return c - U'A' < 26u ? c + 32 : c;
+    return QChar::toCaseFolded(c);
+}
 
 // Decodes one UTF-8 character from [p, end); malformed bytes read as themselves.
 char32_t nextChar(const unsigned char *&p, const unsigned char *end)
@@ -178,13 +175,29 @@ QString EscapeForLike(const QString &text)
     return escaped;
 }
 
-bool Matches(const QString &pattern, const QString &text, char32_t escape)
+TPattern Compile(const QString &pattern, char32_t escape)
 {
     const QByteArray p = pattern.toUtf8();
-    const QByteArray t = text.toUtf8();
     const auto *pp = reinterpret_cast<const unsigned char *>(p.constData());
-    const auto *tp = reinterpret_cast<const unsigned char *>(t.constData());
-    return matches(compile(pp, pp + p.size(), escape, escape != 0), tp, tp + t.size());
+    return compile(pp, pp + p.size(), escape, escape != 0);
+}
+
+bool MatchesUtf8(const TPattern &pattern, const char *text, const char *end)
+{
+    return matches(pattern, reinterpret_cast<const unsigned char *>(text),
+                   reinterpret_cast<const unsigned char *>(end));
+}
+
+char32_t FoldedFirst(const char *text, const char *end)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    return text < end ? fold(nextChar(p, reinterpret_cast<const unsigned char *>(end))) : kNoChar;
+}
+
+bool Matches(const QString &pattern, const QString &text, char32_t escape)
+{
+    const QByteArray t = text.toUtf8();
+    return MatchesUtf8(Compile(pattern, escape), t.constData(), t.constData() + t.size());
 }
 
 } // namespace UnicodeLike

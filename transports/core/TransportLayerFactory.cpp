@@ -1,6 +1,7 @@
 #include "transports/core/TransportLayerFactory.h"
 
 #include "commons_clients/texts/LanguageTexts.h"
+#include "transports/ews/ExchangeEWSTransport.h"
 #include "transports/smtp/SMTPTransport.h"
 
 #include <QHash>
@@ -16,6 +17,7 @@ QHash<int, ITransportLayerFactory::TCreator> &creators()
 {
     static QHash<int, ITransportLayerFactory::TCreator> table{
         {SMTPConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TSMTPTransport); }},
+        {ExchangeConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TExchangeEWSTransport); }},
     };
     return table;
 }

@@ -19,6 +19,7 @@ QString ExchangeLogin() { return GetExchangeLogin(); }
 QString ExchangePassword() { return GetExchangePassword(); }
 QString ExchangeRefreshToken() { return GetExchangeRefreshToken(); }
 QString ExchangeUrl() { return GetExchangeUrl(); }
+QString ExchangeCaFile() { return GetExchangeCaFile(); }
 QString SMTPHost() { return GetSMTPHost(); }
 QString SMTPPort() { return GetSMTPPort(); }
 QString SMTPSenderEmail() { return GetSMTPSenderEmail(); }

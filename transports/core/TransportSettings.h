@@ -21,6 +21,8 @@ QString ExchangeLogin();
 QString ExchangePassword();
 QString ExchangeRefreshToken();
 QString ExchangeUrl();
+// The PEM file of the CAs trusted for the Exchange server; empty for the system CAs.
+QString ExchangeCaFile();
 QString SMTPHost();
 QString SMTPPort();
 QString SMTPSenderEmail();

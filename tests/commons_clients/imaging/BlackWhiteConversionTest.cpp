@@ -204,8 +204,11 @@ QImage noisyColourPage(int width, int height, quint32 seed)
 
 TEST(BlackWhiteConversion, ErrorDiffusionMatchesTheWrittenAlgorithm)
 {
-    // Odd and even heights (rows are done in pairs), widths around the byte and 16-pixel edges.
-    const QSize sizes[] = {{1, 1}, {2, 1}, {1, 2}, {3, 3}, {8, 2}, {17, 5}, {33, 8}, {64, 9}};
+    // Heights around the pairs and bands of eight rows that are done together, widths around the
+    // byte and 16-pixel edges and the 14 columns that the rows of a band lag behind each other.
+    const QSize sizes[] = {{1, 1},  {2, 1},   {1, 2},   {3, 3},   {8, 2},  {17, 5},  {33, 8},
+                           {64, 9}, {2, 8},   {3, 17},  {1, 16},  {13, 8}, {14, 11}, {15, 16},
+                           {16, 9}, {29, 26}, {40, 23}, {71, 19}, {300, 8}};
     for (const QSize size : sizes)
         for (int kind : {1, 7, 8}) {
             const QImage colour = noisyColourPage(size.width(), size.height(), quint32(size.width() * 31 + kind));

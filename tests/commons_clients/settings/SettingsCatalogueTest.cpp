@@ -232,6 +232,8 @@ const TDocumentedSetting kDocumented[] = {
     {"ExchangePassword", ssMain, TSettingType::Str, QString(), TSettingStore::Scrambled},
     {"ExchangeRefreshToken", ssMain, TSettingType::Str, QString(), TSettingStore::Token},
     {"ExchangeUrl", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
+    // The CA file trusted for an on-premises server instead of the system CAs.
+    {"ExchangeCaFile", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},
     {"ExpandSenderInfo", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
     {"ProxyEnabled", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
     {"ProxyHost", ssMain, TSettingType::Str, QString(), TSettingStore::Reg},

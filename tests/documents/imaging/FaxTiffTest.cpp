@@ -293,7 +293,7 @@ TEST(FaxTiff, ColourBmpPagesGiveThePixelsOfTheConvertedBitmap)
 {
     // 24-bit BMP pages are dithered while they are read; the pixels must be those of loading the
     // page and converting it, for every kind, odd sizes and rows stored either way.
-    const QSize sizes[] = {{37, 11}, {64, 2}, {203, 7}};
+    const QSize sizes[] = {{37, 11}, {64, 2}, {203, 7}, {5, 19}, {18, 16}};
     for (const QSize size : sizes) {
         qvtest::Sandbox box;
         QImage colour(size, QImage::Format_RGB888);

@@ -1,0 +1,368 @@
+#include "tests/transports/ews/EwsPeerFixture.h"
+
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "transports/addressbooks/AddressBookEntries.h"
+#include "transports/core/TransportLayerFactory.h"
+#include "transports/ews/ExchangeEWSTransport.h"
+#include "transports/oauth/OAuth.h"
+#include "transports/oauth/OAuthRegistration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+
+namespace {
+
+class ExchangeTransportTest : public EwsPeerFixture
+{
+protected:
+    void SetUp() override
+    {
+        EwsPeerFixture::SetUp();
+        SetExchangeIsOffice365(false);
+        SetExchangeLogin("fax@example.org");
+        SetExchangePassword("secret");
+        SetExchangeRefreshToken("");
+        SetExchangeUrl(url());
+        SetExchangeCaFile(caFile());
+        configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}}});
+    }
+
+    static std::unique_ptr<TAbstractTransportLayer> create()
+    {
+        std::unique_ptr<TAbstractTransportLayer> layer;
+        TErrorObject error;
+        EXPECT_TRUE(ITransportLayerFactory::CreateTransportLayer(ExchangeConnection, layer, error));
+        return layer;
+    }
+
+    static QStringList golden(const QString &name)
+    {
+        QStringList lines =
+            QString::fromUtf8(qvtest::readFile(qvtest::sourcePath("tests/transports/ews/golden/" + name))).split('\n');
+        lines.removeAll(QString());
+        return lines;
+    }
+
+    QStringList bodies() const
+    {
+        QStringList out;
+        for (const QJsonObject &request : requests())
+            out << request.value("body").toString();
+        return out;
+    }
+
+    static TMailObject fax()
+    {
+        TMailObject mail;
+        mail.Subject = QString::fromUtf8("Offer <Q4> & «Terms»");
+        mail.BodyText = "Rate: 100%s & 'more' %1";
+        mail.Recipients = R"("Fax Server" <fax.0301234@fax-gw.example.org>)";
+        return mail;
+    }
+
+    struct TLoad
+    {
+        bool ok = false;
+        std::unique_ptr<TAddressBookEntries> entries;
+        QList<int> progress;
+        TErrorObject error;
+    };
+    static TLoad load(TAbstractTransportLayer &layer, const QString &book)
+    {
+        TLoad result;
+        TAddressBookEntries *entries = nullptr;
+        QThread *thread = nullptr;
+        result.ok = layer.GetAddressBookEntries(
+            book, entries, thread, result.error, [&](const QString &, quint8 percent) { result.progress << percent; },
+            rtFullLoad);
+        result.entries.reset(entries);
+        return result;
+    }
+};
+
+TEST_F(ExchangeTransportTest, MissingSettingsAreReportedBeforeAnyRequest)
+{
+    const struct
+    {
+        bool office365;
+        const char *login;
+        const char *password;
+        const char *refreshToken;
+        bool url;
+        int text;
+    } cases[] = {
+        {false, "", "secret", "rt", true, 293},
+        {true, "fax@example.org", "secret", "", true, 490},
+        {false, "fax@example.org", "", "rt", true, 294},
+        {false, "fax@example.org", "secret", "", false, 295},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        SetExchangeIsOffice365(c.office365);
+        SetExchangeLogin(c.login);
+        SetExchangePassword(c.password);
+        SetExchangeRefreshToken(c.refreshToken);
+        SetExchangeUrl(c.url ? url() : QString());
+        const auto layer = create();
+        TErrorObject error;
+        EXPECT_FALSE(layer->Connector()->Connect(error));
+        EXPECT_EQ(error.FErrorMessage, GetLanguageText(c.text));
+        EXPECT_EQ(error.FErrorLevel, elCritical);
+    }
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_TRUE(refused().isEmpty());
+}
+
+TEST_F(ExchangeTransportTest, ConnectOwnerAndBookListThroughTheFactory)
+{
+    const auto layer = create();
+    ASSERT_EQ(layer->GetConnectionType(), ExchangeConnection);
+    TErrorObject error;
+    ASSERT_TRUE(layer->Connector()->Connect(error)) << error.FErrorMessage.toStdString();
+    EXPECT_TRUE(layer->Connector()->IsConnectionOpen());
+
+    TOwnerInfo owner;
+    EXPECT_TRUE(layer->GetOwnerInfo(owner, error, true));
+    EXPECT_EQ(owner.EmailAddress, "erika.owner@example.org");
+    EXPECT_EQ(owner.DisplayName, "erika.owner@example.org");
+
+    QStringList *books = nullptr;
+    EXPECT_TRUE(layer->GetAddressBookList(books, error));
+    const std::unique_ptr<QStringList> owned(books);
+    ASSERT_TRUE(books);
+    EXPECT_EQ(*books, QStringList({"Global Address List", "Contacts", "Suppliers & Partners"}));
+    EXPECT_EQ(operations(), QStringList({"GetFolder", "GetFolder", "ResolveNames", "GetFolder", "FindFolder"}));
+    EXPECT_TRUE(bodies()[2].contains("<m:UnresolvedEntry>fax@example.org</m:UnresolvedEntry>"));
+
+    configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
+               {"replies", QJsonObject{{"FindFolder", QJsonObject{{"file", "FindFolder.empty.xml"}}}}}});
+    EXPECT_TRUE(layer->GetAddressBookList(books, error));
+    const std::unique_ptr<QStringList> second(books);
+    EXPECT_EQ(*books, QStringList({"Global Address List"}));
+    layer->DestroyConnect();
+    EXPECT_FALSE(layer->Connector()->IsConnectionOpen());
+}
+
+TEST_F(ExchangeTransportTest, FaxWithoutAttachmentsIsSentByOneCreateItem)
+{
+    const auto layer = create();
+    QString messageId = "stale";
+    TErrorObject error;
+    ASSERT_TRUE(layer->SendMail(messageId, fax(), error)) << error.FErrorMessage.toStdString();
+    EXPECT_TRUE(messageId.isEmpty());
+    EXPECT_EQ(error.FErrorLevel, elNoError);
+    EXPECT_EQ(bodies(), golden("send-plain.golden"));
+}
+
+TEST_F(ExchangeTransportTest, FaxWithAttachmentsSendsTheDraftWithItsNewChangeKey)
+{
+    QByteArray binary;
+    for (int i = 0; i < 1024; ++i)
+        binary += static_cast<char>(i % 256);
+    const QString binaryPath = m_sandbox->path("price list & terms.bin");
+    const QString textPath = m_sandbox->path("cover.txt");
+    ASSERT_TRUE(qvtest::writeFile(binaryPath, binary));
+    ASSERT_TRUE(qvtest::writeFile(textPath, "Cover page\n"));
+    TMailObject mail = fax();
+    mail.Attachments = QStringList{binaryPath, m_sandbox->path("gone.pdf"), textPath};
+
+    const auto layer = create();
+    QString messageId;
+    TErrorObject error;
+    ASSERT_TRUE(layer->SendMail(messageId, mail, error)) << error.FErrorMessage.toStdString();
+    EXPECT_EQ(messageId, "AAMkAGRyYWZ0LTE=");
+    EXPECT_EQ(bodies(), golden("send-attachments.golden"));
+    EXPECT_EQ(qvtest::readFile(workPath("attachments/price list & terms.bin")), binary);
+    EXPECT_EQ(qvtest::readFile(workPath("attachments/cover.txt")), QByteArray("Cover page\n"));
+}
+
+TEST_F(ExchangeTransportTest, SendFailuresAndTheDefaultSubject)
+{
+    const struct
+    {
+        QJsonObject replies;
+        const char *subject;
+        bool ok;
+        const char *message;
+    } cases[] = {
+        {{}, "", true, ""},
+        {{{"CreateItem",
+           QJsonObject{{"status", 200},
+                       {"body", "<s:Envelope xmlns:s=\"s\"><s:Body><m:CreateItemResponseMessage xmlns:m=\"m\" "
+                                "ResponseClass=\"Error\"><m:MessageText>The mailbox is full.</m:MessageText>"
+                                "<m:ResponseCode>ErrorQuotaExceeded</m:ResponseCode></m:CreateItemResponseMessage>"
+                                "</s:Body></s:Envelope>"}}}},
+         "Quarterly",
+         false,
+         "The mailbox is full."},
+        {{{"FindFolder", QJsonObject{{"status", 500}, {"file", "Fault.xml"}}}},
+         "Quarterly",
+         false,
+         "ErrorInvalidRequest"},
+        {{{"CreateItem", QJsonObject{{"status", 403}, {"body", "Forbidden"}}}}, "Quarterly", false, "(403)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        qvtest::writeFile(workPath("requests.jsonl"), {});
+        configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
+                   {"replies", c.replies}});
+        const auto layer = create();
+        TMailObject mail = fax();
+        mail.Subject = c.subject;
+        QString messageId;
+        TErrorObject error;
+        EXPECT_EQ(layer->SendMail(messageId, mail, error), c.ok);
+        EXPECT_TRUE(error.FErrorMessage.contains(c.message)) << error.FErrorMessage.toStdString();
+        EXPECT_EQ(error.FErrorLevel, c.ok ? elNoError : elCritical);
+        if (c.ok) {
+            EXPECT_TRUE(bodies().last().contains("<t:Subject>Fax message</t:Subject>"));
+        }
+    }
+}
+
+TEST_F(ExchangeTransportTest, ContactsFolderLoadsPageByPageWithBoundedProgress)
+{
+    const struct
+    {
+        int contacts;
+        QList<int> progress; // empty: only the bounds are checked
+    } cases[] = {
+        {150, {0, 15, 50, 65, 100, 100}},
+        {40, {0, 30, 100, 100}},
+        {250, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.contacts);
+        configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
+                   {"contacts", c.contacts}});
+        const auto layer = create();
+        const TLoad result = load(*layer, "contacts");
+        ASSERT_TRUE(result.ok) << result.error.FErrorMessage.toStdString();
+        ASSERT_EQ(result.entries->Count(), c.contacts);
+        if (!c.progress.isEmpty()) {
+            EXPECT_EQ(result.progress, c.progress);
+        }
+        int previous = 0;
+        for (int percent : result.progress) {
+            EXPECT_LE(percent, 100);
+            EXPECT_GE(percent, previous);
+            previous = percent;
+        }
+        EXPECT_EQ(result.progress.last(), 100);
+
+        const TAddressBookEntryPtr first = result.entries->Get(0);
+        EXPECT_EQ(first->ContactName(), "Contact 1");
+        EXPECT_EQ(first->Email(), "contact1@example.org");
+        EXPECT_EQ(first->FaxNumber(), "+1 556 0001");
+        EXPECT_EQ(first->Phone(), "+1 558 0001");
+        EXPECT_EQ(first->Organization(), "Company 1");
+        EXPECT_EQ(first->EntryType(), etUser);
+        const struct
+        {
+            qint32 id;
+            const char *value;
+        } fields[] = {{1, "Contact 1"},   {2, "contact1@example.org"}, {3, "+1 556 0001"},
+                      {4, "+1 555 0001"}, {5, "+1 557 0001"},          {6, "Given1"},
+                      {7, "Company 1"},   {8, "+1 558 0001"},          {9, ""},
+                      {10, ""},           {11, "+1 559 0001"},         {12, "Surname1"}};
+        for (const auto &field : fields)
+            EXPECT_EQ(first->GetFieldValue(field.id, "missing"), field.value) << field.id;
+        // An address that is no plain e-mail address is resolved by the server.
+        EXPECT_EQ(result.entries->Get(1)->Email(), "erika.owner@example.org");
+        const int pages = (c.contacts + 99) / 100;
+        EXPECT_EQ(operations().count("FindItem"), pages);
+        EXPECT_EQ(operations().count("GetItem"), pages);
+        qvtest::writeFile(workPath("requests.jsonl"), {});
+    }
+}
+
+TEST_F(ExchangeTransportTest, GlobalAddressListByServerVersion)
+{
+    const struct
+    {
+        int major;
+        QStringList operations;
+    } cases[] = {
+        {14, {"GetFolder", "ResolveNames"}},
+        {15, {"GetFolder", "FindPeople", "GetPersona", "GetPersona", "GetPersona"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.major);
+        qvtest::writeFile(workPath("requests.jsonl"), {});
+        configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
+                   {"major", c.major}});
+        const auto layer = create();
+        const TLoad result = load(*layer, "global address list");
+        ASSERT_TRUE(result.ok) << result.error.FErrorMessage.toStdString();
+        EXPECT_EQ(operations(), c.operations);
+        ASSERT_EQ(result.entries->Count(), 2); // the person that vanished is left out
+        const TAddressBookEntryPtr weiss = result.entries->Get(0);
+        EXPECT_EQ(weiss->ContactName(), QString::fromUtf8("Jürgen Weiß"));
+        EXPECT_EQ(weiss->Email(), "juergen.weiss@example.org");
+        EXPECT_EQ(weiss->GetFieldValue(4, {}), "+49 30 1234-99");
+        EXPECT_EQ(weiss->Organization(), QString::fromUtf8("Weiß & Söhne"));
+        EXPECT_EQ(result.entries->Get(1)->GetFieldValue(5, {}), "+55 11 5555-0101");
+        EXPECT_EQ(result.progress.first(), 0);
+        EXPECT_EQ(result.progress.last(), 100);
+    }
+    const QString findPeople = requests()[1].value("body").toString();
+    EXPECT_TRUE(findPeople.startsWith(R"(<?xml version="1.0" encoding="UTF-8"?>)"));
+    EXPECT_TRUE(findPeople.contains(R"(<t:RequestServerVersion Version="Exchange2013" />)"));
+    EXPECT_TRUE(findPeople.contains("<m:QueryString>SMTP</m:QueryString>"));
+}
+
+TEST_F(ExchangeTransportTest, VanishedContactsFolderIsReported)
+{
+    configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
+               {"replies", QJsonObject{{"FindFolder", QJsonObject{{"file", "FindFolder.empty.xml"}}}}}});
+    const auto layer = create();
+    const TLoad result = load(*layer, "Old Customers");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error.FErrorMessage, "Folder doesn't found.");
+    EXPECT_TRUE(bodies().last().contains(R"(<t:Constant Value="Old Customers" />)"));
+}
+
+TEST_F(ExchangeTransportTest, Office365SignsInWithARefreshedBearerToken)
+{
+    const QString oauthFolder = m_sandbox->path("oauth");
+    QDir().mkpath(oauthFolder);
+    ASSERT_TRUE(qvtest::writeFile(oauthFolder + "/replies.json",
+                                  R"({"/common/oauth2/v2.0/token": {"status": 200,
+            "body": "{\"access_token\":\"at-1\",\"expires_in\":3599,\"refresh_token\":\"rt-1\"}"}})"));
+    qvtest::PeerProcess oauth;
+    ASSERT_TRUE(oauth.startPython(
+        "oauth_peer.py", {oauthFolder, "--cert", m_certFolder + "/server.pem", "--key", m_certFolder + "/server.key"}))
+        << oauth.output().toStdString();
+    const QString oauthBase = QStringLiteral("https://127.0.0.1:%1").arg(oauth.port());
+    const TOAuthRegistration saved = GetOAuthRegistration(TOAuthKind::Microsoft);
+    SetOAuthRegistration(TOAuthKind::Microsoft, {"client-id", "", oauthBase, oauthBase});
+    TOAuth::SetTrustedCaCertificates(QSslCertificate::fromPath(caFile()));
+
+    configure({{"auth", QJsonObject{{"kind", "bearer"}, {"tokens", QJsonArray{"at-1"}}}}});
+    SetExchangeIsOffice365(true);
+    SetExchangePassword("");
+    SetExchangeRefreshToken("rt-0");
+    const auto layer = create();
+    TErrorObject error;
+    const bool connected = layer->Connector()->Connect(error);
+    TOwnerInfo owner;
+    layer->GetOwnerInfo(owner, error, true);
+    SetOAuthRegistration(TOAuthKind::Microsoft, saved);
+    TOAuth::SetTrustedCaCertificates({});
+
+    ASSERT_TRUE(connected) << error.FErrorMessage.toStdString();
+    EXPECT_EQ(owner.EmailAddress, "erika.owner@example.org");
+    EXPECT_TRUE(refused().isEmpty());
+    ASSERT_EQ(requests().size(), 3);
+    for (const QJsonObject &request : requests())
+        EXPECT_EQ(request.value("headers").toObject().value("authorization").toString(), "Bearer at-1");
+    // One refresh for both operations, with the stored token; the rotated one replaces it.
+    const QList<QByteArray> tokenRequests = qvtest::readFile(oauthFolder + "/requests.jsonl").trimmed().split('\n');
+    ASSERT_EQ(tokenRequests.size(), 1);
+    EXPECT_TRUE(tokenRequests.first().contains("refresh_token=rt-0"));
+    EXPECT_EQ(GetExchangeRefreshToken(), "rt-1");
+}
+
+} // namespace

@@ -1,0 +1,291 @@
+#include "transports/ews/EWSConnection.h"
+
+#include "transports/ews/EWSHttpError.h"
+#include "transports/ews/EWSXml.h"
+#include "transports/oauth/OAuthConnectThread.h"
+
+#include <QAuthenticator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kMicrosoftKind = 2;
+
+qint64 SteadyMilliseconds()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+bool IsNoErrorCode(const QString &code, bool multipleResultsToo)
+{
+    const QString trimmed = code.trimmed();
+    return trimmed.compare(QLatin1String("NoError"), Qt::CaseInsensitive) == 0 ||
+           (multipleResultsToo &&
+            trimmed.compare(QLatin1String("ErrorNameResolutionMultipleResults"), Qt::CaseInsensitive) == 0);
+}
+
+} // namespace
+
+TEWSConnection::TEWSConnection(bool _isOAuth2, const QString &_login, const QString &_password, const QString &_url,
+                               const QString &_refreshToken, const QString &_ProxyHost, const QString &_ProxyPort,
+                               const QString &_ProxyLogin, const QString &_ProxyPassword)
+    : fIsOAuth2(_isOAuth2), fLogin(_login), fPassword(_password), fURL(_url), fRefreshToken(_refreshToken),
+      fProxyHost(_ProxyHost), fProxyPort(_ProxyPort), fProxyLogin(_ProxyLogin), fProxyPassword(_ProxyPassword),
+      m_clock(SteadyMilliseconds), m_refresher(RefreshThroughThread)
+{
+}
+
+void TEWSConnection::SetCaFile(const QString &caFile)
+{
+    QMutexLocker lock(&m_configMutex);
+    m_caFile = caFile;
+}
+
+void TEWSConnection::SetClock(TClock clock)
+{
+    QMutexLocker lock(&m_tokenMutex);
+    m_clock = clock ? std::move(clock) : TClock(SteadyMilliseconds);
+}
+
+void TEWSConnection::SetTokenRefresher(TTokenRefresher refresher)
+{
+    QMutexLocker lock(&m_refreshMutex);
+    m_refresher = refresher ? std::move(refresher) : TTokenRefresher(RefreshThroughThread);
+}
+
+QString TEWSConnection::AccessToken() const
+{
+    QMutexLocker lock(&m_tokenMutex);
+    return fAccessToken;
+}
+
+QString TEWSConnection::GetData(const QByteArray &sXmlMsg)
+{
+    if (sXmlMsg.size() > MaxPostSize)
+        throw EEWSHttpError(QStringLiteral("The request of %1 bytes exceeds the largest post of %2 bytes (%3)")
+                                .arg(QString::number(sXmlMsg.size()), QString::number(MaxPostSize), fURL));
+    const QUrl url(fURL);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        throw EEWSHttpError(QStringLiteral("Invalid EWS URL \"%1\"").arg(fURL));
+
+    QString caFile;
+    {
+        QMutexLocker lock(&m_configMutex);
+        caFile = m_caFile;
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!caFile.isEmpty()) {
+        const QList<QSslCertificate> authorities = QSslCertificate::fromPath(caFile, QSsl::Pem);
+        if (authorities.isEmpty())
+            throw EEWSHttpError(QStringLiteral("The CA file \"%1\" holds no certificate (%2)").arg(caFile, fURL));
+        tls.setCaCertificates(authorities);
+    }
+
+    QNetworkAccessManager manager;
+    bool proxyPortOk = false;
+    const int proxyPort = fProxyPort.toInt(&proxyPortOk);
+    if (!fProxyHost.isEmpty() && !fProxyPort.isEmpty() && proxyPortOk && proxyPort > 0 && proxyPort < 65536)
+        manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, fProxyHost, static_cast<quint16>(proxyPort),
+                                       fProxyLogin, fProxyPassword));
+    else
+        manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+
+    QNetworkRequest request(url);
+    request.setSslConfiguration(tls);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setTransferTimeout(TransferTimeoutMs);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
+    request.setRawHeader("SOAPAction", '"' + EWSXml::MessagesNamespace + '"');
+    if (fIsOAuth2)
+        request.setRawHeader("Authorization", "Bearer " + AccessToken().toUtf8());
+
+    // Credentials are offered once per reply: a refused login ends as 401 instead of a loop.
+    bool answered = false;
+    QObject::connect(&manager, &QNetworkAccessManager::authenticationRequired, &manager,
+                     [&](QNetworkReply *, QAuthenticator *authenticator) {
+                         if (fIsOAuth2 || answered)
+                             return;
+                         answered = true;
+                         authenticator->setUser(fLogin);
+                         authenticator->setPassword(fPassword);
+                     });
+    bool proxyAnswered = false;
+    QObject::connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, &manager,
+                     [&](const QNetworkProxy &, QAuthenticator *authenticator) {
+                         if (proxyAnswered)
+                             return;
+                         proxyAnswered = true;
+                         authenticator->setUser(fProxyLogin);
+                         authenticator->setPassword(fProxyPassword);
+                     });
+
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, sXmlMsg));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+
+    const QByteArray content = reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 500)
+        return QString::fromUtf8(content);
+    if (status > 299) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        throw EEWSHttpError(QStringLiteral("%1 (%2) %3").arg(reason, QString::number(status), fURL), status);
+    }
+    if (reply->error() != QNetworkReply::NoError)
+        throw EEWSHttpError(QStringLiteral("%1 (%2)").arg(reply->errorString(), fURL), status);
+    return QString::fromUtf8(content);
+}
+
+bool TEWSConnection::IsError(const QString &xmlResponse, QString &errorMessage)
+{
+    errorMessage.clear();
+    if (xmlResponse.trimmed().isEmpty())
+        return true;
+    const QDomDocument document = EWSXml::Parse(xmlResponse);
+    bool error = true;
+    QDomElement code = EWSXml::FirstElement(document, QStringLiteral("m:ResponseCode"));
+    if (code.isNull())
+        code = EWSXml::FirstElement(document, QStringLiteral("e:ResponseCode"));
+    if (!code.isNull()) {
+        error = !IsNoErrorCode(code.text(), true);
+    } else {
+        code = EWSXml::FirstElement(document, QStringLiteral("ResponseCode"));
+        if (!code.isNull())
+            error = !IsNoErrorCode(code.text(), false);
+    }
+    if (error) {
+        errorMessage = EWSXml::FirstElement(document, QStringLiteral("m:MessageText")).text();
+        if (errorMessage.isEmpty())
+            errorMessage = EWSXml::FirstElement(document, QStringLiteral("t:Violation")).text();
+        if (errorMessage.isEmpty())
+            errorMessage = xmlResponse;
+    }
+    return error;
+}
+
+bool TEWSConnection::IsLastPageOfResponse(const QString &xmlResponse, int &offset)
+{
+    const QDomElement root = EWSXml::FirstElement(EWSXml::Parse(xmlResponse), QStringLiteral("m:RootFolder"));
+    bool ok = false;
+    offset = EWSXml::Attribute(root, QStringLiteral("IndexedPagingOffset")).toInt(&ok);
+    if (!ok)
+        offset = 100;
+    return EWSXml::Attribute(root, QStringLiteral("IncludesLastItemInRange"))
+               .compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+bool TEWSConnection::HasNextPage(const QString &xmlResponse, int &offset)
+{
+    const int previous = offset;
+    if (EWSXml::FirstElement(EWSXml::Parse(xmlResponse), QStringLiteral("m:RootFolder")).isNull())
+        return false;
+    return !IsLastPageOfResponse(xmlResponse, offset) && offset > previous;
+}
+
+bool TEWSConnection::RefreshDue() const
+{
+    QMutexLocker lock(&m_tokenMutex);
+    if (!fRefreshed)
+        return true;
+    const qint64 seconds = std::llround(static_cast<double>(m_clock() - fPreviousRefreshTime) / 1000.0);
+    return seconds >= fAccessTokenRefreshTimeout - 10;
+}
+
+bool TEWSConnection::CheckConnection(QString &errorMessage)
+{
+    errorMessage.clear();
+    if (fIsOAuth2) {
+        // Serialised: a second thread waits for the running refresh and then finds it done.
+        QMutexLocker refreshLock(&m_refreshMutex);
+        if (RefreshDue() && !RefreshAccessToken(errorMessage))
+            return false;
+    }
+    const QByteArray request = EWSXml::Envelope(EWSXml::Operation(
+        "GetFolder", {},
+        R"(<FolderShape><t:BaseShape>IdOnly</t:BaseShape></FolderShape><FolderIds><t:DistinguishedFolderId Id="inbox"/></FolderIds>)"));
+    const QString reply = GetData(request);
+    if (IsError(reply, errorMessage))
+        return false;
+    const QDomElement info = EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("h:ServerVersionInfo"));
+    bool ok = false;
+    int major = EWSXml::Attribute(info, QStringLiteral("MajorVersion")).toInt(&ok);
+    if (!ok)
+        major = -1;
+    if (major >= 1 && major <= 14)
+        fServerVersion = sv2010Minus;
+    else if (major > 14)
+        fServerVersion = sv2013Plus;
+    return true;
+}
+
+TServerVersion TEWSConnection::ServerVersion()
+{
+    if (fServerVersion == svUndefined) {
+        QString dropped;
+        CheckConnection(dropped);
+    }
+    return fServerVersion;
+}
+
+bool TEWSConnection::RefreshAccessToken(QString &errorMessage)
+{
+    QString refreshToken;
+    {
+        QMutexLocker lock(&m_tokenMutex);
+        refreshToken = fRefreshToken;
+    }
+    const TRefreshResult result = m_refresher(refreshToken);
+    if (!result.Connected) {
+        errorMessage = QStringLiteral("TEXSession.RefreshAccessToken()") + result.ErrorText;
+        return false;
+    }
+    QMutexLocker lock(&m_tokenMutex);
+    fAccessTokenRefreshTimeout = result.ExpiresIn;
+    fAccessToken = result.AccessToken;
+    // A rotated refresh token replaces the old one, which the provider no longer accepts.
+    if (!result.RefreshToken.isEmpty())
+        fRefreshToken = result.RefreshToken;
+    fPreviousRefreshTime = m_clock();
+    fRefreshed = true;
+    return true;
+}
+
+TEWSConnection::TRefreshResult TEWSConnection::RefreshThroughThread(const QString &refreshToken)
+{
+    TRefreshResult result;
+    auto thread = std::make_unique<TOAuthConnectThread>(true, kMicrosoftKind, refreshToken, QString(), QString(),
+                                                        QString(), QString(), false);
+    thread->start();
+    if (!thread->wait()) {
+        result.ErrorText = QStringLiteral("the refresh did not end");
+        return result;
+    }
+    result.Connected = thread->Connected();
+    if (result.Connected) {
+        result.AccessToken = thread->AccessToken();
+        result.ExpiresIn = thread->ExpiresIn();
+        result.RefreshToken = thread->RefreshToken();
+    } else {
+        result.ErrorText = thread->Error().FErrorMessage;
+    }
+    return result;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+enum TServerVersion { svUndefined, sv2010Minus, sv2013Plus };
+
+// One EWS endpoint: posts SOAP 1.1 envelopes over HTTPS, checks replies, and keeps the OAuth 2
+// access token fresh. GetData may run on several threads at once (the GUI thread and the
+// address-book loader); the token fields are guarded and refreshes are serialised.
+class TEWSConnection
+{
+public:
+    // Monotonic milliseconds; replaced by tests to move time.
+    using TClock = std::function<qint64()>;
+    struct TRefreshResult
+    {
+        bool Connected = false;
+        QString AccessToken;
+        int ExpiresIn = 0;
+        QString RefreshToken; // the token to use next time (a provider may rotate it)
+        QString ErrorText;
+    };
+    using TTokenRefresher = std::function<TRefreshResult(const QString &refreshToken)>;
+
+    static constexpr qint64 MaxPostSize = 1024000000;
+    static constexpr int TransferTimeoutMs = 120000;
+    static constexpr int InitialTokenLifetime = 3600;
+
+    TEWSConnection(bool _isOAuth2, const QString &_login, const QString &_password, const QString &_url,
+                   const QString &_refreshToken, const QString &_ProxyHost, const QString &_ProxyPort,
+                   const QString &_ProxyLogin, const QString &_ProxyPassword);
+    TEWSConnection(const TEWSConnection &) = delete;
+    TEWSConnection &operator=(const TEWSConnection &) = delete;
+
+    // A PEM file of the CAs to trust instead of the system's (on-premises servers with a
+    // company CA); empty for the system's.
+    void SetCaFile(const QString &caFile);
+    void SetClock(TClock clock);
+    void SetTokenRefresher(TTokenRefresher refresher);
+
+    // Posts one envelope and returns the reply text; a SOAP fault (500) comes back as text.
+    // Other failures throw EEWSHttpError.
+    QString GetData(const QByteArray &sXmlMsg);
+    static bool IsError(const QString &xmlResponse, QString &errorMessage);
+    static bool IsLastPageOfResponse(const QString &xmlResponse, int &offset);
+    // The paging loop's step: True with the next offset while pages remain. A reply without
+    // m:RootFolder, or an offset that does not move forward, ends the loop.
+    static bool HasNextPage(const QString &xmlResponse, int &offset);
+    bool CheckConnection(QString &errorMessage);
+    TServerVersion ServerVersion();
+
+    QString AccessToken() const;
+    QString Url() const { return fURL; }
+
+private:
+    bool RefreshDue() const;
+    bool RefreshAccessToken(QString &errorMessage);
+    static TRefreshResult RefreshThroughThread(const QString &refreshToken);
+
+    const bool fIsOAuth2;
+    const QString fLogin;
+    const QString fPassword;
+    const QString fURL;
+    QString fAccessToken;
+    QString fRefreshToken;
+    const QString fProxyHost;
+    const QString fProxyPort;
+    const QString fProxyLogin;
+    const QString fProxyPassword;
+    int fAccessTokenRefreshTimeout = InitialTokenLifetime;
+    qint64 fPreviousRefreshTime = 0; // clock milliseconds of the last refresh
+    bool fRefreshed = false;
+    std::atomic<TServerVersion> fServerVersion{svUndefined};
+
+    QString m_caFile;
+    TClock m_clock;
+    TTokenRefresher m_refresher;
+    mutable QMutex m_tokenMutex; // the token fields
+    QMutex m_refreshMutex;       // one refresh at a time
+    QMutex m_configMutex;        // CA file
+};

@@ -1,0 +1,94 @@
+#include "transports/ews/ExchangeEWSConnector.h"
+
+#include "commons_clients/texts/LanguageTexts.h"
+#include "transports/core/TransportSettings.h"
+#include "transports/ews/EWSCommunicator.h"
+#include "transports/ews/EWSConnection.h"
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
+
+namespace {
+
+QString ExceptionText(const std::exception &exception, const QString &operation)
+{
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(typeid(exception).name(), nullptr, nullptr, &status);
+    const QString className = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(exception).name());
+    std::free(demangled);
+    return QStringLiteral("%1: %2 (%3 %4).")
+        .arg(className, QString::fromUtf8(exception.what()), GetLanguageText(200), operation);
+}
+
+} // namespace
+
+TExchangeEWSConnector::TExchangeEWSConnector() = default;
+TExchangeEWSConnector::~TExchangeEWSConnector() = default;
+
+TEWSCommunicator *TExchangeEWSConnector::Communicator() const
+{
+    QMutexLocker lock(&m_mutex);
+    return fCommunicator.get();
+}
+
+bool TExchangeEWSConnector::CheckSettings(TErrorObject &error)
+{
+    int missing = 0;
+    if (TransportSettings::ExchangeLogin().isEmpty())
+        missing = 293;
+    else if (TransportSettings::ExchangeIsOffice365() ? TransportSettings::ExchangeRefreshToken().isEmpty()
+                                                      : TransportSettings::ExchangePassword().isEmpty())
+        missing = TransportSettings::ExchangeIsOffice365() ? 490 : 294;
+    else if (TransportSettings::ExchangeUrl().isEmpty())
+        missing = 295;
+    if (missing == 0)
+        return true;
+    error.SetErrorMessage(GetLanguageText(missing));
+    error.SetErrorLevel(elCritical);
+    return false;
+}
+
+bool TExchangeEWSConnector::Connect(TErrorObject &error)
+{
+    if (!CheckSettings(error))
+        return m_connected;
+    try {
+        TEWSCommunicator *communicator = nullptr;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!fCommunicator) {
+                // EWS requests never go through the client's proxy settings.
+                fCommunicator = std::make_unique<TEWSCommunicator>(
+                    TransportSettings::ExchangeIsOffice365(), TransportSettings::ExchangeLogin(),
+                    TransportSettings::ExchangePassword(), TransportSettings::ExchangeUrl(),
+                    TransportSettings::ExchangeRefreshToken(), QString(), QString(), QString(), QString());
+                fCommunicator->Connection()->SetCaFile(TransportSettings::ExchangeCaFile());
+            }
+            communicator = fCommunicator.get();
+        }
+        QString message;
+        m_connected = communicator->CheckConnection(message);
+        if (!message.isEmpty()) {
+            error.SetErrorMessage(message);
+            error.SetErrorLevel(elCritical);
+        }
+    } catch (const std::exception &exception) {
+        m_connected = false;
+        error.SetErrorMessage(ExceptionText(exception, QStringLiteral("TExchangeEWSConnector.Connect")));
+    }
+    return m_connected;
+}
+
+bool TExchangeEWSConnector::GetSession(QVariant &session, TErrorObject &error)
+{
+    try {
+        if (!Connect(error))
+            return false;
+        session = QVariant::fromValue(reinterpret_cast<quintptr>(Communicator()));
+        return true;
+    } catch (const std::exception &exception) {
+        error.SetErrorMessage(ExceptionText(exception, QStringLiteral("TExchangeEWSConnector.GetSession")));
+        return false;
+    }
+}
