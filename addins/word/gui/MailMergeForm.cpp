@@ -160,8 +160,14 @@ void TMailMergeFormUi::Build(QWidget *form)
             DateTimePicker->setDisplayFormat("ddd, dd.MM yyyy");
             txtZustellTime = new QLineEdit(QStringLiteral("11:59"), fixedWidget);
             txtZustellTime->setFixedWidth(60);
-            for (QWidget *widget : std::initializer_list<QWidget *>{chkZustellung, chkWartend, txtZustellTage,
-                                                                    DateTimePicker, txtZustellTime})
+            auto *forDays = new QLabel(fixedWidget);
+            forDays->setObjectName("lblForDays");
+            auto *days = new QLabel(fixedWidget);
+            days->setObjectName("lblTage");
+            auto *until = new QLabel(fixedWidget);
+            until->setObjectName("lblBis");
+            for (QWidget *widget : std::initializer_list<QWidget *>{chkZustellung, chkWartend, forDays, txtZustellTage,
+                                                                    days, until, DateTimePicker, txtZustellTime})
                 box->addWidget(widget);
             box->addStretch();
             row.label->hide(); // the check box names the option
@@ -247,7 +253,10 @@ TMailMergeForm::TMailMergeForm(IWordHost &wordApp, QWidget *owner) : TQuorvaneFo
     m_ui.qualityLow->setText(text(35));
     m_ui.qualityHigh->setText(text(36));
     m_ui.chkZustellung->setText(text(38));
-    m_ui.chkWartend->setText(text(39));
+    m_ui.chkWartend->setText(text(434));
+    findChild<QLabel *>("lblForDays")->setText(text(39));
+    findChild<QLabel *>("lblTage")->setText(text(40));
+    findChild<QLabel *>("lblBis")->setText(text(41));
     m_ui.chkVersandNachricht->setText(text(20006));
     m_ui.ChkStatusOK_PDF->setText(text(20038));
     m_ui.chkFehlerNachricht->setText(text(20007));
