@@ -73,15 +73,16 @@ void remap(QString &position, const QStringList &shown)
 
 } // namespace
 
-void TProfileList::RemapProfileTemplateIndexes(const QStringList &coverSheets, const QStringList &enclosures,
+bool TProfileList::RemapProfileTemplateIndexes(const QStringList &coverSheets, const QStringList &enclosures,
                                                int isNewProfilesList)
 {
     if (isNewProfilesList != 0 || !(coverSheets.size() > 2 || enclosures.size() >= 2))
-        return;
+        return false;
     for (TProfile &p : _profiles) {
         remap(p.DefaultTemplate, coverSheets);
         remap(p.EnclosuTemplate, enclosures);
     }
+    return true;
 }
 
 TProfile TProfileList::ProfileAt(int index, const TProfile &profileFromOutside) const

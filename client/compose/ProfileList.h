@@ -27,10 +27,12 @@ public:
 
     // Older profiles stored positions in the alphabetically sorted template lists; turns them into
     // positions of the lists as shown (in memory only).
-    void RemapProfileTemplateIndexes(const QStringList &coverSheets, const QStringList &enclosures,
+    // True when the positions were converted.
+    bool RemapProfileTemplateIndexes(const QStringList &coverSheets, const QStringList &enclosures,
                                      int isNewProfilesList);
 
     const QList<TProfile> &Profiles() const { return _profiles; }
+    void SetProfiles(const QList<TProfile> &profiles) { _profiles = profiles; }
     int DefaultIndex() const { return _defaultIndex; } // may be no valid position
 
     // The profile at a combo index: a stored one, the outside profile just after them, or a cleared one.

@@ -20,3 +20,16 @@ void TSettingsProfileStore::SetProfileSenderProfileID(int index, const QString &
 QString TSettingsProfileStore::DefaultProfil() const { return GetDefaultProfil(); }
 
 int TSettingsProfileStore::IsNewProfilesList() const { return GetIsNewProfilesList(); }
+
+void TSettingsProfileStore::SetProfileValue(const QString &keyWord, int index, const QString &value)
+{
+#define QV_PROFILE_WRITE(word, def)                                                                                    \
+    if (keyWord == QLatin1String(#word))                                                                               \
+        return SetProfile##word(index, value);
+    QV_PROFILE_VALUES(QV_PROFILE_WRITE)
+#undef QV_PROFILE_WRITE
+}
+
+void TSettingsProfileStore::SetDefaultProfil(const QString &value) { ::SetDefaultProfil(value); }
+
+void TSettingsProfileStore::SetIsNewProfilesList(int value) { ::SetIsNewProfilesList(value); }

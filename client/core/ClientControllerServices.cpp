@@ -6,6 +6,7 @@
 #include "commons_clients/texts/TextHelpers.h"
 
 #include "client/core/TransportLayerAdapter.h"
+#include "client/faxserver/FaxTCPClient.h"
 #include "commons_clients/settings/Settings.h"
 #include "platform/system/UserFolders.h"
 
@@ -38,5 +39,8 @@ TClientControllerServices CoreClientControllerServices()
     services.GetWordVersion = [] { return GetWordVersion(); };
     services.DeleteFolder = [](const QString &folder) { return QDir(folder).removeRecursively(); };
     services.TransportFactory = std::make_shared<TTransportLayerFactoryAdapter>();
+    services.GetMinClientVersion = [](QString &minimumVersion) {
+        return TFaxTCPClient::GetMinClientVersionFromServer(minimumVersion, GetServerIP(), GetServerPort());
+    };
     return services;
 }

@@ -81,6 +81,16 @@ struct TClientControllerServices
     // Windows the controller opens; each returns false when that window is not available.
     std::function<bool(TFaxClientController &, const TComposeRequest &)> OpenComposeForm;
     std::function<bool(TFaxClientController &)> OpenConfigForm;
+    // Closes and frees the settings window when there is one (the controller ends).
+    std::function<void()> CloseConfigForm;
+    // Shows the texts of the current language on every open window (main window, settings,
+    // compose and viewer windows); the journals are reached through CreateJournalWindows.
+    std::function<void(TFaxClientController &)> DesignLanguageWindows;
+
+    // The fax server's minimum client version (false when it cannot be asked) and this program's
+    // version "major.minor.release.build" (empty when unknown).
+    std::function<bool(QString &minimumVersion)> GetMinClientVersion;
+    std::function<QString()> ProgramVersion;
 };
 
 TClientControllerServices CoreClientControllerServices();

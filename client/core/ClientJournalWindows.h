@@ -13,4 +13,6 @@ public:
     // Pending mode ignores the dates. Shows the window only when its list was loaded.
     virtual bool ShowDetailedJournalForm(const QDateTime &beginDateTime, const QDateTime &endDateTime,
                                          bool pendingsFaxesMode) = 0;
+    // Shows the open journals in the current language.
+    virtual void DesignLanguage() {}
 };

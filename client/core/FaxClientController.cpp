@@ -4,6 +4,7 @@
 #include "client/faxserver/FaxServerUi.h"
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextHelpers.h"
 #include "documents/ordertext/FaxMessageConverter.h"
 #include "transports/core/AbstractTransportLayer.h"
 #include "transports/core/TransportSettings.h"
@@ -153,6 +154,8 @@ TFaxClientController::~TFaxClientController()
     if (_scanEngine)
         _scanEngine->Stop();
     _scanEngine.reset();
+    if (_services.CloseConfigForm)
+        _services.CloseConfigForm();
     _journalWindows.reset();
     // Forms still open use the transport and the collection while they close: close them first
     // (the exit command normally has already).
@@ -323,6 +326,34 @@ void TFaxClientController::ScanEngineInit()
     } else {
         _scanEngine->Stop();
     }
+}
+
+int TFaxClientController::Init()
+{
+    LoadExtensions();
+    LoadTemplates(true);
+    return PrinterInit(true) ? 1 : -1;
+}
+
+int TFaxClientController::CheckClientVersion()
+{
+    if (!_services.GetIsIP || !_services.GetIsIP() || !_services.GetMinClientVersion || !_services.ProgramVersion)
+        return 1;
+    QString minimum;
+    if (!_services.GetMinClientVersion(minimum) || minimum.trimmed().isEmpty())
+        return 1;
+    const QString own = _services.ProgramVersion();
+    if (own.isEmpty())
+        return 1;
+    return CompareVersionStrings(own, minimum.trimmed()) < 0 ? -1 : 1;
+}
+
+void TFaxClientController::DesignLanguage()
+{
+    if (_services.DesignLanguageWindows)
+        _services.DesignLanguageWindows(*this);
+    if (_journalWindows)
+        _journalWindows->DesignLanguage();
 }
 
 bool TFaxClientController::SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName)

@@ -46,6 +46,15 @@ public:
     bool PrinterDeInit(TErrorObject &error);
     bool SetResolution(int value, bool store);
     void ScanEngineInit();
+    // The "Send to" link of the fax printer; there is no such folder to link into here.
+    void SetSystemMenuShortcuts() {}
+    // Loads the extension and template lists and initialises the printer: 1 when the printer is
+    // ready, else -1.
+    int Init();
+    // -1 when the fax server asks for a newer client than this one, else 1.
+    int CheckClientVersion();
+    // Shows every open window in the current language.
+    void DesignLanguage();
     bool SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName);
     QString ConvertFile(const QString &fileName, bool showMessages);
 

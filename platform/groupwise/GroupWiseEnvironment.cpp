@@ -19,11 +19,26 @@ bool TGroupWiseEnvironment::IsSessionClassRegistered() { return false; }
 
 std::optional<QStringList> TGroupWiseEnvironment::RunningProcessNames() { return ::RunningProcessNames(); }
 
-QVariant TGroupWiseEnvironment::CreateSessionAndLogin() { return QVariant(); }
+std::shared_ptr<IGWSession> TGroupWiseEnvironment::CreateSession() { return nullptr; }
 
-QString TGroupWiseEnvironment::ExecuteCommanderCommand(const QString &)
+std::shared_ptr<IGWCommander> TGroupWiseEnvironment::CreateCommander() { return nullptr; }
+
+QVariant TGroupWiseEnvironment::CreateSessionAndLogin()
 {
-    throw std::runtime_error("GroupWise Commander is not registered");
+    const std::shared_ptr<IGWSession> session = CreateSession();
+    if (!session)
+        return QVariant();
+    return GroupWiseObjects::ToVariant(session->Login());
+}
+
+QString TGroupWiseEnvironment::ExecuteCommanderCommand(const QString &command)
+{
+    const std::shared_ptr<IGWCommander> commander = CreateCommander();
+    if (!commander)
+        throw std::runtime_error("GroupWise Commander is not registered");
+    QString result;
+    commander->Execute(command, result);
+    return result;
 }
 
 QString TGroupWiseEnvironment::InterfaceLanguageCode()

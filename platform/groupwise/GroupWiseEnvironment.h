@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/groupwise/GroupWiseObjects.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -21,8 +23,12 @@ public:
     virtual bool IsSessionClassRegistered();
     // Names of the running processes, nullopt when the list cannot be read.
     virtual std::optional<QStringList> RunningProcessNames();
+    // A new session object ("NovellGroupWareSession"); nullptr when none can be created.
+    virtual std::shared_ptr<IGWSession> CreateSession();
+    // The GroupWise Commander automation server; nullptr when none is registered.
+    virtual std::shared_ptr<IGWCommander> CreateCommander();
     // Creates the session object and calls Login; an invalid variant when there is no object or
-    // no account. May throw like the automation object it stands for.
+    // no account, else the account as IGWAccountPtr. May throw like the automation object.
     virtual QVariant CreateSessionAndLogin();
     // Executes one GroupWise Commander command; throws std::runtime_error when no Commander is
     // registered.

@@ -2,6 +2,7 @@
 
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/addressbooks/AddressBooksCacheDB.h"
+#include "transports/core/AddressBookLoadThread.h"
 
 #include <memory>
 #include <typeinfo>
@@ -128,7 +129,32 @@ bool TThreadLoadAddressBooksEntries::getDataFromProvider(const QString &name, co
             name, list, loadThread, error, [this](const QString &book, quint8 percent) { progress(book, percent); },
             type);
     }
+    if (loadThread)
+        result = takeFromLoadThread(name, loadThread, list, error) && result;
     return result;
+}
+
+bool TThreadLoadAddressBooksEntries::takeFromLoadThread(const QString &name, QThread *loadThread,
+                                                        TAddressBookEntries *&list, TErrorObject &error)
+{
+    const std::unique_ptr<QThread> owned(loadThread);
+    auto *provider = dynamic_cast<IAddressBookLoadThread *>(loadThread);
+    if (!provider)
+        return false;
+    while (!provider->IsThreadTerminated()) {
+        if (stopRequested())
+            provider->RequestTermination();
+        progress(name, provider->Progress());
+        QThread::msleep(100);
+    }
+    loadThread->wait();
+    error = provider->Error();
+    // A book whose load failed keeps what the cache holds.
+    if (error.FErrorLevel == elCritical)
+        return false;
+    delete list;
+    list = provider->TakeAddressBookEntries();
+    return true;
 }
 
 bool TThreadLoadAddressBooksEntries::updateChangedEntries(const QString &name, TAddressBookEntries *&list,

@@ -47,6 +47,9 @@ private:
     void progress(const QString &name, int code);
     bool getDataFromProvider(const QString &name, const QStringList *requestedNames, TGetAddressBookEntriesType type,
                              TAddressBookEntries *&list, TErrorObject &error);
+    // Waits for a provider's own load thread, forwarding its progress, and takes its entries;
+    // frees the thread.
+    bool takeFromLoadThread(const QString &name, QThread *loadThread, TAddressBookEntries *&list, TErrorObject &error);
     bool updateChangedEntries(const QString &name, TAddressBookEntries *&list, TErrorObject &error);
     bool createAndFillAddressBookTable(const QString &name, const TAddressBookEntries &entries,
                                        const TAddressBookFieldNames &fields, TErrorObject &error);

@@ -2,6 +2,7 @@
 
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/ews/ExchangeEWSTransport.h"
+#include "transports/groupwise/GroupWiseTransport.h"
 #include "transports/smtp/SMTPTransport.h"
 
 #include <QHash>
@@ -17,6 +18,7 @@ QHash<int, ITransportLayerFactory::TCreator> &creators()
 {
     static QHash<int, ITransportLayerFactory::TCreator> table{
         {SMTPConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TSMTPTransport); }},
+        {GWConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TGroupWiseTransport); }},
         {ExchangeConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TExchangeEWSTransport); }},
     };
     return table;

@@ -27,7 +27,7 @@ public:
     // Pending mode ignores the dates. Shows the window only when its list was loaded.
     bool ShowDetailedJournalForm(const QDateTime &beginDateTime, const QDateTime &endDateTime,
                                  bool pendingsFaxesMode) override;
-    void DesignLanguage();
+    void DesignLanguage() override;
 
     TJournalForm *JournalForm() const { return m_journalForm; }
     TfrmFaxDetailedJournal *DetailedJournal() const { return m_detailed; }

@@ -13,6 +13,7 @@
 #include "commons_clients/forms/FormImages.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/settings/SettingsStore.h"
+#include "commons_clients/system/GroupWisePresence.h"
 #include "commons_clients/system/SystemHelpers.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "platform/printing/PrintQueue.h"
@@ -107,6 +108,7 @@ int runNormalStart(int argc, char **argv)
     options.createSplash = [] { return new TSplash; };
     options.createMainActionsForm = [] { return new TMainActionsForm; };
     options.openUserGuide = OpenUserGuide;
+    options.isGroupWisePresent = [] { return IsGroupWiseInstalled() || IsGroupWiseRunning(); };
     auto form = std::make_unique<TFaxClientForm>(fcc, options);
     form->FormCreate();
     if (fcc)

@@ -3,10 +3,15 @@
 #include "client/capture/CaptureServices.h"
 #include "client/gui/capture/ComposeCaptureForms.h"
 #include "client/gui/compose/ControllerComposeHost.h"
+#include "client/gui/compose/FaxForm.h"
 #include "client/gui/journal/JournalWindows.h"
 #include "client/gui/journal/QtFaxServerUi.h"
+#include "client/gui/settings/ConfigForm.h"
+#include "client/gui/tray/FaxClientForm.h"
 #include "client/gui/tray/ProgramClientDialogs.h"
 #include "client/gui/tray/WidgetFormCollection.h"
+
+#include <QApplication>
 
 TClientControllerServices DefaultClientControllerServices()
 {
@@ -22,5 +27,23 @@ TClientControllerServices DefaultClientControllerServices()
         return std::unique_ptr<TFaxFormCollection>(std::make_unique<TWidgetFormCollection>());
     };
     AddCaptureServices(services, std::make_shared<TComposeCaptureForms>());
+    services.OpenConfigForm = TConfigForm::OpenForController;
+    services.CloseConfigForm = TConfigForm::DestroyInstance;
+    services.DesignLanguageWindows = [](TFaxClientController &) {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *main = qobject_cast<TFaxClientForm *>(window))
+                main->Design();
+            else if (auto *config = qobject_cast<TConfigForm *>(window))
+                config->DesignLanguage();
+            else if (auto *compose = qobject_cast<TFaxForm *>(window))
+                compose->DesignLanguage();
+        }
+    };
+    services.ProgramVersion = [] {
+        QStringList parts = QStringLiteral(QV_PROJECT_VERSION).split(QLatin1Char('.'));
+        while (parts.size() < 4)
+            parts << QStringLiteral("0");
+        return parts.mid(0, 4).join(QLatin1Char('.'));
+    };
     return services;
 }

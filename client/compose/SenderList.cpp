@@ -1,0 +1,82 @@
+#include "client/compose/SenderList.h"
+
+namespace {
+
+std::unique_ptr<TSenderFields> fromProfile(const TProfile &p)
+{
+    return std::make_unique<TSenderFields>(p.ProfileID, p.Profil, p.Company, p.Name, p.Telephone, p.Fax,
+                                           p.DefaultTemplate, p.EnclosuTemplate, p.senderMobile);
+}
+
+} // namespace
+
+int TSenderList::Load(IProfileStore &store, const QString &defaultProfileName)
+{
+    Clear();
+    TProfileList list;
+    list.LoadProfiles(store, defaultProfileName);
+    for (const TProfile &p : list.Profiles())
+        Add(fromProfile(p));
+    const int selected = list.DefaultIndex();
+    return selected >= 0 && selected < Count() ? selected : 0;
+}
+
+bool TSenderList::ConvertOldTemplateNumbers(IProfileStore &store, IProfileWriter &writer, const QStringList &templates,
+                                            const QStringList &enclosures, int selected)
+{
+    TProfileList list;
+    QList<TProfile> profiles;
+    for (const auto &item : m_items) {
+        TProfile p;
+        p.DefaultTemplate = item->_defaultTemplate;
+        p.EnclosuTemplate = item->_enclosuTemplate;
+        profiles.append(p);
+    }
+    list.SetProfiles(profiles);
+    if (!list.RemapProfileTemplateIndexes(templates, enclosures, store.IsNewProfilesList()))
+        return false;
+    for (int i = 0; i < Count(); ++i) {
+        if (m_items[std::size_t(i)]->IsDefault())
+            continue;
+        m_items[std::size_t(i)]->_defaultTemplate = list.Profiles()[i].DefaultTemplate;
+        m_items[std::size_t(i)]->_enclosuTemplate = list.Profiles()[i].EnclosuTemplate;
+    }
+    writer.SetIsNewProfilesList(1);
+    Store(writer, selected);
+    return true;
+}
+
+void TSenderList::Store(IProfileWriter &writer, int selected) const
+{
+    auto write = [&writer](int index, const TSenderFields &f) {
+        writer.SetProfileValue(QStringLiteral("SenderProfil"), index, f._senderProfil);
+        writer.SetProfileValue(QStringLiteral("SenderProfileID"), index, QString::number(f._senderProfilID));
+        writer.SetProfileValue(QStringLiteral("SenderCompany"), index, f._senderCompany);
+        writer.SetProfileValue(QStringLiteral("SenderTelephone"), index, f._senderTelephone);
+        writer.SetProfileValue(QStringLiteral("SenderFax"), index, f._senderFax);
+        writer.SetProfileValue(QStringLiteral("SenderName"), index, f._senderName);
+        writer.SetProfileValue(QStringLiteral("DefaultTemplate"), index, f._defaultTemplate);
+        writer.SetProfileValue(QStringLiteral("EnclosuTemplate"), index, f._enclosuTemplate);
+        writer.SetProfileValue(QStringLiteral("SenderMobile"), index, f._senderMobile);
+    };
+    for (int k = 0; k < Count(); ++k)
+        write(k + 1, *m_items[std::size_t(k)]);
+    // a stale id left in the ending record would make a later profile at this index the default
+    write(Count() + 1,
+          TSenderFields(0, QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString()));
+    writer.SetDefaultProfil(QString::number(selected));
+}
+
+std::unique_ptr<TSenderFields> TSenderList::NewProfile(const QString &name)
+{
+    return std::make_unique<TSenderFields>(0, name, QString(), QString(), QString(), QString(), QStringLiteral("0"),
+                                           QStringLiteral("0"), QString());
+}
+
+int TSenderList::IndexOf(const QString &name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_items[std::size_t(i)]->_senderProfil == name)
+            return i;
+    return -1;
+}

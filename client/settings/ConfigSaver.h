@@ -1,0 +1,77 @@
+#pragma once
+
+#include "client/settings/ConfigValues.h"
+
+#include <QString>
+
+#include <array>
+
+class IConfigStore;
+class IConfigController;
+class IProfileWriter;
+class TSenderList;
+
+// What the settings window hands over when the user saves.
+struct TConfigSaveInput
+{
+    TConfigValues stored; // as filled when the window was shown
+    TConfigValues shown;  // as the user left them
+    std::array<bool, kConfigPageCount> opened{};
+    bool isAdmin = false;
+    // The owner of the current mailbox, under whose address the book selection is kept.
+    QString ownerEmail;
+    // The profiles of the Profiles page and the selected position; null when not loaded.
+    const TSenderList *profiles = nullptr;
+    int selectedProfile = 0;
+};
+
+// A field whose value cannot be stored; nothing was written.
+struct TConfigInputError
+{
+    TConfigPage page = TConfigPage::System;
+    QString field; // object name of the control
+    QString message;
+};
+
+// What differs between the stored and the shown values, as far as saving must react.
+struct TConfigChanges
+{
+    bool transport = false;
+    bool cacheInterval = false;
+    bool cacheChoice = false;
+    bool addressBooks = false;
+    bool dithering = false;
+    bool scanEngine = false;
+};
+
+enum class TConfigSaveResult { Saved, Refused, InvalidInput };
+
+// Writes the settings window's values and re-applies what changed, without the window.
+class TConfigSaver
+{
+public:
+    TConfigSaver(IConfigStore &store, IProfileWriter &profileWriter, IConfigController &controller)
+        : m_store(store), m_profileWriter(profileWriter), m_controller(controller)
+    {
+    }
+
+    // Whether the transport must be made again: another account type, or other connection values
+    // of the shown type (the SMTP sender address alone does not count).
+    static bool TransportMustChange(const TConfigValues &stored, const TConfigValues &shown);
+    static TConfigChanges Compare(const TConfigValues &stored, const TConfigValues &shown, bool addressBookOpened);
+
+    // A port field that would be written must hold a number from 1 to 65535.
+    static bool Validate(const TConfigSaveInput &input, TConfigInputError &error);
+
+    // Refused (nothing written) while the transport would change under an open compose window;
+    // InvalidInput (nothing written) with `error` filled for a value that cannot be stored.
+    TConfigSaveResult Save(const TConfigSaveInput &input, TConfigInputError &error);
+
+    // Writes the groups of the opened pages, or of all pages.
+    void WritePages(const TConfigSaveInput &input, bool allPages);
+
+private:
+    IConfigStore &m_store;
+    IProfileWriter &m_profileWriter;
+    IConfigController &m_controller;
+};

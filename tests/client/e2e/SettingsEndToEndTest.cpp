@@ -1,0 +1,129 @@
+#include "client/core/FaxClientController.h"
+#include "client/gui/compose/FaxForm.h"
+#include "client/gui/settings/ConfigForm.h"
+#include "client/gui/tray/DefaultClientControllerServices.h"
+#include "client/gui/tray/FaxClientForm.h"
+#include "commons_clients/settings/Settings.h"
+#include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/FakeClientServices.h"
+#include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/SmtpPeerFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+// A new user sets up the client in the settings window only, and the first fax reaches the
+// SMTP server.
+class SettingsEndToEndTest : public SmtpPeerFixture
+{
+protected:
+    void SetUp() override
+    {
+        SmtpPeerFixture::SetUp();
+        ASSERT_TRUE(LoadEnglishTexts());
+        ASSERT_TRUE(GetFaxserver().isEmpty()) << "the settings are fresh";
+    }
+    void TearDown() override
+    {
+        form.reset();
+        delete controller;
+        SmtpPeerFixture::TearDown();
+    }
+
+    void startClient()
+    {
+        TClientControllerServices services = DefaultClientControllerServices();
+        const QString work = m_sandbox->path("work/");
+        services.GetWorkTempFolder = [work] { return work; };
+        services.Dialogs = dialogs;
+        services.GetSplash = [] { return false; };
+        services.CreatePrinter = nullptr;
+        services.CreateScanEngine = nullptr;
+        services.ConvertFile = nullptr;
+        services.FaxServerUi = std::make_shared<RecordingFaxServerUi>();
+        controller = new TFaxClientController(services);
+        TFaxClientFormOptions options;
+        options.pipeSocketPath = m_sandbox->path("runtime/pipe");
+        options.messageSocketPath = m_sandbox->path("runtime/messages");
+        options.useTrayIcon = false;
+        options.isGroupWisePresent = [] { return false; };
+        options.quitApplication = [] {};
+        form = std::make_unique<TFaxClientForm>(controller, options);
+        form->FormCreate();
+    }
+
+    static QAction *trayAction(int textNumber)
+    {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *menu = qobject_cast<QMenu *>(window); menu && menu->objectName() == "mnuTNA")
+                for (QAction *action : menu->actions())
+                    if (action->text() == GetLanguageText(textNumber))
+                        return action;
+        return nullptr;
+    }
+
+    template <typename T> static T *field(QWidget *form, const char *name)
+    {
+        T *widget = form->findChild<T *>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    qvtest::FakeDialogPresenter presenter;
+    std::shared_ptr<TRecordingDialogs> dialogs = std::make_shared<TRecordingDialogs>();
+    TFaxClientController *controller = nullptr; // the main window's slot
+    std::unique_ptr<TFaxClientForm> form;
+};
+
+TEST_F(SettingsEndToEndTest, NewUserSetsUpSmtpAndSendsTheFirstFax)
+{
+    startPeer({});
+    TScopedDialogPresenter scope(&presenter);
+    startClient();
+
+    // without a fax-server address the start opened the window; the tray action brings it back
+    TConfigForm *config = TConfigForm::Instance();
+    ASSERT_NE(config, nullptr);
+    EXPECT_TRUE(config->isVisible());
+    config->hide();
+    QAction *settings = trayAction(13);
+    ASSERT_NE(settings, nullptr);
+    settings->trigger();
+    ASSERT_TRUE(config->isVisible());
+
+    QTest::mouseClick(field<QWidget>(config, "btnAccount"), Qt::LeftButton);
+    field<QComboBox>(config, "cmbChooseProvider")->setCurrentIndex(SMTPConnection);
+    field<QLineEdit>(config, "edSMTPHost")->setText("127.0.0.1");
+    field<QLineEdit>(config, "edSMTPPort")->setText(QString::number(port()));
+    field<QLineEdit>(config, "edSMTPSenderEmail")->setText("Fax Sender <sender@example.test>");
+    field<QCheckBox>(config, "chbSMTPAuthenticationEnabled")->setChecked(false);
+    QTest::mouseClick(field<QWidget>(config, "btnServer"), Qt::LeftButton);
+    field<QLineEdit>(config, "edFaxServerEmail")->setText("<TO>@fax.example.test");
+    QTest::mouseClick(field<QPushButton>(config, "btnSave"), Qt::LeftButton);
+    ASSERT_FALSE(config->isVisible()) << dialogs->shown.join(" | ").toStdString();
+    EXPECT_EQ(GetFaxserver(), "<TO>@fax.example.test");
+    EXPECT_EQ(GetAccountType(), SMTPConnection);
+
+    controller->NewFax();
+    ASSERT_EQ(controller->FormCollection().FaxFormsCount(), 1) << dialogs->shown.join(" | ").toStdString();
+    QPointer<TFaxForm> compose = qobject_cast<TFaxForm *>(controller->FormCollection().FaxFormItem(0));
+    ASSERT_TRUE(compose);
+    auto *recipients = field<QLineEdit>(compose, "txtFaxNr");
+    recipients->setFocus();
+    QTest::keyClicks(recipients, "030123");
+    QTest::keyClick(recipients, Qt::Key_Return);
+    field<QLineEdit>(compose, "TxtSubject")->setText("First fax");
+    field<QPlainTextEdit>(compose, "UmTxtFax")->setPlainText("Hello from the new client.");
+    ASSERT_EQ(compose->SendFax(), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return deliveredMessages().size() == 1; }, 10000));
+    QStringList rcpt = journal().filter("RCPT TO:");
+    EXPECT_EQ(rcpt, QStringList{"RCPT TO:<030123@fax.example.test>"});
+    EXPECT_EQ(inspect(deliveredMessages().first())["headers"].toObject()["Subject"].toString(), "First fax");
+}

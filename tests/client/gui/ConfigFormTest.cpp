@@ -1,0 +1,298 @@
+#include "client/gui/settings/ConfigForm.h"
+#include "client/core/FaxClientController.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/GroupWisePresence.h"
+#include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/FakeAddressBookTransport.h"
+#include "tests/client/common/FakeClientServices.h"
+#include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkProxy>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConfigFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadEnglishTexts());
+        SetProfileSenderProfil(1, "Sales");
+        SetProfileSenderProfileID(1, "0");
+        SetProfileSenderName(1, "Sales Team");
+        SetProfileSenderProfil(2, GetLanguageText(32));
+        SetProfileSenderProfileID(2, "-5");
+        SetProfileSenderProfil(3, "Support");
+        SetProfileSenderProfileID(3, "0");
+        SetFaxserver("<TO>@fax.example.test");
+        controller = std::make_unique<TFaxClientController>(
+            TestControllerServices(sandbox.path("work/"), std::make_shared<TFakeTransportFactory>(), dialogs));
+        form = std::make_unique<TConfigForm>(controller.get());
+        form->show();
+    }
+    void TearDown() override { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
+
+    template <typename T> T *field(const char *name) const
+    {
+        T *widget = form->findChild<T *>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QComboBox *profiles() const { return field<QComboBox>("cmbProfilesList"); }
+    QStringList storedProfiles() const
+    {
+        QStringList names;
+        for (int i = 1; !GetProfileSenderProfil(i).isEmpty(); ++i)
+            names << GetProfileSenderProfil(i) + "(" + GetProfileSenderProfileID(i) + ")";
+        return names;
+    }
+
+    qvtest::Sandbox sandbox;
+    qvtest::FakeDialogPresenter presenter;
+    TScopedDialogPresenter scope{&presenter};
+    std::shared_ptr<TRecordingDialogs> dialogs = std::make_shared<TRecordingDialogs>();
+    std::unique_ptr<TFaxClientController> controller;
+    std::unique_ptr<TConfigForm> form;
+};
+
+} // namespace
+
+TEST_F(ConfigFormTest, ProfileIsDeletedOnlyWhenTheAnswerIsYes)
+{
+    const struct
+    {
+        int answer;
+        QStringList left;
+    } cases[] = {
+        {2, {"Sales", "Default", "Support"}}, // box closed
+        {7, {"Sales", "Default", "Support"}},
+        {6, {"Default", "Support"}},
+    };
+    for (const auto &c : cases) {
+        form->OpenPage(TConfigPage::Profiles);
+        profiles()->setCurrentIndex(0);
+        presenter.answer = c.answer;
+        form->btnDeleteProfilClick();
+        QStringList left;
+        for (int i = 0; i < profiles()->count(); ++i)
+            left << profiles()->itemText(i);
+        EXPECT_EQ(left, c.left) << c.answer;
+    }
+    ASSERT_TRUE(form->btnSaveClick());
+    EXPECT_EQ(storedProfiles(), (QStringList{"Default(-5)", "Support(0)"}));
+}
+
+TEST_F(ConfigFormTest, NewProfileIsAddedOnceAndStoredWithTheFirstTemplates)
+{
+    form->OpenPage(TConfigPage::Profiles);
+    EXPECT_EQ(field<QLineEdit>("edProfileFrom")->text(), "Sales Team");
+    for (const char *typed : {"Billing", "Sales"}) {
+        form->btnAddProfilClick();
+        ASSERT_TRUE(profiles()->isEditable());
+        EXPECT_FALSE(field<QPushButton>("btnSave")->isEnabled());
+        QTest::keyClicks(profiles()->lineEdit(), typed);
+        QTest::keyClick(profiles()->lineEdit(), Qt::Key_Return);
+        EXPECT_FALSE(profiles()->isEditable());
+        EXPECT_EQ(profiles()->currentText(), typed);
+    }
+    EXPECT_EQ(profiles()->count(), 4) << "typing an existing name selects that profile";
+    ASSERT_TRUE(form->btnSaveClick());
+    EXPECT_EQ(storedProfiles(), (QStringList{"Sales(0)", "Default(-5)", "Support(0)", "Billing(0)"}));
+    EXPECT_EQ(GetProfileDefaultTemplate(4), "0");
+    EXPECT_EQ(GetProfileEnclosuTemplate(4), "0");
+    EXPECT_EQ(GetDefaultProfil(), "0") << "Sales was selected last";
+    EXPECT_EQ(GetProfileSenderName(1), "Sales Team");
+}
+
+TEST_F(ConfigFormTest, FolderFieldsTakeEveryPathCharacterAndNameFieldsDoNot)
+{
+    form->OpenPage(TConfigPage::System);
+    field<QRadioButton>("rbUseFolder")->setChecked(true);
+    QTest::keyClicks(field<QLineEdit>("edTempFolder"), "/var/tmp/fax.d/");
+    EXPECT_EQ(field<QLineEdit>("edTempFolder")->text(), "/var/tmp/fax.d/");
+    form->OpenPage(TConfigPage::Profiles);
+    profiles()->setCurrentIndex(0);
+    field<QLineEdit>("edProfileFrom")->clear();
+    QTest::keyClicks(field<QLineEdit>("edProfileFrom"), "A/B.C");
+    EXPECT_EQ(field<QLineEdit>("edProfileFrom")->text(), "ABC");
+    form->OpenPage(TConfigPage::Server);
+    field<QRadioButton>("rbTCPIP")->setChecked(true);
+    field<QLineEdit>("edlFaxServerPort")->clear();
+    QTest::keyClicks(field<QLineEdit>("edlFaxServerPort"), "4a1.0");
+    EXPECT_EQ(field<QLineEdit>("edlFaxServerPort")->text(), "41.0");
+
+    // such a port is refused before anything is stored
+    field<QLineEdit>("edFaxServerHost")->setText("fax.example.test");
+    EXPECT_FALSE(form->btnSaveClick());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(GetIsIP());
+    EXPECT_EQ(presenter.shown.last().text, "Please enter a port number from 1 to 65535.");
+}
+
+TEST_F(ConfigFormTest, SwitchingTransportsKeepsTheTypedProxy)
+{
+    form->OpenPage(TConfigPage::Account);
+    auto *provider = field<QComboBox>("cmbChooseProvider");
+    provider->setCurrentIndex(GMailConnection);
+    field<QLineEdit>("edProxyHost")->setText("proxy.example.test");
+    provider->setCurrentIndex(SMTPConnection);
+    field<QLineEdit>("edSMTPHost")->setText("smtp.example.test");
+    provider->setCurrentIndex(ExchangeConnection);
+    provider->setCurrentIndex(GMailConnection);
+    EXPECT_EQ(field<QLineEdit>("edProxyHost")->text(), "proxy.example.test");
+    provider->setCurrentIndex(SMTPConnection);
+    EXPECT_EQ(field<QLineEdit>("edSMTPHost")->text(), "smtp.example.test");
+}
+
+TEST_F(ConfigFormTest, ProxyOfASignInIsUndoneByCancel)
+{
+    form->SetSignInRunner([](QWidget *, int kind, const TConfigValues &proxy, QString &, QString &) {
+        EXPECT_EQ(kind, 1);
+        EXPECT_EQ(proxy.proxyHost, "proxy.example.test");
+        return false;
+    });
+    form->OpenPage(TConfigPage::Account);
+    field<QComboBox>("cmbChooseProvider")->setCurrentIndex(GMailConnection);
+    field<QCheckBox>("chbEnabledProxy")->setChecked(true);
+    field<QLineEdit>("edProxyHost")->setText("proxy.example.test");
+    field<QLineEdit>("edProxyPort")->setText("3128");
+    form->UbtnSigninGoogleClick();
+    EXPECT_EQ(QNetworkProxy::applicationProxy().hostName(), "proxy.example.test");
+    form->btnCancelClick();
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+    EXPECT_FALSE(GetProxyEnabled());
+}
+
+TEST_F(ConfigFormTest, AccountPageStaysClosedWhileAComposeWindowIsOpen)
+{
+    QObject compose;
+    controller->FormCollection().AddFaxForm(&compose);
+    form->OpenPage(TConfigPage::Account);
+    EXPECT_FALSE(form->PageOpened(TConfigPage::Account));
+    ASSERT_FALSE(presenter.shown.isEmpty());
+    EXPECT_EQ(presenter.shown.last().text, GetLanguageText(194));
+    controller->FormCollection().DeleteFaxForm(0);
+}
+
+TEST_F(ConfigFormTest, PlainHttpExchangeAddressWithAPasswordIsWarnedAbout)
+{
+    form->OpenPage(TConfigPage::Account);
+    field<QComboBox>("cmbChooseProvider")->setCurrentIndex(ExchangeConnection);
+    field<QComboBox>("UcmbExchangeIsOffice365")->setCurrentIndex(0);
+    field<QLineEdit>("UedtEWSLogin")->setText("user");
+    field<QLineEdit>("UedtEWSPassword")->setText("secret");
+    field<QLineEdit>("UedtEWSUrl")->setText("http://mail.example.test/EWS/Exchange.asmx");
+    ASSERT_TRUE(form->btnSaveClick());
+    ASSERT_FALSE(presenter.shown.isEmpty());
+    EXPECT_EQ(presenter.shown.first().icon, TMessageIcon::Warning);
+    EXPECT_TRUE(presenter.shown.first().text.contains("http://"));
+    EXPECT_EQ(GetExchangeUrl(), "http://mail.example.test/EWS/Exchange.asmx");
+}
+
+TEST_F(ConfigFormTest, TypingTheExchangeAddressCompletesIt)
+{
+    form->OpenPage(TConfigPage::Account);
+    field<QComboBox>("cmbChooseProvider")->setCurrentIndex(ExchangeConnection);
+    auto *url = field<QLineEdit>("UedtEWSUrl");
+    url->clear();
+    url->setFocus();
+    QTest::keyClicks(url, "mail.example.test/");
+    EXPECT_EQ(url->text(), "https://mail.example.test/EWS/Exchange.asmx");
+    EXPECT_EQ(url->selectedText(), "EWS/Exchange.asmx");
+}
+
+TEST_F(ConfigFormTest, ChosenLanguageShowsAtOnceAndCancelTakesItBack)
+{
+    auto *languages = field<QComboBox>("cmbChooseLanguage");
+    const int deutsch = languages->findText("Deutsch");
+    ASSERT_GE(deutsch, 0);
+    const QString english = form->windowTitle();
+    languages->setCurrentIndex(deutsch);
+    emit languages->activated(deutsch);
+    EXPECT_NE(form->windowTitle(), english);
+    EXPECT_EQ(form->windowTitle(), GetLanguageText(20015));
+    form->btnCancelClick();
+    EXPECT_EQ(GetLanguageText(20015), english);
+    EXPECT_EQ(form->windowTitle(), english);
+    EXPECT_EQ(GetLanguage(), "English");
+}
+
+namespace {
+
+// The controller's transport over an address-book mail system in memory.
+class BooksTransport : public IClientTransport
+{
+public:
+    bool IsConnectionOpen() override { return true; }
+    bool CreateConnect(TErrorObject &) override { return true; }
+    void DestroyConnect() override {}
+    bool GetOwnerInfo(TOwnerInfo &owner, bool, TErrorObject &error) override
+    {
+        return layer.GetOwnerInfo(owner, error, true);
+    }
+    bool SendMail(const TMailObject &, TErrorObject &) override { return false; }
+    TAbstractTransportLayer *Layer() override { return &layer; }
+    qvtest::FakeAddressBookTransport layer;
+};
+
+class BooksFactory : public IClientTransportFactory
+{
+public:
+    std::unique_ptr<IClientTransport> CreateTransportLayer(TErrorObject &) override
+    {
+        auto transport = std::make_unique<BooksTransport>();
+        transport->layer.books.insert("Contacts", {});
+        transport->layer.books.insert("Global", {});
+        return transport;
+    }
+    bool ChangeTransportLayer(std::unique_ptr<IClientTransport> &, TErrorObject &) override { return false; }
+};
+
+} // namespace
+
+TEST_F(ConfigFormTest, BookSelectionOfTheMailboxIsTickedAndReplacedOnSaving)
+{
+    form.reset();
+    SetAccountType(ExchangeConnection);
+    SetListOfSelectedAddressBooksValue("owner@example.test", "Gone;Contacts;");
+    TClientControllerServices services = TestControllerServices(sandbox.path("work/"), nullptr, dialogs);
+    services.TransportFactory = std::make_shared<BooksFactory>();
+    controller = std::make_unique<TFaxClientController>(services);
+    form = std::make_unique<TConfigForm>(controller.get());
+    form->show();
+
+    form->OpenPage(TConfigPage::AddressBook);
+    auto *books = field<QListWidget>("UchklstAddressBooksForNameCompletion");
+    ASSERT_EQ(books->count(), 2);
+    EXPECT_EQ(books->item(0)->text(), "Contacts");
+    EXPECT_EQ(books->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(books->item(1)->checkState(), Qt::Unchecked);
+    books->item(1)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(form->btnSaveClick());
+    QString stored;
+    ASSERT_TRUE(GetListOfSelectedAddressBooksValue("owner@example.test", stored));
+    EXPECT_EQ(stored, "Contacts;Global;");
+}
+
+TEST_F(ConfigFormTest, GroupWiseWithoutItsClientKeepsSaveDisabled)
+{
+    ASSERT_FALSE(IsGroupWiseInstalled()) << "the test machine has no GroupWise client";
+    form->OpenPage(TConfigPage::Account);
+    auto *provider = field<QComboBox>("cmbChooseProvider");
+    provider->setCurrentIndex(GWConnection);
+    EXPECT_FALSE(field<QPushButton>("btnSave")->isEnabled());
+    EXPECT_FALSE(field<QCheckBox>("chbBrowseFaxes")->isEnabled());
+    provider->setCurrentIndex(SMTPConnection);
+    EXPECT_TRUE(field<QPushButton>("btnSave")->isEnabled());
+}

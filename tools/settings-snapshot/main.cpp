@@ -1,0 +1,100 @@
+// Renders every page of the settings window to PNG files so a person can look at them without a
+// mail system: settings-snapshot <output folder> [language]. Settings go to a temporary folder.
+
+#include "client/core/FaxClientController.h"
+#include "client/gui/settings/ConfigForm.h"
+#include "commons_clients/settings/Settings.h"
+#include "tools/snapshot-common/SnapshotArgs.h"
+
+#include "commons_clients/forms/DialogPresenter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QTemporaryDir>
+
+namespace {
+
+// Boxes a page would show (no mail system here) are printed instead of waiting for a click.
+class PrintingPresenter : public IDialogPresenter
+{
+public:
+    int ShowMessageBoxForm(QWidget *, const QString &caption, const QString &text, const QStringList &, bool) override
+    {
+        qInfo("box: %s %s", qPrintable(caption), qPrintable(text));
+        return 1;
+    }
+    int ShowSystemMessageBox(QWidget *, const QString &caption, const QString &text, TMessageIcon,
+                             TMessageButtons) override
+    {
+        qInfo("box: %s %s", qPrintable(caption), qPrintable(text));
+        return 1;
+    }
+    int ExecModal(QDialog *) override { return QDialog::Rejected; }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // keep the user's own settings out of reach before anything reads them
+    QTemporaryDir sandbox;
+    if (!sandbox.isValid())
+        return 1;
+    if (!SnapshotArgs::IsolateUserSettings(sandbox.path()))
+        return 1;
+
+    QApplication app(argc, argv);
+    TSnapshotArgs args;
+    if (const int failed =
+            SnapshotArgs::Parse(app.arguments(), 0, "settings-snapshot <output folder> [language]", args))
+        return failed;
+
+    // a few values so that the pages show what a set-up client holds
+    SetLanguage(args.language.isEmpty() ? QStringLiteral("English") : args.language);
+    SetFaxserver("<TO>@fax.example.com");
+    SetAccountType(3);
+    SetSMTPHost("smtp.example.com");
+    SetSMTPPort("587");
+    SetSMTPSenderEmail("Fax Sender <fax@example.com>");
+    SetSMTPSSLEnabled(true);
+    SetIsIP(true);
+    SetServerIP("fax.example.com");
+    SetScanDir(sandbox.path() + "/scan/");
+    SetProfileSenderProfil(1, "Sales");
+    SetProfileSenderName(1, "Anna Berg");
+    SetProfileSenderCompany(1, "Example Trading Ltd");
+    SetProfileSenderTelephone(1, "+44 20 7946 0000");
+    SetProfileSenderFax(1, "+44 20 7946 0001");
+
+    PrintingPresenter presenter;
+    TScopedDialogPresenter scope(&presenter);
+    TClientControllerServices services = CoreClientControllerServices();
+    services.TransportFactory = nullptr;
+    services.GetIsIP = [] { return false; };
+    TFaxClientController controller(services);
+    TConfigForm form(&controller);
+    form.show();
+
+    bool ok = true;
+    const std::pair<TConfigPage, const char *> pages[] = {
+        {TConfigPage::System, "system"},      {TConfigPage::Account, "account-smtp"},
+        {TConfigPage::Printer, "printer"},    {TConfigPage::Server, "server"},
+        {TConfigPage::Profiles, "profiles"},  {TConfigPage::ScanEngine, "scan-engine"},
+        {TConfigPage::NewFax, "main-window"}, {TConfigPage::AddressBook, "address-book"},
+    };
+    for (const auto &[page, name] : pages) {
+        form.OpenPage(page);
+        ok &= SnapshotArgs::Save(form, args.outFolder + "/settings-" + name + ".png");
+    }
+    auto *provider = form.findChild<QComboBox *>("cmbChooseProvider");
+    const std::pair<int, const char *> accounts[] = {{0, "groupwise"}, {1, "gmail"}, {2, "exchange"}};
+    for (const auto &[type, name] : accounts) {
+        form.OpenPage(TConfigPage::Account);
+        provider->setCurrentIndex(type);
+        ok &= SnapshotArgs::Save(form, args.outFolder + "/settings-account-" + name + ".png");
+    }
+    form.findChild<QComboBox *>("UcmbExchangeIsOffice365")->setCurrentIndex(1);
+    ok &= SnapshotArgs::Save(form, args.outFolder + "/settings-account-exchange-online.png");
+    return ok ? 0 : 1;
+}

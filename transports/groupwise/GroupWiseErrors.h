@@ -1,0 +1,13 @@
+#pragma once
+
+#include "commons_clients/records/ErrorObject.h"
+
+#include <exception>
+
+// The error record of an exception that a GroupWise object raised.
+namespace GroupWiseErrors {
+
+// "<class>: <message> (<language text 200> <where>)."; answers false.
+bool Report(TErrorObject &error, const std::exception &exception, const QString &where);
+
+} // namespace GroupWiseErrors

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "commons_clients/records/ErrorObject.h"
+#include "platform/groupwise/GroupWiseObjects.h"
+#include "transports/addressbooks/AddressBookEntry.h"
+#include "transports/core/AddressBookLoadThread.h"
+#include "transports/core/TransportTypes.h"
+
+#include <QMutex>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Reads the entries of one address book through a GroupWise session of its own, all of them or
+// those of the requested display names. The caller polls IsThreadTerminated and Progress, then
+// waits for the thread and takes Error and AddressBookEntries.
+class TThreadGetAddressBookEntries : public QThread, public IAddressBookLoadThread
+{
+public:
+    TThreadGetAddressBookEntries(int addressBookIndex, const QString &addressBookName,
+                                 std::optional<QStringList> requestedDisplayNamesList,
+                                 TGetAddressBookEntriesType receivingType);
+    ~TThreadGetAddressBookEntries() override;
+
+    int AddressBookIndex() const { return _addressBookIndex; }
+    QString AddressBookName() const { return _addressBookName; }
+
+    bool IsThreadTerminated() const override { return _terminated; }
+    int Progress() const override { return _progress; }
+    void RequestTermination() override { _terminationRequested = true; }
+    TErrorObject Error() const override;
+    TAddressBookEntries *TakeAddressBookEntries() override;
+
+    // Called on this thread whenever Progress changes.
+    void SetOnProgress(std::function<void(int)> handler) { m_onProgress = std::move(handler); }
+
+protected:
+    void run() override;
+
+private:
+    bool terminationRequested() const { return _terminationRequested; }
+    void setProgress(double sum);
+    void setError(const TErrorObject &error);
+    void loadAllEntries();
+    void loadRequestedEntries();
+    TAddressBookEntryPtr createAddressBookEntry(const IGWAddressBookEntryPtr &entry);
+    IGWAddressBookPtr book() const;
+
+    IGWAccountPtr _account;
+    std::shared_ptr<IGWSession> _session;
+    const int _addressBookIndex;
+    const QString _addressBookName;
+    const TGetAddressBookEntriesType _receivingType;
+    const std::optional<QStringList> _requestedDisplayNamesList;
+    std::unique_ptr<TAddressBookEntries> _addressBookEntries;
+    mutable QMutex m_errorLock;
+    TErrorObject _error;
+    std::atomic<bool> _terminated{false};
+    std::atomic<bool> _terminationRequested{false};
+    std::atomic<int> _progress{0};
+    std::function<void(int)> m_onProgress;
+};
