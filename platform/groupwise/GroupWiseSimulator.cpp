@@ -94,6 +94,13 @@ struct TGWSimState
                 return &book;
         return nullptr;
     }
+    TBook &BookOrThrow(const QString &email, const QString &bookName)
+    {
+        TBook *found = Book(email, bookName);
+        if (!found)
+            throw TGroupWiseException("The address book no longer exists");
+        return *found;
+    }
     bool Locate(const QString &messageId, QString &accountKey, int &folderIndex) const
     {
         for (auto it = Accounts.constBegin(); it != Accounts.constEnd(); ++it)
@@ -751,11 +758,8 @@ private:
     {
         if (m_ids)
             return *m_ids;
-        TGWSimState::TBook *book = s.Book(m_account, m_book);
-        if (!book)
-            throw TGroupWiseException("The address book no longer exists");
         QStringList all;
-        for (const TGWSimEntry &entry : book->Entries)
+        for (const TGWSimEntry &entry : s.BookOrThrow(m_account, m_book).Entries)
             all << entry.Id;
         return all;
     }
@@ -805,13 +809,7 @@ public:
     }
 
 private:
-    TGWSimState::TBook &find(TGWSimState &s) const
-    {
-        TGWSimState::TBook *book = s.Book(m_account, m_book);
-        if (!book)
-            throw TGroupWiseException("The address book no longer exists");
-        return *book;
-    }
+    TGWSimState::TBook &find(TGWSimState &s) const { return s.BookOrThrow(m_account, m_book); }
     const QString m_account;
     const QString m_book;
 };
