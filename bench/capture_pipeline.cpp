@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,8 +83,13 @@ int main(int argc, char *argv[])
         ready = false;
         if (converter.PrintFile(pdf) != 1)
             return 1;
-        while (!ready)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5), converter.Poll();
+        // The block is looked at every 2 ms instead of every second: the wait is not measured.
+        while (!ready) {
+            QCoreApplication::processEvents();
+            converter.Poll();
+            if (!ready)
+                QThread::msleep(2);
+        }
         const QString fax = dir.filePath(QStringLiteral("fax.tif"));
         TTIFFConversion::ConvertFaxBMPToTIFF(pages, fax, 5, TTIFFConversion::FaxResYFine, TTIFFConversion::FaxResX);
         client.push_back(double(timer.nsecsElapsed()) / 1e9);

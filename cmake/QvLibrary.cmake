@@ -32,13 +32,8 @@ function(qv_add_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} qv_testmain)
   target_compile_definitions(${name} PRIVATE
     QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # Suites that share machine-wide System V memory keys (the capture block) run alone.
-  set(serial)
-  if(QV_TESTS_RUN_SERIAL)
-    set(serial RUN_SERIAL TRUE)
-  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL} ${serial}
+    PROPERTIES LABELS ${ARG_LABEL}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 

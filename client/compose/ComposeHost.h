@@ -3,6 +3,7 @@
 #include "client/core/TemplateList.h"
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -40,6 +41,34 @@ public:
     virtual bool ClientShuttingDown() const = 0;
     // The per-user work folder, with a trailing separator.
     virtual QString WorkFolder() const = 0;
+
+    // Documents. The client converts them itself (printing to the fax printer) when TiffSupport is
+    // set; otherwise the fax server converts the extensions it announced.
+    virtual bool TiffSupport() const { return false; }
+    // Reloads the server's extensions (asking the fax server) and returns them.
+    virtual QStringList LoadExtensions() { return {}; }
+    // The extensions as last loaded.
+    virtual QStringList ExtensionsList() const { return {}; }
+    // Prints a document to the fax printer and waits for its pages, which come back to the form
+    // that asked through its AddAttachment; false when printing could not start.
+    virtual bool PrintDocument(const QString &file, bool showMessages)
+    {
+        Q_UNUSED(file)
+        Q_UNUSED(showMessages)
+        return false;
+    }
+    // Prints a filled template and waits for its pages; the fax TIFF made of them, or empty.
+    virtual QString RenderDocument(const QString &file)
+    {
+        Q_UNUSED(file)
+        return QString();
+    }
+    // A scan-folder job is being sent: messages go to the scan log instead of boxes.
+    virtual bool ScanEngineJob() const { return false; }
+    // The templates folder, with a trailing separator.
+    virtual QString TemplatesFolder() const { return QString(); }
+    // The folder the transport saves a stored message's attachments to, with a trailing separator.
+    virtual QString OutgoingFaxFolder() const { return QString(); }
 };
 
 // Holds the host's new-action lock for its lifetime, so that one send releases only its own hold.

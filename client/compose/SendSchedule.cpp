@@ -23,3 +23,17 @@ QString TSendSchedule::NormaliseTimeText(const QString &text)
         return text.trimmed();
     return QStringLiteral("00:00");
 }
+
+TSendSchedule::Stored TSendSchedule::StoredSchedule(bool delayed, const QString &delayedDeliveryTime,
+                                                    const QDateTime &now)
+{
+    Stored stored;
+    stored.time = now.addDays(1);
+    if (!delayed)
+        return stored;
+    const QDateTime read = QDateTime::fromString(delayedDeliveryTime.trimmed(), QStringLiteral("dd.MM.yyyy hh:mm"));
+    if (read.isValid() && read >= now)
+        stored.time = read;
+    stored.option = stored.time.date().year() == HeldTime().date().year() ? SendHeld : SendDelayed;
+    return stored;
+}

@@ -26,6 +26,16 @@ public:
     // Order times always use ":" whatever the locale, so the fax server can read them.
     static QString FormatOrderTime(const QDateTime &t) { return t.toString(QStringLiteral("dd.MM.yyyy hh:mm")); }
 
+    // The send option and time of a stored order. A delayed order's time is read as
+    // "dd.MM.yyyy hh:mm"; one that does not read or has passed becomes now plus one day; a time in
+    // the year of HeldTime() means held.
+    struct Stored
+    {
+        Option option = SendNow;
+        QDateTime time;
+    };
+    static Stored StoredSchedule(bool delayed, const QString &delayedDeliveryTime, const QDateTime &now);
+
     // The time edit accepts "hh:mm"; anything else becomes "00:00".
     static QString NormaliseTimeText(const QString &text);
 };

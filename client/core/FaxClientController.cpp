@@ -385,7 +385,14 @@ bool TFaxClientController::openCompose(const TComposeRequest &request, bool show
     return _services.OpenComposeForm(*this, request);
 }
 
-void TFaxClientController::NewFax() { openCompose(TComposeRequest(TComposeRequest::NewFax), false); }
+void TFaxClientController::NewFax()
+{
+    // The form is remembered once it is registered, whatever its preparation gave.
+    const int before = _formCollection->FaxFormsCount();
+    openCompose(TComposeRequest(TComposeRequest::NewFax), false);
+    if (_formCollection->FaxFormsCount() > before)
+        _faxForm = _formCollection->FaxFormItem(_formCollection->FaxFormsCount() - 1);
+}
 
 void TFaxClientController::NewFaxToSender(const QString &senderEmail, const QString &senderName)
 {

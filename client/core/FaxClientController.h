@@ -84,6 +84,8 @@ public:
     IClientPrinter *QuorvanePrinter() const { return _quorvanePrinter.get(); }
     IClientScanEngine *ScanEngine() const { return _scanEngine.get(); }
     TFaxFormCollection &FormCollection() { return *_formCollection; }
+    // The compose form `NewFax` opened last, while it is open.
+    QObject *ActualFaxForm() const { return _faxForm.data(); }
     const TTemplateList &TemplatesList() const { return _catalogue->TemplatesList(); }
     const TTemplateList &EnclosuresList() const { return _catalogue->EnclosuresList(); }
     const QStringList &ExtensionsList() const { return _catalogue->ExtensionsList(); }
@@ -125,6 +127,7 @@ private:
     std::unique_ptr<IClientTransport> _transportLayer;
     std::unique_ptr<IClientPrinter> _quorvanePrinter;
     std::unique_ptr<TFaxFormCollection> _formCollection;
+    QPointer<QObject> _faxForm;
     QString _convertedFile;
     QString _tempFolder;
     bool _isCOMFax = false;

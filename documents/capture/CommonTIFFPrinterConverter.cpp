@@ -68,7 +68,12 @@ void TCommonTIFFPrinterConverter::Poll()
 {
     m_timer.stop();
     const QString text = m_channel.Take();
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    if (text.isEmpty()) {
+        m_timer.start();
+        return;
+    }
+    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+    const QStringList lines = text.split(lineEnd, Qt::SkipEmptyParts);
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
         if (line.isEmpty())

@@ -14,10 +14,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <tiffio.h>
+#include <vector>
 
 namespace {
 
@@ -416,19 +422,44 @@ int TTIFFConversion::ConvertTIFFJpegToBMPFiles(const QString &tiffFileName, QStr
     if (tiffFileName.isEmpty())
         return -1;
     bmpFileList.clear();
-    TFaxTiffReader reader;
-    if (!reader.Open(tiffFileName))
+    TFaxTiffReader first;
+    if (!first.Open(tiffFileName))
         return 0;
+    const int count = std::max(first.PageCount(), 1);
     const QString folder = QFileInfo(tiffFileName).absolutePath();
-    int number = 0;
-    do {
-        // A page that cannot be decoded or saved is left out; the pages around it stay.
-        ++number;
-        QImage page;
-        const QString name = QDir(folder).filePath(QString::number(number) + ".bmp");
-        if (reader.ReadColourPage(page) && TBitmapFile::Save(page, name))
-            bmpFileList.append(name);
-    } while (reader.NextPage());
+    const auto pageName = [&](int index) { return QDir(folder).filePath(QString::number(index + 1) + ".bmp"); };
+
+    // Pages are decoded and written side by side, each worker with a reader of its own. A page
+    // that cannot be decoded or saved is left out; the pages around it stay.
+    std::vector<char> written(size_t(count), 0);
+    std::atomic<int> next{0};
+    const auto work = [&](TFaxTiffReader &reader) {
+        for (int index = next++; index < count; index = next++) {
+            try {
+                QImage page;
+                if (reader.SetPage(index) && reader.ReadColourPage(page) && TBitmapFile::Save(page, pageName(index)))
+                    written[size_t(index)] = 1;
+            } catch (const std::exception &) {
+                // Out of memory for this page: it is left out like an unreadable one.
+            }
+        }
+    };
+    const int workers = std::clamp(QThread::idealThreadCount(), 1, std::min(count, 4));
+    std::vector<std::unique_ptr<TFaxTiffReader>> readers;
+    std::vector<std::thread> threads;
+    for (int w = 1; w < workers; ++w) {
+        auto reader = std::make_unique<TFaxTiffReader>();
+        if (!reader->Open(tiffFileName))
+            break;
+        threads.emplace_back(work, std::ref(*reader));
+        readers.push_back(std::move(reader));
+    }
+    work(first);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int index = 0; index < count; ++index)
+        if (written[size_t(index)])
+            bmpFileList.append(pageName(index));
     return int(bmpFileList.size());
 }
 
@@ -438,6 +469,11 @@ bool TTIFFConversion::PrepareBmpListFax(const QStringList &bmpList, double yReso
     const int targetWidth = qRound(width * xResolution);
     const int targetHeight = qRound(height * yResolution);
     for (const QString &name : bmpList) {
+        // An upright page drawn at the fax size is left as it is, known from its header alone.
+        if (TBmpRowReader header; header.Open(name) && header.Width() == targetWidth &&
+                                  qint64(header.Height()) * (isLowResolution ? 2 : 1) >= header.Width() &&
+                                  std::abs(header.Height() - targetHeight) <= kFitTolerance)
+            continue;
         QImage page = TBitmapFile::Load(name);
         if (page.isNull())
             return false;

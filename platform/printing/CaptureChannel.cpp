@@ -2,167 +2,223 @@
 
 #include "platform/system/UserFolders.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// The block's name; the key adds the user's private temp folder, whose name carries the uid.
-const QString BlockName = QStringLiteral("QUORVANE_CONTEXT_ADD_ATACH");
+constexpr qsizetype Capacity = TCaptureChannel::BlockSize / qsizetype(sizeof(char16_t));
 
-// The end of the block names the folder it belongs to: the System V key comes from a file's
-// inode, which a file of another folder can share once inodes are reused.
-constexpr int TagBytes = 1024;
-constexpr int TextBytes = TCaptureChannel::BlockSize - TagBytes;
-constexpr qsizetype TagChars = TagBytes / qsizetype(sizeof(char16_t)) - 1;
+// Open-file-description locks on two bytes of the object: they belong to one open object (so two
+// channels of one process exclude each other too) and vanish with the process that held them.
+// Byte 0 guards the text; every channel holds a shared lock on byte 1 while it is open, so one
+// that gets it exclusively knows nobody else has the block open.
+constexpr off_t TextLock = 0;
+constexpr off_t PresenceLock = 1;
 
-// How many processes are attached to the block behind `memory` (0 when that cannot be told).
-unsigned long attachedProcesses(const QSharedMemory &memory)
+bool setLock(int fd, off_t byte, short type, bool wait)
 {
-    const key_t key = ::ftok(QFile::encodeName(memory.nativeKey()).constData(), 'Q');
-    const int id = key == -1 ? -1 : ::shmget(key, 0, 0);
-    shmid_ds state{};
-    if (id == -1 || ::shmctl(id, IPC_STAT, &state) != 0)
-        return 0;
-    return static_cast<unsigned long>(state.shm_nattch);
+    struct flock request
+    {
+    };
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = byte;
+    request.l_len = 1;
+    for (;;) {
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &request) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+QString systemError(const QString &what)
+{
+    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 } // namespace
 
 TCaptureChannel::TCaptureChannel(const QString &userTempFolder)
 {
-    QString folder = userTempFolder.isEmpty() ? UserFolders::UserTempFolder() : userTempFolder;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    if (!folder.isEmpty())
-        m_keyFile = folder + BlockName;
+    const QString folder = userTempFolder.isEmpty() ? UserFolders::UserTempFolder() : userTempFolder;
+    if (folder.isEmpty())
+        return;
+    // One name per user and spool folder; the folder's path goes in as a hash, since object
+    // names take no slashes and have a length limit.
+    const QByteArray spool = QFile::encodeName(QDir::cleanPath(folder + QStringLiteral("/Printer")));
+    const QByteArray hash = QCryptographicHash::hash(spool, QCryptographicHash::Sha256).toHex().left(32);
+    m_name = QStringLiteral("/quorvane-capture-%1-%2").arg(::geteuid()).arg(QString::fromLatin1(hash));
 }
 
-TCaptureChannel::~TCaptureChannel()
-{
-    if (m_memory.isAttached())
-        m_memory.detach();
-}
+TCaptureChannel::~TCaptureChannel() { Close(); }
 
 bool TCaptureChannel::Open(QString *error)
 {
-    if (m_memory.isAttached())
+    if (IsOpen())
         return true;
-    if (m_keyFile.isEmpty()) {
+    if (m_name.isEmpty()) {
         if (error)
             *error = QStringLiteral("no private temp folder for the capture block");
         return false;
     }
-    // The lock goes with a key (not a native one); the key carries the user's private folder.
-    m_memory.setKey(m_keyFile);
-    if (m_memory.attach()) {
-        if (m_memory.size() < BlockSize) {
-            m_memory.detach();
-            return false;
-        }
-        // A block nobody else holds was left by a process that died without detaching (or, as
-        // its key comes from a file's inode, by another folder's): it is ours now, and empty.
-        if (attachedProcesses(m_memory) <= 1) {
-            takeOver();
+    // A block removed or made between our steps by another process: look again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        bool retry = false;
+        if (openOnce(retry, error))
             return true;
-        }
-        return ownBlock(error);
+        if (!retry)
+            return false;
     }
-    if (m_memory.create(BlockSize)) {
-        takeOver();
-        return true;
-    }
-    // Another process created it between the two calls.
-    if (m_memory.error() == QSharedMemory::AlreadyExists && m_memory.attach())
-        return ownBlock(error);
     if (error)
-        *error = m_memory.errorString();
+        *error = QStringLiteral("the capture block keeps changing under %1").arg(m_name);
     return false;
 }
 
-void TCaptureChannel::takeOver()
+bool TCaptureChannel::openOnce(bool &retry, QString *error)
 {
-    m_created = true;
-    m_memory.lock();
-    std::memset(m_memory.data(), 0, size_t(m_memory.size()));
-    const QString tag = m_keyFile.left(TagChars);
-    std::memcpy(static_cast<char *>(m_memory.data()) + TextBytes, tag.utf16(), size_t(tag.size()) * sizeof(char16_t));
-    m_memory.unlock();
+    const QByteArray name = QFile::encodeName(m_name);
+    bool made = true;
+    int fd = ::shm_open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0 && errno == EEXIST) {
+        made = false;
+        fd = ::shm_open(name.constData(), O_RDWR | O_CLOEXEC, 0);
+        if (fd < 0 && errno == ENOENT) {
+            retry = true;
+            return false;
+        }
+    }
+    if (fd < 0) {
+        if (error)
+            *error = systemError(QStringLiteral("cannot open the capture block %1").arg(m_name));
+        return false;
+    }
+    auto fail = [&](const QString &message) {
+        ::close(fd);
+        if (error)
+            *error = message;
+        return false;
+    };
+    // A umask could have left the new object unreadable even to us.
+    if (made && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+        return fail(systemError(QStringLiteral("cannot protect the capture block %1").arg(m_name)));
+    // A name another user made first, or a block others may read, is never used.
+    struct stat state
+    {
+    };
+    if (::fstat(fd, &state) != 0 || !S_ISREG(state.st_mode) || state.st_uid != ::geteuid() ||
+        (state.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return fail(QStringLiteral("the capture block %1 is not this user's own").arg(m_name));
+
+    const bool alone = setLock(fd, PresenceLock, F_WRLCK, false);
+    if (!alone && !setLock(fd, PresenceLock, F_RDLCK, true))
+        return fail(systemError(QStringLiteral("cannot lock the capture block %1").arg(m_name)));
+    // Its last user removed it while we were opening it.
+    if (::fstat(fd, &state) != 0 || state.st_nlink == 0) {
+        ::close(fd);
+        retry = true;
+        return false;
+    }
+    if (alone) {
+        // Nobody else has it open: new, or left behind by a process that died. Ours, and empty.
+        if (::ftruncate(fd, 0) != 0 || ::ftruncate(fd, BlockSize) != 0)
+            return fail(systemError(QStringLiteral("cannot size the capture block %1").arg(m_name)));
+    } else if (state.st_size != BlockSize) {
+        return fail(QStringLiteral("the capture block %1 has the wrong size").arg(m_name));
+    }
+    void *view = ::mmap(nullptr, size_t(BlockSize), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED)
+        return fail(systemError(QStringLiteral("cannot map the capture block %1").arg(m_name)));
+    // Others may come in now.
+    if (alone)
+        setLock(fd, PresenceLock, F_RDLCK, false);
+    m_fd = fd;
+    m_data = static_cast<char16_t *>(view);
+    m_created = alone;
+    return true;
 }
 
-bool TCaptureChannel::ownBlock(QString *error)
+void TCaptureChannel::Close()
 {
-    m_memory.lock();
-    const auto *tag = reinterpret_cast<const char16_t *>(static_cast<const char *>(m_memory.constData()) + TextBytes);
-    qsizetype length = 0;
-    while (length < TagChars && tag[length] != 0)
-        ++length;
-    // No name yet: its maker is still setting it up.
-    const bool own = length == 0 || QString::fromUtf16(tag, length) == m_keyFile.left(TagChars);
-    m_memory.unlock();
-    if (!own) {
-        m_memory.detach();
-        if (error)
-            *error = QStringLiteral("the capture block's key is taken by another folder's block");
+    if (m_data) {
+        ::munmap(m_data, size_t(BlockSize));
+        m_data = nullptr;
     }
-    return own;
+    if (m_fd < 0)
+        return;
+    // The last one out removes the name. While we hold the presence lock exclusively nobody else
+    // can remove it, and our object still has its name as long as it has a link.
+    struct stat state
+    {
+    };
+    if (setLock(m_fd, PresenceLock, F_WRLCK, false) && ::fstat(m_fd, &state) == 0 && state.st_nlink > 0)
+        ::shm_unlink(QFile::encodeName(m_name).constData());
+    ::close(m_fd);
+    m_fd = -1;
 }
+
+bool TCaptureChannel::lock() { return setLock(m_fd, TextLock, F_WRLCK, true); }
+
+void TCaptureChannel::unlock() { setLock(m_fd, TextLock, F_UNLCK, false); }
 
 QString TCaptureChannel::readLocked() const
 {
-    const auto *chars = static_cast<const char16_t *>(m_memory.constData());
-    const qsizetype capacity = TextBytes / qsizetype(sizeof(char16_t));
     qsizetype length = 0;
-    while (length < capacity && chars[length] != 0)
+    while (length < Capacity && m_data[length] != 0)
         ++length;
-    return QString::fromUtf16(chars, length);
+    return QString::fromUtf16(m_data, length);
 }
 
 void TCaptureChannel::writeLocked(const QString &text)
 {
-    auto *chars = static_cast<char16_t *>(m_memory.data());
-    std::memcpy(chars, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-    chars[text.size()] = 0;
+    std::memcpy(m_data, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    m_data[text.size()] = 0;
 }
 
 bool TCaptureChannel::Append(const QString &line, QString *error)
 {
     if (!Open(error))
         return false;
-    if (!m_memory.lock()) {
+    if (!lock()) {
         if (error)
-            *error = m_memory.errorString();
+            *error = systemError(QStringLiteral("cannot lock the capture block"));
         return false;
     }
     const QString text = readLocked() + line + QStringLiteral("\r\n");
-    const bool fits = (text.size() + 1) * qsizetype(sizeof(char16_t)) <= TextBytes;
+    const bool fits = text.size() + 1 <= Capacity;
     if (fits)
         writeLocked(text);
     else if (error)
         *error = QStringLiteral("capture block full");
-    m_memory.unlock();
+    unlock();
     return fits;
 }
 
 QString TCaptureChannel::Take()
 {
-    if (!Open() || !m_memory.lock())
+    if (!Open() || !lock())
         return QString();
     const QString text = readLocked();
     writeLocked(QString());
-    m_memory.unlock();
+    unlock();
     return text;
 }
 
 QString TCaptureChannel::Peek()
 {
-    if (!Open() || !m_memory.lock())
+    if (!Open() || !lock())
         return QString();
     const QString text = readLocked();
-    m_memory.unlock();
+    unlock();
     return text;
 }

@@ -19,6 +19,9 @@ class TCaptureRenderer
 public:
     static constexpr int ResolutionX = 204;
     static constexpr int ResolutionY = 196;
+    // The fax page at that resolution: 1728 dots across, 2200 lines down.
+    static constexpr int PageWidth = 1728;
+    static constexpr int PageHeight = 2200;
     static constexpr int ToolTimeoutMs = 300000;
 
     // The user's spool folder (UserTempFolder() + "Printer/" when `userTempFolder` is empty),
@@ -37,6 +40,7 @@ public:
     // The announcement line of a job.
     static QString JobLine(const TCaptureJob &job);
 
-    // Rewrites an uncompressed 8-bit RGB TIFF as JPEG-compressed pages; the page count or -1.
-    static int CompressPages(const QString &rawTiff, const QString &target, QString &error);
+    // Draws the pages of a PDF file onto fax pages and writes them as JPEG-compressed RGB pages
+    // into `target`; the page count, or -1 with `error` set.
+    static int RenderPages(const QString &pdf, const QString &target, QString &error);
 };

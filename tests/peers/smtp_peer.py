@@ -71,6 +71,8 @@ class Handler:
         fields = dict(part.split("=", 1) for part in text.split("\x01") if "=" in part)
         ok = fields.get("user") == self.args.user and fields.get("auth") == "Bearer " + self.args.token \
             and bool(self.args.token)
+        if self.args.exact_xoauth2:
+            ok = ok and text == f"user={self.args.user}\x01auth=Bearer {self.args.token}\x01\x01"
         return self._result("XOAUTH2", ok)
 
     async def auth_GSSAPI(self, server, args):
@@ -146,6 +148,8 @@ def main():
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
     parser.add_argument("--token", default="")
+    parser.add_argument("--exact-xoauth2", action="store_true",
+                        help="accept XOAUTH2 only in the exact published form of the initial response")
     parser.add_argument("--ntlm-ess", action="store_true", help="challenge with extended session security")
     parser.add_argument("--size", type=int, default=0, help="SIZE limit; 0 lists no SIZE")
     parser.add_argument("--refuse-rcpt", action="append", default=[])

@@ -12,7 +12,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -47,6 +50,9 @@ public:
     void ShowConfigForm() override {}
     bool ClientShuttingDown() const override { return false; }
     QString WorkFolder() const override { return m_work; }
+    // the fax server converts these documents
+    QStringList LoadExtensions() override { return {"pdf"}; }
+    QStringList ExtensionsList() const override { return {"pdf"}; }
 
 private:
     QString m_work;
@@ -88,6 +94,38 @@ int main(int argc, char *argv[])
     form.ShowRecipientsInEdit();
     form.ShowAddressBookLoadingState("Contacts", 40);
     ok &= SnapshotArgs::Save(form, out + "/compose.png");
+
+    // two documents listed below the body
+    QDir().mkpath(root + "/documents");
+    const QString offer = root + "/documents/Offer 2026-117.pdf";
+    QPdfWriter pdf(offer);
+    QPainter page(&pdf);
+    page.drawText(100, 100, "Offer 2026-117");
+    page.end();
+    QFile terms(root + "/documents/Terms and conditions.rtf");
+    ok &= terms.open(QIODevice::WriteOnly) && terms.write("{\\rtf1\\ansi " + QByteArray(1500, 'x') + "\\par}") > 0;
+    terms.close();
+    ok &= form.AddFileToAttachmentList(offer, true);
+    ok &= form.AddFileToAttachmentList(terms.fileName(), true);
+    ok &= SnapshotArgs::Save(form, out + "/compose-attachments.png");
+
+    // a sent fax opened for viewing: read-only, its message listed first
+    TFaxMessageConverter order;
+    order.faxnumber = "Smith <030 123456>";
+    order.senderName = "Jane Doe";
+    order.bodytext = "Dear Mr Smith,\n\nplease find our offer attached.";
+    order.template_id = 0;
+    TMailObject mail;
+    mail.id = "sent-1";
+    mail.Subject = "Offer 2026-117";
+    mail.BodyText = TFaxMessageConverter::AppendViewState(order.GetFaxMessageText(), "sent");
+    mail.Attachments = {offer};
+    TFaxForm sent(host);
+    sent.setAttribute(Qt::WA_DeleteOnClose, false);
+    sent.SetFaxWasSent(true);
+    sent.ViewFax(nullptr, QString(), mail, false, false);
+    sent.show();
+    ok &= SnapshotArgs::Save(sent, out + "/compose-sent.png");
 
     // the empty window with its grey hints and the list box of recipients
     TFaxForm empty(host);

@@ -2,6 +2,7 @@
 
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/ews/ExchangeEWSTransport.h"
+#include "transports/gmail/GMailTransport.h"
 #include "transports/groupwise/GroupWiseTransport.h"
 #include "transports/smtp/SMTPTransport.h"
 
@@ -17,6 +18,7 @@ QMutex creatorsMutex;
 QHash<int, ITransportLayerFactory::TCreator> &creators()
 {
     static QHash<int, ITransportLayerFactory::TCreator> table{
+        {GMailConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TGMailTransport); }},
         {SMTPConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TSMTPTransport); }},
         {GWConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TGroupWiseTransport); }},
         {ExchangeConnection, [] { return std::unique_ptr<TAbstractTransportLayer>(new TExchangeEWSTransport); }},

@@ -74,21 +74,27 @@ bool TSMTPTransport::SendMail(QString & /* left unchanged */, const TMailObject 
     }
 }
 
+TMimeMessage TSMTPTransport::FaxMessage(const TMailObject &mailObject, const QString &from)
+{
+    TMimeMessage message;
+    message.XMailer = QLatin1String(MailerName);
+    message.MessageId = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    message.Subject = mailObject.Subject;
+    message.From = from;
+    // Quotes stay: they keep display names with commas and quoted local parts intact.
+    message.To = mailObject.Recipients;
+    message.BodyText = mailObject.BodyText;
+    message.AttachmentFiles = mailObject.Attachments;
+    return message;
+}
+
 bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObject &error)
 {
     bool result = false;
     const std::unique_ptr<TSMTPSend> client = SmtpConnector().NewClient();
     const QString sender = TransportSettings::SMTPSenderEmail();
     if (!sender.isEmpty() && client->Login()) {
-        TMimeMessage message;
-        message.XMailer = QLatin1String(MailerName);
-        message.MessageId = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-        message.Subject = mailObject.Subject;
-        message.From = sender;
-        // Quotes stay: they keep display names with commas and quoted local parts intact.
-        message.To = mailObject.Recipients;
-        message.BodyText = mailObject.BodyText;
-        message.AttachmentFiles = mailObject.Attachments;
+        const TMimeMessage message = FaxMessage(mailObject, sender);
         TEncodedMessage encoded;
         QString failure;
         if (message.Encode(encoded, failure))

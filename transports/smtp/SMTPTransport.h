@@ -3,6 +3,7 @@
 #include "transports/core/AbstractTransportLayer.h"
 
 class TSMTPConnector;
+class TMimeMessage;
 
 // Hands fax jobs to a plain SMTP server: a login test and sending; no address books and no
 // stored messages.
@@ -26,6 +27,10 @@ public:
                                QThread *&loadThread, TErrorObject &error,
                                TLoadingAddressBookProgressEvent onChangeProgress,
                                TGetAddressBookEntriesType receivingType) override;
+
+    // The fax mail as both mail transports write it: mailer, a new GUID as Message-ID, the
+    // subject, this From, the recipients as the To field, the body text and the attachments.
+    static TMimeMessage FaxMessage(const TMailObject &mailObject, const QString &from);
 
 private:
     TSMTPConnector &SmtpConnector() const;

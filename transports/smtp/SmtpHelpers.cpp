@@ -4,20 +4,37 @@
 #include "transports/mime/MailAddress.h"
 #include "transports/smtp/SMTPSend.h"
 
-QString SmtpTunnelHost;
-QString SmtpTunnelPort;
-QString SmtpTunnelUser;
-QString SmtpTunnelPassword;
+#include <QMutex>
+
+namespace {
+
+QMutex tunnelMutex;
+TSmtpTunnelSettings tunnelSettings;
+
+} // namespace
+
+void SetSmtpTunnelSettings(const TSmtpTunnelSettings &settings)
+{
+    QMutexLocker lock(&tunnelMutex);
+    tunnelSettings = settings;
+}
+
+TSmtpTunnelSettings SmtpTunnelSettings()
+{
+    QMutexLocker lock(&tunnelMutex);
+    return tunnelSettings;
+}
 
 namespace {
 
 void setUpClient(TSMTPSend &client, const QString &server, const QString &userName, const QString &password,
                  const QString &accessToken)
 {
-    client.Sock.FHTTPTunnelIP = SmtpTunnelHost;
-    client.Sock.FHTTPTunnelPort = SmtpTunnelPort;
-    client.Sock.FHTTPTunnelUser = SmtpTunnelUser;
-    client.Sock.FHTTPTunnelPass = SmtpTunnelPassword;
+    const TSmtpTunnelSettings tunnel = SmtpTunnelSettings();
+    client.Sock.FHTTPTunnelIP = tunnel.SmtpTunnelHost;
+    client.Sock.FHTTPTunnelPort = tunnel.SmtpTunnelPort;
+    client.Sock.FHTTPTunnelUser = tunnel.SmtpTunnelUser;
+    client.Sock.FHTTPTunnelPass = tunnel.SmtpTunnelPassword;
     client.AutoTLS = true;
     client.FullSSL = true;
     const qsizetype colon = server.indexOf(QLatin1Char(':'));
@@ -76,9 +93,11 @@ bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &r
     return sendEnvelope(client, sender, recipients, message, message.Size());
 }
 
-bool SmtpSendMessage(const QString &sender, const QString &recipients, const QString &server,
-                     const QStringList &messageLines, const QString &userName, const QString &password,
-                     const QString &accessToken)
+namespace {
+
+template <typename Message>
+bool sendMessage(const QString &sender, const QString &recipients, const QString &server, const Message &message,
+                 const QString &userName, const QString &password, const QString &accessToken)
 {
     TSMTPSend client;
     setUpClient(client, server, userName, password, accessToken);
@@ -86,12 +105,28 @@ bool SmtpSendMessage(const QString &sender, const QString &recipients, const QSt
         qCWarning(lcTransports).noquote() << "SMTP login failed:" << client.FailureForLog();
         return false;
     }
-    QByteArray message;
-    for (const QString &line : messageLines)
-        message += line.toUtf8() + "\r\n";
     const bool sent = SmtpSendEnvelope(client, sender, recipients, message);
     if (!sent)
         qCWarning(lcTransports).noquote() << "SMTP sending failed:" << client.FailureForLog();
     client.Logout();
     return sent;
+}
+
+} // namespace
+
+bool SmtpSendMessage(const QString &sender, const QString &recipients, const QString &server,
+                     const QStringList &messageLines, const QString &userName, const QString &password,
+                     const QString &accessToken)
+{
+    QByteArray message;
+    for (const QString &line : messageLines)
+        message += line.toUtf8() + "\r\n";
+    return sendMessage(sender, recipients, server, message, userName, password, accessToken);
+}
+
+bool SmtpSendMessage(const QString &sender, const QString &recipients, const QString &server,
+                     const TEncodedMessage &message, const QString &userName, const QString &password,
+                     const QString &accessToken)
+{
+    return sendMessage(sender, recipients, server, message, userName, password, accessToken);
 }

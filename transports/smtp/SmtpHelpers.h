@@ -4,11 +4,20 @@
 #include <QString>
 #include <QStringList>
 
-// Tunnel proxy of the helpers below; written by the Gmail transport before it logs in or sends.
-extern QString SmtpTunnelHost;
-extern QString SmtpTunnelPort;
-extern QString SmtpTunnelUser;
-extern QString SmtpTunnelPassword;
+class TSMTPSend;
+class TEncodedMessage;
+
+// Tunnel proxy of the helpers below (empty host: direct); written by the Gmail transport before it
+// logs in or sends, possibly while another thread sends.
+struct TSmtpTunnelSettings
+{
+    QString SmtpTunnelHost;
+    QString SmtpTunnelPort;
+    QString SmtpTunnelUser;
+    QString SmtpTunnelPassword;
+};
+void SetSmtpTunnelSettings(const TSmtpTunnelSettings &settings);
+TSmtpTunnelSettings SmtpTunnelSettings();
 
 // Logs in to "host:port" (port 25 without a colon) with implicit TLS, then logs out.
 bool SmtpLoginCheck(const QString &server, const QString &userName, const QString &password,
@@ -18,9 +27,10 @@ bool SmtpLoginCheck(const QString &server, const QString &userName, const QStrin
 bool SmtpSendMessage(const QString &sender, const QString &recipients, const QString &server,
                      const QStringList &messageLines, const QString &userName, const QString &password,
                      const QString &accessToken);
-
-class TSMTPSend;
-class TEncodedMessage;
+// The same for a message whose attachments are encoded while it streams to the server.
+bool SmtpSendMessage(const QString &sender, const QString &recipients, const QString &server,
+                     const TEncodedMessage &message, const QString &userName, const QString &password,
+                     const QString &accessToken);
 
 // Envelope and data of one message on a logged-in client: MAIL FROM, one RCPT TO per non-empty
 // recipient address until one is refused, then DATA. False when anything was refused.

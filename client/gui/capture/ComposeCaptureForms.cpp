@@ -42,25 +42,13 @@ void TComposeCaptureForms::ClearPrintFlags(QObject *form, bool dragDrop, bool at
 void TComposeCaptureForms::Attach(QObject *form, const QString &tiffFile)
 {
     if (TFaxForm *f = faxForm(form); f && !tiffFile.isEmpty())
-        f->AddAttachmentFile(tiffFile);
+        f->AddAttachment(tiffFile);
 }
 
 void TComposeCaptureForms::AddFaxFields(QObject *form, const TFaxFields &fields, bool showMessages)
 {
-    Q_UNUSED(showMessages)
-    TFaxForm *f = faxForm(form);
-    if (!f)
-        return;
-    // Fields the printed text set are added; what the user typed stays.
-    if (!fields.Faxnumbers.trimmed().isEmpty()) {
-        f->ParseFaxNumbersText(fields.Faxnumbers);
-        f->ShowRecipientsInEdit();
-    }
-    if (!fields.Subject.isEmpty())
-        if (auto *subject = f->findChild<QLineEdit *>(QStringLiteral("TxtSubject"));
-            subject && subject->text().isEmpty())
-            subject->setText(fields.Subject);
-    f->UpdateFormState();
+    if (TFaxForm *f = faxForm(form))
+        f->AddFaxFields(fields, false, showMessages);
 }
 
 void TComposeCaptureForms::BringToFront(QObject *form)

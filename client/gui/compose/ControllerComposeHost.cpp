@@ -5,6 +5,9 @@
 #include "client/core/MainWindowHooks.h"
 #include "client/gui/compose/FaxForm.h"
 #include "commons_clients/system/FolderHelpers.h"
+#include "transports/core/AbstractTransportLayer.h"
+
+#include <exception>
 
 bool TControllerComposeHost::LoadTemplates(bool showMessages) { return m_controller.LoadTemplates(showMessages); }
 const TTemplateList &TControllerComposeHost::TemplatesList() const { return m_controller.TemplatesList(); }
@@ -36,23 +39,76 @@ void TControllerComposeHost::FaxFormClosed(QWidget *form)
 void TControllerComposeHost::ShowConfigForm() { m_controller.ShowConfigForm(); }
 bool TControllerComposeHost::ClientShuttingDown() const { return m_controller.Destroyed(); }
 QString TControllerComposeHost::WorkFolder() const { return GetWorkTempFolder(); }
+bool TControllerComposeHost::TiffSupport() const { return m_controller.TiffSupport(); }
+
+QStringList TControllerComposeHost::LoadExtensions()
+{
+    m_controller.LoadExtensions();
+    return m_controller.ExtensionsList();
+}
+
+QStringList TControllerComposeHost::ExtensionsList() const { return m_controller.ExtensionsList(); }
+
+bool TControllerComposeHost::PrintDocument(const QString &file, bool showMessages)
+{
+    return !m_controller.ConvertFile(file, showMessages).isEmpty();
+}
+
+QString TControllerComposeHost::RenderDocument(const QString &file)
+{
+    // the pages come back to the caller, not into a form
+    m_controller.SetCOMFax(true);
+    const QString tiff = m_controller.ConvertFile(file, false);
+    m_controller.SetCOMFax(false);
+    return tiff;
+}
+
+QString TControllerComposeHost::TemplatesFolder() const
+{
+    const QString folder = GetTemplatesFolder();
+    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString TControllerComposeHost::OutgoingFaxFolder() const
+{
+    const QString folder = GetOutgoingFaxFolder();
+    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
 
 bool TControllerComposeHost::OpenComposeForm(TFaxClientController &controller, const TComposeRequest &request)
 {
-    if (request.kind != TComposeRequest::NewFax && request.kind != TComposeRequest::NewFaxToSender)
+    const bool view = request.kind == TComposeRequest::ViewFax && !request.isIncomingFax;
+    if (request.kind != TComposeRequest::NewFax && request.kind != TComposeRequest::NewFaxToSender && !view)
         return false;
     IClientTransport *transport = controller.TransportLayer();
     TAbstractTransportLayer *layer = transport ? transport->Layer() : nullptr;
+    TMailObject mail;
+    if (view) {
+        QVariant message;
+        TErrorObject error;
+        bool blockBrowseFaxes = false;
+        if (!layer || !layer->GetMailById(request.messageId, request.messageParent, message, error, blockBrowseFaxes) ||
+            !layer->ConvertMailToMailObject(message, GetOutgoingFaxFolder(), mail, error))
+            return false;
+    }
     // The host lives as long as its form.
     auto *host = new TControllerComposeHost(controller);
     auto *form = new TFaxForm(*host);
     QObject::connect(form, &QObject::destroyed, [host] { delete host; });
     controller.FormCollection().AddFaxForm(form);
     bool result = true;
-    if (request.kind == TComposeRequest::NewFax)
+    if (view) {
+        form->SetFaxWasSent(!request.forceSave);
+        try {
+            form->ViewFax(layer, request.messageParent, mail, request.forceSave, request.showFaxStatus);
+        } catch (const std::exception &) {
+            // the form is shown as far as it was filled
+        }
+    } else if (request.kind == TComposeRequest::NewFax) {
         result = form->NewFax(layer, true, true);
-    else
+    } else {
         form->NewFaxToSender(layer, request.senderEmail, request.senderName);
+    }
     form->show();
     form->raise();
     form->activateWindow();

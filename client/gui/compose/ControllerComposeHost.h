@@ -23,9 +23,16 @@ public:
     void ShowConfigForm() override;
     bool ClientShuttingDown() const override;
     QString WorkFolder() const override;
+    bool TiffSupport() const override;
+    QStringList LoadExtensions() override;
+    QStringList ExtensionsList() const override;
+    bool PrintDocument(const QString &file, bool showMessages) override;
+    QString RenderDocument(const QString &file) override;
+    QString TemplatesFolder() const override;
+    QString OutgoingFaxFolder() const override;
 
-    // Opens a compose window for a new fax or a new fax to a mail's sender; false when the
-    // request is of another kind (those windows come with their own forms).
+    // Opens a compose window for a new fax, a new fax to a mail's sender, or a stored or sent
+    // fax; false when the request is of another kind (those windows come with their own forms).
     static bool OpenComposeForm(TFaxClientController &controller, const struct TComposeRequest &request);
 
 private:

@@ -7,6 +7,7 @@
 #include "client/compose/RecipientsPopupRules.h"
 #include "client/compose/SendSchedule.h"
 #include "client/compose/SettingsProfileStore.h"
+#include "client/gui/compose/AttachmentDialogs.h"
 #include "client/gui/compose/RecipientDialogs.h"
 #include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/forms/WInfo.h"
@@ -91,10 +92,13 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
     _now = [] { return QDateTime::currentDateTime(); };
     _pause = [](int ms) { QThread::msleep(ulong(ms)); };
     _openUserGuide = [](const QString &language) { OpenUserGuide(language); };
+    _defaultAttachmentDialogs = std::make_unique<TDefaultAttachmentDialogs>();
+    _attachmentDialogs = _defaultAttachmentDialogs.get();
 
     ui.Build(this);
     _recipientsEntry = std::make_unique<TRecipientsEntry>(*this);
     _bodyEditors = std::make_unique<TFaxBodyEditors>(ui.UpnlFaxTextNormal, ui.UmTxtFax, ui.UpnlFaxTextRTF, ui.RETxtFax);
+    _attachments = std::make_unique<TAttachmentListView>(*this, ui.lvAttachments);
     connect(_bodyEditors.get(), &TFaxBodyEditors::doubleClicked, this, &TFaxForm::closeFloatingPanels);
     connectHandlers();
 
@@ -130,6 +134,11 @@ void TFaxForm::SetUserGuideOpener(std::function<void(const QString &)> open)
     _openUserGuide = open ? std::move(open) : [](const QString &language) { OpenUserGuide(language); };
 }
 
+void TFaxForm::SetAttachmentDialogs(IAttachmentDialogs *dialogs)
+{
+    _attachmentDialogs = dialogs ? dialogs : _defaultAttachmentDialogs.get();
+}
+
 void TFaxForm::SetPause(std::function<void(int)> pause)
 {
     _pause = pause ? std::move(pause) : [](int ms) { QThread::msleep(ulong(ms)); };
@@ -161,6 +170,14 @@ void TFaxForm::connectHandlers()
     connect(ui.FaxNumberAction, &QAction::triggered, this, &TFaxForm::OpenRecipientPicker);
     connect(ui.mnuAddressBooks, &QAction::triggered, ui.FaxNumberAction, &QAction::trigger);
     connect(ui.mnuPreview, &QAction::triggered, ui.PreviewAction, &QAction::trigger);
+    connect(ui.PreviewAction, &QAction::triggered, this, [this] {
+        try {
+            PreviewActionExecute();
+        } catch (const std::exception &) {
+            setEnabled(true); // nothing may leave the slot
+        }
+    });
+    connect(ui.AttachAction, &QAction::triggered, _attachments.get(), &TAttachmentListView::AttachActionExecute);
     const auto openSettings = [this] {
         ui.mnuSettings->setEnabled(false);
         setEnabled(false);
@@ -238,6 +255,8 @@ void TFaxForm::PrepareView()
     DesignLanguage();
     ui.mnuEnclosure->setChecked(GetEnclosureVisible());
     _attachView = GetAttachView();
+    // the setting counts the views as the list control does: 1 large icons ... 4 details
+    _attachments->SetView(qBound(1, _attachView, 4) - 1);
     placeWindow();
 
     ui.TxtSubject->setReadOnly(false);
@@ -275,6 +294,7 @@ void TFaxForm::DesignLanguage()
 {
     _recipientsEntry->updateRecipientsCaption();
     ui.Retranslate();
+    _attachments->Retranslate();
     {
         ViewLock lock(*this);
         for (int i = 0; i < 3; ++i)
@@ -307,6 +327,7 @@ bool TFaxForm::NewFax(TAbstractTransportLayer *transportLayer, bool showMessages
     if (isPrepareHints)
         prepareHints();
     const bool loaded = LoadTemplateLists(showMessages);
+    _attachments->BuildOpenDialogFilter();
     LoadProfiles();
     _viewLocked = _LockAllUpdates;
     cmbTemplateChange();
@@ -363,8 +384,7 @@ void TFaxForm::NewFaxToSender(TAbstractTransportLayer *transportLayer, const QSt
 
 bool TFaxForm::CanSend() const
 {
-    return TComposeFormRules::CanSend(_recipients.Count(), selectedId(ui.cmbTemplate),
-                                      ui.lvAttachments->topLevelItemCount());
+    return TComposeFormRules::CanSend(_recipients.Count(), selectedId(ui.cmbTemplate), _attachments->List().Count());
 }
 
 void TFaxForm::UpdateFormState()
@@ -376,7 +396,7 @@ void TFaxForm::UpdateFormState()
     const TTypeOfConnection connection = connectionType();
     ui.SaveAction->setEnabled(TComposeFormRules::CanSave(connection));
     ui.FaxNumberAction->setEnabled(connection < SMTPConnection);
-    ui.panAttachments->setVisible(ui.lvAttachments->topLevelItemCount() > 0);
+    ui.panAttachments->setVisible(_attachments->List().Count() > 0);
     _CanClose = false;
 }
 
@@ -483,6 +503,7 @@ void TFaxForm::closeEvent(QCloseEvent *event)
     SaveViewSettings();
     CloseSendWait();
     removeBodyFolder();
+    _attachments->DeleteLocalAttachmentFiles();
     _host.FaxFormClosed(this);
     event->accept();
 }
@@ -496,7 +517,7 @@ void TFaxForm::SaveViewSettings()
     SetWindowTop(y());
     SetWindowHeight(height());
     SetWindowWidth(width());
-    SetAttachView(_attachView);
+    SetAttachView(_attachments->View() + 1);
 }
 
 QString TFaxForm::BodyFilePath()
@@ -668,7 +689,7 @@ int TFaxForm::selectedId(const QComboBox *combo) const
 
 void TFaxForm::renewPreviewAction()
 {
-    ui.PreviewAction->setEnabled(_TemplateSelected || ui.lvAttachments->topLevelItemCount() > 0);
+    ui.PreviewAction->setEnabled(_TemplateSelected || _attachments->List().Count() > 0);
 }
 
 void TFaxForm::cmbTemplateSelect()
@@ -731,114 +752,35 @@ void TFaxForm::bodyChange()
     UpdateFormState();
 }
 
-void TFaxForm::cmbSendOptionsChange()
-{
-    const bool delayed = ui.cmbSendOptions->currentIndex() == TSendSchedule::SendDelayed;
-    ui.redSendRemainingTime->setVisible(delayed);
-    ui.spbChooseSendDate->setVisible(delayed);
-    if (delayed) {
-        if (!_sendDateTime.isValid())
-            _sendDateTime = now().addDays(1);
-        ui.UmcSendDate->setSelectedDate(_sendDateTime.date());
-        SetSendDateTime(_sendDateTime);
-    } else {
-        ui.UpnlSendDateTime->hide();
-    }
-    if (!_viewLocked)
-        UpdateFormState();
-}
-
-void TFaxForm::SetSendDateTime(const QDateTime &t)
-{
-    ui.redSendRemainingTime->clear();
-    _sendDateTime = t;
-    const TSendSchedule::Remaining r = TSendSchedule::RemainingTime(now(), t);
-    if (r.due) {
-        ui.redSendRemainingTime->setText(text(411).trimmed().toHtmlEscaped());
-    } else {
-        const auto number = [](qint64 n) { return QStringLiteral("<u>%1</u>").arg(n); };
-        ui.redSendRemainingTime->setText(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-                                             .arg(text(422).trimmed().toHtmlEscaped(), number(r.days),
-                                                  text(423).toHtmlEscaped(), number(r.hours), text(424).toHtmlEscaped(),
-                                                  number(r.minutes), text(425).toHtmlEscaped(), QString())
-                                             .trimmed());
-    }
-    if (!_viewLocked)
-        UpdateFormState();
-}
-
-void TFaxForm::spbChooseSendDateClick()
-{
-    if (ui.UpnlSendDateTime->isVisible()) {
-        ui.UpnlSendDateTime->hide();
-        return;
-    }
-    const QDateTime current = now();
-    const bool set = _sendDateTime.isValid();
-    ui.UmcSendDate->setMinimumDate(set && _sendDateTime < current ? _sendDateTime.date() : current.date());
-    ui.UmcSendDate->setSelectedDate(set ? _sendDateTime.date() : current.date().addDays(1));
-    ui.UpnlSendDateTime->adjustSize();
-    const QPoint boxBottomRight = ui.redSendRemainingTime->mapTo(
-        this, QPoint(ui.redSendRemainingTime->width(), ui.redSendRemainingTime->height()));
-    ui.UpnlSendDateTime->move(qMax(0, boxBottomRight.x() - ui.UpnlSendDateTime->width()), boxBottomRight.y() - 1);
-    ui.UmedSendTime->setText((set ? _sendDateTime : current).toString(QStringLiteral("hh:mm")));
-    ui.UpnlSendDateTime->raise();
-    ui.UpnlSendDateTime->show();
-    ui.UpnlSendDateTime->setFocus();
-}
-
-void TFaxForm::sendDateChosen(bool closePanel)
-{
-    const QString time = TSendSchedule::NormaliseTimeText(ui.UmedSendTime->text());
-    const QDateTime t(ui.UmcSendDate->selectedDate(), QTime::fromString(time, QStringLiteral("hh:mm")));
-    SetSendDateTime(t);
-    if (closePanel && t >= now())
-        ui.UpnlSendDateTime->hide();
-}
-
-void TFaxForm::edSendTimeChange()
-{
-    const QString normal = TSendSchedule::NormaliseTimeText(ui.UmedSendTime->text());
-    if (normal != ui.UmedSendTime->text())
-        ui.UmedSendTime->setText(normal);
-    sendDateChosen(false);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Sending and storing
 
 QStringList TFaxForm::GetAttachmentFileList() const
 {
-    QStringList files;
-    for (int i = 0; i < ui.lvAttachments->topLevelItemCount(); ++i)
-        files << ui.lvAttachments->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    QStringList files = _attachments->List().FileList();
+    if (!_bodyAttachment.isEmpty() && QFileInfo(_bodyAttachment).isFile())
+        files << _bodyAttachment;
     return files;
 }
 
-void TFaxForm::AddAttachmentFile(const QString &file)
+void TFaxForm::AddAttachment(const QString &filename)
 {
-    const QFileInfo info(file);
-    auto *item = new QTreeWidgetItem(ui.lvAttachments);
-    item->setText(0, info.fileName());
-    item->setText(1, QStringLiteral("%1 KB").arg((info.size() + 1023) / 1024));
-    item->setText(2, info.absolutePath());
-    item->setData(0, Qt::UserRole, info.absoluteFilePath());
-    _Modified = true;
-    UpdateFormState();
+    if (_viewLocked || !QFileInfo(filename).isFile())
+        return;
+    _attachments->AddFileToAttachmentList(filename, true, true);
 }
 
 QString TFaxForm::richBody(int coverSheetId, bool asFile)
 {
+    _bodyAttachment.clear();
     const QString path = BodyFilePath();
     if (coverSheetId == -4 || _bodyEditors->RichEmpty(text(kBodyPlaceholder)) || path.isEmpty() ||
         !_bodyEditors->WriteRichBody(path))
         return QString();
     if (asFile)
         return path;
-    if (!GetAttachmentFileList().contains(path)) {
-        ViewLock lock(*this);
-        AddAttachmentFile(path);
-    }
+    // the body travels with the documents, but the user never sees it listed
+    _bodyAttachment = path;
     return QFileInfo(path).fileName();
 }
 
@@ -873,6 +815,7 @@ TFaxMessageConverter TFaxForm::BuildFaxMessageConverter(bool asFile)
     in.templateId = selectedId(ui.cmbTemplate);
     in.hasEnclosure = ui.cmbEnclosure->currentIndex() >= 0;
     in.enclosureId = selectedId(ui.cmbEnclosure);
+    _bodyAttachment.clear();
     if (GetFaxBodyTextStyle() == 0)
         in.bodyText = TFaxOrderBuilder::PlainBody(in.templateId, ui.UmTxtFax->toPlainText(), text(kBodyPlaceholder));
     else if (GetFaxBodyTextStyle() == 1)
@@ -1007,6 +950,8 @@ bool TFaxForm::SaveActionExecute()
     mail.Attachments = GetAttachmentFileList();
     TErrorObject error;
     const bool stored = _transportLayer->SaveMailInWorkFolder(_currentMessageId, mail, error);
+    if (stored) // the documents now belong to the stored message
+        _attachments->List().TakeFileList();
     if (!stored && _ShowDialogs)
         ShowSystemMessageBox(this, text(218), error.FErrorMessage, TMessageIcon::Error);
     QApplication::restoreOverrideCursor();

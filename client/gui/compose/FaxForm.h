@@ -5,12 +5,15 @@
 #include "client/compose/FaxOrderSender.h"
 #include "client/compose/Profile.h"
 #include "client/compose/ProfileList.h"
+#include "client/gui/compose/AttachmentListView.h"
 #include "client/gui/compose/FaxBodyEditors.h"
 #include "client/gui/compose/FaxFormUi.h"
 #include "client/gui/compose/RecipientsEntry.h"
 #include "commons_clients/forms/QuorvaneForm.h"
 #include "commons_clients/records/ErrorObject.h"
+#include "commons_clients/records/MailObject.h"
 #include "commons_clients/records/SharedTypes.h"
+#include "documents/ordertext/FaxFields.h"
 #include "documents/ordertext/FaxMessageConverter.h"
 
 #include <QDateTime>
@@ -19,7 +22,9 @@
 #include <functional>
 #include <memory>
 
+class IAttachmentDialogs;
 class IRecipientDialogs;
+class TPreviewFields;
 class QAction;
 class QCalendarWidget;
 class QComboBox;
@@ -60,11 +65,19 @@ public:
     void SetPause(std::function<void(int ms)> pause);
     // What Help > User guide runs with the language setting; OpenUserGuide by default.
     void SetUserGuideOpener(std::function<void(const QString &language)> open);
+    void SetAttachmentDialogs(IAttachmentDialogs *dialogs);
 
     // Creation paths.
     bool NewFax(TAbstractTransportLayer *transportLayer, bool showMessages, bool isPrepareHints);
     void NewFaxToSender(TAbstractTransportLayer *transportLayer, const QString &senderEmail, const QString &senderName);
     void DesignLanguage();
+    // Shows a stored or sent fax (the controller has set FaxWasSent := !bForceSave before).
+    void ViewFax(TAbstractTransportLayer *transportLayer, const QString &accountID, const TMailObject &mailObject,
+                 bool bForceSave, bool showFaxStatus);
+    void SetViewMode(const QString &viewState, bool bForceSave);
+    // Takes over the order a printed document carried; adds to what the form holds.
+    void AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMessages);
+    QString GetOrderState(const QString &orderId);
 
     // Sending and storing.
     void SendActionExecute();
@@ -109,9 +122,23 @@ public:
     static void SelectComboItemById(QComboBox *combo, int id);
     void SetSendDateTime(const QDateTime &t);
     void SetProfileFromOutside(const TProfile &profile) { _profileFromOutside = profile; }
+    // The documents of the fax (full paths), the rich-text body file last when it travels.
     QStringList GetAttachmentFileList() const;
-    // A file made for this fax (captured pages) shown and sent as an attachment.
-    void AddAttachmentFile(const QString &file);
+    // Captured pages made for this form: listed, and removed from disk when the form closes.
+    void AddAttachment(const QString &filename);
+    bool AddFileToAttachmentList(const QString &path, bool local)
+    {
+        return _attachments->AddFileToAttachmentList(path, local);
+    }
+    int PrintAttachment(const QString &fileName, bool showMessages)
+    {
+        return _attachments->PrintAttachment(fileName, showMessages);
+    }
+    TAttachmentListView &Attachments() { return *_attachments; }
+
+    // Preview.
+    void PreviewActionExecute();
+    void BuildMergeFields(TPreviewFields &fields);
     int PrintQuality() const { return _printQualitaet; }
 
     // Properties.
@@ -159,6 +186,8 @@ private:
     QDateTime now() const;
 
     friend class TRecipientsEntry;
+    friend class TAttachmentListView;
+    IAttachmentDialogs &attachmentDialogs() { return *_attachmentDialogs; }
     void closeFloatingPanels();
     void tmrFaxesNumberControlTimerTimer();
 
@@ -193,6 +222,10 @@ private:
     std::function<QDateTime()> _now;
     std::function<void(int)> _pause;
     std::function<void(const QString &)> _openUserGuide;
+    std::unique_ptr<IAttachmentDialogs> _defaultAttachmentDialogs;
+    IAttachmentDialogs *_attachmentDialogs = nullptr;
+    // The rich-text body file the order names; it travels with the documents but is not listed.
+    QString _bodyAttachment;
 
     TAbstractTransportLayer *_transportLayer = nullptr;
     QString _currentMessageId;
@@ -239,4 +272,5 @@ private:
     // control reaches it.
     std::unique_ptr<TRecipientsEntry> _recipientsEntry;
     std::unique_ptr<TFaxBodyEditors> _bodyEditors;
+    std::unique_ptr<TAttachmentListView> _attachments;
 };

@@ -280,9 +280,29 @@ void TFaxFormUi::Build(QWidget *form)
     attachLayout->addWidget(lvAttachments);
     panAttachments->hide();
 
-    auto *body = new QSplitter(Qt::Vertical, form);
-    body->addWidget(bodyPanels);
-    body->addWidget(panAttachments);
+    // the order state of a sent fax, right of the body
+    UsplFaxState = new QSplitter(Qt::Horizontal, form);
+    UsplFaxState->setObjectName(QStringLiteral("UsplFaxState"));
+    UpnlFaxState = new QWidget(UsplFaxState);
+    UpnlFaxState->setObjectName(QStringLiteral("UpnlFaxState"));
+    auto *stateLayout = new QVBoxLayout(UpnlFaxState);
+    UlblFaxStateLabel = new QLabel(UpnlFaxState);
+    UlblFaxStateLabel->setObjectName(QStringLiteral("UlblFaxStateLabel"));
+    UlblFaxState = new QLabel(UpnlFaxState);
+    UlblFaxState->setObjectName(QStringLiteral("UlblFaxState"));
+    UlblFaxState->setWordWrap(true);
+    stateLayout->addWidget(UlblFaxStateLabel);
+    stateLayout->addWidget(UlblFaxState);
+    stateLayout->addStretch(1);
+    UsplFaxState->addWidget(bodyPanels);
+    UsplFaxState->addWidget(UpnlFaxState);
+    UsplFaxState->setStretchFactor(0, 1);
+    UpnlFaxState->hide();
+
+    splAttachments = new QSplitter(Qt::Vertical, form);
+    splAttachments->setObjectName(QStringLiteral("splAttachments"));
+    splAttachments->addWidget(UsplFaxState);
+    splAttachments->addWidget(panAttachments);
 
     auto *statusBar = new QWidget(form);
     statusBar->setObjectName(QStringLiteral("sbStatusBar"));
@@ -301,7 +321,7 @@ void TFaxFormUi::Build(QWidget *form)
 
     main->addWidget(toolBar);
     main->addWidget(EditBoxPanel);
-    main->addWidget(body, 1);
+    main->addWidget(splAttachments, 1);
     main->addWidget(statusBar);
 
     // Floating controls over the form.
@@ -415,4 +435,5 @@ void TFaxFormUi::Retranslate()
     lblSendOption->setText(text(27));
     UlblSendTime->setText(text(432));
     lvAttachments->setHeaderLabels({text(29), text(30), text(31)});
+    UlblFaxStateLabel->setText(text(281));
 }

@@ -10,6 +10,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QSplitter;
 class QTextEdit;
 class QTimer;
 class QToolButton;
@@ -56,6 +57,10 @@ struct TFaxFormUi
     QTextEdit *RETxtFax = nullptr;
     TSignatureMenu *Signatures = nullptr; // the signatures button's menu and its operations
     QWidget *panAttachments = nullptr;
+    QSplitter *splAttachments = nullptr; // body above, attachments below
+    QSplitter *UsplFaxState = nullptr;
+    QWidget *UpnlFaxState = nullptr;
+    QLabel *UlblFaxStateLabel = nullptr, *UlblFaxState = nullptr;
     QTreeWidget *lvAttachments = nullptr;
     QListWidget *lstFaxNr = nullptr;
     QHBoxLayout *lstFaxNrRow = nullptr; // places lstFaxNr under the edit

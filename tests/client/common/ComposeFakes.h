@@ -4,7 +4,9 @@
 #include "client/gui/compose/RecipientDialogs.h"
 #include "transports/core/AbstractTransportLayer.h"
 
+#include <QFile>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 
 #include <functional>
@@ -49,8 +51,31 @@ public:
     void ShowConfigForm() override {}
     bool ClientShuttingDown() const override { return shuttingDown; }
     QString WorkFolder() const override { return workFolder; }
+    bool TiffSupport() const override { return tiffSupport; }
+    QStringList LoadExtensions() override
+    {
+        ++extensionLoads;
+        return extensions;
+    }
+    QStringList ExtensionsList() const override { return extensions; }
+    bool PrintDocument(const QString &file, bool showMessages) override
+    {
+        printed << file;
+        return printDocument && printDocument(file, showMessages);
+    }
+    QString RenderDocument(const QString &file) override { return renderDocument ? renderDocument(file) : QString(); }
+    QString TemplatesFolder() const override { return templatesFolder; }
+    QString OutgoingFaxFolder() const override { return outgoingFolder; }
 
     TTemplateList templates, enclosures;
+    bool tiffSupport = false;
+    QStringList extensions;
+    int extensionLoads = 0;
+    QStringList printed;
+    std::function<bool(const QString &, bool)> printDocument;
+    std::function<QString(const QString &)> renderDocument;
+    QString templatesFolder;
+    QString outgoingFolder;
     int defaultTemplate = 0;
     int loads = 0;
     int lockHolders = 0;
@@ -121,7 +146,40 @@ public:
         return false;
     }
 
+    bool SaveAttachmentFromMail(const QString &messageId, const QString &attachmentName, const QString &target,
+                                TErrorObject &error) override
+    {
+        const QString source = messageAttachments.value(messageId + "/" + attachmentName);
+        if (source.isEmpty() || !QFile::copy(source, target)) {
+            error.SetErrorMessage("attachment not found");
+            return false;
+        }
+        return true;
+    }
+
+    bool GetMailById(const QString &messageId, const QString &, QVariant &mail, TErrorObject &error,
+                     bool &blockBrowseFaxes) override
+    {
+        blockBrowseFaxes = false;
+        if (!mailbox.contains(messageId)) {
+            error.SetErrorMessage("message not found");
+            return false;
+        }
+        mail = messageId;
+        return true;
+    }
+    bool ConvertMailToMailObject(const QVariant &mail, const QString &, TMailObject &mailObject,
+                                 TErrorObject &) override
+    {
+        mailObject = mailbox.value(mail.toString());
+        return true;
+    }
+
     TTypeOfConnection type;
+    // The messages GetMailById finds, by id.
+    QMap<QString, TMailObject> mailbox;
+    // "<message id>/<attachment name>" -> the file the mailbox holds
+    QMap<QString, QString> messageAttachments;
     bool failSend = false;
     bool failStore = false;
     QList<TMailObject> sent;

@@ -18,6 +18,7 @@ public:
         int connects = 0;
         QList<TMailObject> sent;
         TOwnerInfo owner{QStringLiteral("Owner Name"), QStringLiteral("owner@example.com")};
+        TAbstractTransportLayer *layer = nullptr; // what the windows work with, when a test needs it
     };
     explicit TFakeTransport(State &state) : m_state(state) {}
 
@@ -32,6 +33,7 @@ public:
     }
     void DestroyConnect() override { m_state.open = false; }
     bool GetOwnerInfo(TOwnerInfo &owner, bool, TErrorObject &) override { return owner = m_state.owner, true; }
+    TAbstractTransportLayer *Layer() override { return m_state.layer; }
     bool SendMail(const TMailObject &mail, TErrorObject &error) override
     {
         if (!m_state.sendSucceeds) {

@@ -507,15 +507,18 @@ TEST_F(ControllerTest, NewFaxOpensAComposeWindowThatLeavesTheCollectionWhenClose
     QWidget *form = qobject_cast<QWidget *>(controller->FormCollection().FaxFormItem(0));
     ASSERT_NE(qobject_cast<TFaxForm *>(form), nullptr);
     EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(controller->ActualFaxForm(), form);
 
     controller->NewFaxToSender("someone@example.com", "Someone");
     EXPECT_EQ(controller->FormCollection().FaxFormsCount(), 2);
+    EXPECT_EQ(controller->ActualFaxForm(), form); // only a new fax is remembered
 
     QPointer<QWidget> first = form;
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(controller->FormCollection().FaxFormsCount(), 1);
+    EXPECT_EQ(controller->ActualFaxForm(), nullptr);
     controller->ClearAllForms();
     EXPECT_EQ(controller->FormCollection().FaxFormsCount(), 0);
 }

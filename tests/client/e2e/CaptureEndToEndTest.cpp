@@ -7,10 +7,12 @@
 #include "documents/capture/ScanEngineLog.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/ipc/LocalFrameClient.h"
+#include "platform/printing/PrintQueue.h"
 #include "platform/system/ProcessRunner.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeClientServices.h"
 #include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/PrivateCups.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/TestPdf.h"
 
@@ -135,14 +137,55 @@ TEST_F(CaptureEndToEndTest, MassFaxWithAPdfIsConvertedByTheClient)
 
 TEST_F(CaptureEndToEndTest, PrintFileOpensAComposeFormWithTheCapturedPages)
 {
+    // A PDF goes to Ghostscript as it is; an RTF document goes through LibreOffice first.
     const QString pdf = m_sandbox->path("Offer.pdf");
     ASSERT_TRUE(qvtest::writeTextPdf(pdf, {"Offer", "Prices"}));
-    form->PrintFile(pdf);
+    const QString rtf = m_sandbox->path("Letter.rtf");
+    ASSERT_TRUE(qvtest::writeFile(rtf, "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\pard Letter\\par"
+                                       "\\page Terms\\par}"));
+    const struct
+    {
+        QString document;
+        QString tiff;
+    } cases[] = {{pdf, work + "Offer.tif"}, {rtf, work + "Letter.tif"}};
+    for (const auto &c : cases) {
+        const qsizetype before = composeForms().size();
+        form->PrintFile(c.document);
+        const QList<TFaxForm *> forms = composeForms();
+        ASSERT_EQ(forms.size(), before + 1) << c.document.toStdString() << dialogs->shown.join('\n').toStdString();
+        const QStringList attached = forms.last()->GetAttachmentFileList();
+        ASSERT_EQ(attached.size(), 1);
+        EXPECT_EQ(attached.first(), c.tiff);
+        EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
+        const TProcessResult info = TProcessRunner::Run("tiffinfo", {attached.first()}, 30000);
+        EXPECT_EQ(info.standardOutput.count("Compression Scheme: CCITT Group 4"), 2) << c.document.toStdString();
+        EXPECT_EQ(info.standardOutput.count("Image Width: 1728 "), 2) << c.document.toStdString();
+        EXPECT_TRUE(forms.last()->isVisible());
+    }
+}
+
+TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
+{
+    qvtest::PrivateCups cups(*m_sandbox);
+    const QString why = cups.Start();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QString error;
+    ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(), error)) << error.toStdString();
+    // The printer is looked up again now that its queue exists, as after the installer switch.
+    ASSERT_TRUE(controller->PrinterInit(false));
+    const QString pdf = m_sandbox->path("Quote.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {"Quote", "Terms"}));
+    // Another program prints: nobody in the client waits for this job.
+    const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", pdf}, 30000);
+    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !composeForms().isEmpty(); }, 60000))
+        << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
     const QList<TFaxForm *> forms = composeForms();
-    ASSERT_EQ(forms.size(), 1) << dialogs->shown.join('\n').toStdString();
+    ASSERT_EQ(forms.size(), 1);
     const QStringList attached = forms.first()->GetAttachmentFileList();
     ASSERT_EQ(attached.size(), 1);
-    EXPECT_EQ(attached.first(), work + "Offer.tif");
+    EXPECT_EQ(attached.first(), work + "Quote.tif");
     EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
     EXPECT_TRUE(forms.first()->isVisible());
 }

@@ -2,6 +2,7 @@
 #include "client/ipc/PipeMessage.h"
 #include "commons_clients/settings/Settings.h"
 #include "platform/ipc/LocalFrameClient.h"
+#include "platform/printing/CaptureChannel.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDateTime>
@@ -70,6 +71,9 @@ public:
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished();
+            // A killed client leaves its capture block behind; whoever opens it alone and closes
+            // it again removes it.
+            TCaptureChannel().Open();
         }
     }
     bool waitUntilListening()

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <tiffio.h>
+
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,6 +63,62 @@ TEST(PrinterPages, JpegColourTiffBecomesUprightBitmaps)
     EXPECT_EQ(TTIFFConversion::ConvertTIFFJpegToBMPFiles("", files), -1);
     EXPECT_EQ(TTIFFConversion::ConvertTIFFJpegToBMPFiles(box.path("missing.tif"), files), 0);
     EXPECT_TRUE(files.isEmpty());
+}
+
+TEST(PrinterPages, PrinterJpegPagesKeepTheirOrderAndEveryPixelOfTheGeneralReader)
+{
+    // As the fax printer writes them: JPEG in YCbCr, strips of 16 rows, the last one short, and
+    // enough pages that several are decoded at once.
+    qvtest::Sandbox box;
+    const QString tiff = box.path("job.tif");
+    constexpr int Pages = 7, Width = 72, Height = 50;
+    TIFF *out = TIFFOpen(QFile::encodeName(tiff).constData(), "w");
+    ASSERT_NE(out, nullptr);
+    for (int page = 0; page < Pages; ++page) {
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, uint32_t(Width));
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, uint32_t(Height));
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(out, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 16);
+        std::vector<uint8_t> row(Width * 3);
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                row[3 * x] = uint8_t(page * 30);
+                row[3 * x + 1] = uint8_t(y * 5);
+                row[3 * x + 2] = uint8_t(x * 3);
+            }
+            ASSERT_GE(TIFFWriteScanline(out, row.data(), uint32_t(y)), 0);
+        }
+        ASSERT_TRUE(TIFFWriteDirectory(out));
+    }
+    TIFFClose(out);
+
+    QStringList files;
+    ASSERT_EQ(TTIFFConversion::ConvertTIFFJpegToBMPFiles(tiff, files), Pages);
+    TIFF *in = TIFFOpen(QFile::encodeName(tiff).constData(), "r");
+    ASSERT_NE(in, nullptr);
+    std::vector<uint32_t> raster(Width * Height);
+    for (int page = 0; page < Pages; ++page) {
+        EXPECT_EQ(files.value(page), box.path(QStringLiteral("%1.bmp").arg(page + 1)));
+        ASSERT_TRUE(TIFFSetDirectory(in, tdir_t(page)));
+        ASSERT_TRUE(TIFFReadRGBAImageOriented(in, Width, Height, raster.data(), ORIENTATION_TOPLEFT, 0));
+        const QImage bitmap = TBitmapFile::Load(files.value(page));
+        ASSERT_EQ(bitmap.size(), QSize(Width, Height)) << page;
+        int differing = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                const uint32_t expected = raster[size_t(y) * Width + x];
+                differing += bitmap.pixel(x, y) !=
+                             qRgb(int(TIFFGetR(expected)), int(TIFFGetG(expected)), int(TIFFGetB(expected)));
+            }
+        EXPECT_EQ(differing, 0) << "page " << page + 1;
+        EXPECT_TRUE(near(qRed(bitmap.pixel(10, 10)), page * 30)) << "page " << page + 1;
+    }
+    TIFFClose(in);
 }
 
 TEST(PrinterPages, APageThatCannotBeDecodedLeavesTheOthers)

@@ -13,6 +13,9 @@
 
 #include <tiffio.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,13 +48,16 @@ TEST_F(CaptureRenderTest, TwoPagePdfBecomesJpegPagesTextsAndOneAnnouncement)
 
     TIFF *tiff = TIFFOpen(QFile::encodeName(job.tiffPath).constData(), "r");
     ASSERT_NE(tiff, nullptr);
-    uint32_t width = 0;
+    uint32_t width = 0, height = 0;
     uint16_t samples = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFClose(tiff);
     EXPECT_EQ(samples, 3);
-    EXPECT_NEAR(int(width), 1687, 2); // A4 across at 204 dpi
+    // Drawn onto the fax page itself, the A4 page fitted inside.
+    EXPECT_EQ(width, 1728u);
+    EXPECT_EQ(height, 2200u);
 
     // One text section per page, each ended by a form feed.
     const QStringList sections = QString::fromUtf8(qvtest::readFile(job.tagsPath)).split(QLatin1Char('\f'));
@@ -148,6 +154,72 @@ TEST(CaptureChannelTest, ABlockLeftByAProcessThatDiedIsTakenOverEmpty)
     TCaptureChannel printerSide;
     ASSERT_TRUE(printerSide.Open());
     EXPECT_FALSE(printerSide.Created());
+}
+
+TEST(CaptureChannelTest, WritersOfSeveralProcessesLoseNoLine)
+{
+    qvtest::Sandbox sandbox;
+    TCaptureChannel reader;
+    ASSERT_TRUE(reader.Open());
+    constexpr int Writers = 4;
+    constexpr int Lines = 50;
+    pid_t children[Writers];
+    for (int w = 0; w < Writers; ++w) {
+        children[w] = ::fork();
+        if (children[w] == 0) {
+            TCaptureChannel writer;
+            bool ok = true;
+            for (int i = 0; i < Lines; ++i)
+                ok = writer.Append(QStringLiteral("/w%1-%2.tif").arg(w).arg(i)) && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    // The reader takes text while the writers append: a line is either taken or still there.
+    QStringList lines;
+    for (int w = 0; w < Writers; ++w) {
+        lines += reader.Take().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        int status = -1;
+        ASSERT_EQ(::waitpid(children[w], &status, 0), children[w]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    lines += reader.Take().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), Writers * Lines);
+    lines.removeDuplicates();
+    EXPECT_EQ(lines.size(), Writers * Lines);
+}
+
+TEST(CaptureChannelTest, TheBlockIsPrivateAndGoesWithItsLastUser)
+{
+    qvtest::Sandbox sandbox;
+    const QString object = QStringLiteral("/dev/shm") + TCaptureChannel().Key();
+    {
+        TCaptureChannel client;
+        ASSERT_TRUE(client.Open());
+        EXPECT_EQ(QFileInfo(object).permissions() &
+                      ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                  QFile::Permissions());
+        {
+            TCaptureChannel printerSide;
+            ASSERT_TRUE(printerSide.Append(QStringLiteral("/a.tif")));
+        }
+        EXPECT_TRUE(QFileInfo::exists(object)); // the client still reads it
+        EXPECT_EQ(client.Take(), QStringLiteral("/a.tif\r\n"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(object));
+
+    // A block of that name that others may read was not made by this user's programs: not used.
+    const QByteArray name = QFile::encodeName(TCaptureChannel().Key());
+    const int fd = ::shm_open(name.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchmod(fd, 0644), 0);
+    ASSERT_EQ(::ftruncate(fd, TCaptureChannel::BlockSize), 0);
+    TCaptureChannel channel;
+    QString error;
+    EXPECT_FALSE(channel.Open(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("not this user's own"))) << error.toStdString();
+    EXPECT_FALSE(channel.Append(QStringLiteral("/b.tif")));
+    ::close(fd);
+    ::shm_unlink(name.constData());
 }
 
 TEST(CaptureChannelTest, EachUserTempFolderHasItsOwnBlock)

@@ -1,0 +1,118 @@
+// The compose form's preview: the whole fax merged into one file and opened as PDF.
+
+#include "client/compose/ComposeFormRules.h"
+#include "client/compose/FaxPreview.h"
+#include "client/gui/compose/AttachmentDialogs.h"
+#include "client/gui/compose/FaxForm.h"
+#include "commons_clients/forms/messagebox/MessageBox.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
+#include "transports/core/AbstractTransportLayer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
+
+namespace {
+
+QString text(int number) { return GetLanguageText(number); }
+
+constexpr int kSkippedDocumentsText = 306;
+
+} // namespace
+
+void TFaxForm::BuildMergeFields(TPreviewFields &fields)
+{
+    const TFaxMessageConverter order = BuildFaxMessageConverter(true);
+    fields.Set(QStringLiteral("SenderName"), order.senderName);
+    fields.Set(QStringLiteral("SenderCompany"), order.senderCompany);
+    fields.Set(QStringLiteral("SenderTelephone"), order.senderTelephone);
+    fields.Set(QStringLiteral("SenderFax"), order.senderFax);
+    fields.Set(QStringLiteral("Subject"), TComposeFormRules::FieldText(ui.TxtSubject->text(), text(427)));
+    // a rich body is merged with its formatting from the body file
+    const bool richBody = GetFaxBodyTextStyle() == 1 && !order.bodytext.isEmpty() && QFileInfo(order.bodytext).isFile();
+    fields.Set(QStringLiteral("BodyText"), order.bodytext, richBody);
+    fields.Set(QStringLiteral("ReceiverName"), order.receiverName);
+    fields.Set(QStringLiteral("ReceiverCompany"), order.receiverCompany);
+    fields.Set(QStringLiteral("ReceiverTelephone"), order.receiverTelephone);
+    fields.Set(QStringLiteral("Pages"), QStringLiteral("??"));
+    fields.Set(QStringLiteral("ReceiverFax"), GetTypedNumbers());
+    fields.Set(QStringLiteral("CreationTime"), QLocale().toString(now().date(), QLocale::ShortFormat));
+    fields.Set(QStringLiteral("SenderEMail"), order.SenderID);
+}
+
+void TFaxForm::PreviewActionExecute()
+{
+    ui.PreviewAction->setEnabled(false);
+    setEnabled(false);
+    ShowSendWait(text(305));
+    const auto finish = [this] {
+        CloseSendWait();
+        QApplication::restoreOverrideCursor();
+        ui.PreviewAction->setEnabled(true);
+        setEnabled(true);
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    TFaxPreview::Input in;
+    const QString work = _host.WorkFolder();
+    in.workFolder = work;
+    in.templatesFolder = _host.TemplatesFolder();
+    QStringList fetched;
+    for (const TAttachmentEntry &entry : _attachments->List().Entries()) {
+        if (!entry.complete)
+            continue;
+        if (entry.IsLocal()) {
+            in.documents << entry.FullPath();
+            continue;
+        }
+        // documents of a stored message can be fetched only from GroupWise
+        if (!_transportLayer || _transportLayer->GetConnectionType() != GWConnection) {
+            finish();
+            return;
+        }
+        const QString target = QDir(work).filePath(QString(entry.caption).replace(QLatin1Char('?'), QLatin1Char('_')));
+        QFile::remove(target);
+        TErrorObject error;
+        if (!_transportLayer->SaveAttachmentFromMail(_currentMessageId, entry.caption, target, error)) {
+            finish();
+            if (_ShowDialogs)
+                ShowSystemMessageBox(this, text(218), error.FErrorMessage, TMessageIcon::Error);
+            return;
+        }
+        fetched << target;
+        in.documents << target;
+    }
+
+    TPreviewFields fields;
+    BuildMergeFields(fields);
+    in.coverSheetId = selectedId(ui.cmbTemplate);
+    in.hasCoverSheet = ui.cmbTemplate->currentIndex() > 1;
+    in.enclosureId = selectedId(ui.cmbEnclosure);
+    in.hasEnclosure = ui.cmbEnclosure->currentIndex() > 0;
+
+    TFaxPreview preview([this](const QString &filled) { return _host.RenderDocument(filled); });
+    const TFaxPreview::Result result = preview.Run(in, fields);
+    for (const QString &file : std::as_const(fetched))
+        QFile::remove(file);
+    finish();
+
+    if (!result.skipped.isEmpty() && _ShowDialogs) {
+        QStringList names;
+        for (const QString &file : result.skipped)
+            names << QFileInfo(file).fileName();
+        ShowSystemMessageBox(this, text(263),
+                             FormatText(text(kSkippedDocumentsText), {names.join(QStringLiteral(", "))}),
+                             TMessageIcon::Information);
+    }
+    if (result.pdf.isEmpty())
+        return;
+    if (!attachmentDialogs().OpenFile(result.pdf) && _ShowDialogs)
+        ShowStandardMessageBox(this, QStringLiteral("Quorvane Client"), text(480), 2, false);
+}

@@ -1,0 +1,332 @@
+// The compose form filled from outside: a stored or sent fax opened again, and the order a
+// printed document carried in its fax field commands.
+
+#include "client/compose/ComposeFormRules.h"
+#include "client/compose/SendSchedule.h"
+#include "client/faxserver/FaxTCPClient.h"
+#include "client/gui/compose/FaxForm.h"
+#include "client/gui/compose/RichTextEditor.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/FileHelpers.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "documents/rtf/RtfReader.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+QString text(int number) { return GetLanguageText(number); }
+
+bool isSave(const QString &viewState) { return viewState.compare(QLatin1String("save"), Qt::CaseInsensitive) == 0; }
+
+bool loadRtf(QTextEdit *editor, const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    return TRtfReader::Read(in.readAll(), editor->document());
+}
+
+// Selects the entry of that name, else the standard template of that name (marked " *").
+bool selectByName(QComboBox *combo, const QString &name)
+{
+    int index = combo->findText(name, Qt::MatchFixedString);
+    if (index < 0)
+        index = combo->findText(name + QStringLiteral(" *"), Qt::MatchFixedString);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+    return index >= 0;
+}
+
+} // namespace
+
+QString TFaxForm::GetOrderState(const QString &orderId)
+{
+    if (!GetIsIP())
+        return QString();
+    QString state;
+    if (!TFaxTCPClient::GetOrderStateFromServer(state, orderId, GetServerIP(), GetServerPort()))
+        return text(280);
+    return state;
+}
+
+void TFaxForm::ViewFax(TAbstractTransportLayer *transportLayer, const QString &accountID, const TMailObject &mailObject,
+                       bool bForceSave, bool showFaxStatus)
+{
+    _transportLayer = transportLayer;
+    _accountID = accountID;
+    if (bForceSave)
+        prepareHints();
+    LoadTemplateLists(true);
+    _attachments->BuildOpenDialogFilter();
+    LoadProfiles();
+    _sendDateTime = now().addDays(1);
+
+    TFaxMessageConverter order;
+    _currentMessageId = mailObject.id;
+    _viewLocked = true;
+    order.Parse(mailObject.BodyText);
+    [&] {
+        _CommonMessageID = order.CommonMessageID;
+        _Originator = order.Originator;
+        _FaxWasSent = !isSave(order.ViewStatus);
+        ui.TxtSubject->setText(mailObject.Subject);
+
+        _profileFromOutside.Clear();
+        _profileFromOutside.Profil = text(261);
+        _profileFromOutside.Name = order.senderName;
+        _profileFromOutside.Company = order.senderCompany;
+        _profileFromOutside.Telephone = order.senderTelephone;
+        _profileFromOutside.Fax = order.senderFax;
+        _profileFromOutside.senderMobile = order.senderMobilePhone;
+        RefreshProfileCombo();
+
+        bool qualityRead = false;
+        const int quality = order.SendeQualitaet.trimmed().toInt(&qualityRead);
+        // an order of unknown quality is shown as far as it was read
+        if (!qualityRead)
+            return;
+        _printQualitaet = quality;
+        _successfulNotification =
+            order.SendeNachrichtVersand == QLatin1String("1") || order.SendeNachrichtVersand == QLatin1String("2");
+        _successfulNotificationWithCopy = order.SendeNachrichtVersand == QLatin1String("2");
+        _errorNotification = order.SendeNachrichtFehler == QLatin1String("1");
+        if (order.SendeVerzoegerungAktiv == QLatin1String("1")) {
+            const TSendSchedule::Stored stored = TSendSchedule::StoredSchedule(true, order.delayedDeliveryTime, now());
+            _sendDateTime = stored.time;
+            ui.cmbSendOptions->setCurrentIndex(stored.option);
+            cmbSendOptionsChange();
+        }
+
+        SelectComboItemById(ui.cmbTemplate, order.template_id);
+        SelectComboItemById(ui.cmbEnclosure, order.enclosureID);
+        _TemplateSelected = order.template_id >= 0;
+        setBodyState(selectedId(ui.cmbTemplate) == TComposeFormRules::kNoCoverSheetId);
+
+        _attachments->List().Clear();
+        ui.UmTxtFax->clear();
+        ui.RichEditor->ClearPlaceholder();
+        ui.RETxtFax->clear();
+        const QString bodyFile = _host.OutgoingFaxFolder() + QStringLiteral("outBody.rtf");
+        qint64 total = 0;
+        for (const QString &path : mailObject.Attachments) {
+            if (!_host.OutgoingFaxFolder().isEmpty() && path.compare(bodyFile, Qt::CaseInsensitive) == 0) {
+                if (loadRtf(ui.RETxtFax, path))
+                    ui.UmTxtFax->setPlainText(TFaxBodyEditors::PlainText(*ui.RETxtFax->document()));
+                continue;
+            }
+            if (!QFileInfo(path).isFile())
+                continue;
+            total += GetFileSizeByName(path);
+            // Every document of the message is shown, whatever converts documents now. The copies
+            // fetched for viewing a sent fax go when the form closes; those of a fax opened for
+            // editing stay with it.
+            _attachments->List().Add(path, !bForceSave, !bForceSave);
+        }
+        if (ui.RETxtFax->document()->isEmpty() || ui.RichEditor->ShowsPlaceholder()) {
+            ui.UmTxtFax->setPlainText(order.bodytext);
+            ui.RETxtFax->setPlainText(order.bodytext);
+        }
+        if (total < 1) {
+            ui.panAttachments->hide();
+        } else {
+            if (!isSave(order.ViewStatus) && !bForceSave) {
+                TAttachmentEntry message;
+                message.caption = text(61);
+                message.sizeText =
+                    TAttachmentList::SizeText(total + mailObject.BodyText.size() + mailObject.Subject.size());
+                message.typeName = text(20022);
+                message.mark = QStringLiteral("0");
+                message.complete = false;
+                _attachments->List().Insert(0, message);
+            }
+            ui.panAttachments->show();
+        }
+        _attachments->Refresh();
+
+        _recipients.Clear();
+        if (order.faxClientVersion.compare(QLatin1String("6.0"), Qt::CaseInsensitive) != 0 ||
+            order.recipients.trimmed().isEmpty())
+            ParseFaxNumbersText(order.faxnumber);
+        else
+            ParseRecipientsText(order.recipients);
+        ShowRecipientsInEdit();
+
+        if (showFaxStatus && GetIsIP()) {
+            ui.UpnlFaxState->show();
+            ui.UlblFaxState->setText(GetOrderState(_CommonMessageID));
+            ui.UpnlFaxState->setMinimumWidth(50);
+            ui.UsplFaxState->setSizes({qMax(0, ui.UsplFaxState->width() - 230), 230});
+        } else {
+            ui.UpnlFaxState->setMinimumWidth(0);
+            ui.UpnlFaxState->hide();
+        }
+
+        // Only a fax opened for editing may look editable: a stored fax opened for viewing stays
+        // locked, and so must its controls.
+        SetViewMode(bForceSave ? order.ViewStatus : QStringLiteral("view"), bForceSave);
+        renewPreviewAction();
+        _Modified = false;
+        if (bForceSave)
+            ui.SendAction->setEnabled(CanSend());
+    }();
+    _LockAllUpdates = !bForceSave;
+    _viewLocked = _LockAllUpdates;
+    ShowRecipientsInEdit();
+    ui.RichEditor->ApplyPlaceholder();
+    if (_LockAllUpdates) // showing the recipients enables their table again
+        ui.btnRecipientEdit->setEnabled(false);
+}
+
+void TFaxForm::SetViewMode(const QString &viewState, bool bForceSave)
+{
+    const bool editable = isSave(viewState) || bForceSave;
+    _viewLocked = editable ? _LockAllUpdates : true;
+    if (!editable) {
+        _attachments->SetView(3);
+        _attachments->SetViewMenuVisible(false);
+    }
+    ui.UmTxtFax->setReadOnly(!editable);
+    ui.RETxtFax->setReadOnly(!editable);
+    ui.TxtSubject->setReadOnly(!editable);
+    ui.txtFaxNr->setReadOnly(!editable);
+    // read-only edits have the colour of the sender details that cannot be edited
+    for (QWidget *edit : {static_cast<QWidget *>(ui.UmTxtFax), static_cast<QWidget *>(ui.RETxtFax),
+                          static_cast<QWidget *>(ui.TxtSubject), static_cast<QWidget *>(ui.txtFaxNr)}) {
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, palette().color(editable ? QPalette::Base : QPalette::Button));
+        edit->setPalette(p);
+    }
+    for (QToolBar *bar : ui.RichEditor->toolBars())
+        bar->setEnabled(editable);
+    for (QWidget *w : {static_cast<QWidget *>(ui.cmbTemplate), static_cast<QWidget *>(ui.cmbEnclosure),
+                       static_cast<QWidget *>(ui.cmbSendOptions), static_cast<QWidget *>(ui.redSendRemainingTime),
+                       static_cast<QWidget *>(ui.spbChooseSendDate), static_cast<QWidget *>(ui.cmbFrom)})
+        w->setEnabled(editable);
+    if (editable) {
+        ui.lvAttachments->setEnabled(true);
+    } else {
+        ui.btnRecipientEdit->setEnabled(false);
+        ui.SendAction->setEnabled(false);
+        ui.AttachAction->setEnabled(false);
+        ui.FaxNumberAction->setEnabled(false);
+    }
+    ApplySenderInfoState(!editable);
+}
+
+void TFaxForm::AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMessages)
+{
+    Q_UNUSED(bReplace)
+    _viewLocked = true;
+    _sendNow = fields.SendFaxEmmidiatelly;
+
+    const TProfile current = GetCurrentProfile();
+    _profileFromOutside.Clear();
+    _profileFromOutside.Profil = text(258);
+    _profileFromOutside.Telephone = fields.SenderTelephone;
+    _profileFromOutside.Fax = fields.SenderFax;
+    _profileFromOutside.Name = fields.SenderName;
+    _profileFromOutside.Company = fields.SenderCompany;
+    _profileFromOutside.DefaultTemplate = fields.TemplateName;
+    _profileFromOutside.DefaultTemplateID = fields.TemplateID;
+    _profileFromOutside.EnclosuTemplate = fields.EnclosureName;
+    _profileFromOutside.EnclosuTemplateID = fields.EnclosureID;
+    if (!_profileFromOutside.IsClean()) {
+        TProfile &p = _profileFromOutside;
+        for (auto [mine, theirs] : {std::pair{&p.Company, &current.Company},
+                                    {&p.Telephone, &current.Telephone},
+                                    {&p.Fax, &current.Fax},
+                                    {&p.Name, &current.Name},
+                                    {&p.senderMobile, &current.senderMobile},
+                                    {&p.DefaultTemplate, &current.DefaultTemplate},
+                                    {&p.EnclosuTemplate, &current.EnclosuTemplate}})
+            if (mine->isEmpty())
+                *mine = *theirs;
+        if (p.DefaultTemplateID == -1)
+            p.DefaultTemplateID = current.DefaultTemplateID;
+        if (p.EnclosuTemplateID == -1)
+            p.EnclosuTemplateID = current.EnclosuTemplateID;
+        RefreshProfileCombo();
+        _viewLocked = true;
+        if (!fields.TemplateName.isEmpty()) {
+            if (selectByName(ui.cmbTemplate, fields.TemplateName))
+                cmbTemplateChange();
+        } else {
+            SelectComboItemById(ui.cmbTemplate, fields.TemplateID);
+            cmbTemplateChange();
+        }
+        if (!fields.EnclosureName.isEmpty())
+            selectByName(ui.cmbEnclosure, fields.EnclosureName);
+        else
+            SelectComboItemById(ui.cmbEnclosure, fields.EnclosureID);
+    }
+
+    if (!fields.Faxnumbers.trimmed().isEmpty()) {
+        TRecipient r;
+        r.Fax = fields.Faxnumbers;
+        r.Company = fields.ReceiverCompany;
+        r.Telephone = fields.ReceiverTelephone;
+        r.Name = fields.ReceiverName;
+        _recipients.Append(r);
+        ShowRecipientsInEdit();
+    }
+    if (!fields.Text.trimmed().isEmpty()) {
+        ui.RichEditor->ClearPlaceholder();
+        const QString bodyFile = _host.WorkFolder() + QStringLiteral("outBody.rtf");
+        if (fields.AdditionalFiles.contains(bodyFile, Qt::CaseInsensitive) && loadRtf(ui.RETxtFax, bodyFile)) {
+            ui.UmTxtFax->setPlainText(TFaxBodyEditors::PlainText(*ui.RETxtFax->document()));
+        } else {
+            ui.UmTxtFax->setPlainText(fields.Text);
+            ui.RETxtFax->setPlainText(fields.Text);
+        }
+        applyNormalColour(ui.UmTxtFax);
+    }
+    if (!fields.Subject.trimmed().isEmpty()) {
+        ui.TxtSubject->setText(fields.Subject);
+        applyNormalColour(ui.TxtSubject);
+    }
+    if (!fields.Originator.trimmed().isEmpty())
+        _Originator = fields.Originator;
+
+    if (fields.SendNotification != -1 || fields.SendNotificationPDF == 1)
+        _successfulNotification = fields.SendNotification == 1 || fields.SendNotificationPDF == 1;
+    if (_successfulNotification && fields.SendNotificationPDF != -1)
+        _successfulNotificationWithCopy = fields.SendNotificationPDF == 1;
+    if (fields.ErrorNotification != -1)
+        _errorNotification = fields.ErrorNotification == 1;
+    if (fields.SendQuality == 0 || fields.SendQuality == 1)
+        _printQualitaet = fields.SendQuality;
+
+    if (fields.Pending) {
+        _sendDateTime = TSendSchedule::HeldTime();
+        ui.cmbSendOptions->setCurrentIndex(TSendSchedule::SendHeld);
+        cmbSendOptionsChange();
+    } else if (fields.SendDelayDateTime) {
+        _sendDateTime =
+            QDateTime(fields.SendDelayDate, QTime::fromString(TSendSchedule::NormaliseTimeText(fields.SendDelayTime),
+                                                              QStringLiteral("hh:mm")));
+        ui.cmbSendOptions->setCurrentIndex(TSendSchedule::SendDelayed);
+        cmbSendOptionsChange();
+    }
+
+    for (const QString &file : fields.AdditionalFiles) {
+        _viewLocked = _LockAllUpdates;
+        PrintAttachment(file, showMessages);
+        _pause(100);
+        _viewLocked = true;
+    }
+    _viewLocked = _LockAllUpdates;
+    UpdateFormState();
+}

@@ -1,0 +1,657 @@
+#include "client/compose/SendSchedule.h"
+#include "client/core/FaxClientController.h"
+#include "client/gui/compose/AttachmentDialogs.h"
+#include "client/gui/compose/FaxForm.h"
+#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "documents/imaging/TIFFConversion.h"
+#include "tests/client/common/ComposeFakes.h"
+#include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/FakeClientServices.h"
+#include "tests/client/common/FakeFaxServer.h"
+#include "tests/client/common/PreviewFixture.h"
+#include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/TestPdf.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace qvtest;
+
+namespace {
+
+class FakeAttachmentDialogs : public IAttachmentDialogs
+{
+public:
+    QString OpenDocument(QWidget *, const QStringList &filters) override
+    {
+        openFilters = filters;
+        return chosen;
+    }
+    QString SaveFile(QWidget *, const QString &proposed, const QString &, const QStringList &) override
+    {
+        proposals << proposed;
+        return saveTarget;
+    }
+    bool OpenFile(const QString &file) override
+    {
+        opened << file;
+        return openWorks;
+    }
+
+    QString chosen, saveTarget;
+    QStringList openFilters, proposals, opened;
+    bool openWorks = true;
+};
+
+int pdfPages(const QString &pdf)
+{
+    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(faxtest::runTool("pdfinfo", {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+class FaxFormDocumentsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sandbox = std::make_unique<Sandbox>();
+        ASSERT_TRUE(LoadEnglishTexts());
+        SetFaxserver("<TO>@fax.example.test");
+        SetFaxBodyTextStyle(0);
+        work = sandbox->path("work/");
+        user = sandbox->path("user/");
+        QDir().mkpath(work);
+        QDir().mkpath(user);
+        host.workFolder = work;
+        host.templatesFolder = sandbox->path("templates/");
+        host.outgoingFolder = work + "OutgoingFax/";
+        QDir().mkpath(host.outgoingFolder);
+        presenterScope = std::make_unique<TScopedDialogPresenter>(&presenter);
+    }
+
+    void TearDown() override
+    {
+        for (const QPointer<TFaxForm> &form : forms)
+            delete form.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        presenterScope.reset();
+        sandbox.reset();
+    }
+
+    TFaxForm *newForm(TAbstractTransportLayer *transport = nullptr, bool show = true)
+    {
+        auto *form = new TFaxForm(host);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        forms << form;
+        form->SetRecipientDialogs(&recipientDialogs);
+        form->SetAttachmentDialogs(&dialogs);
+        form->SetPause([](int) {});
+        form->SetShowDialogs(true);
+        form->NewFax(transport ? transport : &smtp, false, false);
+        if (show)
+            form->show();
+        return form;
+    }
+
+    // The fax printer: the document's pages as a fax TIFF in the work folder, back to the form.
+    void printWithGhostscript(TFaxForm *form)
+    {
+        host.printDocument = [this, form](const QString &file, bool) {
+            const QString tiff = work + QFileInfo(file).completeBaseName() + ".tif";
+            faxtest::runTool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffg4", "-r204x196",
+                                    "-sOutputFile=" + tiff, file});
+            form->AddAttachment(tiff);
+            return QFileInfo::exists(tiff);
+        };
+    }
+
+    static QStringList captions(TFaxForm *form)
+    {
+        QStringList names;
+        for (const TAttachmentEntry &e : form->Attachments().List().Entries())
+            names << e.caption;
+        return names;
+    }
+
+    static QTreeWidget *tree(TFaxForm *form) { return form->findChild<QTreeWidget *>("lvAttachments"); }
+    static QComboBox *combo(TFaxForm *form, const char *name) { return form->findChild<QComboBox *>(name); }
+    static QLineEdit *subject(TFaxForm *form) { return form->findChild<QLineEdit *>("TxtSubject"); }
+
+    // Whether the form took the drag.
+    bool drop(TFaxForm *form, const QStringList &files)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &f : files)
+            urls << QUrl::fromLocalFile(f);
+        data.setUrls(urls);
+        // as the desktop does it: the drop goes to the widget that accepted the drag
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form, &enter);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form, &event);
+        return enter.isAccepted();
+    }
+
+    std::unique_ptr<Sandbox> sandbox;
+    QString work, user;
+    FakeDialogPresenter presenter;
+    std::unique_ptr<TScopedDialogPresenter> presenterScope;
+    FakeComposeHost host;
+    FakeRecipientDialogs recipientDialogs;
+    FakeAttachmentDialogs dialogs;
+    FakeTransport smtp;
+    QList<QPointer<TFaxForm>> forms;
+};
+
+TEST_F(FaxFormDocumentsTest, AttachAPdf)
+{
+    const QString pdf = user + "Offer.pdf";
+    ASSERT_TRUE(writeTextPdf(pdf, {"page one", "page two", "page three"}));
+    ASSERT_EQ(pdfPages(pdf), 3);
+    dialogs.chosen = pdf;
+    const struct
+    {
+        bool clientConverts;
+        QString listed;
+        int tiffPages; // -1: not a TIFF
+    } cases[] = {{true, "Offer.tif", 3}, {false, "Offer.pdf", -1}};
+    for (const auto &c : cases) {
+        host.tiffSupport = c.clientConverts;
+        host.extensions = c.clientConverts ? QStringList{} : QStringList{"pdf", "doc"};
+        TFaxForm *form = newForm();
+        printWithGhostscript(form);
+        form->findChild<QAction *>("AttachAction")->trigger();
+        ASSERT_EQ(captions(form), QStringList{c.listed}) << c.clientConverts;
+        const TAttachmentEntry entry = form->Attachments().List().At(0);
+        EXPECT_EQ(entry.mark, "1");
+        if (c.tiffPages > 0)
+            EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(entry.FullPath()), c.tiffPages);
+        else
+            EXPECT_EQ(entry.FullPath(), pdf);
+        EXPECT_EQ(form->GetAttachmentFileList(), QStringList{entry.FullPath()});
+        EXPECT_TRUE(form->findChild<QAction *>("PreviewAction")->isEnabled());
+        EXPECT_EQ(tree(form)->topLevelItemCount(), 1);
+    }
+    EXPECT_EQ(dialogs.openFilters.first(), "All supported files (*.pdf *.doc)");
+}
+
+TEST_F(FaxFormDocumentsTest, ServerConversionListsOnlyAnnouncedTypes)
+{
+    host.extensions = {"pdf", "doc"};
+    TFaxForm *form = newForm();
+    QStringList files;
+    for (const char *name : {"a.pdf", "b.rtf", "c.tif", "d.xls"}) {
+        ASSERT_TRUE(writeFile(user + name, "content"));
+        files << user + name;
+    }
+    const int loads = host.extensionLoads;
+    EXPECT_TRUE(drop(form, files));
+    ASSERT_EQ(captions(form), (QStringList{"a.pdf", "b.rtf"}));
+    EXPECT_EQ(host.extensionLoads, loads) << "the fax server is asked when the form is prepared, not per file";
+
+    // a name already listed keeps its entry, from wherever it comes
+    QDir().mkpath(user + "other");
+    ASSERT_TRUE(writeFile(user + "other/A.PDF", "another file"));
+    drop(form, {user + "other/A.PDF"});
+    EXPECT_EQ(form->Attachments().List().At(0).FullPath(), user + "a.pdf");
+
+    // deleting while the server converts leaves the file on disk
+    tree(form)->topLevelItem(0)->setSelected(true);
+    form->Attachments().DeleteSelected();
+    EXPECT_EQ(captions(form), QStringList{"b.rtf"});
+    EXPECT_TRUE(QFileInfo::exists(user + "a.pdf"));
+}
+
+TEST_F(FaxFormDocumentsTest, MissingAndEmptyDocumentsAreRefused)
+{
+    host.tiffSupport = true;
+    TFaxForm *form = newForm();
+    ASSERT_TRUE(writeFile(user + "empty.pdf", ""));
+    const struct
+    {
+        QString file;
+        int text;
+    } cases[] = {{user + "missing.pdf", 297}, {user + "empty.pdf", 298}};
+    for (const auto &c : cases) {
+        presenter.shown.clear();
+        EXPECT_EQ(form->PrintAttachment(c.file, true), -1);
+        ASSERT_EQ(presenter.shown.size(), 1);
+        EXPECT_EQ(presenter.shown.at(0).text, GetLanguageText(c.text).replace("%s", c.file));
+        EXPECT_EQ(presenter.shown.at(0).caption, GetLanguageText(263));
+    }
+    EXPECT_TRUE(host.printed.isEmpty());
+    EXPECT_TRUE(captions(form).isEmpty());
+}
+
+TEST_F(FaxFormDocumentsTest, ClosingRemovesOnlyFilesTheFormMade)
+{
+    // the user's PDF is listed while the server converts; then the client takes over converting
+    host.extensions = {"pdf"};
+    TFaxForm *form = newForm();
+    ASSERT_TRUE(writeFile(user + "offer.pdf", "the user's document"));
+    form->AddFileToAttachmentList(user + "offer.pdf", true);
+    host.tiffSupport = true;
+    ASSERT_TRUE(writeFaxTiff(work + "captured.tif", 1));
+    ASSERT_TRUE(writeFaxTiff(work + "second.tif", 1));
+    form->AddAttachment(work + "captured.tif");
+    form->AddAttachment(work + "second.tif");
+
+    // "save as" over an existing file: the copy replaces it, the entry stays with its own file
+    ASSERT_TRUE(writeFile(user + "copy.tif", "older"));
+    dialogs.saveTarget = user + "copy.tif";
+    presenter.answer = mrYes;
+    tree(form)->topLevelItem(captions(form).indexOf("captured.tif"))->setSelected(true);
+    form->Attachments().SaveAttachmentAs();
+    EXPECT_EQ(readFile(user + "copy.tif"), readFile(work + "captured.tif"));
+    EXPECT_EQ(form->Attachments().List().At(captions(form).indexOf("captured.tif")).FullPath(), work + "captured.tif");
+
+    // deleting a converted entry removes its file
+    tree(form)->clearSelection();
+    tree(form)->topLevelItem(captions(form).indexOf("second.tif"))->setSelected(true);
+    form->Attachments().DeleteSelected();
+    EXPECT_FALSE(QFileInfo::exists(work + "second.tif"));
+
+    presenter.answer = mrNo; // do not store the fax
+    form->close();
+    EXPECT_FALSE(QFileInfo::exists(work + "captured.tif"));
+    EXPECT_TRUE(QFileInfo::exists(user + "copy.tif"));
+    EXPECT_TRUE(QFileInfo::exists(user + "offer.pdf"));
+}
+
+TEST_F(FaxFormDocumentsTest, PdfsOfEntriesNeverReplaceTheUsersFilesUnasked)
+{
+    host.extensions = {"pdf"};
+    TFaxForm *form = newForm();
+    ASSERT_TRUE(writeTextPdf(user + "offer.pdf", {"one", "two"}));
+    const QByteArray offer = readFile(user + "offer.pdf");
+    ASSERT_TRUE(writeFaxTiff(user + "scan.tif", 3));
+    ASSERT_TRUE(writeFile(user + "scan.pdf", "the user's own scan.pdf"));
+    form->AddFileToAttachmentList(user + "offer.pdf", true);
+    form->AddAttachment(user + "scan.tif");
+    const auto select = [&](const QString &caption) {
+        tree(form)->clearSelection();
+        tree(form)->topLevelItem(captions(form).indexOf(caption))->setSelected(true);
+    };
+
+    select("offer.pdf"); // a PDF is shown as it is
+    form->Attachments().ShowAsPdf();
+    EXPECT_EQ(dialogs.opened, QStringList{user + "offer.pdf"});
+    EXPECT_EQ(readFile(user + "offer.pdf"), offer);
+
+    select("scan.tif");
+    form->Attachments().ShowAsPdf();
+    ASSERT_EQ(dialogs.opened.size(), 2);
+    EXPECT_EQ(dialogs.opened.at(1), work + "scan.pdf");
+    EXPECT_EQ(pdfPages(dialogs.opened.at(1)), 3);
+    EXPECT_EQ(readFile(user + "scan.pdf"), "the user's own scan.pdf");
+
+    // saving as PDF over an existing file: only after Yes
+    dialogs.saveTarget = user + "scan.pdf";
+    presenter.answer = mrNo;
+    form->Attachments().SaveAsPdf();
+    EXPECT_EQ(readFile(user + "scan.pdf"), "the user's own scan.pdf");
+    presenter.answer = mrYes;
+    form->Attachments().SaveAsPdf();
+    EXPECT_EQ(pdfPages(user + "scan.pdf"), 3);
+    EXPECT_EQ(dialogs.proposals.last(), user + "scan.pdf");
+}
+
+TEST_F(FaxFormDocumentsTest, PreviewOfTwoDocumentsWithACoverSheet)
+{
+    ASSERT_TRUE(writePreviewTemplates(host.templatesFolder, {{0, "letter.rtf", 1}, {3, "offer.rtf", 2}}));
+    FakeTemplatePrinter printer(work);
+    host.renderDocument = std::ref(printer);
+    host.tiffSupport = true;
+    TFaxForm *form = newForm();
+    ASSERT_TRUE(writeFaxTiff(work + "first.tif", 2));
+    ASSERT_TRUE(writeFaxTiff(work + "second.tif", 1));
+    form->AddAttachment(work + "first.tif");
+    form->AddAttachment(work + "second.tif");
+    combo(form, "cmbTemplate")->setCurrentIndex(combo(form, "cmbTemplate")->findData(0));
+
+    QAction *preview = form->findChild<QAction *>("PreviewAction");
+    ASSERT_TRUE(preview->isEnabled());
+    preview->trigger();
+    ASSERT_EQ(dialogs.opened, QStringList{work + "FaxPreview_1.pdf"});
+    EXPECT_EQ(pdfPages(work + "FaxPreview_1.pdf"), 4);
+    ASSERT_EQ(printer.prints.size(), 1);
+    EXPECT_EQ(printer.prints.at(0).total, "4");
+    EXPECT_TRUE(preview->isEnabled());
+    EXPECT_TRUE(form->isEnabled());
+
+    // an earlier preview is left to the viewer that may show it
+    dialogs.opened.clear();
+    QFile::remove(work + "FaxPreview_1.pdf");
+    preview->trigger();
+    EXPECT_EQ(dialogs.opened, QStringList{work + "FaxPreview_2.pdf"});
+
+    // no program for PDF files
+    dialogs.openWorks = false;
+    presenter.shown.clear();
+    preview->trigger();
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown.at(0).text, GetLanguageText(480));
+}
+
+TEST_F(FaxFormDocumentsTest, PreviewWithServerConversionTellsWhichDocumentsAreLeftOut)
+{
+    host.extensions = {"pdf"};
+    TFaxForm *form = newForm();
+    ASSERT_TRUE(writeFaxTiff(user + "scan.tif", 2));
+    ASSERT_TRUE(writeTextPdf(user + "offer.pdf", {"one"}));
+    form->AddFileToAttachmentList(user + "offer.pdf", true);
+    form->AddAttachment(user + "scan.tif");
+    combo(form, "cmbTemplate")->setCurrentIndex(combo(form, "cmbTemplate")->findData(-4));
+    form->PreviewActionExecute();
+    ASSERT_EQ(dialogs.opened.size(), 1);
+    EXPECT_EQ(pdfPages(dialogs.opened.at(0)), 2);
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_TRUE(presenter.shown.at(0).text.contains("offer.pdf")) << presenter.shown.at(0).text.toStdString();
+}
+
+TEST_F(FaxFormDocumentsTest, ARichBodyTravelsWithoutBeingListed)
+{
+    SetFaxBodyTextStyle(1);
+    FakeTransport exchange(ExchangeConnection);
+    TFaxForm *form = newForm(&exchange);
+    form->ParseFaxNumbersText("030 123");
+    form->findChild<QTextEdit *>("RETxtFax")->setPlainText("Dear Ada");
+    ASSERT_TRUE(form->SaveActionExecute());
+    ASSERT_EQ(exchange.stored.size(), 1);
+    ASSERT_EQ(exchange.stored.at(0).Attachments.size(), 1);
+    EXPECT_EQ(QFileInfo(exchange.stored.at(0).Attachments.at(0)).fileName(), "outBody.rtf");
+    EXPECT_TRUE(captions(form).isEmpty());
+}
+
+// --- Opening a stored fax ------------------------------------------------------------------
+
+class StoredFaxTest : public FaxFormDocumentsTest
+{
+protected:
+    TMailObject storedMail(const TFaxMessageConverter &order, const QString &viewState, const QStringList &files = {})
+    {
+        TMailObject mail;
+        mail.id = "msg-1";
+        mail.Subject = "Offer";
+        mail.BodyText = TFaxMessageConverter::AppendViewState(order.GetFaxMessageText(), viewState);
+        mail.Attachments = files;
+        return mail;
+    }
+    TFaxForm *viewForm(const TMailObject &mail, bool forceSave, TAbstractTransportLayer *transport)
+    {
+        auto *form = new TFaxForm(host);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        forms << form;
+        form->SetAttachmentDialogs(&dialogs);
+        form->SetFaxWasSent(!forceSave);
+        form->ViewFax(transport, "account", mail, forceSave, false);
+        form->show();
+        return form;
+    }
+};
+
+TEST_F(StoredFaxTest, StoreThenReopen)
+{
+    FakeTransport exchange(ExchangeConnection);
+    TFaxForm *form = newForm(&exchange);
+    form->ParseRecipientsText("Ada,030 123,,Acme;Bob,040 456,,");
+    form->ShowRecipientsInEdit();
+    subject(form)->setText("Offer 7");
+    form->findChild<QPlainTextEdit *>("UmTxtFax")->setPlainText("Please see the offer.");
+    combo(form, "cmbTemplate")->setCurrentIndex(combo(form, "cmbTemplate")->findData(3));
+    combo(form, "cmbSendOptions")->setCurrentIndex(TSendSchedule::SendHeld);
+    ASSERT_TRUE(writeFaxTiff(host.outgoingFolder + "offer.tif", 2));
+    form->AddAttachment(host.outgoingFolder + "offer.tif");
+    ASSERT_TRUE(form->SaveActionExecute());
+    ASSERT_EQ(exchange.stored.size(), 1);
+    TMailObject mail = exchange.stored.at(0);
+    mail.id = "stored-id";
+    EXPECT_FALSE(form->Attachments().List().At(0).IsLocal()) << "stored documents belong to the message";
+
+    TFaxForm *reopened = viewForm(mail, true, &exchange);
+    EXPECT_EQ(subject(reopened)->text(), "Offer 7");
+    EXPECT_EQ(reopened->GetRecipientsText(), form->GetRecipientsText());
+    EXPECT_EQ(reopened->findChild<QPlainTextEdit *>("UmTxtFax")->toPlainText(), "Please see the offer.");
+    EXPECT_EQ(combo(reopened, "cmbTemplate")->currentData().toInt(), 3);
+    EXPECT_EQ(combo(reopened, "cmbSendOptions")->currentIndex(), int(TSendSchedule::SendHeld));
+    ASSERT_EQ(captions(reopened), QStringList{"offer.tif"});
+    EXPECT_FALSE(reopened->Attachments().List().At(0).IsLocal());
+    EXPECT_FALSE(reopened->FaxWasSent());
+    EXPECT_FALSE(reopened->ViewLocked());
+    EXPECT_FALSE(subject(reopened)->isReadOnly());
+    EXPECT_EQ(reopened->CurrentMessageId(), "stored-id");
+
+    // the stored message's documents stay when the form closes
+    presenter.answer = mrNo;
+    reopened->close();
+    EXPECT_TRUE(QFileInfo::exists(host.outgoingFolder + "offer.tif"));
+}
+
+TEST_F(StoredFaxTest, DelayedOrdersReopenWithTheirTime)
+{
+    FakeTransport exchange(ExchangeConnection);
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
+    const struct
+    {
+        const char *delay;
+        int option;
+        QDateTime time;
+    } cases[] = {{"01.01.2050 12:00", TSendSchedule::SendHeld, TSendSchedule::HeldTime()},
+                 {"13.12.2026 09:00", TSendSchedule::SendDelayed, now.addDays(1)},
+                 {"15.12.2026 09:30", TSendSchedule::SendDelayed, QDateTime(QDate(2026, 12, 15), QTime(9, 30))}};
+    for (const auto &c : cases) {
+        TFaxMessageConverter order;
+        order.faxnumber = "030 123";
+        order.SendeVerzoegerungAktiv = "1";
+        order.delayedDeliveryTime = c.delay;
+        auto *form = new TFaxForm(host);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        forms << form;
+        form->SetClock([now] { return now; });
+        form->ViewFax(&exchange, "account", storedMail(order, "save"), true, false);
+        EXPECT_EQ(combo(form, "cmbSendOptions")->currentIndex(), c.option) << c.delay;
+        const TFaxMessageConverter again = form->BuildFaxMessageConverter(true);
+        EXPECT_EQ(again.delayedDeliveryTime, TSendSchedule::FormatOrderTime(c.time)) << c.delay;
+    }
+}
+
+TEST_F(StoredFaxTest, AFaxOpenedForViewingLooksReadOnly)
+{
+    FakeTransport exchange(ExchangeConnection);
+    ASSERT_TRUE(writeFaxTiff(host.outgoingFolder + "scan.tif", 1));
+    TFaxMessageConverter order;
+    order.faxnumber = "030 123";
+    order.template_id = 3;
+    const struct
+    {
+        const char *viewState;
+        QStringList captions;
+    } cases[] = {{"save", {"scan.tif"}}, {"sent", {GetLanguageText(61), "scan.tif"}}};
+    for (const auto &c : cases) {
+        TFaxForm *form = viewForm(storedMail(order, c.viewState, {host.outgoingFolder + "scan.tif"}), false, &exchange);
+        EXPECT_TRUE(form->ViewLocked()) << c.viewState;
+        EXPECT_TRUE(subject(form)->isReadOnly()) << c.viewState;
+        EXPECT_TRUE(form->findChild<QLineEdit *>("txtFaxNr")->isReadOnly());
+        EXPECT_FALSE(combo(form, "cmbTemplate")->isEnabled()) << c.viewState;
+        EXPECT_FALSE(form->findChild<QAction *>("SendAction")->isEnabled());
+        EXPECT_FALSE(form->findChild<QAction *>("AttachAction")->isEnabled());
+        EXPECT_FALSE(form->findChild<QToolButton *>("btnRecipientEdit")->isEnabled());
+        EXPECT_EQ(captions(form), c.captions) << c.viewState;
+        EXPECT_TRUE(form->Attachments().List().Entries().last().IsLocal());
+        // nothing can be dropped into a locked fax
+        ASSERT_TRUE(writeFile(user + "late.rtf", "x"));
+        EXPECT_FALSE(drop(form, {user + "late.rtf"}));
+        EXPECT_EQ(captions(form), c.captions);
+    }
+    // the copy fetched for viewing goes with the form
+    forms.last()->close();
+    EXPECT_FALSE(QFileInfo::exists(host.outgoingFolder + "scan.tif"));
+}
+
+TEST_F(StoredFaxTest, PopupAndDragFollowSelectionAndLock)
+{
+    ASSERT_TRUE(writeFaxTiff(work + "a.tif", 1));
+    ASSERT_TRUE(writeFaxTiff(work + "b.tif", 1));
+    TFaxForm *editable = newForm();
+    editable->AddAttachment(work + "a.tif");
+    editable->AddAttachment(work + "b.tif");
+    FakeTransport exchange(ExchangeConnection);
+    TFaxMessageConverter order;
+    order.faxnumber = "030 123";
+    TFaxForm *sent = viewForm(storedMail(order, "sent", {work + "a.tif"}), false, &exchange);
+    ASSERT_EQ(captions(sent), (QStringList{GetLanguageText(61), "a.tif"}));
+
+    const struct
+    {
+        TFaxForm *form;
+        QList<int> selected;
+        QString enabled; // add, delete, save, show PDF, save PDF
+        int dragged;     // -1: no drag
+    } cases[] = {
+        {editable, {}, "10000", -1}, {editable, {0}, "11111", 1}, {editable, {0, 1}, "11000", 2},
+        {sent, {0}, "00000", -1},    {sent, {1}, "00111", -1},
+    };
+    for (const auto &c : cases) {
+        tree(c.form)->clearSelection();
+        for (int row : c.selected)
+            tree(c.form)->topLevelItem(row)->setSelected(true);
+        TAttachmentListView &view = c.form->Attachments();
+        view.UpdatePopupState();
+        QString enabled;
+        for (const char *name : {"MenuItemAdd", "MenuItemDelete", "MenuItemSave", "MenuItemPDFShow", "MenuItemPDFSave"})
+            enabled += view.Popup()->findChild<QAction *>(name)->isEnabled() ? '1' : '0';
+        EXPECT_EQ(enabled, c.enabled) << (c.form == sent) << " " << c.selected.size();
+        std::unique_ptr<QMimeData> data(view.DragData());
+        EXPECT_EQ(data ? int(data->urls().size()) : -1, c.dragged) << (c.form == sent) << " " << c.selected.size();
+    }
+}
+
+TEST_F(StoredFaxTest, TheOrderStateComesFromTheFaxServer)
+{
+    FakeFaxServer server(sandbox->path("replies"));
+    ASSERT_TRUE(server.IsRunning());
+    server.SetReply("GETORDERSTATE/M1", "Sent to 030 123\r\n");
+    FakeTransport exchange(ExchangeConnection);
+    TFaxMessageConverter order;
+    order.faxnumber = "030 123";
+    order.CommonMessageID = "M1";
+    SetIsIP(true);
+    SetServerIP(server.Host());
+    const struct
+    {
+        int port;
+        QString state;
+    } cases[] = {{server.Port(), "Sent to 030 123"}, {ClosedPort(), GetLanguageText(280)}};
+    for (const auto &c : cases) {
+        SetServerPort(c.port);
+        auto *form = new TFaxForm(host);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        forms << form;
+        form->ViewFax(&exchange, "account", storedMail(order, "sent"), false, true);
+        form->show();
+        EXPECT_TRUE(form->findChild<QWidget *>("UpnlFaxState")->isVisible());
+        EXPECT_EQ(form->findChild<QLabel *>("UlblFaxState")->text().trimmed(), c.state);
+    }
+}
+
+TEST_F(StoredFaxTest, TheControllerOpensStoredFaxesInAComposeForm)
+{
+    FakeTransport layer(ExchangeConnection);
+    TFaxMessageConverter order;
+    order.faxnumber = "030 123";
+    TMailObject mail = storedMail(order, "save");
+    mail.id = "m1";
+    layer.mailbox["m1"] = mail;
+    auto factory = std::make_shared<TFakeTransportFactory>();
+    factory->state.layer = &layer;
+    auto clientDialogs = std::make_shared<TRecordingDialogs>();
+    TFaxClientController controller(TestControllerServices(work, factory, clientDialogs));
+
+    controller.ViewFax("m1", "account", false, true, false);
+    controller.ViewFax("m1", "account", true, false, false); // a received fax opens in the viewer
+    controller.ViewFax("unknown", "account", false, true, false);
+    ASSERT_EQ(controller.FormCollection().FaxFormsCount(), 1);
+    auto *form = qobject_cast<TFaxForm *>(controller.FormCollection().FaxFormItem(0));
+    ASSERT_TRUE(form);
+    forms << form;
+    EXPECT_EQ(subject(form)->text(), "Offer");
+    EXPECT_EQ(form->CurrentMessageId(), "m1");
+    EXPECT_EQ(form->GetTypedNumbers(), "030 123");
+    EXPECT_FALSE(form->FaxWasSent());
+    EXPECT_FALSE(form->ViewLocked());
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(StoredFaxTest, OrdersOfOlderClientsTakeRecipientsFromTheNumbers)
+{
+    FakeTransport exchange(ExchangeConnection);
+    TFaxMessageConverter order;
+    order.faxnumber = "Ada <030 123>;040 456";
+    order.recipients = "Someone,099,,";
+    TMailObject mail = storedMail(order, "save");
+    ASSERT_TRUE(mail.BodyText.contains("Version 6.0"));
+    mail.BodyText.replace("Version 6.0", "Version 5.2");
+    TFaxForm *form = viewForm(mail, true, &exchange);
+    ASSERT_EQ(form->Recipients().Count(), 2);
+    EXPECT_EQ(form->Recipients().Items().at(0).Fax, "030 123");
+    EXPECT_EQ(form->Recipients().Items().at(0).Name, "Ada");
+}
+
+TEST_F(FaxFormDocumentsTest, CapturedFieldsWithOnlyANumberAddARecipient)
+{
+    TFaxForm *form = newForm();
+    form->ParseFaxNumbersText("030 123");
+    subject(form)->setText("Mine");
+    const int cover = combo(form, "cmbTemplate")->currentIndex();
+    const QString sender = form->GetCurrentProfile().Name;
+    TFaxFields fields;
+    fields.Faxnumbers = "030 123";
+    fields.ReceiverName = "Ada";
+    form->AddFaxFields(fields, false, false);
+    ASSERT_EQ(form->Recipients().Count(), 2) << "the same number is added again";
+    EXPECT_EQ(form->Recipients().Items().at(1).Name, "Ada");
+    EXPECT_EQ(subject(form)->text(), "Mine");
+    EXPECT_EQ(combo(form, "cmbTemplate")->currentIndex(), cover);
+    EXPECT_EQ(form->GetCurrentProfile().Name, sender);
+}
+
+TEST_F(FaxFormDocumentsTest, CapturedFieldsChooseAStandardCoverSheetAndPrintFiles)
+{
+    host.tiffSupport = true;
+    TFaxForm *form = newForm();
+    printWithGhostscript(form);
+    ASSERT_TRUE(writeTextPdf(user + "annex.pdf", {"annex"}));
+    TFaxFields fields;
+    fields.TemplateName = "letter";
+    fields.SenderName = "Ada Sender";
+    fields.Subject = "Captured";
+    fields.Pending = true;
+    fields.AdditionalFiles = {user + "annex.pdf"};
+    form->AddFaxFields(fields, false, false);
+    EXPECT_EQ(combo(form, "cmbTemplate")->currentText(), "Letter *");
+    EXPECT_EQ(form->GetCurrentProfile().Name, "Ada Sender");
+    EXPECT_EQ(subject(form)->text(), "Captured");
+    EXPECT_EQ(combo(form, "cmbSendOptions")->currentIndex(), int(TSendSchedule::SendHeld));
+    EXPECT_EQ(captions(form), QStringList{"annex.tif"});
+}
+
+} // namespace

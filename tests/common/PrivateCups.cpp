@@ -1,0 +1,78 @@
+#include "tests/common/PrivateCups.h"
+
+#include "platform/printing/PrintQueue.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace qvtest {
+
+PrivateCups::PrivateCups(Sandbox &sandbox) : m_sandbox(sandbox) {}
+
+PrivateCups::~PrivateCups()
+{
+    if (m_scheduler.state() == QProcess::NotRunning)
+        return;
+    m_scheduler.terminate();
+    if (!m_scheduler.waitForFinished(5000)) {
+        m_scheduler.kill();
+        m_scheduler.waitForFinished(2000);
+    }
+}
+
+QString PrivateCups::Start()
+{
+    const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")});
+    if (geteuid() != 0 || cupsd.isEmpty() || !QFileInfo(QStringLiteral("/usr/lib/cups")).isDir())
+        return QStringLiteral("needs root and the cups package");
+    m_root = m_sandbox.path(QStringLiteral("cups/"));
+    for (const char *folder : {"bin/backend", "spool", "cache", "state", "log", "etc/ppd", "etc/ssl"})
+        QDir().mkpath(m_root + QString::fromLatin1(folder));
+    for (const QFileInfo &entry :
+         QDir(QStringLiteral("/usr/lib/cups")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry.fileName() != QLatin1String("backend"))
+            QFile::link(entry.absoluteFilePath(), m_root + QStringLiteral("bin/") + entry.fileName());
+    const QString backend = m_root + QStringLiteral("bin/backend/quorvaneclientprinter");
+    if (!QFile::copy(binaryPath(QStringLiteral("bin/quorvaneclientprinter")), backend))
+        return QStringLiteral("the backend program is not built");
+    // Owner only: CUPS then runs it as root, and it continues as the job's user.
+    QFile::setPermissions(backend, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    const QString temp = qEnvironmentVariable("TMPDIR");
+    QDir().mkpath(temp);
+    const QString socket = m_root + QStringLiteral("cups.sock");
+    writeFile(m_root + QStringLiteral("etc/cups-files.conf"),
+              QStringLiteral("ServerRoot %1etc\nServerBin %1bin\nDataDir /usr/share/cups\n"
+                             "RequestRoot %1spool\nTempDir %2\nCacheDir %1cache\nStateDir %1state\n"
+                             "AccessLog %1log/access_log\nErrorLog %1log/error_log\n"
+                             "PageLog %1log/page_log\nUser lp\nGroup lp\nSystemGroup root\n")
+                  .arg(m_root, temp)
+                  .toUtf8());
+    writeFile(m_root + QStringLiteral("etc/cupsd.conf"),
+              QStringLiteral("Listen %1\nLogLevel info\nBrowsing Off\nDefaultAuthType None\n"
+                             "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                             "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n</Limit>\n"
+                             "</Policy>\n")
+                  .arg(socket)
+                  .toUtf8());
+    m_scheduler.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), m_root + QStringLiteral("etc/cupsd.conf"),
+                              QStringLiteral("-s"), m_root + QStringLiteral("etc/cups-files.conf")});
+    m_sandbox.setEnv("CUPS_SERVER", socket);
+    QElapsedTimer timer;
+    timer.start();
+    while (!TPrintQueue::CupsAvailable() && timer.elapsed() < 10000)
+        QThread::msleep(100);
+    if (!TPrintQueue::CupsAvailable())
+        return QStringLiteral("cupsd did not start: ") + QString::fromLocal8Bit(ErrorLog());
+    return QString();
+}
+
+QByteArray PrivateCups::ErrorLog() const { return readFile(m_root + QStringLiteral("log/error_log")); }
+
+} // namespace qvtest

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "tests/common/TestSupport.h"
+
+#include <QProcess>
+#include <QString>
+
+namespace qvtest {
+
+// A private CUPS scheduler on a socket inside the sandbox, whose backend folder holds the fax
+// printer's backend program of this build; the sandbox's CUPS_SERVER points the CUPS tools at it.
+// Its temp folder is the sandbox's, so the backend (which CUPS starts as root and which continues
+// as the job's user) finds the same per-user folders as the client under test. Runs as root only.
+class PrivateCups
+{
+public:
+    explicit PrivateCups(Sandbox &sandbox);
+    ~PrivateCups();
+    PrivateCups(const PrivateCups &) = delete;
+    PrivateCups &operator=(const PrivateCups &) = delete;
+
+    // Empty when the scheduler answers; otherwise why it cannot run here (a reason to skip).
+    QString Start();
+    // The scheduler's error log, for failure messages.
+    QByteArray ErrorLog() const;
+
+private:
+    Sandbox &m_sandbox;
+    QString m_root;
+    QProcess m_scheduler;
+};
+
+} // namespace qvtest

@@ -1,0 +1,339 @@
+#include "tests/transports/gmail/GooglePeerFixture.h"
+
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "transports/addressbooks/AddressBookEntries.h"
+#include "transports/core/TransportLayerFactory.h"
+#include "transports/gmail/GMailConnector.h"
+#include "transports/gmail/GMailTransport.h"
+
+#include <QJsonArray>
+#include <QUuid>
+
+#include <atomic>
+
+namespace {
+
+const QString kFriends = "http://www.google.com/m8/feeds/groups/fax.user%40example.test/base/6";
+const QString kRel = "http://schemas.google.com/g/2005#";
+
+class GMailTransportTest : public GooglePeerFixture
+{
+protected:
+    static QString phone(const QString &kind, const QString &number)
+    {
+        return QString("<gd:phoneNumber rel='%1%2'>%3</gd:phoneNumber>").arg(kRel, kind, number);
+    }
+};
+
+TEST_F(GMailTransportTest, RefreshIsDueTenSecondsBeforeTheLifetimeEnds)
+{
+    const struct
+    {
+        qint64 elapsedMs;
+        bool due;
+    } cases[] = {
+        {0, false},      {3589400, false}, {3589499, false}, {3589500, true},
+        {3590000, true}, {3588500, false}, {3600000, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.elapsedMs);
+        EXPECT_EQ(TGMailConnector::IsRefreshDue(c.elapsedMs, 3600), c.due);
+    }
+}
+
+TEST_F(GMailTransportTest, ConnectRefreshesOnlyWhenDue)
+{
+    startSmtp();
+    std::atomic<qint64> now{1000000};
+    TGMailConnector connector([&] { return now.load(); });
+    TErrorObject error;
+    ASSERT_TRUE(connector.Connect(error)) << error.FErrorMessage.toStdString();
+    EXPECT_TRUE(connector.IsConnectionOpen());
+    EXPECT_EQ(connector.AccessToken(), Token);
+    EXPECT_EQ(tokenRequests().size(), 1);
+    EXPECT_TRUE(journal().contains("AUTH XOAUTH2 ok")) << journal().join('\n').toStdString();
+
+    const struct
+    {
+        qint64 elapsedMs;
+        int tokenRequests;
+    } steps[] = {{0, 1}, {3589400, 1}, {3589500, 2}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.elapsedMs);
+        const qsizetype smtpBefore = journal().size();
+        now = 1000000 + step.elapsedMs;
+        EXPECT_TRUE(connector.Connect(error));
+        EXPECT_EQ(tokenRequests().size(), step.tokenRequests);
+        EXPECT_EQ(journal().size() > smtpBefore, step.tokenRequests == 2);
+    }
+}
+
+TEST_F(GMailTransportTest, MissingAccountFailsBeforeAnyNetworkUse)
+{
+    startSmtp();
+    const struct
+    {
+        const char *refreshToken;
+        const char *login;
+        int text;
+    } cases[] = {{"", Login, 481}, {"rt-1", "", 195}, {"", "", 481}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        SetGMailRefreshToken(c.refreshToken);
+        SetGMailLogin(c.login);
+        TGMailTransport transport;
+        TErrorObject error;
+        EXPECT_FALSE(transport.CreateConnect(error));
+        EXPECT_EQ(error.FErrorMessage, GetLanguageText(c.text));
+        QString messageId;
+        EXPECT_FALSE(transport.SendMail(messageId, TMailObject(), error));
+        QStringList *books = nullptr;
+        EXPECT_FALSE(transport.GetAddressBookList(books, error));
+        delete books;
+    }
+    EXPECT_TRUE(tokenRequests().isEmpty());
+    EXPECT_TRUE(feedRequests().isEmpty());
+    EXPECT_TRUE(journal().isEmpty());
+}
+
+TEST_F(GMailTransportTest, ConnectFailures)
+{
+    const struct
+    {
+        const char *name;
+        int tokenStatus;
+        const char *tokenBody;
+        const char *smtpToken;
+        int errorId;
+        QString message;
+    } cases[] = {
+        {"token refused", 400, R"({"error":"invalid_grant"})", Token, 400,
+         QString(R"({"error":"invalid_grant"})") + "\r\n" + GetLanguageText(481)},
+        {"SMTP refuses the token", 200, R"({"access_token":"at-1","expires_in":3600})", "other", 0,
+         GetLanguageText(198)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        startSmtp(c.smtpToken);
+        setTokenReply(c.tokenStatus, c.tokenBody);
+        TGMailTransport transport;
+        TErrorObject error;
+        EXPECT_FALSE(transport.CreateConnect(error));
+        EXPECT_FALSE(transport.Connector()->IsConnectionOpen());
+        EXPECT_EQ(error.FErrorId, c.errorId);
+        EXPECT_EQ(error.FErrorMessage, c.message);
+        TearDown();
+    }
+}
+
+TEST_F(GMailTransportTest, SendsAsTheAccountWithTheSenderNameInTheHeader)
+{
+    startSmtp();
+    const struct
+    {
+        const char *fromText;
+        QString from;
+    } cases[] = {
+        {"Fax \"Desk\" Berlin", QString("\"Fax \\\"Desk\\\" Berlin\" <%1>").arg(Login)},
+        {"", QString(Login)},
+    };
+    TGMailTransport transport;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fromText);
+        TMailObject mail;
+        mail.Subject = "Fax order";
+        mail.FromText = c.fromText;
+        mail.Recipients = "\"Fax, Server\" <fax@server.test>";
+        mail.BodyText = "<Faxnummer>030 1</Faxnummer>";
+        QString messageId = "old";
+        TErrorObject error;
+        ASSERT_TRUE(transport.SendMail(messageId, mail, error)) << error.FErrorMessage.toStdString();
+        const QStringList delivered = deliveredMessages();
+        ASSERT_FALSE(delivered.isEmpty());
+        const QJsonObject envelope = this->envelope(int(delivered.size()) - 1);
+        EXPECT_EQ(envelope["mail_from"].toString(), Login);
+        EXPECT_EQ(envelope["rcpt_tos"].toArray(), QJsonArray({"fax@server.test"}));
+        EXPECT_TRUE(envelope["tls"].toBool());
+        const QByteArray eml = "\n" + qvtest::readFile(delivered.last()).replace("\r\n", "\n");
+        EXPECT_TRUE(eml.contains("\nFrom: " + c.from.toUtf8() + "\n")) << eml.left(600).toStdString();
+        EXPECT_TRUE(eml.contains("\nMessage-ID: <" + messageId.toUtf8() + ">\n"));
+        EXPECT_TRUE(eml.contains("\nX-mailer: QuorvaneClient 6.0\n"));
+        EXPECT_FALSE(QUuid::fromString(messageId).isNull());
+    }
+    // One token refresh and one login check serve both sends.
+    EXPECT_EQ(tokenRequests().size(), 1);
+    EXPECT_EQ(journal().filter("AUTH XOAUTH2 ok").size(), 3);
+}
+
+TEST_F(GMailTransportTest, RefusedRecipientGivesTheSendText)
+{
+    startSmtp(Token, {"--refuse-rcpt", "fax@server.test"});
+    TGMailTransport transport;
+    TMailObject mail;
+    mail.Recipients = "fax@server.test";
+    QString messageId;
+    TErrorObject error;
+    EXPECT_FALSE(transport.SendMail(messageId, mail, error));
+    EXPECT_EQ(error.FErrorId, -1);
+    EXPECT_EQ(error.FErrorMessage, GetLanguageText(221));
+    EXPECT_TRUE(deliveredMessages().isEmpty());
+}
+
+TEST_F(GMailTransportTest, GroupsAreTheBooks)
+{
+    startSmtp();
+    const struct
+    {
+        const char *name;
+        QStringList groups;
+        QStringList books;
+    } cases[] = {
+        {"titles in feed order", {groupEntry(kFriends, "Friends"), groupEntry("g2", "All")}, {"Friends", "All"}},
+        {"no groups", {}, {"All"}},
+    };
+    TGMailTransport transport;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setFeed(c.groups, {});
+        QStringList *books = nullptr;
+        TErrorObject error;
+        ASSERT_TRUE(transport.GetAddressBookList(books, error)) << error.FErrorMessage.toStdString();
+        std::unique_ptr<QStringList> owned(books);
+        EXPECT_EQ(*books, c.books);
+    }
+    EXPECT_EQ(TGMailTransport().GetConnectionType(), GMailConnection);
+    std::unique_ptr<TAbstractTransportLayer> made;
+    TErrorObject error;
+    ASSERT_TRUE(ITransportLayerFactory::CreateTransportLayer(GMailConnection, made, error));
+    EXPECT_NE(dynamic_cast<TGMailTransport *>(made.get()), nullptr);
+}
+
+TEST_F(GMailTransportTest, FeedErrorBecomesTheOperationsText)
+{
+    startSmtp();
+    TGMailTransport transport;
+    TErrorObject error;
+    ASSERT_TRUE(transport.Connector()->Connect(error));
+    setFeed({}, {}, 2, {{"token", "another"}});
+    // The feed now refuses our token with its HTML page.
+    QStringList *books = nullptr;
+    EXPECT_FALSE(transport.GetAddressBookList(books, error));
+    delete books;
+    EXPECT_EQ(error.FErrorMessage, QString("ECPException: Token invalid - Invalid token: Cannot parse referred token "
+                                           "string (%1 TGMailTransport.GetAdressBookList).")
+                                       .arg(GetLanguageText(200)));
+}
+
+TEST_F(GMailTransportTest, MembersBecomeEntriesWithFiveFields)
+{
+    startSmtp();
+    setFeed({groupEntry(kFriends, "Friends")},
+            {contactEntry("c1", "Anna Berg",
+                          "<gd:email address='anna@x.test'/>" + phone("fax", "030 1") + phone("work_fax", "030 2") +
+                              phone("home_fax", "030 3") + phone("fax", "030 4") + phone("mobile", "0170") +
+                              membership(kFriends)),
+             contactEntry("c2", "Not a member", phone("fax", "040 1")),
+             contactEntry("c3", "", "<gd:email address='b@x.test'/>" + membership(kFriends))},
+            2);
+    const struct
+    {
+        TGetAddressBookEntriesType type;
+        QString faxOfFirst;
+    } cases[] = {{rtFullLoad, "030 4"}, {rtCacheCheck, "030 4"}, {rtPicker, ""}};
+    TGMailTransport transport;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        TAddressBookEntries *raw = nullptr;
+        QThread *thread = nullptr;
+        TErrorObject error;
+        ASSERT_TRUE(transport.GetAddressBookEntries("friends", raw, thread, error, nullptr, c.type))
+            << error.FErrorMessage.toStdString();
+        std::unique_ptr<TAddressBookEntries> entries(raw);
+        EXPECT_EQ(thread, nullptr);
+        ASSERT_EQ(entries->Count(), 2);
+        const TAddressBookEntryPtr anna = entries->Get(0);
+        EXPECT_EQ(anna->ContactName(), "Anna Berg");
+        EXPECT_EQ(anna->Email(), "anna@x.test");
+        EXPECT_EQ(anna->FaxNumber(), c.faxOfFirst);
+        EXPECT_EQ(anna->EntryType(), etUser);
+        const struct
+        {
+            qint32 id;
+            int text;
+            const char *value;
+        } fields[] = {
+            {1, 108, "Anna Berg"}, {2, 109, "anna@x.test"}, {3, 110, "030 4"}, {4, 275, "030 2"}, {5, 276, "030 3"}};
+        for (const auto &field : fields) {
+            EXPECT_EQ(anna->GetFieldValue(GetLanguageText(field.text), "-"), field.value);
+            EXPECT_EQ(anna->GetFieldID(GetLanguageText(field.text)), field.id);
+        }
+        EXPECT_EQ(entries->Get(1)->ContactName(), "b@x.test");
+    }
+}
+
+TEST_F(GMailTransportTest, AllBookWithoutSuchGroupListsEveryContact)
+{
+    startSmtp();
+    setFeed({}, {contactEntry("c1", "Anna", ""), contactEntry("c2", "Bert", membership(kFriends)),
+                 contactEntry("c3", "Carl", "")});
+    TGMailTransport transport;
+    TAddressBookEntries *raw = nullptr;
+    QThread *thread = nullptr;
+    TErrorObject error;
+    ASSERT_TRUE(transport.GetAddressBookEntries("All", raw, thread, error, nullptr, rtFullLoad));
+    std::unique_ptr<TAddressBookEntries> entries(raw);
+    ASSERT_EQ(entries->Count(), 3);
+    EXPECT_EQ(entries->Get(2)->ContactName(), "Carl");
+}
+
+TEST_F(GMailTransportTest, ProxyOffGoesDirectEvenWithAStoredProxy)
+{
+    startSmtp();
+    setFeed({groupEntry(kFriends, "Friends")}, {});
+    SetProxyHost("127.0.0.1");
+    SetProxyPort("1");
+    SetProxyEnabled(false);
+    TGMailTransport transport;
+    TErrorObject error;
+    EXPECT_TRUE(transport.CreateConnect(error)) << error.FErrorMessage.toStdString();
+    QStringList *books = nullptr;
+    EXPECT_TRUE(transport.GetAddressBookList(books, error)) << error.FErrorMessage.toStdString();
+    delete books;
+}
+
+TEST_F(GMailTransportTest, ProxyOnCarriesTokenFeedAndMail)
+{
+    startSmtp();
+    setFeed({groupEntry(kFriends, "Friends")}, {});
+    const quint16 proxyPort = startTinyproxy("proxyuser", "proxypass");
+    ASSERT_NE(proxyPort, 0);
+    SetProxyEnabled(true);
+    SetProxyHost("127.0.0.1");
+    SetProxyPort(QString::number(proxyPort));
+    SetProxyLogin("proxyuser");
+    SetProxyPassword("proxypass");
+    {
+        TGMailTransport transport;
+        TErrorObject error;
+        EXPECT_TRUE(transport.CreateConnect(error)) << error.FErrorMessage.toStdString();
+        QStringList *books = nullptr;
+        EXPECT_TRUE(transport.GetAddressBookList(books, error)) << error.FErrorMessage.toStdString();
+        delete books;
+        TMailObject mail;
+        mail.Recipients = "fax@server.test";
+        QString messageId;
+        EXPECT_TRUE(transport.SendMail(messageId, mail, error)) << error.FErrorMessage.toStdString();
+        EXPECT_EQ(deliveredMessages().size(), 1);
+    }
+    // A proxy that refuses us stops everything: nothing went around it.
+    SetProxyPassword("wrong");
+    const qsizetype tokens = tokenRequests().size();
+    TGMailTransport refused;
+    TErrorObject error;
+    EXPECT_FALSE(refused.CreateConnect(error));
+    EXPECT_EQ(tokenRequests().size(), tokens);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "transports/gmail/contacts/Contact.h"
+#include "transports/gmail/contacts/ContactGroup.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+enum TSortOrder { Ts_None, Ts_ascending, Ts_descending };
+
+// Reads an account's contact groups and contacts from the contacts feed, page by page. Belongs
+// to the thread that made it; everything read goes with it.
+class TGoogleContact
+{
+public:
+    static constexpr const char *ApiVersion = "3.0";
+
+    TGoogleContact();
+
+    QString Auth;
+    QString Gmail;
+    int MaximumResults = -1;
+    int StartIndex = 1;
+    QDateTime UpdatesMin;
+    TSortOrder SortOrder = Ts_None;
+    bool ShowDeleted = false;
+
+    // Progress: a page is requested; parsing of element n of total begins; it ended; bytes read
+    // of the page's expected size.
+    std::function<void(const QString &url)> OnRetriveXML;
+    std::function<void(const QString &kind, int total, int position)> OnBeginParse;
+    std::function<void(const QString &kind, int position)> OnEndParse;
+    std::function<void(qint64 total, qint64 count)> OnReadData;
+
+    const std::vector<std::unique_ptr<TContactGroup>> &Groups() const { return FGroups; }
+    const std::vector<std::unique_ptr<TContact>> &Contacts() const { return FContacts; }
+
+    // Reads all groups anew; throws ECPException when a page is no groups feed (an error page).
+    int RetriveGroups();
+    // Appends the contacts of the group with that title (all contacts for an empty title);
+    // answers how many contacts the list holds.
+    int RetriveContacts(const QString &groupTitle);
+    QStringList GetGroupsNames() const;
+    // The contacts that are members of the group with that title, once per membership.
+    QList<const TContact *> GetContactsByGroup(const QString &groupTitle) const;
+
+    // The addresses the client asks for, exposed for their own tests.
+    QUrl GroupsUrl() const;
+    QUrl ContactsUrl(const QString &groupTitle) const;
+
+private:
+    QString GroupId(const QString &title) const;
+    QUrl FeedUrl(const QString &path) const;
+    // Only an https address on the feed host may receive the token.
+    bool IsFeedAddress(const QUrl &url) const;
+    // Fetches the page chain from url; each parsed page goes to onPage, which may throw.
+    void ReadPages(QUrl url, const std::function<void(const QDomElement &root, const QByteArray &document)> &onPage);
+
+    QUrl m_feedBase;
+    qint64 FTotalBytes = 0;
+    qint64 FBytesCount = 0;
+    std::vector<std::unique_ptr<TContactGroup>> FGroups;
+    std::vector<std::unique_ptr<TContact>> FContacts;
+};
