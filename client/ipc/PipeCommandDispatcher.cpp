@@ -9,17 +9,19 @@ std::optional<QByteArray> TPipeCommandDispatcher::Handle(const QByteArray &reque
         return std::nullopt;
     const TPipeCommand command = StrToPipeCommand(document.Command());
     TPipeMessageParametrs answer;
+    // Answers go to every connected add-in; the echoed id tells each whether it is its own.
+    const QString requestId = document.Value(kPipeRequestIdElement);
     try {
         if (command == pcCheckStatus) {
             answer.Status = m_target.IsTransportReady() ? kPipeStatusReady : kPipeStatusNotReady;
-            return BuildPipeAnswer(pakStatusAnswer, answer);
+            return BuildPipeAnswer(pakStatusAnswer, answer, requestId);
         }
         runAction(command, document);
     } catch (const std::exception &) {
         return std::nullopt;
     }
     answer.Status = kPipeStatusComplete;
-    return BuildPipeAnswer(pakResponseAnswer, answer);
+    return BuildPipeAnswer(pakResponseAnswer, answer, requestId);
 }
 
 void TPipeCommandDispatcher::runAction(TPipeCommand command, const TPipeDocument &document)

@@ -145,13 +145,15 @@ bool TPipeDocument::Has(const QString &name) const
     return false;
 }
 
-QByteArray BuildPipeAnswer(TPipeAnswerKind kind, const TPipeMessageParametrs &values)
+QByteArray BuildPipeAnswer(TPipeAnswerKind kind, const TPipeMessageParametrs &values, const QString &requestId)
 {
     QByteArray body;
     QXmlStreamWriter writer(&body);
     writer.writeStartElement(kPipeRootElement);
     writer.writeTextElement(QStringLiteral("Status"), values.Status);
     writer.writeTextElement(QStringLiteral("Command"), PipeCommandToStr(TPipeCommand(kind)));
+    if (!requestId.isEmpty())
+        writer.writeTextElement(kPipeRequestIdElement, requestId);
     writer.writeEndElement();
     return QByteArrayLiteral("<?xml version=\"1\" encoding=\"UTF-8\"?>\r\n") + body;
 }

@@ -46,6 +46,8 @@ inline const QString kPipeRootElement = QStringLiteral("QuorvaneClientPipeMessag
 inline const QString kPipeStatusReady = QStringLiteral("Ready");
 inline const QString kPipeStatusNotReady = QStringLiteral("Not Ready");
 inline const QString kPipeStatusComplete = QStringLiteral("Complete");
+// Optional element of a request; the answer repeats it after Command.
+inline const QString kPipeRequestIdElement = QStringLiteral("RequestID");
 
 // One pipe document: the root's child elements with their texts, in document order.
 class TPipeDocument
@@ -63,7 +65,9 @@ private:
     QList<QPair<QString, QString>> m_elements;
 };
 
-// Answer document: declaration version "1", encoding UTF-8, Status then Command.
-QByteArray BuildPipeAnswer(TPipeAnswerKind kind, const TPipeMessageParametrs &values);
+// Answer document: declaration version "1", encoding UTF-8, Status then Command, then the
+// request id when there is one.
+QByteArray BuildPipeAnswer(TPipeAnswerKind kind, const TPipeMessageParametrs &values,
+                           const QString &requestId = QString());
 // Request document: Command first, then the parameters in the given order.
 QByteArray BuildPipeRequest(const QString &command, const QList<QPair<QString, QString>> &parameters = {});

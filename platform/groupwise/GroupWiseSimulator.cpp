@@ -94,6 +94,13 @@ struct TGWSimState
                 return &book;
         return nullptr;
     }
+    TBook &BookOrThrow(const QString &email, const QString &bookName)
+    {
+        TBook *found = Book(email, bookName);
+        if (!found)
+            throw TGroupWiseException("The address book no longer exists");
+        return *found;
+    }
     bool Locate(const QString &messageId, QString &accountKey, int &folderIndex) const
     {
         for (auto it = Accounts.constBegin(); it != Accounts.constEnd(); ++it)
@@ -161,6 +168,14 @@ namespace {
 
 using TLocker = QMutexLocker<QRecursiveMutex>;
 using TStatePtr = std::shared_ptr<TGWSimState>;
+
+// Collections count from 1, as the object API does; the result is the list position.
+int position(int index, qsizetype count)
+{
+    if (index < 1 || index > count)
+        throw TGroupWiseException("Index out of range");
+    return index - 1;
+}
 
 // Every object: the shared store, entered under its lock with the member's fault check.
 class TSimObject
@@ -248,9 +263,7 @@ public:
     {
         QV_GW_ENTER("Attachments.Item");
         const QList<TGWSimAttachment> &list = s.MessageOrThrow(m_messageId).Attachments;
-        if (index < 1 || index > list.size())
-            throw TGroupWiseException("Index out of range");
-        return std::make_shared<TSimAttachment>(m_state, m_messageId, list[index - 1].Key);
+        return std::make_shared<TSimAttachment>(m_state, m_messageId, list[position(index, list.size())].Key);
     }
     IGWAttachmentPtr Add(const QString &path) override
     {
@@ -286,9 +299,7 @@ public:
     {
         QV_GW_ENTER("Recipients.Item");
         const QStringList &list = s.MessageOrThrow(m_messageId).Recipients;
-        if (index < 1 || index > list.size())
-            throw TGroupWiseException("Index out of range");
-        return list[index - 1];
+        return list[position(index, list.size())];
     }
     void Add(const QString &address) override
     {
@@ -419,9 +430,7 @@ public:
     {
         QV_GW_ENTER("Messages.Item");
         const QStringList list = ids(s);
-        if (index < 1 || index > list.size())
-            throw TGroupWiseException("Index out of range");
-        return std::make_shared<TSimMessage>(m_state, list[index - 1]);
+        return std::make_shared<TSimMessage>(m_state, list[position(index, list.size())]);
     }
     IGWMessagePtr ItemById(const QString &messageId) override
     {
@@ -526,9 +535,8 @@ public:
     IGWFolderPtr Item(int index) override
     {
         QV_GW_ENTER("Folders.Item");
-        if (index < 1 || index > s.AccountOrThrow(m_account).Folders.size())
-            throw TGroupWiseException("Index out of range");
-        return std::make_shared<TSimFolder>(m_state, m_account, index - 1);
+        return std::make_shared<TSimFolder>(m_state, m_account,
+                                            position(index, s.AccountOrThrow(m_account).Folders.size()));
     }
 
 private:
@@ -630,9 +638,7 @@ public:
     IGWFieldPtr Item(int index) override
     {
         QV_GW_ENTER("Fields.Item");
-        if (index < 1 || index > m_fields.size())
-            throw TGroupWiseException("Index out of range");
-        return std::make_shared<TSimField>(m_state, m_fields[index - 1]);
+        return std::make_shared<TSimField>(m_state, m_fields[position(index, m_fields.size())]);
     }
     IGWFieldPtr ItemByName(const QString &name, int) override
     {
@@ -719,9 +725,7 @@ public:
     {
         QV_GW_ENTER("Entries.Item");
         const QStringList list = ids(s);
-        if (index < 1 || index > list.size())
-            throw TGroupWiseException("Index out of range");
-        return std::make_shared<TSimEntry>(m_state, m_account, m_book, list[index - 1]);
+        return std::make_shared<TSimEntry>(m_state, m_account, m_book, list[position(index, list.size())]);
     }
     std::shared_ptr<IGWAddressBookEntries> Find(const TGWFilter &filter) override
     {
@@ -754,11 +758,8 @@ private:
     {
         if (m_ids)
             return *m_ids;
-        TGWSimState::TBook *book = s.Book(m_account, m_book);
-        if (!book)
-            throw TGroupWiseException("The address book no longer exists");
         QStringList all;
-        for (const TGWSimEntry &entry : book->Entries)
+        for (const TGWSimEntry &entry : s.BookOrThrow(m_account, m_book).Entries)
             all << entry.Id;
         return all;
     }
@@ -808,13 +809,7 @@ public:
     }
 
 private:
-    TGWSimState::TBook &find(TGWSimState &s) const
-    {
-        TGWSimState::TBook *book = s.Book(m_account, m_book);
-        if (!book)
-            throw TGroupWiseException("The address book no longer exists");
-        return *book;
-    }
+    TGWSimState::TBook &find(TGWSimState &s) const { return s.BookOrThrow(m_account, m_book); }
     const QString m_account;
     const QString m_book;
 };
@@ -832,9 +827,7 @@ public:
     {
         QV_GW_ENTER("AddressBooks.Item");
         const QList<TGWSimState::TBook> &books = s.AccountOrThrow(m_account).Books;
-        if (index < 1 || index > books.size())
-            throw TGroupWiseException("Index out of range");
-        return std::make_shared<TSimBook>(m_state, m_account, books[index - 1].Name);
+        return std::make_shared<TSimBook>(m_state, m_account, books[position(index, books.size())].Name);
     }
 
 private:

@@ -21,26 +21,19 @@ Every request that passed authentication is appended as one JSON line to
 File attachments of CreateAttachment are decoded into <folder>/attachments/<name>.
 """
 
-import argparse
 import base64
-import json
 import os
-import ssl
 import string
 import sys
-import threading
 import xml.etree.ElementTree as ET
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import https_peer  # noqa: E402
 import ntlm_server  # noqa: E402
 
 SOAP = "{http://schemas.xmlsoap.org/soap/envelope/}"
 TYPES = "{http://schemas.microsoft.com/exchange/services/2006/types}"
 MESSAGES = "{http://schemas.microsoft.com/exchange/services/2006/messages}"
-
-lock = threading.Lock()
-served = {}
 
 
 def contact_xml(n, total):
@@ -69,45 +62,23 @@ def contact_xml(n, total):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("folder")
-    parser.add_argument("--cert", required=True)
-    parser.add_argument("--key", required=True)
-    parser.add_argument("--fixtures", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "ews"))
-    args = parser.parse_args()
+    args = https_peer.arguments(
+        (["--fixtures"], {"default": os.path.join(os.path.dirname(os.path.abspath(__file__)), "ews")}))
     folder = args.folder
 
     def config():
-        try:
-            with open(os.path.join(folder, "config.json")) as f:
-                return json.load(f)
-        except OSError:
-            return {}
+        return https_peer.read_json(os.path.join(folder, "config.json"))
 
     def fixture(name, values):
         with open(os.path.join(args.fixtures, name), encoding="utf-8") as f:
             return string.Template(f.read()).safe_substitute(values)
 
     def record(name, entry):
-        with lock:
-            with open(os.path.join(folder, name), "a") as f:
-                f.write(json.dumps(entry) + "\n")
+        https_peer.append_line(os.path.join(folder, name), entry)
 
-    class Handler(BaseHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
-
-        def log_message(self, *_):
-            pass
-
+    class Handler(https_peer.Handler):
         def reply(self, status, body, headers=()):
-            data = body.encode("utf-8")
-            self.send_response(status)
-            self.send_header("Content-Type", "text/xml; charset=utf-8")
-            self.send_header("Content-Length", str(len(data)))
-            for key, value in headers:
-                self.send_header(key, value)
-            self.end_headers()
-            self.wfile.write(data)
+            self.send_text(status, "text/xml; charset=utf-8", body, headers)
 
         def authenticate(self, auth):
             """None when the request may pass, else the (status, headers) of the refusal."""
@@ -135,11 +106,10 @@ def main():
             return None
 
         def do_POST(self):
-            length = int(self.headers.get("Content-Length") or 0)
-            body = self.rfile.read(length) if length else b""
+            body = self.read_body()
             text = body.decode("utf-8", "replace")
             cfg = config()
-            entry = {"path": self.path, "headers": {k.lower(): v for k, v in self.headers.items()}, "body": text}
+            entry = {"path": self.path, "headers": self.lower_headers(), "body": text}
             refusal = self.authenticate(cfg.get("auth", {}))
             if refusal is not None:
                 record("refused.jsonl", entry)
@@ -159,12 +129,7 @@ def main():
             values = {"major": major, "minor": 1 if major >= 15 else 3,
                       "version": "V2017_07_11" if major >= 15 else "Exchange2010_SP2", "contacts": contacts}
 
-            override = cfg.get("replies", {}).get(operation)
-            if isinstance(override, list):
-                with lock:
-                    index = served.get(operation, 0)
-                    served[operation] = index + 1
-                override = override[min(index, len(override) - 1)]
+            override = https_peer.in_turn(operation, cfg.get("replies", {}).get(operation))
             if override is not None:
                 status = override.get("status", 200)
                 if "file" in override:
@@ -228,16 +193,7 @@ def main():
 
         do_PUT = do_GET = do_POST
 
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(args.cert, args.key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    print("PORT", server.server_address[1], flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    sys.exit(0)
+    https_peer.serve(Handler, args.cert, args.key)
 
 
 if __name__ == "__main__":

@@ -31,11 +31,7 @@ bool TBaseFolder::IsExist()
         return true;
     if (fId.ID.isEmpty() || fId.ChangeKey.isEmpty() || !fEWSConnection)
         return false;
-    const QByteArray request = EWSXml::Envelope(
-        EWSXml::Operation("GetFolder", {},
-                          EWSXml::Format("<FolderShape>%s</FolderShape><FolderIds>%s</FolderIds>",
-                                         {"<t:BaseShape>IdOnly</t:BaseShape>",
-                                          EWSXml::Format("<t:FolderId %s/>", {ItemIdAttributes(fId)})})));
+    const QByteArray request = EWSXml::GetIdOnly("Folder", "<t:FolderId " + ItemIdAttributes(fId) + "/>");
     QString errorMessage;
     fIsExist = !TEWSConnection::IsError(fEWSConnection->GetData(request), errorMessage);
     return fIsExist;

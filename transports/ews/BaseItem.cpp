@@ -28,11 +28,7 @@ bool TBaseItem::IsExist()
         return true;
     if (fID.ID.isEmpty() || fID.ChangeKey.isEmpty() || !fEWSConnection)
         return false;
-    const QByteArray request = EWSXml::Envelope(
-        EWSXml::Operation("GetItem", {},
-                          EWSXml::Format("<ItemShape>%s</ItemShape><ItemIds>%s</ItemIds>",
-                                         {"<t:BaseShape>IdOnly</t:BaseShape>",
-                                          EWSXml::Format("<t:ItemId %s/>", {ItemIdAttributes(fID)})})));
+    const QByteArray request = EWSXml::GetIdOnly("Item", "<t:ItemId " + ItemIdAttributes(fID) + "/>");
     QString errorMessage;
     fIsExist = !TEWSConnection::IsError(fEWSConnection->GetData(request), errorMessage);
     return fIsExist;

@@ -219,10 +219,7 @@ bool TEWSConnection::CheckConnection(QString &errorMessage)
         if (RefreshDue() && !RefreshAccessToken(errorMessage))
             return false;
     }
-    const QByteArray request = EWSXml::Envelope(EWSXml::Operation(
-        "GetFolder", {},
-        R"(<FolderShape><t:BaseShape>IdOnly</t:BaseShape></FolderShape><FolderIds><t:DistinguishedFolderId Id="inbox"/></FolderIds>)"));
-    const QString reply = GetData(request);
+    const QString reply = GetData(EWSXml::GetIdOnly("Folder", R"(<t:DistinguishedFolderId Id="inbox"/>)"));
     if (IsError(reply, errorMessage))
         return false;
     const QDomElement info = EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("h:ServerVersionInfo"));

@@ -93,6 +93,13 @@ QByteArray Operation(const QByteArray &name, const QByteArray &attributes, const
     return out;
 }
 
+QByteArray GetIdOnly(const QByteArray &kind, const QByteArray &idElement)
+{
+    return Envelope(Operation("Get" + kind, {},
+                              Format("<%sShape><t:BaseShape>IdOnly</t:BaseShape></%sShape><%sIds>%s</%sIds>",
+                                     {kind, kind, kind, idElement, kind})));
+}
+
 QDomDocument Parse(const QString &reply)
 {
     QDomDocument document;

@@ -32,6 +32,9 @@ enum class TEnvelopeKind {
 QByteArray Envelope(const QByteArray &operation, TEnvelopeKind kind = TEnvelopeKind::Standard);
 // An unprefixed operation element with the messages namespace as its default namespace.
 QByteArray Operation(const QByteArray &name, const QByteArray &attributes, const QByteArray &content);
+// The envelope of GetFolder or GetItem (kind "Folder" or "Item") asking only for the id of the
+// one folder or item that the id element names.
+QByteArray GetIdOnly(const QByteArray &kind, const QByteArray &idElement);
 
 // Parses a reply without namespace processing, so element names keep the prefixes the server
 // wrote. A text that is no XML gives an empty document.

@@ -26,6 +26,13 @@ bool sameBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
 }
 
+bool attachmentMissing(TErrorObject &error, const QString &name)
+{
+    error.SetErrorId(-1);
+    error.SetErrorMessage(QStringLiteral("%1: \"%2\"").arg(GetLanguageText(205), name));
+    return false;
+}
+
 // An operation that went through but left something behind: the text is kept as a warning.
 void warn(TErrorObject &error, const QString &text)
 {
@@ -153,8 +160,7 @@ bool TGroupWiseTransport::FindOrCreateMail(const QString &messageId, IGWMessageP
             return false;
         IGWMessagePtr found;
         bool isDraft = false;
-        bool blockBrowseFaxes = false;
-        if (FindMail(messageId, QString(), found, isDraft, error, blockBrowseFaxes) && isDraft) {
+        if (FindMail(messageId, found, isDraft, error) && isDraft) {
             message = found;
         } else {
             const IGWFolderPtr mailbox = account->Mailbox();
@@ -270,8 +276,7 @@ bool TGroupWiseTransport::FindOrCreateFaxMessageInWorkFolder(const QString &mess
             return false;
         IGWMessagePtr found;
         bool isDraft = false;
-        bool blockBrowseFaxes = false;
-        if (FindMail(messageId, QString(), found, isDraft, error, blockBrowseFaxes)) {
+        if (FindMail(messageId, found, isDraft, error)) {
             const int boxType = found->BoxType();
             if (boxType != gwbIncoming && boxType != gwbOutgoing)
                 stored = found;
@@ -313,6 +318,12 @@ bool TGroupWiseTransport::RemoveFromTrash(const QString &messageId, TErrorObject
 }
 
 // --- Reading messages ---------------------------------------------------------------------------
+
+bool TGroupWiseTransport::FindMail(const QString &messageId, IGWMessagePtr &mail, bool &isDraft, TErrorObject &error)
+{
+    bool blockBrowseFaxes = false;
+    return FindMail(messageId, QString(), mail, isDraft, error, blockBrowseFaxes);
+}
 
 bool TGroupWiseTransport::FindMail(const QString &messageId, const QString &messageParent, IGWMessagePtr &mail,
                                    bool &isDraft, TErrorObject &error, bool &blockBrowseFaxes)
@@ -434,8 +445,7 @@ bool TGroupWiseTransport::SaveAttachmentFromMail(const QString &messageId, const
     try {
         IGWMessagePtr mail;
         bool isDraft = false;
-        bool blockBrowseFaxes = false;
-        if (!FindMail(messageId, QString(), mail, isDraft, error, blockBrowseFaxes))
+        if (!FindMail(messageId, mail, isDraft, error))
             return false;
         const std::shared_ptr<IGWAttachments> list = mail->Attachments();
         const QStringList names = savedNames(list);
@@ -444,9 +454,7 @@ bool TGroupWiseTransport::SaveAttachmentFromMail(const QString &messageId, const
                 list->Item(i + 1)->Save(savingFileName);
                 return true;
             }
-        error.SetErrorId(-1);
-        error.SetErrorMessage(QStringLiteral("%1: \"%2\"").arg(GetLanguageText(205), attachmentName));
-        return false;
+        return attachmentMissing(error, attachmentName);
     } catch (const std::exception &e) {
         error.SetErrorId(-1);
         return GroupWiseErrors::Report(error, e, QStringLiteral("TGroupWiseTransport.SaveAttachmentFromMail"));
@@ -459,8 +467,7 @@ bool TGroupWiseTransport::DeleteAttachmentFromMail(const QString &messageId, con
     try {
         IGWMessagePtr mail;
         bool isDraft = false;
-        bool blockBrowseFaxes = false;
-        if (!FindMail(messageId, QString(), mail, isDraft, error, blockBrowseFaxes))
+        if (!FindMail(messageId, mail, isDraft, error))
             return false;
         const std::shared_ptr<IGWAttachments> list = mail->Attachments();
         const int count = list ? list->Count() : 0;
@@ -471,9 +478,7 @@ bool TGroupWiseTransport::DeleteAttachmentFromMail(const QString &messageId, con
                 return true;
             }
         }
-        error.SetErrorId(-1);
-        error.SetErrorMessage(QStringLiteral("%1: \"%2\"").arg(GetLanguageText(205), fileName));
-        return false;
+        return attachmentMissing(error, fileName);
     } catch (const std::exception &e) {
         error.SetErrorId(-104);
         return GroupWiseErrors::Report(error, e, QStringLiteral("TGroupWiseTransport.DeleteAttachmentFromMail"));

@@ -63,6 +63,10 @@ public:
 private:
     TGroupWiseConnector &GroupWiseConnector() const;
     IGWAccountPtr GetAccount(TErrorObject &error);
+    // The account's address books; null with the error filled when there are none to read.
+    std::shared_ptr<IGWAddressBooks> GetAddressBooks(TErrorObject &error);
+    // The lookup in this account and the folders shared to it, whatever its browse setting.
+    bool FindMail(const QString &messageId, IGWMessagePtr &mail, bool &isDraft, TErrorObject &error);
     bool FindOrCreateMail(const QString &messageId, IGWMessagePtr &message, bool &created, TErrorObject &error);
     bool FindOrCreateFaxMessageInWorkFolder(const QString &messageId, IGWMessagePtr &stored, IGWMessagePtr &message,
                                             TErrorObject &error);

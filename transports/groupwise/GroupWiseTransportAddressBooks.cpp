@@ -20,18 +20,24 @@ QString quotedName(int textNumber, const QString &name)
 
 } // namespace
 
+std::shared_ptr<IGWAddressBooks> TGroupWiseTransport::GetAddressBooks(TErrorObject &error)
+{
+    const IGWAccountPtr account = GetAccount(error);
+    if (!account)
+        return nullptr;
+    std::shared_ptr<IGWAddressBooks> books = account->AddressBooks();
+    if (!books)
+        error.SetErrorMessage(GetLanguageText(208));
+    return books;
+}
+
 bool TGroupWiseTransport::GetAddressBookList(QStringList *&addressBookList, TErrorObject &error)
 {
     addressBookList = new QStringList;
     try {
-        const IGWAccountPtr account = GetAccount(error);
-        if (!account)
+        const std::shared_ptr<IGWAddressBooks> books = GetAddressBooks(error);
+        if (!books)
             return false;
-        const std::shared_ptr<IGWAddressBooks> books = account->AddressBooks();
-        if (!books) {
-            error.SetErrorMessage(GetLanguageText(208));
-            return false;
-        }
         const int count = books->Count();
         for (int i = 1; i <= count; ++i) {
             try {
@@ -65,14 +71,9 @@ int TGroupWiseTransport::FindAddressBookIndex(const QString &addressBookName)
 TAddressBookType TGroupWiseTransport::GetAddressBookType(const QString &addressBookName, TErrorObject &error)
 {
     try {
-        const IGWAccountPtr account = GetAccount(error);
-        if (!account)
+        const std::shared_ptr<IGWAddressBooks> books = GetAddressBooks(error);
+        if (!books)
             return abtUnknown;
-        const std::shared_ptr<IGWAddressBooks> books = account->AddressBooks();
-        if (!books) {
-            error.SetErrorMessage(GetLanguageText(208));
-            return abtUnknown;
-        }
         const int index = FindAddressBookIndex(addressBookName);
         if (index == 0)
             return abtUnknown;

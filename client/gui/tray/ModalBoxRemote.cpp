@@ -26,8 +26,26 @@ TModalBoxRemote::TModalBoxRemote(const QString &folder, QObject *parent)
     m_timer->start(50);
 }
 
+void TModalBoxRemote::reportWindows()
+{
+    QStringList windows;
+    for (const QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            windows << widget->objectName();
+    windows.sort();
+    if (windows == m_windows)
+        return;
+    m_windows = windows;
+    QSaveFile file(QDir(m_folder).filePath(QStringLiteral("windows")));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(windows.join(QLatin1Char('\n')).toUtf8());
+        file.commit();
+    }
+}
+
 void TModalBoxRemote::poll()
 {
+    reportWindows();
     QWidget *box = QApplication::activeModalWidget();
     if (!box)
         return;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QTimer;
 class QWidget;
@@ -10,7 +11,8 @@ class QWidget;
 // Lets an end-to-end test see and answer the program's modal boxes, which it cannot click. Only
 // active when the environment variable QUORVANE_TEST_BOXES names a folder: the caption and text
 // of a modal box that opens are written to <folder>/shown, and the box is closed as if its
-// default button were pressed once a file <folder>/answer appears (the file is removed).
+// default button were pressed once a file <folder>/answer appears (the file is removed). The
+// object names of the visible top-level windows are kept in <folder>/windows, one a line.
 class TModalBoxRemote : public QObject
 {
     Q_OBJECT
@@ -23,8 +25,10 @@ public:
 private:
     TModalBoxRemote(const QString &folder, QObject *parent);
     void poll();
+    void reportWindows();
 
     QString m_folder;
     QTimer *m_timer;
     QPointer<QWidget> m_reported;
+    QStringList m_windows;
 };

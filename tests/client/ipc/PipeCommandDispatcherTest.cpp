@@ -134,6 +134,22 @@ TEST(PipeDispatcher, AnswerDocumentLayout)
     EXPECT_TRUE(answer.contains("<QuorvaneClientPipeMessage>"));
 }
 
+// Answers go to every connected client; the id tells an add-in which answer is to its request.
+TEST(PipeDispatcher, RequestIdIsEchoedAfterCommand)
+{
+    for (const char *word : {"CheckStatus", "NewFax", "NoSuchWord"}) {
+        TFakeCommandTarget target;
+        TPipeCommandDispatcher dispatcher(target);
+        const auto answer = dispatcher.Handle(BuildPipeRequest(word, {{"RequestID", "a-7"}}));
+        ASSERT_TRUE(answer.has_value()) << word;
+        TPipeDocument document;
+        ASSERT_TRUE(document.Parse(*answer));
+        ASSERT_EQ(document.Elements().size(), 3) << word;
+        EXPECT_EQ(document.Elements()[1].first, "Command");
+        EXPECT_EQ(document.Elements()[2], qMakePair(QString("RequestID"), QString("a-7"))) << word;
+    }
+}
+
 TEST(PipeDispatcher, DocumentsThatParseAndDocumentsThatDoNot)
 {
     const struct

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -76,6 +77,32 @@ TEST_F(GroupWiseSimulatorTest, CollectionsCountFromOne)
     ASSERT_EQ(folders->Count(), 3);
     EXPECT_EQ(folders->Item(1)->Name(), TGroupWiseSimulator::kMailbox);
     EXPECT_EQ(folders->Item(3)->Shared(), kGWSharedToMe);
+
+    const IGWAccountPtr account = login();
+    const IGWMessagePtr draft = account->Mailbox()->Messages()->Add("GW.MESSAGE.MAIL.FAX");
+    draft->Recipients()->Add("fax@server");
+    ASSERT_TRUE(draft->Attachments()->Add(writeFile("page.tif", "II*")));
+    const IGWAddressBookPtr book = account->AddressBooks()->Item(1);
+    struct TCollection
+    {
+        const char *name;
+        int count;
+        std::function<void(int)> item;
+    };
+    const std::vector<TCollection> collections = {
+        {"folders", folders->Count(), [&](int i) { folders->Item(i); }},
+        {"books", account->AddressBooks()->Count(), [&](int i) { account->AddressBooks()->Item(i); }},
+        {"recipients", draft->Recipients()->Count(), [&](int i) { draft->Recipients()->Item(i); }},
+        {"attachments", draft->Attachments()->Count(), [&](int i) { draft->Attachments()->Item(i); }},
+        {"fields", book->FieldDefinitions()->Count(), [&](int i) { book->FieldDefinitions()->Item(i); }},
+    };
+    for (const TCollection &c : collections) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.count, 1);
+        EXPECT_NO_THROW(c.item(c.count));
+        EXPECT_THROW(c.item(0), TGroupWiseException);
+        EXPECT_THROW(c.item(c.count + 1), TGroupWiseException);
+    }
 }
 
 TEST_F(GroupWiseSimulatorTest, SessionsShareOneStore)

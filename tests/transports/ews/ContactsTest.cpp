@@ -16,9 +16,7 @@ protected:
     void SetUp() override
     {
         EwsPeerFixture::SetUp();
-        configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
-                   {"contacts", 3},
-                   {"major", 14}});
+        configureBasicAuth({{"contacts", 3}, {"major", 14}});
         m_communicator =
             std::make_unique<TEWSCommunicator>(false, "fax@example.org", "secret", url(), "", "", "", "", "");
         m_communicator->Connection()->SetCaFile(caFile());

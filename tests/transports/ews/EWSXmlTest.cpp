@@ -33,6 +33,29 @@ TEST(EWSXmlTest, FormatSubstitutesUserTextOnce)
     EXPECT_EQ(EWSXml::Format("<a>%s</a>", {}), QByteArray("<a></a>"));
 }
 
+TEST(EWSXmlTest, GetIdOnlyAsksForTheIdOfOneFolderOrItem)
+{
+    const struct
+    {
+        QByteArray kind;
+        QByteArray id;
+        QByteArray operation;
+    } cases[] = {
+        {"Folder", R"(<t:FolderId Id="f1" ChangeKey="c1"/>)",
+         R"(<GetFolder xmlns="http://schemas.microsoft.com/exchange/services/2006/messages"><FolderShape>)"
+         R"(<t:BaseShape>IdOnly</t:BaseShape></FolderShape><FolderIds><t:FolderId Id="f1" ChangeKey="c1"/>)"
+         R"(</FolderIds></GetFolder>)"},
+        {"Item", R"(<t:ItemId Id="i1" ChangeKey="c2"/>)",
+         R"(<GetItem xmlns="http://schemas.microsoft.com/exchange/services/2006/messages"><ItemShape>)"
+         R"(<t:BaseShape>IdOnly</t:BaseShape></ItemShape><ItemIds><t:ItemId Id="i1" ChangeKey="c2"/>)"
+         R"(</ItemIds></GetItem>)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        EXPECT_EQ(EWSXml::GetIdOnly(c.kind, c.id), EWSXml::Envelope(c.operation));
+    }
+}
+
 const char *const kEnvelopeStart = R"(<?xml version="1.0" encoding="utf-8"?><s:Envelope )"
                                    R"(xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)";
 

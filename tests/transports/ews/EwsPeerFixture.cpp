@@ -36,6 +36,12 @@ void EwsPeerFixture::configure(const QJsonObject &config) const
     ASSERT_TRUE(qvtest::writeFile(workPath("config.json"), QJsonDocument(config).toJson()));
 }
 
+void EwsPeerFixture::configureBasicAuth(QJsonObject config) const
+{
+    config.insert("auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}});
+    configure(config);
+}
+
 namespace {
 
 QList<QJsonObject> readLines(const QString &path)

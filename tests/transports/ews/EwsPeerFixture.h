@@ -21,6 +21,8 @@ protected:
     QString caFile() const { return m_certFolder + "/ca.pem"; }
     // config.json of the peer: auth, major, contacts, replies.
     void configure(const QJsonObject &config) const;
+    // The same with Basic authentication of fax@example.org, password "secret".
+    void configureBasicAuth(QJsonObject config = {}) const;
     // Requests the peer answered, oldest first; each with operation, headers and body.
     QList<QJsonObject> requests() const;
     QStringList operations() const;

@@ -26,7 +26,7 @@ protected:
         SetExchangeRefreshToken("");
         SetExchangeUrl(url());
         SetExchangeCaFile(caFile());
-        configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}}});
+        configureBasicAuth();
     }
 
     static std::unique_ptr<TAbstractTransportLayer> create()
@@ -136,8 +136,7 @@ TEST_F(ExchangeTransportTest, ConnectOwnerAndBookListThroughTheFactory)
     EXPECT_EQ(operations(), QStringList({"GetFolder", "GetFolder", "ResolveNames", "GetFolder", "FindFolder"}));
     EXPECT_TRUE(bodies()[2].contains("<m:UnresolvedEntry>fax@example.org</m:UnresolvedEntry>"));
 
-    configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
-               {"replies", QJsonObject{{"FindFolder", QJsonObject{{"file", "FindFolder.empty.xml"}}}}}});
+    configureBasicAuth({{"replies", QJsonObject{{"FindFolder", QJsonObject{{"file", "FindFolder.empty.xml"}}}}}});
     EXPECT_TRUE(layer->GetAddressBookList(books, error));
     const std::unique_ptr<QStringList> second(books);
     EXPECT_EQ(*books, QStringList({"Global Address List"}));
@@ -206,8 +205,7 @@ TEST_F(ExchangeTransportTest, SendFailuresAndTheDefaultSubject)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
         qvtest::writeFile(workPath("requests.jsonl"), {});
-        configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
-                   {"replies", c.replies}});
+        configureBasicAuth({{"replies", c.replies}});
         const auto layer = create();
         TMailObject mail = fax();
         mail.Subject = c.subject;
@@ -235,8 +233,7 @@ TEST_F(ExchangeTransportTest, ContactsFolderLoadsPageByPageWithBoundedProgress)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.contacts);
-        configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
-                   {"contacts", c.contacts}});
+        configureBasicAuth({{"contacts", c.contacts}});
         const auto layer = create();
         const TLoad result = load(*layer, "contacts");
         ASSERT_TRUE(result.ok) << result.error.FErrorMessage.toStdString();
@@ -291,8 +288,7 @@ TEST_F(ExchangeTransportTest, GlobalAddressListByServerVersion)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.major);
         qvtest::writeFile(workPath("requests.jsonl"), {});
-        configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
-                   {"major", c.major}});
+        configureBasicAuth({{"major", c.major}});
         const auto layer = create();
         const TLoad result = load(*layer, "global address list");
         ASSERT_TRUE(result.ok) << result.error.FErrorMessage.toStdString();
@@ -315,8 +311,7 @@ TEST_F(ExchangeTransportTest, GlobalAddressListByServerVersion)
 
 TEST_F(ExchangeTransportTest, VanishedContactsFolderIsReported)
 {
-    configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
-               {"replies", QJsonObject{{"FindFolder", QJsonObject{{"file", "FindFolder.empty.xml"}}}}}});
+    configureBasicAuth({{"replies", QJsonObject{{"FindFolder", QJsonObject{{"file", "FindFolder.empty.xml"}}}}}});
     const auto layer = create();
     const TLoad result = load(*layer, "Old Customers");
     EXPECT_FALSE(result.ok);

@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         EwsPeerFixture::SetUp();
-        configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}}});
+        configureBasicAuth();
         m_communicator =
             std::make_unique<TEWSCommunicator>(false, "fax@example.org", "secret", url(), "", "", "", "", "");
         m_communicator->Connection()->SetCaFile(caFile());
@@ -107,8 +107,7 @@ TEST_F(MessagesTest, MarkMoveAndSubFolders)
     EXPECT_TRUE(bodyOf("FindFolder").contains(R"(Traversal="Shallow")"));
     EXPECT_FALSE(operations().contains("CreateFolder"));
 
-    configure({{"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
-               {"replies", QJsonObject{{"FindFolder", QJsonObject{{"file", "FindFolder.empty.xml"}}}}}});
+    configureBasicAuth({{"replies", QJsonObject{{"FindFolder", QJsonObject{{"file", "FindFolder.empty.xml"}}}}}});
     ASSERT_TRUE(m_folder->CreateSubFolder("Faxes & Co", sub, message)) << message.toStdString();
     EXPECT_EQ(sub->FolderName(), "Faxes & Co");
     EXPECT_EQ(sub->Id().ID, "AAMkAGZheGVz");

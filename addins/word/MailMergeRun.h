@@ -1,0 +1,36 @@
+#pragma once
+
+#include "addins/word/MailMergeChoices.h"
+#include "commons_clients/records/FaxEx.h"
+
+#include <QList>
+#include <QString>
+
+class IMailMergeDataSource;
+
+// The merge of a mass-fax run: every included record of the data source becomes a document of its
+// own in the work folder and a job with the 18 values. An invalid record value ends the run; the
+// documents merged until then are deleted, since they hold recipient data.
+class TMailMergeRun
+{
+public:
+    struct TResult
+    {
+        bool ok = false;
+        // The record count was 0: nothing was done.
+        bool nothingToDo = false;
+        QString error;
+        QList<TFaxEx> jobs;
+    };
+
+    // The first check that fails, as the window shows it in its header; empty when all pass.
+    static QString CheckBeforeSend(const TMailMergeChoices &choices, bool clientRunning, const QString &faxServer,
+                                   bool hasHost);
+
+    // `workFolder` ends with "/". `massFaxId` is shared by every job of the run.
+    static TResult Merge(IMailMergeDataSource &source, const TMailMergeChoices &choices, const QString &workFolder,
+                         const QString &massFaxId);
+
+    // "bmSerienfaxTemp<j>.doc" in the work folder.
+    static QString MergedDocumentName(const QString &workFolder, int job);
+};

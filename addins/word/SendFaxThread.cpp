@@ -1,0 +1,76 @@
+#include "addins/word/SendFaxThread.h"
+
+#include "client/ipc/WindowMessages.h"
+#include "commons_clients/texts/LanguageTexts.h"
+
+#include <QFile>
+
+#include <exception>
+
+namespace {
+
+constexpr int kTextNoClient = 50058;
+constexpr int kTextSending = 73;
+constexpr int kTextSent = 70;
+constexpr qint64 kJobSent = 1;
+
+} // namespace
+
+TSendFaxThread::TSendFaxThread(QList<TFaxEx> jobs, QString workFolder, IClientProcesses &processes,
+                               IClientMessenger &messenger, IWaitClock &clock, QObject *parent)
+    : QThread(parent), m_jobs(std::move(jobs)), m_workFolder(std::move(workFolder)), m_processes(processes),
+      m_messenger(messenger), m_clock(clock)
+{
+}
+
+void TSendFaxThread::deleteMergedFrom(qsizetype job)
+{
+    for (qsizetype j = job; j < m_jobs.size(); ++j)
+        if (!m_jobs[j].Attachments.isEmpty())
+            QFile::remove(m_jobs[j].Attachments);
+}
+
+void TSendFaxThread::Execute()
+{
+    m_sent = 0;
+    try {
+        if (!m_processes.IsClientRunningForCurrentUser() || !m_messenger.ClientWindowExists()) {
+            emit StatusText(GetLanguageText(kTextNoClient));
+        } else {
+            m_messenger.Send(kWmQuorvaneLoadTemplatesAndExtensions, 0, 0, kLoadListsTimeoutMs);
+            const int count = int(m_jobs.size());
+            emit Progress(0, count);
+            const QString jobFile = TFaxEx::JobFilePath(m_workFolder);
+            for (qsizetype job = 0; job < m_jobs.size(); ++job) {
+                QFile::remove(jobFile);
+                emit Busy(true);
+                emit StatusText(
+                    QStringLiteral("%1 %2/%3").arg(GetLanguageText(kTextSending).trimmed()).arg(job + 1).arg(count));
+                QString error;
+                bool sent = false;
+                if (m_jobs[job].SaveFaxExToFile(jobFile, &error)) {
+                    const auto result = m_messenger.Send(kWmQuorvaneSendFaxEx, job + 1, count, kSendJobTimeoutMs);
+                    sent = result == kJobSent;
+                }
+                // The client deletes the job file after reading it; a refused one is not left behind.
+                QFile::remove(jobFile);
+                if (sent)
+                    ++m_sent;
+                m_clock.Sleep(kJobPauseMs);
+                if (!m_jobs[job].Attachments.isEmpty())
+                    QFile::remove(m_jobs[job].Attachments);
+                emit Progress(int(job) + 1, count);
+                emit Busy(false);
+                if (!error.isEmpty())
+                    throw std::runtime_error(error.toStdString());
+            }
+            emit StatusText(QStringLiteral("%1 %2").arg(m_sent).arg(GetLanguageText(kTextSent)));
+        }
+    } catch (const std::exception &error) {
+        emit Busy(false);
+        emit StatusText(QString::fromStdString(error.what()));
+    }
+    // Documents of jobs that were not handed over hold recipient data as well.
+    deleteMergedFrom(0);
+    emit RunEnded();
+}

@@ -1,0 +1,509 @@
+#include "addins/word/gui/MailMergeForm.h"
+
+#include "addins/word/MailMergeRun.h"
+#include "addins/word/MailMergeTemplateLists.h"
+#include "addins/word/SendFaxThread.h"
+#include "commons_clients/forms/messagebox/MessageBox.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/FolderHelpers.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextHelpers.h"
+#include "platform/office/MailMergeDataSource.h"
+#include "platform/office/WordHost.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+QString text(int number) { return GetLanguageText(number); }
+QString labelText(int number) { return GetLanguageText(number) + QStringLiteral(" :"); }
+
+// Reads a setting; a store that cannot be read gives the fallback.
+template <typename T, typename F> T setting(F getter, T fallback)
+{
+    try {
+        return getter();
+    } catch (const std::exception &) {
+        return fallback;
+    }
+}
+
+int selectedId(const QComboBox *list, int none)
+{
+    return list->currentIndex() < 0 ? none : list->currentData().toInt();
+}
+
+void selectById(QComboBox *list, int id)
+{
+    const int index = list->findData(id);
+    list->setCurrentIndex(index >= 0 ? index : (list->count() > 0 ? 0 : -1));
+}
+
+} // namespace
+
+void TMailMergeFormUi::Build(QWidget *form)
+{
+    auto *outer = new QVBoxLayout(form);
+    LblHeader = new QLabel(form);
+    LblHeader->setObjectName("LblHeader");
+    outer->addWidget(LblHeader);
+    pages = new QTabWidget(form);
+    outer->addWidget(pages);
+
+    struct RowSpec
+    {
+        const char *label, *fixed, *field, *mapped, *automatic;
+    };
+    const RowSpec specs[] = {
+        {"LblReceiverFax", "TxtReceiverFax", "CboReceiverFax", "ChkReceiverFax", "ReceiverFax"},
+        {"LblReceiverName", "TxtReceivername", "CboReceiverName", "ChkReceiverName", "ReceiverName"},
+        {"lblReceiverCompany", "TxtReceiverCompany", "CboReceiverCompany", "ChkReceiverCompany", "ReceiverCompany"},
+        {"LblReceiverTel", "TxtReceiverTel", "CboReceiverTel", "ChkReceiverTel", "ReceiverTelephone"},
+        {"LblSenderName", "txtSenderName", "CboSenderName", "ChkSenderName", "SenderName"},
+        {"LblSenderCompany", "TxtSenderCompany", "CboSenderCompany", "ChkSenderCompany", "SenderCompany"},
+        {"LblSenderTel", "TxtSenderTel", "CboSenderTel", "ChkSenderTel", "SenderTelephone"},
+        {"LblSenderFax", "TxtSenderFax", "CboSenderFax", "ChkSenderFax", "SenderFax"},
+        {"LblSubject", "TxtSubject", "CboSubject", "ChkSubject", "Subject"},
+        {"LblText", "MemoText", "CboText", "ChkText", "BodyText"},
+        {"LblTemplate", "CboTemplateCustom", "cboTemplate", "ChkTemplate", "Template"},
+        {"LblEnclosure", "cboEnclosureCustom", "cboEnclosure", "ChkEnclosure", "Enclosure"},
+        {"RadQualitaet", "qualityBox", "cboQuality", "chkQuality", "Quality"},
+        {"chkZustellung", "delayBox", "CboDelay", "ChkDelay", "Delay"},
+        {"chkVersandNachricht", "sentBox", "cboSentNotification", "chkSentNotification", "SentNotification"},
+        {"chkFehlerNachricht", "errorBox", "cboErrorNotification", "chkErrorNotification", "ErrorNotification"},
+    };
+
+    auto *fieldsPage = new QWidget;
+    fieldsPage->setObjectName("TabSheet1");
+    auto *optionsPage = new QWidget;
+    optionsPage->setObjectName("TabSheet2");
+    pages->addTab(fieldsPage, QString());
+    pages->addTab(optionsPage, QString());
+    auto *fieldsGrid = new QGridLayout(fieldsPage);
+    auto *optionsLayout = new QVBoxLayout(optionsPage);
+    auto *optionsHeading = new QLabel(optionsPage);
+    optionsHeading->setObjectName("lblAllgemein");
+    optionsLayout->addWidget(optionsHeading);
+    auto *optionsGrid = new QGridLayout;
+    optionsLayout->addLayout(optionsGrid);
+    optionsLayout->addStretch();
+
+    for (int i = 0; i < TMailMergeForm::kRowCount; ++i) {
+        const RowSpec &spec = specs[i];
+        const bool option = i >= TMailMergeForm::rEnclosure;
+        QWidget *page = option ? optionsPage : fieldsPage;
+        QGridLayout *grid = option ? optionsGrid : fieldsGrid;
+        const int gridRow = option ? i - TMailMergeForm::rEnclosure : i;
+        TMailMergeFieldRow row;
+        row.automaticName = QString::fromLatin1(spec.automatic);
+        row.label = new QLabel(page);
+        row.label->setObjectName(spec.label);
+        QWidget *fixedWidget = nullptr;
+        switch (i) {
+        case TMailMergeForm::rText: {
+            // The field choice sits above the memo, which stays in view (disabled) while mapped.
+            fixedWidget = new QWidget(page);
+            auto *box = new QVBoxLayout(fixedWidget);
+            box->setContentsMargins(0, 0, 0, 0);
+            MemoText = new QPlainTextEdit(fixedWidget);
+            MemoText->setObjectName("MemoText");
+            MemoText->setTabChangesFocus(true);
+            MemoText->setFixedHeight(80);
+            box->addWidget(MemoText);
+            break;
+        }
+        case TMailMergeForm::rTemplate:
+            CboTemplateCustom = new QComboBox(page);
+            fixedWidget = CboTemplateCustom;
+            break;
+        case TMailMergeForm::rEnclosure:
+            cboEnclosureCustom = new QComboBox(page);
+            fixedWidget = cboEnclosureCustom;
+            break;
+        case TMailMergeForm::rQuality: {
+            fixedWidget = new QWidget(page);
+            auto *box = new QHBoxLayout(fixedWidget);
+            box->setContentsMargins(0, 0, 0, 0);
+            qualityLow = new QRadioButton(fixedWidget);
+            qualityHigh = new QRadioButton(fixedWidget);
+            box->addWidget(qualityLow);
+            box->addWidget(qualityHigh);
+            box->addStretch();
+            break;
+        }
+        case TMailMergeForm::rDelay: {
+            fixedWidget = new QWidget(page);
+            auto *box = new QHBoxLayout(fixedWidget);
+            box->setContentsMargins(0, 0, 0, 0);
+            chkZustellung = new QCheckBox(fixedWidget);
+            chkZustellung->setObjectName("chkZustellung");
+            chkWartend = new QCheckBox(fixedWidget);
+            chkWartend->setObjectName("chkWartend");
+            txtZustellTage = new QSpinBox(fixedWidget);
+            txtZustellTage->setRange(0, 365);
+            DateTimePicker = new QDateEdit(QDate::currentDate(), fixedWidget);
+            DateTimePicker->setDisplayFormat("ddd, dd.MM yyyy");
+            txtZustellTime = new QLineEdit(QStringLiteral("11:59"), fixedWidget);
+            txtZustellTime->setFixedWidth(60);
+            auto *forDays = new QLabel(fixedWidget);
+            forDays->setObjectName("lblForDays");
+            auto *days = new QLabel(fixedWidget);
+            days->setObjectName("lblTage");
+            auto *until = new QLabel(fixedWidget);
+            until->setObjectName("lblBis");
+            for (QWidget *widget : std::initializer_list<QWidget *>{chkZustellung, chkWartend, forDays, txtZustellTage,
+                                                                    days, until, DateTimePicker, txtZustellTime})
+                box->addWidget(widget);
+            box->addStretch();
+            row.label->hide(); // the check box names the option
+            break;
+        }
+        case TMailMergeForm::rSentNotification: {
+            fixedWidget = new QWidget(page);
+            auto *box = new QHBoxLayout(fixedWidget);
+            box->setContentsMargins(0, 0, 0, 0);
+            chkVersandNachricht = new QCheckBox(fixedWidget);
+            ChkStatusOK_PDF = new QCheckBox(fixedWidget);
+            box->addWidget(chkVersandNachricht);
+            box->addWidget(ChkStatusOK_PDF);
+            box->addStretch();
+            row.label->hide();
+            break;
+        }
+        case TMailMergeForm::rErrorNotification:
+            chkFehlerNachricht = new QCheckBox(page);
+            fixedWidget = chkFehlerNachricht;
+            row.label->hide();
+            break;
+        default: {
+            auto *edit = new QLineEdit(page);
+            if (i == TMailMergeForm::rReceiverFax)
+                TxtReceiverFax = edit;
+            if (i == TMailMergeForm::rSubject)
+                TxtSubject = edit;
+            fixedWidget = edit;
+        }
+        }
+        if (i != TMailMergeForm::rText)
+            fixedWidget->setObjectName(spec.fixed);
+        row.fixed = fixedWidget;
+        row.field = new QComboBox(page);
+        row.field->setObjectName(spec.field);
+        row.mapped = new QCheckBox(page);
+        row.mapped->setObjectName(spec.mapped);
+        grid->addWidget(row.label, gridRow, 0, Qt::AlignTop);
+        grid->addWidget(fixedWidget, gridRow, 1);
+        if (i == TMailMergeForm::rText) {
+            row.field->setParent(fixedWidget);
+            qobject_cast<QVBoxLayout *>(fixedWidget->layout())->insertWidget(0, row.field);
+        } else {
+            grid->addWidget(row.field, gridRow, 1);
+        }
+        grid->addWidget(row.mapped, gridRow, 2, Qt::AlignTop);
+        rows.append(row);
+    }
+    fieldsGrid->setColumnStretch(1, 1);
+    optionsGrid->setColumnStretch(1, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    SendAction = new QPushButton(form);
+    CancelAction = new QPushButton(form);
+    buttons->addWidget(SendAction);
+    buttons->addWidget(CancelAction);
+    outer->addLayout(buttons);
+    auto *status = new QHBoxLayout;
+    LblStatus = new QLabel(form);
+    LblStatus->setObjectName("LblStatus");
+    ProgBar = new QProgressBar(form);
+    status->addWidget(LblStatus, 1);
+    status->addWidget(ProgBar);
+    outer->addLayout(status);
+}
+
+TMailMergeForm::TMailMergeForm(IWordHost &wordApp, QWidget *owner) : TQuorvaneForm(owner), WordApp(wordApp)
+{
+    setObjectName(QStringLiteral("MailMergeForm"));
+    SetShowCollapseButton(false);
+    SetShowExpandButton(false);
+    m_ui.Build(this);
+
+    setWindowTitle(text(66));
+    m_ui.pages->setTabText(0, text(26));
+    m_ui.pages->setTabText(1, text(27));
+    const int labels[] = {24, 14, 15, 16, 28, 17, 18, 19, 25, 64, 150, 20047};
+    for (int i = 0; i <= rEnclosure; ++i)
+        m_ui.rows[i].label->setText(labelText(labels[i]));
+    m_ui.rows[rQuality].label->setText(text(34));
+    m_ui.qualityLow->setText(text(35));
+    m_ui.qualityHigh->setText(text(36));
+    m_ui.chkZustellung->setText(text(38));
+    m_ui.chkWartend->setText(text(434));
+    findChild<QLabel *>("lblForDays")->setText(text(39));
+    findChild<QLabel *>("lblTage")->setText(text(40));
+    findChild<QLabel *>("lblBis")->setText(text(41));
+    m_ui.chkVersandNachricht->setText(text(20006));
+    m_ui.ChkStatusOK_PDF->setText(text(20038));
+    m_ui.chkFehlerNachricht->setText(text(20007));
+    for (TMailMergeFieldRow &row : m_ui.rows)
+        row.mapped->setText(text(82));
+    findChild<QLabel *>("lblAllgemein")->setText(text(33));
+    m_ui.LblHeader->setText(text(65));
+    m_ui.SendAction->setText(text(21));
+    m_ui.CancelAction->setText(text(3));
+
+    for (TMailMergeFieldRow &row : m_ui.rows) {
+        connect(row.mapped, &QCheckBox::toggled, this, &TMailMergeForm::UpdateControls);
+        connect(row.field, &QComboBox::currentIndexChanged, this, &TMailMergeForm::ShowSelectedFields);
+    }
+    connect(m_ui.CboTemplateCustom, &QComboBox::currentIndexChanged, this, &TMailMergeForm::UpdateControls);
+    connect(m_ui.chkZustellung, &QCheckBox::toggled, this, &TMailMergeForm::chkZustellungClick);
+    connect(m_ui.chkWartend, &QCheckBox::toggled, this, &TMailMergeForm::chkZustellungClick);
+    connect(m_ui.chkVersandNachricht, &QCheckBox::toggled, this, &TMailMergeForm::UpdateControls);
+    connect(m_ui.txtZustellTage, &QSpinBox::valueChanged, this,
+            [this](int days) { m_ui.DateTimePicker->setDate(QDate::currentDate().addDays(days)); });
+    connect(m_ui.SendAction, &QPushButton::clicked, this, &TMailMergeForm::SendActionExecute);
+    connect(m_ui.CancelAction, &QPushButton::clicked, this, &QWidget::close);
+
+    LoadTemplateLists();
+    selectById(m_ui.CboTemplateCustom, _defaultTemplatesID);
+    selectById(m_ui.cboEnclosureCustom, _defaultEnclosuresID);
+}
+
+TMailMergeForm::~TMailMergeForm()
+{
+    // Owners keep a sending form; this is the last guard against freeing it under its thread.
+    if (m_thread)
+        m_thread->wait();
+}
+
+bool TMailMergeForm::IsSending() const { return m_thread && m_thread->isRunning(); }
+
+void TMailMergeForm::LoadTemplateLists()
+{
+    // The client refreshes its template list first.
+    m_messenger.Send(QStringLiteral("WM_QUORVANE_LOAD_TEMPLATES_AND_EXTENSIONS"), 0, 0,
+                     TSendFaxThread::kLoadListsTimeoutMs);
+    QString folder;
+    try {
+        folder = GetTemplatesFolder();
+    } catch (const std::exception &) {
+    }
+    const TMailMergeTemplateLists lists =
+        TMailMergeTemplateLists::Load(folder.isEmpty() ? QString() : folder + QStringLiteral("FaxTemplates.xml"),
+                                      setting<int>([] { return GetDefaultTemplateClient(); }, -5),
+                                      setting<int>([] { return GetDefaultEnclosuTemplate(); }, -4));
+    m_ui.CboTemplateCustom->clear();
+    for (const TTemplateEntry &entry : lists.templates)
+        m_ui.CboTemplateCustom->addItem(entry.text, entry.id);
+    m_ui.cboEnclosureCustom->clear();
+    for (const TTemplateEntry &entry : lists.enclosures)
+        m_ui.cboEnclosureCustom->addItem(entry.text, entry.id);
+    _defaultTemplatesID = lists.defaultTemplatesID;
+    _defaultEnclosuresID = lists.defaultEnclosuresID;
+}
+
+void TMailMergeForm::SetFieldNames(const QStringList &names)
+{
+    for (TMailMergeFieldRow &row : m_ui.rows) {
+        row.field->clear();
+        row.field->addItems(names);
+        row.field->setCurrentIndex(names.isEmpty() ? -1 : 0);
+    }
+}
+
+void TMailMergeForm::FormShow()
+{
+    for (TMailMergeFieldRow &row : m_ui.rows) {
+        const int index = row.field->findText(row.automaticName, Qt::MatchFixedString);
+        if (index >= 0) {
+            row.field->setCurrentIndex(index);
+            row.mapped->setChecked(true);
+        }
+    }
+    qobject_cast<QLineEdit *>(m_ui.rows[rSenderCompany].fixed)
+        ->setText(setting<QString>([] { return GetSenderCompany(); }, {}));
+    qobject_cast<QLineEdit *>(m_ui.rows[rSenderTel].fixed)
+        ->setText(setting<QString>([] { return GetSenderTelephone(); }, {}));
+    qobject_cast<QLineEdit *>(m_ui.rows[rSenderFax].fixed)
+        ->setText(setting<QString>([] { return GetSenderFax(); }, {}));
+    qobject_cast<QLineEdit *>(m_ui.rows[rSenderName].fixed)
+        ->setText(setting<QString>([] { return GetSenderName(); }, {}));
+    m_ui.chkVersandNachricht->setChecked(setting<bool>([] { return GetSendStatusMailWhenOK(); }, false));
+    m_ui.chkFehlerNachricht->setChecked(setting<bool>([] { return GetSendStatusMailWhenError(); }, true));
+    m_ui.ChkStatusOK_PDF->setChecked(setting<bool>([] { return GetSendStatusMailWhenOK_PDF(); }, true));
+    (setting<int>([] { return GetSendQualitaet(); }, 1) == 0 ? m_ui.qualityLow : m_ui.qualityHigh)->setChecked(true);
+    UpdateControls();
+    ShowSelectedFields();
+    chkZustellungClick();
+}
+
+void TMailMergeForm::ShowSelectedFields()
+{
+    for (int i = 0; i <= rEnclosure; ++i) {
+        QComboBox *field = m_ui.rows[i].field;
+        field->setStyleSheet(field->currentIndex() >= 0 ? QStringLiteral("QComboBox { background: #ffffe1; }")
+                                                        : QStringLiteral("QComboBox { background: white; }"));
+    }
+}
+
+void TMailMergeForm::UpdateControls()
+{
+    // Without a cover sheet there is no page for a body text.
+    const TMailMergeFieldRow &templ = m_ui.rows[rTemplate];
+    const bool textAvailable = templ.mapped->isChecked() || selectedId(m_ui.CboTemplateCustom, -5) != -4;
+    const QString noTextHint = text(244);
+    TMailMergeFieldRow &body = m_ui.rows[rText];
+    if (textAvailable) {
+        if (!noTextHint.isEmpty() && m_ui.MemoText->toPlainText().contains(noTextHint, Qt::CaseInsensitive))
+            m_ui.MemoText->clear();
+    } else {
+        if (m_ui.MemoText->toPlainText().isEmpty())
+            m_ui.MemoText->setPlainText(noTextHint);
+        body.mapped->setChecked(false);
+    }
+    body.field->setEnabled(textAvailable);
+    body.mapped->setEnabled(textAvailable);
+
+    for (TMailMergeFieldRow &row : m_ui.rows) {
+        const bool mapped = row.mapped->isChecked();
+        if (&row == &body) {
+            row.fixed->setVisible(true);
+            row.field->setVisible(mapped);
+        } else {
+            row.fixed->setVisible(!mapped);
+            row.field->setVisible(mapped);
+        }
+    }
+    m_ui.MemoText->setEnabled(body.mapped->isEnabled() && !body.mapped->isChecked());
+    m_ui.rows[rQuality].fixed->setEnabled(!m_ui.rows[rQuality].mapped->isChecked());
+    m_ui.chkZustellung->setEnabled(!m_ui.rows[rDelay].mapped->isChecked());
+    const bool sentFixed = !m_ui.rows[rSentNotification].mapped->isChecked();
+    m_ui.chkVersandNachricht->setEnabled(sentFixed);
+    m_ui.ChkStatusOK_PDF->setEnabled(sentFixed && m_ui.chkVersandNachricht->isChecked());
+    m_ui.chkFehlerNachricht->setEnabled(!m_ui.rows[rErrorNotification].mapped->isChecked());
+    chkZustellungClick();
+}
+
+void TMailMergeForm::chkZustellungClick()
+{
+    const bool delayed = m_ui.chkZustellung->isEnabled() && m_ui.chkZustellung->isChecked();
+    m_ui.chkWartend->setEnabled(delayed);
+    const bool dated = delayed && !m_ui.chkWartend->isChecked();
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{m_ui.txtZustellTage, m_ui.DateTimePicker, m_ui.txtZustellTime})
+        widget->setEnabled(dated);
+}
+
+TMailMergeChoices TMailMergeForm::Choices() const
+{
+    TMailMergeChoices c;
+    const auto choice = [this](int i) {
+        const TMailMergeFieldRow &row = m_ui.rows[i];
+        TMailMergeFieldChoice out;
+        out.mapped = row.mapped->isChecked();
+        out.field = row.field->currentText();
+        if (auto *edit = qobject_cast<QLineEdit *>(row.fixed))
+            out.fixed = edit->text();
+        return out;
+    };
+    c.faxNumbers = choice(rReceiverFax);
+    c.receiverName = choice(rReceiverName);
+    c.receiverCompany = choice(rReceiverCompany);
+    c.receiverTelephone = choice(rReceiverTel);
+    c.senderName = choice(rSenderName);
+    c.senderCompany = choice(rSenderCompany);
+    c.senderTelephone = choice(rSenderTel);
+    c.senderFax = choice(rSenderFax);
+    c.subject = choice(rSubject);
+    c.memoEnabled = m_ui.MemoText->isEnabled();
+    c.memoText = m_ui.MemoText->toPlainText();
+    c.text = choice(rText);
+    c.templateChoice = choice(rTemplate);
+    c.fixedTemplateId = selectedId(m_ui.CboTemplateCustom, -5);
+    c.enclosure = choice(rEnclosure);
+    c.fixedEnclosureId = selectedId(m_ui.cboEnclosureCustom, -4);
+    c.quality = choice(rQuality);
+    c.fixedQuality = m_ui.qualityLow->isChecked() ? 0 : 1;
+    c.sentNotification = choice(rSentNotification);
+    c.sentNotificationTicked = m_ui.chkVersandNachricht->isChecked();
+    c.sentNotificationPdf = m_ui.ChkStatusOK_PDF->isChecked();
+    c.errorNotification = choice(rErrorNotification);
+    c.errorNotificationTicked = m_ui.chkFehlerNachricht->isChecked();
+    c.delay = choice(rDelay);
+    c.delayTicked = m_ui.chkZustellung->isChecked();
+    c.held = m_ui.chkWartend->isChecked();
+    c.delayDate = m_ui.DateTimePicker->date();
+    c.delayTime = m_ui.txtZustellTime->text();
+    for (int i = 0; i < m_ui.CboTemplateCustom->count(); ++i)
+        c.templates.append({m_ui.CboTemplateCustom->itemText(i), m_ui.CboTemplateCustom->itemData(i).toInt()});
+    for (int i = 0; i < m_ui.cboEnclosureCustom->count(); ++i)
+        c.enclosures.append({m_ui.cboEnclosureCustom->itemText(i), m_ui.cboEnclosureCustom->itemData(i).toInt()});
+    c.qualityCaption = m_ui.rows[rQuality].label->text();
+    c.sentNotificationCaption = m_ui.chkVersandNachricht->text();
+    c.errorNotificationCaption = m_ui.chkFehlerNachricht->text();
+    c.delayCaption = m_ui.chkZustellung->text();
+    c.templateCaption = m_ui.rows[rTemplate].label->text();
+    c.enclosureCaption = m_ui.rows[rEnclosure].label->text();
+    return c;
+}
+
+void TMailMergeForm::setHeader(const QString &message, bool error)
+{
+    m_ui.LblHeader->setText(message);
+    m_ui.LblHeader->setStyleSheet(error ? QStringLiteral("color: red;") : QString());
+}
+
+void TMailMergeForm::SendActionExecute()
+{
+    const TMailMergeChoices choices = Choices();
+    const QString refused = TMailMergeRun::CheckBeforeSend(choices, m_processes.IsClientRunningForCurrentUser(),
+                                                           setting<QString>([] { return GetFaxserver(); }, {}), true);
+    if (!refused.isEmpty()) {
+        setHeader(refused, true);
+        return;
+    }
+    IMailMergeDataSource *source = WordApp.MailMergeDataSource();
+    const QString work = GetWorkTempFolder();
+    if (!source || work.isEmpty())
+        return;
+    setHeader(text(65), false);
+    m_ui.SendAction->setEnabled(false);
+    m_ui.pages->setEnabled(false);
+    m_ui.LblStatus->setText(text(72));
+    const TMailMergeRun::TResult result = TMailMergeRun::Merge(*source, choices, work, CreateGuidString());
+    if (!result.ok) {
+        ShowStandardMessageBox(this, text(69), result.error, 2, false);
+        m_ui.LblStatus->setText(result.error);
+        m_ui.SendAction->setEnabled(true);
+        m_ui.pages->setEnabled(true);
+        return;
+    }
+    if (result.nothingToDo)
+        return;
+    auto *thread = new TSendFaxThread(result.jobs, work, m_processes, m_messenger, m_clock, this);
+    m_thread = thread;
+    connect(thread, &TSendFaxThread::StatusText, m_ui.LblStatus, &QLabel::setText);
+    connect(thread, &TSendFaxThread::Progress, this, [this](int done, int total) {
+        m_ui.ProgBar->setMaximum(total);
+        m_ui.ProgBar->setValue(done);
+    });
+    connect(thread, &TSendFaxThread::RunEnded, this, [this] { m_ui.CancelAction->setText(text(4)); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "addins/common/ClientMessenger.h"
+#include "addins/common/ClientProcesses.h"
+#include "addins/common/WaitClock.h"
+#include "addins/word/MailMergeChoices.h"
+#include "commons_clients/forms/QuorvaneForm.h"
+
+#include <QList>
+#include <QPointer>
+
+class IWordHost;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class TSendFaxThread;
+
+// One fax field of the window: its label, the fixed value, the data-source field and the switch.
+struct TMailMergeFieldRow
+{
+    QLabel *label = nullptr;
+    QWidget *fixed = nullptr; // line edit, memo or fixed list
+    QComboBox *field = nullptr;
+    QCheckBox *mapped = nullptr;
+    QString automaticName;
+};
+
+struct TMailMergeFormUi
+{
+    QTabWidget *pages = nullptr;
+    QLabel *LblHeader = nullptr;
+    // fax numbers, receiver name, company, telephone, sender name, company, telephone, fax,
+    // subject, body text, template, then enclosure, quality, delay, sent and error notification.
+    QList<TMailMergeFieldRow> rows;
+    QLineEdit *TxtReceiverFax = nullptr, *TxtSubject = nullptr;
+    QPlainTextEdit *MemoText = nullptr;
+    QComboBox *CboTemplateCustom = nullptr, *cboEnclosureCustom = nullptr;
+    QRadioButton *qualityLow = nullptr, *qualityHigh = nullptr;
+    QCheckBox *chkZustellung = nullptr, *chkWartend = nullptr;
+    QSpinBox *txtZustellTage = nullptr;
+    QDateEdit *DateTimePicker = nullptr;
+    QLineEdit *txtZustellTime = nullptr;
+    QCheckBox *chkVersandNachricht = nullptr, *ChkStatusOK_PDF = nullptr, *chkFehlerNachricht = nullptr;
+    QPushButton *SendAction = nullptr, *CancelAction = nullptr;
+    QLabel *LblStatus = nullptr;
+    QProgressBar *ProgBar = nullptr;
+
+    void Build(QWidget *form);
+};
+
+// The mass-fax window over the host's active document: maps the fax fields to fixed values or
+// data-source fields, merges each included record and hands the jobs to the client.
+class TMailMergeForm : public TQuorvaneForm
+{
+    Q_OBJECT
+public:
+    enum TRow {
+        rReceiverFax,
+        rReceiverName,
+        rReceiverCompany,
+        rReceiverTel,
+        rSenderName,
+        rSenderCompany,
+        rSenderTel,
+        rSenderFax,
+        rSubject,
+        rText,
+        rTemplate,
+        rEnclosure,
+        rQuality,
+        rDelay,
+        rSentNotification,
+        rErrorNotification,
+        kRowCount
+    };
+
+    explicit TMailMergeForm(IWordHost &wordApp, QWidget *owner = nullptr);
+    ~TMailMergeForm() override;
+
+    // Fills every data-source combo with the field names and selects the first.
+    void SetFieldNames(const QStringList &names);
+    void FormShow();
+    void UpdateControls();
+    void SendActionExecute();
+    bool IsSending() const;
+
+    TMailMergeChoices Choices() const;
+    const TMailMergeFormUi &Ui() const { return m_ui; }
+
+private:
+    void LoadTemplateLists();
+    void ShowSelectedFields();
+    void chkZustellungClick();
+    void setHeader(const QString &text, bool error);
+
+    TMailMergeFormUi m_ui;
+    IWordHost &WordApp;
+    TClientProcesses m_processes;
+    TClientMessenger m_messenger;
+    TRealWaitClock m_clock;
+    QPointer<TSendFaxThread> m_thread;
+    int _defaultTemplatesID = -5;
+    int _defaultEnclosuresID = -4;
+};

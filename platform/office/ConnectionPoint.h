@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QUuid>
+#include <QVariant>
+
+#include <stdexcept>
+
+// An error the host object model reports for a call; its text is the host's message.
+class THostError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Arguments of a late-bound event call as the host passes them: `args` in reverse declaration
+// order (the last declared argument first), by-reference arguments as pointers to the caller's
+// value; `namedArgDispIds` names the positions of the first entries when the caller names them.
+struct TDispParams
+{
+    QList<QVariant *> args;
+    QList<qint32> namedArgDispIds;
+};
+
+namespace DispResult {
+inline constexpr qint32 Ok = 0;
+inline constexpr qint32 MemberNotFound = qint32(0x80020003u);
+inline constexpr qint32 ParamNotFound = qint32(0x80020004u);
+inline constexpr qint32 NotImplemented = qint32(0x80004001u);
+} // namespace DispResult
+
+// Flags of an event call; only method calls can be sunk.
+namespace DispFlags {
+inline constexpr quint16 Method = 1;
+inline constexpr quint16 PropertyGet = 2;
+} // namespace DispFlags
+
+// The receiving end of late-bound event calls.
+class IEventDispatch
+{
+public:
+    virtual ~IEventDispatch() = default;
+    virtual qint32 Invoke(qint32 dispId, quint16 flags, TDispParams &params) = 0;
+};
+
+// One event interface of a source object; the source calls every advised dispatch.
+class IConnectionPoint
+{
+public:
+    virtual ~IConnectionPoint() = default;
+    // The cookie for Unadvise; throws THostError when the point refuses the sink.
+    virtual quint32 Advise(IEventDispatch *sink) = 0;
+    // Throws THostError for an unknown cookie.
+    virtual void Unadvise(quint32 cookie) = 0;
+};
+
+// An object that raises events. Null for an event interface it does not raise.
+class IConnectionPointContainer
+{
+public:
+    virtual ~IConnectionPointContainer() = default;
+    virtual IConnectionPoint *FindConnectionPoint(const QUuid &eventInterface) = 0;
+};

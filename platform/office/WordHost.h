@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class ICommandBar;
+class IMailMergeDataSource;
+
+// The members of the word processor's object model that the Word add-in uses, as a seam: the
+// host itself does not exist on Linux, so tests and the host simulator play it. Calls that the
+// host could fail throw THostError.
+class IWordHost
+{
+public:
+    virtual ~IWordHost() = default;
+
+    // The host's version text, such as "16.0.0.0".
+    virtual QString Version() const = 0;
+
+    virtual QString ActivePrinter() const = 0;
+    virtual void SetActivePrinter(const QString &printerName) = 0;
+    // Prints the whole active document in the foreground on the active printer.
+    virtual void PrintActiveDocument() = 0;
+
+    // The mail-merge data source of the active document; null when the document has none.
+    virtual IMailMergeDataSource *MailMergeDataSource() = 0;
+
+    // The command bar of that name (old hosts); null when the host has none of that name.
+    virtual ICommandBar *CommandBar(const QString &name) = 0;
+};

@@ -1,0 +1,207 @@
+#pragma once
+
+#include "platform/office/OutlookHost.h"
+
+#include <QMap>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace outlooktest {
+
+// An object that raises late-bound events to the sinks advised to it.
+class FakeEventSource : public IConnectionPointContainer, public IConnectionPoint
+{
+public:
+    IConnectionPoint *FindConnectionPoint(const QUuid &) override { return this; }
+    quint32 Advise(IEventDispatch *sink) override
+    {
+        sinks.insert(++next, sink);
+        return next;
+    }
+    void Unadvise(quint32 cookie) override { sinks.remove(cookie); }
+    // Arguments in declaration order.
+    void raise(qint32 dispId, QList<QVariant> arguments)
+    {
+        TDispParams params;
+        for (qsizetype i = arguments.size() - 1; i >= 0; --i)
+            params.args.append(&arguments[i]);
+        const auto advised = sinks.values();
+        for (IEventDispatch *sink : advised)
+            sink->Invoke(dispId, DispFlags::Method, params);
+        last = arguments;
+    }
+    QMap<quint32, IEventDispatch *> sinks;
+    quint32 next = 0;
+    QList<QVariant> last;
+};
+
+class FakeButton : public IOutlookButton, public FakeEventSource
+{
+public:
+    explicit FakeButton(QString parameter) : tag(std::move(parameter)) {}
+    IConnectionPoint *FindConnectionPoint(const QUuid &id) override { return FakeEventSource::FindConnectionPoint(id); }
+    QString Tag() const override { return tag; }
+    void SetTag(const QString &value) override { tag = value; }
+    void SetTooltipText(const QString &text) override { tooltip = text; }
+    void SetStyle(int value) override { style = value; }
+    void SetPicture(const QString &imageName) override { picture = imageName; }
+    void Delete() override { deleted = true; }
+    void SetCaption(const QString &value) override { caption = value; }
+    void SetVisible(bool value) override { visible = value; }
+    void click() { raise(1, {QVariant::fromValue(static_cast<ICommandBarButton *>(this)), QVariant(false)}); }
+    QString tag, tooltip, picture, caption;
+    int style = 0;
+    bool visible = false;
+    bool deleted = false;
+};
+
+class FakeCommandBar : public IOutlookCommandBar
+{
+public:
+    explicit FakeCommandBar(QString barName) : name(std::move(barName)) {}
+    QString Name() const override { return name; }
+    int Protection() const override { return protection; }
+    void SetProtection(int value) override
+    {
+        protection = value;
+        protections << value;
+    }
+    void SetVisible(bool value) override { visible = value; }
+    int ControlCount() const override { return 5 + int(buttons.size()); }
+    IOutlookButton *FindButtonByTag(const QString &tag) override
+    {
+        for (const auto &button : buttons)
+            if (button->tag == tag && !button->deleted)
+                return button.get();
+        return nullptr;
+    }
+    IOutlookButton *AddButton(const QString &tag, int before) override
+    {
+        if (addFails)
+            throw THostError("menu is locked");
+        positions << before;
+        buttons.push_back(std::make_unique<FakeButton>(tag));
+        return buttons.back().get();
+    }
+    // Captions of the buttons not deleted.
+    QStringList captions() const
+    {
+        QStringList out;
+        for (const auto &button : buttons)
+            if (!button->deleted)
+                out << button->caption;
+        return out;
+    }
+    FakeButton *button(const QString &caption)
+    {
+        for (const auto &b : buttons)
+            if (!b->deleted && b->caption == caption)
+                return b.get();
+        return nullptr;
+    }
+
+    QString name;
+    int protection = 3;
+    QList<int> protections;
+    bool visible = false;
+    bool addFails = false;
+    QList<int> positions;
+    std::vector<std::unique_ptr<FakeButton>> buttons;
+};
+
+class FakeItem : public IOutlookItem, public FakeEventSource
+{
+public:
+    IConnectionPoint *FindConnectionPoint(const QUuid &id) override { return FakeEventSource::FindConnectionPoint(id); }
+    int Class() override { return itemClass; }
+    QString MessageClass() override { return messageClass; }
+    QString EntryID() override { return entryId; }
+    QString SenderName() override { return senderName; }
+    QString SenderEmailType() override { return emailType; }
+    QString SenderEmailAddress() override { return emailAddress; }
+    QString SenderProperty(const QString &schemaName) override
+    {
+        if (schemaName != QLatin1String("http://schemas.microsoft.com/mapi/proptag/0x39FE001E"))
+            throw THostError("unknown property");
+        return smtpAddress;
+    }
+    // The host opens the item: true when a sink cancelled it.
+    bool open()
+    {
+        raise(61443, {QVariant(false)});
+        return last.value(0).toBool();
+    }
+
+    int itemClass = IOutlookItem::kMailClass;
+    QString messageClass = "IPM.Note";
+    QString entryId = "ENTRY-1";
+    QString senderName = "Ann Example";
+    QString emailType = "SMTP";
+    QString emailAddress = "ann@example.test";
+    QString smtpAddress = "ann@example.test";
+};
+
+class FakeSelection : public IOutlookSelection
+{
+public:
+    int Count() override { return int(items.size()); }
+    IOutlookItem *Item(int index) override
+    {
+        if (index < 1 || index > int(items.size()))
+            throw THostError("index out of range");
+        return items[index - 1];
+    }
+    std::vector<IOutlookItem *> items;
+};
+
+class FakeInspector : public IOutlookInspector
+{
+public:
+    IOutlookItem *CurrentItem() override { return item; }
+    IOutlookItem *item = nullptr;
+};
+
+class FakeOutlookHost : public IOutlookHost
+{
+public:
+    QString Version() const override { return version; }
+    IOutlookCommandBar *CommandBar(const QString &name) override
+    {
+        for (auto *bar : {&standard, &contextMenu})
+            if (bar->name == name)
+                return bar;
+        return nullptr;
+    }
+    int CommandBarCount() override { return 2; }
+    IOutlookCommandBar *CommandBarAt(int index) override { return index == 1 ? &standard : &contextMenu; }
+    IOutlookSelection *Selection() override { return &selection; }
+    IConnectionPointContainer *CommandBarsEvents() override { return &commandBarsEvents; }
+    IConnectionPointContainer *InspectorsEvents() override { return &inspectorsEvents; }
+    IConnectionPointContainer *ApplicationEvents() override { return &applicationEvents; }
+
+    // What the host raises.
+    void showContextMenu()
+    {
+        applicationEvents.raise(64321, {QVariant::fromValue(static_cast<IOutlookCommandBar *>(&contextMenu)),
+                                        QVariant::fromValue(static_cast<IOutlookSelection *>(&selection))});
+    }
+    void closeContextMenu() { applicationEvents.raise(64422, {QVariant(0)}); }
+    void updateCommandBars() { commandBarsEvents.raise(1, {}); }
+    void openInspector(IOutlookItem *item)
+    {
+        inspector.item = item;
+        inspectorsEvents.raise(61441, {QVariant::fromValue(static_cast<IOutlookInspector *>(&inspector))});
+    }
+
+    QString version = "16.0.0.0";
+    FakeCommandBar standard{"Standard"};
+    FakeCommandBar contextMenu{"Context Menu"};
+    FakeSelection selection;
+    FakeInspector inspector;
+    FakeEventSource commandBarsEvents, inspectorsEvents, applicationEvents;
+};
+
+} // namespace outlooktest

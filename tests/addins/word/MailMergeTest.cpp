@@ -1,0 +1,331 @@
+#include "addins/word/MailMergeRun.h"
+#include "addins/word/MailMergeTemplateLists.h"
+#include "addins/word/MailMergeValues.h"
+#include "addins/word/SendFaxThread.h"
+#include "client/ipc/WindowMessages.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "tests/addins/fakes/AddinFakes.h"
+#include "tests/addins/fakes/FakeWordHost.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace addintest;
+
+namespace {
+
+// The client's side of the message socket: reads each job file with the client's reader when
+// the job is announced, and answers with the next result.
+class ReadingMessenger : public IClientMessenger
+{
+public:
+    explicit ReadingMessenger(QString jobFile) : m_jobFile(std::move(jobFile)) {}
+    bool ClientWindowExists() override { return windowExists; }
+    std::optional<qint64> Send(const QString &message, qint64 wParam, qint64 lParam, int timeoutMs) override
+    {
+        messages << QStringLiteral("%1 %2/%3").arg(message).arg(wParam).arg(lParam);
+        EXPECT_GT(timeoutMs, 0);
+        if (message != kWmQuorvaneSendFaxEx)
+            return 0;
+        TFaxEx job;
+        QString error;
+        EXPECT_TRUE(job.LoadFaxExFromFile(m_jobFile, &error)) << error.toStdString();
+        EXPECT_TRUE(QFile::exists(job.Attachments)) << job.Attachments.toStdString();
+        jobs << job;
+        QFile::remove(m_jobFile);
+        return results.isEmpty() ? std::optional<qint64>(1) : results.takeFirst();
+    }
+    bool windowExists = true;
+    QList<std::optional<qint64>> results;
+    QStringList messages;
+    QList<TFaxEx> jobs;
+
+private:
+    QString m_jobFile;
+};
+
+class MailMergeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QByteArray lines = "00070=faxes handed over\n00073= Sending fax \n00083=Invalid value in fax no.\n"
+                           "00071=subject or fax number missing\n50058=no client\n80059=no fax server\n";
+        qvtest::writeFile(m_languages.filePath("Probe.lgx"), lines);
+        ASSERT_TRUE(LoadLanguage("Probe", m_languages.path()));
+        work = m_work.path() + "/";
+
+        // Five recipients; the second and fourth are excluded in the recipient list.
+        source.fields = {"ReceiverFax", "ReceiverName", "Subject", "Quality", "Delay", "Template"};
+        source.records = {
+            {"+49 1", "Anna", "Offer 1", "High", "20270101;08:30", "Default"},
+            {"+49 2", "Bert", "Offer 2", "Low", "", "None"},
+            {"+49 3", "Cleo", "Offer 3", "Low", "", "Letterhead *"},
+            {"+49 4", "Dora", "Offer 4", "High", "", ""},
+            {"+49 5", "Emil", "Offer 5", "+", "", "none"},
+        };
+        source.excluded = {2, 4};
+
+        choices.faxNumbers = {true, {}, "ReceiverFax"};
+        choices.receiverName = {true, {}, "ReceiverName"};
+        choices.subject = {true, {}, "Subject"};
+        choices.senderName = {false, "Sender Ltd", {}};
+        choices.quality = {true, {}, "Quality"};
+        choices.delay = {true, {}, "Delay"};
+        choices.templateChoice = {true, {}, "Template"};
+        choices.memoEnabled = true;
+        choices.memoText = "Dear customer";
+        choices.errorNotificationTicked = true;
+        choices.templates = {{"<Default>", -5}, {"<None>", -4}, {"Letterhead *", 17}};
+        choices.enclosures = {{"<None>", -4}};
+        choices.qualityCaption = "Quality";
+        choices.delayCaption = "Delay delivery";
+        choices.templateCaption = "Template";
+    }
+    void TearDown() override { UnloadLanguage(); }
+
+    QStringList workFiles() const { return QDir(work).entryList(QDir::Files); }
+
+    QTemporaryDir m_languages;
+    QTemporaryDir m_work;
+    QString work;
+    FakeDataSource source;
+    TMailMergeChoices choices;
+};
+
+} // namespace
+
+TEST(MailMergeValues, Parsers)
+{
+    using namespace MailMergeValues;
+    const struct
+    {
+        const char *value;
+        int quality, sent, error, templ;
+    } rows[] = {
+        {"High", 1, -1, -1, 0}, {"hoch", 1, -1, -1, 0}, {"+", 1, 1, 1, 0},        {"LOW", 0, -1, -1, 0},
+        {"-", 0, 0, 0, -4},     {"PDF", -1, 2, -1, 0},  {"kopie", -1, 2, -1, 0},  {"++", -1, 2, -1, 0},
+        {"yes", -1, 1, 1, 0},   {"Nein", -1, 0, 0, 0},  {"None", -1, -1, -1, -4}, {"vorgabe", -1, -1, -1, -5},
+        {"*", -1, -1, -1, -5},  {"", -1, -1, -1, 0},    {"2", -1, 2, -1, 0},      {"maybe", -1, -1, -1, 0},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(ParseQualityValue(row.value), row.quality) << row.value;
+        EXPECT_EQ(ParseSentNotificationValue(row.value), row.sent) << row.value;
+        EXPECT_EQ(ParseErrorNotificationValue(row.value), row.error) << row.value;
+        EXPECT_EQ(ParseTemplateValue(row.value), row.templ) << row.value;
+    }
+}
+
+TEST_F(MailMergeTest, IncludedRecordsBecomeJobsTheClientReadsBack)
+{
+    const TMailMergeRun::TResult merged = TMailMergeRun::Merge(source, choices, work, "{MASS-1}");
+    ASSERT_TRUE(merged.ok) << merged.error.toStdString();
+    ASSERT_EQ(merged.jobs.size(), 3);
+    EXPECT_EQ(workFiles(), QStringList({"bmSerienfaxTemp0.doc", "bmSerienfaxTemp1.doc", "bmSerienfaxTemp2.doc"}));
+    EXPECT_EQ(qvtest::readFile(work + "bmSerienfaxTemp1.doc"), "merged record 3");
+
+    ReadingMessenger messenger(TFaxEx::JobFilePath(work));
+    messenger.results = {1, 1, 1};
+    FakeProcesses processes;
+    VirtualClock clock;
+    TSendFaxThread thread(merged.jobs, work, processes, messenger, clock);
+    QStringList statuses;
+    QObject::connect(&thread, &TSendFaxThread::StatusText, [&statuses](const QString &text) { statuses << text; });
+    thread.Execute();
+
+    EXPECT_EQ(statuses, QStringList({"Sending fax 1/3", "Sending fax 2/3", "Sending fax 3/3", "3 faxes handed over"}));
+    EXPECT_EQ(messenger.messages,
+              QStringList({"WM_QUORVANE_LOAD_TEMPLATES_AND_EXTENSIONS 0/0", "WM_QUORVANE_SEND_FAX_EX 1/3",
+                           "WM_QUORVANE_SEND_FAX_EX 2/3", "WM_QUORVANE_SEND_FAX_EX 3/3"}));
+    EXPECT_EQ(clock.sleeps, QList<int>({200, 200, 200}));
+    ASSERT_EQ(messenger.jobs.size(), 3);
+    const struct
+    {
+        const char *fax, *name, *subject;
+        TPrintQuality quality;
+        const char *delay;
+        int templateId;
+    } expected[] = {{"+49 1", "Anna", "Offer 1", HighPrintQuality, "20270101;08:30", -5},
+                    {"+49 3", "Cleo", "Offer 3", LowPrintQuality, "", 17},
+                    {"+49 5", "Emil", "Offer 5", HighPrintQuality, "", -4}};
+    for (int j = 0; j < 3; ++j) {
+        const TFaxEx &job = messenger.jobs[j];
+        EXPECT_EQ(job.FaxNumbers, expected[j].fax) << j;
+        EXPECT_EQ(job.ReceiverName, expected[j].name) << j;
+        EXPECT_EQ(job.Subject, expected[j].subject) << j;
+        EXPECT_EQ(job.PrintQuality, expected[j].quality) << j;
+        EXPECT_EQ(job.Delay, expected[j].delay) << j;
+        EXPECT_EQ(job.TemplateID, expected[j].templateId) << j;
+        EXPECT_EQ(job.EnclosureID, -4) << j;
+        EXPECT_EQ(job.SenderName, "Sender Ltd") << j;
+        EXPECT_EQ(job.BodyText, "Dear customer") << j;
+        EXPECT_EQ(job.ErrorNotification, 1) << j;
+        EXPECT_EQ(job.SentNotification, 0) << j;
+        EXPECT_EQ(job.MassFaxID, "{MASS-1}") << j;
+        EXPECT_EQ(job.Attachments, work + QString("bmSerienfaxTemp%1.doc").arg(j)) << j;
+    }
+    // Documents and job file are gone once handed over.
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
+// Only the client's 1 counts as sent: 0 (nothing done), -1 and no answer at all are failures.
+TEST_F(MailMergeTest, OnlyTheClientsOneCountsAsSent)
+{
+    const TMailMergeRun::TResult merged = TMailMergeRun::Merge(source, choices, work, "id");
+    ASSERT_EQ(merged.jobs.size(), 3);
+    ReadingMessenger messenger(TFaxEx::JobFilePath(work));
+    messenger.results = {0, std::nullopt, 1};
+    FakeProcesses processes;
+    VirtualClock clock;
+    TSendFaxThread thread(merged.jobs, work, processes, messenger, clock);
+    QString last;
+    QObject::connect(&thread, &TSendFaxThread::StatusText, [&last](const QString &text) { last = text; });
+    thread.Execute();
+    EXPECT_EQ(thread.SentCount(), 1);
+    EXPECT_EQ(last, "1 faxes handed over");
+    EXPECT_TRUE(workFiles().isEmpty());
+}
+
+TEST_F(MailMergeTest, NoClientWindowSendsNothingAndLeavesNoRecipientData)
+{
+    const TMailMergeRun::TResult merged = TMailMergeRun::Merge(source, choices, work, "id");
+    ASSERT_EQ(merged.jobs.size(), 3);
+    for (const bool clientRuns : {false, true}) {
+        ReadingMessenger messenger(TFaxEx::JobFilePath(work));
+        messenger.windowExists = !clientRuns; // no client, or a client without its message window
+        FakeProcesses processes;
+        processes.ownRunning = clientRuns;
+        VirtualClock clock;
+        TSendFaxThread thread(merged.jobs, work, processes, messenger, clock);
+        QStringList statuses;
+        QObject::connect(&thread, &TSendFaxThread::StatusText, [&statuses](const QString &text) { statuses << text; });
+        thread.Execute();
+        EXPECT_EQ(statuses, QStringList{"no client"});
+        EXPECT_TRUE(messenger.messages.isEmpty());
+    }
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
+// A record value that no option accepts ends the run before anything is handed over, naming the
+// job and the value, and the documents merged so far are deleted.
+TEST_F(MailMergeTest, InvalidRecordValueEndsTheRun)
+{
+    struct Row
+    {
+        const char *name;
+        int record;
+        int column;
+        const char *value;
+        const char *message;
+    };
+    const Row rows[] = {
+        {"delay with dashes", 3, 4, "2027-01-01", "Invalid value in fax no.2 (Delay delivery \"2027-01-01\")"},
+        {"unknown quality", 5, 3, "medium", "Invalid value in fax no.3 (Quality \"medium\")"},
+        {"unknown template", 1, 5, "Letterhead", "Invalid value in fax no.1 (Template \"Letterhead\")"},
+    };
+    for (const Row &row : rows) {
+        FakeDataSource bad = source;
+        bad.records[row.record - 1][row.column] = row.value;
+        const TMailMergeRun::TResult merged = TMailMergeRun::Merge(bad, choices, work, "id");
+        EXPECT_FALSE(merged.ok) << row.name;
+        EXPECT_EQ(merged.error, row.message) << row.name;
+        EXPECT_TRUE(merged.jobs.isEmpty()) << row.name;
+        EXPECT_TRUE(workFiles().isEmpty()) << row.name << ": " << workFiles().join(' ').toStdString();
+    }
+}
+
+TEST_F(MailMergeTest, RecordCountsWithoutRecords)
+{
+    source.reportedCount = 0;
+    TMailMergeRun::TResult merged = TMailMergeRun::Merge(source, choices, work, "id");
+    EXPECT_TRUE(merged.ok);
+    EXPECT_TRUE(merged.nothingToDo);
+
+    // A count the host cannot give runs without jobs: the client reloads its lists, 0 are sent.
+    source.reportedCount = -1;
+    merged = TMailMergeRun::Merge(source, choices, work, "id");
+    ASSERT_TRUE(merged.ok);
+    EXPECT_FALSE(merged.nothingToDo);
+    EXPECT_TRUE(merged.jobs.isEmpty());
+    ReadingMessenger messenger(TFaxEx::JobFilePath(work));
+    FakeProcesses processes;
+    VirtualClock clock;
+    TSendFaxThread thread(merged.jobs, work, processes, messenger, clock);
+    QString last;
+    QObject::connect(&thread, &TSendFaxThread::StatusText, [&last](const QString &text) { last = text; });
+    thread.Execute();
+    EXPECT_EQ(messenger.messages, QStringList{"WM_QUORVANE_LOAD_TEMPLATES_AND_EXTENSIONS 0/0"});
+    EXPECT_EQ(last, "0 faxes handed over");
+}
+
+TEST_F(MailMergeTest, ChecksBeforeSending)
+{
+    TMailMergeChoices fixed;
+    fixed.subject.fixed = "Offer";
+    fixed.faxNumbers.fixed = "+49 1";
+    const struct
+    {
+        const char *name;
+        bool subjectMissing, faxMissing, client;
+        const char *server;
+        bool host;
+        const char *message;
+    } rows[] = {
+        {"all there", false, false, true, "fax.example", true, ""},
+        {"subject missing", true, false, true, "fax.example", true, "subject or fax number missing"},
+        {"fax missing", false, true, false, "", false, "subject or fax number missing"},
+        {"no client", false, false, false, "", false, "no client"},
+        {"no fax server", false, false, true, " ", false, "no fax server"},
+        {"no host", false, false, true, "fax.example", false, "0!"},
+    };
+    for (const auto &row : rows) {
+        TMailMergeChoices c = fixed;
+        if (row.subjectMissing)
+            c.subject.fixed.clear();
+        if (row.faxMissing)
+            c.faxNumbers.fixed.clear();
+        EXPECT_EQ(TMailMergeRun::CheckBeforeSend(c, row.client, row.server, row.host), row.message) << row.name;
+    }
+    // A mapped field needs no fixed text.
+    TMailMergeChoices mapped;
+    mapped.subject.mapped = mapped.faxNumbers.mapped = true;
+    EXPECT_EQ(TMailMergeRun::CheckBeforeSend(mapped, true, "fax.example", true), "");
+}
+
+TEST(MailMergeTemplateLists, FileEntriesAndDefaults)
+{
+    const QString file = QString(QV_SOURCE_DIR) + "/tests/client/fixtures/FaxTemplates-v2.xml";
+    TMailMergeTemplateLists lists = TMailMergeTemplateLists::Load(file, -5, -4);
+    QStringList templates;
+    for (const TTemplateEntry &entry : lists.templates)
+        templates << QString("%1=%2").arg(entry.id).arg(entry.text);
+    EXPECT_EQ(templates.mid(2), QStringList({"1=Letterhead *", "2=Short note", "5=Escape", "6=Nested"}));
+    EXPECT_EQ(lists.templates.first().id, -5);
+    EXPECT_EQ(lists.templates[1].id, -4);
+    ASSERT_EQ(lists.enclosures.size(), 3);
+    EXPECT_EQ(lists.enclosures[2].text, "Price list *");
+    EXPECT_EQ(lists.defaultTemplatesID, 1);
+    EXPECT_EQ(lists.defaultEnclosuresID, 4);
+
+    const struct
+    {
+        const char *name;
+        bool withFile;
+        int settingTemplate, settingEnclosure;
+        int expectedTemplate, expectedEnclosure;
+    } rows[] = {
+        {"settings name listed ids", true, 2, 3, 2, 3},
+        {"enclosure id not listed", true, -5, 99, 1, -4},
+        {"no file", false, 2, 3, -5, -4},
+    };
+    for (const auto &row : rows) {
+        lists = TMailMergeTemplateLists::Load(row.withFile ? file : QString(QV_SOURCE_DIR) + "/no-such.xml",
+                                              row.settingTemplate, row.settingEnclosure);
+        EXPECT_EQ(lists.defaultTemplatesID, row.expectedTemplate) << row.name;
+        EXPECT_EQ(lists.defaultEnclosuresID, row.expectedEnclosure) << row.name;
+    }
+}
