@@ -1,8 +1,8 @@
 #include "addins/outlook/Quorvane_OutlookAddin_Class.h"
 
+#include "addins/common/AddinHost.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
-#include "platform/system/ModulePaths.h"
 
 #include <exception>
 
@@ -39,26 +39,14 @@ TQuorvane_OutlookAddin_Class::~TQuorvane_OutlookAddin_Class() { RemoveAddinUserI
 
 bool TQuorvane_OutlookAddin_Class::IsOlderThanRibbonVersion(const QString &version)
 {
-    const QStringList parts = version.trimmed().split(QLatin1Char('.'));
-    const QList<int> ribbon{12, 0, 0, 0};
-    for (qsizetype i = 0; i < qMax(parts.size(), ribbon.size()); ++i) {
-        const int own = i < parts.size() ? parts[i].trimmed().toInt() : 0;
-        const int other = i < ribbon.size() ? ribbon[i] : 0;
-        if (own != other)
-            return own < other;
-    }
-    return false;
+    return ::IsOlderThanRibbonVersion(version);
 }
 
 void TQuorvane_OutlookAddin_Class::LoadAddinLanguage()
 {
-    _langError = false;
-    try {
-        LoadLanguage(GetLanguage(), ModuleDataFolder() + QStringLiteral("Languages/"));
-    } catch (const std::exception &) {
+    _langError = !LoadAddinLanguageTexts();
+    if (_langError)
         m_ui.ShowMessage(QStringLiteral("No loading languages for Quorvane Outlook Addin!"));
-        _langError = true;
-    }
 }
 
 QString TQuorvane_OutlookAddin_Class::label(int number, const char *fallback) const

@@ -1,9 +1,9 @@
 #include "addins/word/Quorvane_WordAddin_Class.h"
 
+#include "addins/common/AddinHost.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "platform/office/MailMergeDataSource.h"
-#include "platform/system/ModulePaths.h"
 
 #include <exception>
 
@@ -28,26 +28,14 @@ TQuorvane_WordAddin_Class::~TQuorvane_WordAddin_Class() = default;
 
 bool TQuorvane_WordAddin_Class::IsOlderThanRibbonVersion(const QString &version)
 {
-    const QStringList parts = version.trimmed().split(QLatin1Char('.'));
-    const QList<int> ribbon{12, 0, 0, 0};
-    for (qsizetype i = 0; i < qMax(parts.size(), ribbon.size()); ++i) {
-        const int own = i < parts.size() ? parts[i].trimmed().toInt() : 0;
-        const int other = i < ribbon.size() ? ribbon[i] : 0;
-        if (own != other)
-            return own < other;
-    }
-    return false;
+    return ::IsOlderThanRibbonVersion(version);
 }
 
 void TQuorvane_WordAddin_Class::LoadAddinLanguage()
 {
-    _langError = false;
-    try {
-        LoadLanguage(GetLanguage(), ModuleDataFolder() + QStringLiteral("Languages/"));
-    } catch (const std::exception &) {
+    _langError = !LoadAddinLanguageTexts();
+    if (_langError)
         m_ui.ShowMessage(QStringLiteral("No loading languages for Quorvane Word Addin!"));
-        _langError = true;
-    }
 }
 
 QString TQuorvane_WordAddin_Class::SendAsFaxLabel() const
