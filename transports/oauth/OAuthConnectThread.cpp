@@ -2,8 +2,7 @@
 
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
-#include "transports/oauth/OAuthGoogle.h"
-#include "transports/oauth/OAuthMicrosoft.h"
+#include "transports/oauth/OAuthClient.h"
 #include "transports/oauth/OAuthRegistration.h"
 
 #include <memory>
@@ -23,26 +22,9 @@ TOAuthConnectThread::~TOAuthConnectThread() { wait(); }
 void TOAuthConnectThread::run()
 {
     const bool google = m_kind != static_cast<int>(TOAuthKind::Microsoft);
-    const TOAuthRegistration registration = GetOAuthRegistration(google ? TOAuthKind::Google : TOAuthKind::Microsoft);
-    std::unique_ptr<TOAuth> oauth;
-    if (google) {
-        oauth = std::make_unique<TOAuthGoogle>();
-        oauth->SetClientSecret(registration.ClientSecret);
-        oauth->Scope = TOAuthGoogle::GmailScope;
-    } else {
-        oauth = std::make_unique<TOAuthMicrosoft>();
-        oauth->Scope = TOAuthMicrosoft::ExchangeScope;
-        oauth->Tenant = TOAuthMicrosoft::CommonTenant;
-    }
-    oauth->ClientID = registration.ClientID;
-    oauth->AuthorityBase = registration.AuthorityBase;
-    oauth->ApiBase = registration.ApiBase;
+    std::unique_ptr<TOAuth> oauth =
+        CreateRegisteredOAuthClient(m_kind, m_useProxy, m_proxyHost, m_proxyPort, m_proxyLogin, m_proxyPassword);
     oauth->Refresh_token = m_refreshToken;
-    oauth->UseProxy = m_useProxy;
-    oauth->ProxyHost = m_proxyHost;
-    oauth->ProxyPort = m_proxyPort;
-    oauth->ProxyLogin = m_proxyLogin;
-    oauth->ProxyPassword = m_proxyPassword;
 
     const QString missingTokenText = GetLanguageText(google ? 481 : 490);
     if (m_refreshToken.isEmpty()) {

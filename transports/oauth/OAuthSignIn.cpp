@@ -1,7 +1,7 @@
 #include "transports/oauth/OAuthSignIn.h"
 
 #include "commons_clients/texts/LanguageTexts.h"
-#include "transports/oauth/OAuthGoogle.h"
+#include "transports/oauth/OAuthClient.h"
 #include "transports/oauth/OAuthMicrosoft.h"
 #include "transports/oauth/OAuthRegistration.h"
 
@@ -12,25 +12,7 @@ TOAuthSignIn::TOAuthSignIn(int kind, bool useProxy, const QString &proxyHost, co
                            QObject *parent)
     : QObject(parent), m_kind(kind), m_openBrowser(std::move(openBrowser))
 {
-    const bool google = kind != static_cast<int>(TOAuthKind::Microsoft);
-    const TOAuthRegistration registration = GetOAuthRegistration(google ? TOAuthKind::Google : TOAuthKind::Microsoft);
-    if (google) {
-        m_oauth = std::make_unique<TOAuthGoogle>();
-        m_oauth->SetClientSecret(registration.ClientSecret);
-        m_oauth->Scope = TOAuthGoogle::GmailScope;
-    } else {
-        m_oauth = std::make_unique<TOAuthMicrosoft>();
-        m_oauth->Scope = TOAuthMicrosoft::ExchangeScope;
-        m_oauth->Tenant = TOAuthMicrosoft::CommonTenant;
-    }
-    m_oauth->ClientID = registration.ClientID;
-    m_oauth->AuthorityBase = registration.AuthorityBase;
-    m_oauth->ApiBase = registration.ApiBase;
-    m_oauth->UseProxy = useProxy;
-    m_oauth->ProxyHost = proxyHost;
-    m_oauth->ProxyPort = proxyPort;
-    m_oauth->ProxyLogin = proxyLogin;
-    m_oauth->ProxyPassword = proxyPassword;
+    m_oauth = CreateRegisteredOAuthClient(kind, useProxy, proxyHost, proxyPort, proxyLogin, proxyPassword);
 
     m_secondPassTimer.setSingleShot(true);
     m_secondPassTimer.setInterval(SecondPassDelayMs);
