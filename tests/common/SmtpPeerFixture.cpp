@@ -1,5 +1,7 @@
 #include "tests/common/SmtpPeerFixture.h"
 
+#include "commons_clients/settings/Settings.h"
+
 #include "transports/smtp/TCPBlockSocket.h"
 
 #include <QDir>
@@ -79,4 +81,14 @@ QJsonObject SmtpPeerFixture::inspect(const QString &emlPath) const
     python.start("/usr/bin/python3", {qvtest::sourcePath("tests/peers/mail_inspect.py"), emlPath});
     python.waitForFinished(30000);
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+void SmtpPeerFixture::storePlainSmtpAccount(const QString &faxServer)
+{
+    SetSMTPHost("127.0.0.1");
+    SetSMTPSenderEmail("Fax Sender <sender@example.test>");
+    SetSMTPAuthenticationEnabled(false);
+    SetSMTPSSLEnabled(false);
+    SetProxyEnabled(false);
+    SetFaxserver(faxServer);
 }

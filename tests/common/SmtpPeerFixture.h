@@ -31,6 +31,9 @@ protected:
     QJsonObject inspect(const QString &emlPath) const;
     QString certFolder();
     void trustTestCa();
+    // Stores a plain SMTP account on the loopback host (no login, no TLS, no proxy) with a fixed
+    // sender and this fax-server address; the port is set once the peer runs.
+    void storePlainSmtpAccount(const QString &faxServer);
 
     std::unique_ptr<qvtest::Sandbox> m_sandbox;
     std::unique_ptr<qvtest::PeerProcess> m_peer;

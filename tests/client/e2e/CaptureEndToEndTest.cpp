@@ -34,12 +34,8 @@ protected:
         ASSERT_TRUE(LoadEnglishTexts());
         startPeer({});
         SetAccountType(3);
-        SetSMTPHost("127.0.0.1");
+        storePlainSmtpAccount("<TO>@fax.example");
         SetSMTPPort(QString::number(port()));
-        SetSMTPAuthenticationEnabled(false);
-        SetSMTPSSLEnabled(false);
-        SetSMTPSenderEmail("Fax Sender <sender@example.test>");
-        SetFaxserver("<TO>@fax.example");
         SetSplash(false);
         SetAutostart(false);
         SetNewFaxOption(1);

@@ -27,12 +27,7 @@ protected:
     {
         SmtpPeerFixture::SetUp();
         ASSERT_TRUE(LoadEnglishTexts());
-        SetSMTPHost("127.0.0.1");
-        SetSMTPSenderEmail("Fax Sender <sender@example.test>");
-        SetSMTPAuthenticationEnabled(false);
-        SetSMTPSSLEnabled(false);
-        SetProxyEnabled(false);
-        SetFaxserver("<TO>@fax.example.test");
+        storePlainSmtpAccount("<TO>@fax.example.test");
         host.workFolder = m_sandbox->path("work");
     }
 

@@ -30,12 +30,8 @@ protected:
         SmtpPeerFixture::SetUp();
         startPeer({});
         SetAccountType(3);
-        SetSMTPHost("127.0.0.1");
+        storePlainSmtpAccount("<TO>@fax.example");
         SetSMTPPort(QString::number(port()));
-        SetSMTPAuthenticationEnabled(false);
-        SetSMTPSSLEnabled(false);
-        SetSMTPSenderEmail("Fax Sender <sender@example.test>");
-        SetFaxserver("<TO>@fax.example");
         SetSplash(false);
         SetAutostart(false);
 
