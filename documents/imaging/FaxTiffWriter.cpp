@@ -2,6 +2,7 @@
 
 #include "documents/imaging/ImageError.h"
 #include "documents/imaging/TIFFConversion.h"
+#include "platform/system/MemoryTiff.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,10 +41,9 @@ void TFaxTiffWriter::fail(const QString &what)
                           .toStdString());
 }
 
-void TFaxTiffWriter::setTags(int width, int height, double xResolution, double yResolution, const QString &software,
-                             const QString &description)
+void TFaxTiffWriter::setTags(TIFF *tif, int width, int height, double xResolution, double yResolution,
+                             const QString &software, const QString &description)
 {
-    TIFF *tif = m_file->handle();
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
@@ -76,7 +76,7 @@ void TFaxTiffWriter::WriteRows(QByteArray &rows, int width, int height, double x
 {
     if (width <= 0 || height <= 0 || rows.size() < qsizetype((width + 7) / 8) * height)
         fail(QStringLiteral("page %1 has no complete rows").arg(m_pages + 1));
-    setTags(width, height, xResolution, yResolution, software, description);
+    setTags(m_file->handle(), width, height, xResolution, yResolution, software, description);
     if (TIFFWriteEncodedStrip(m_file->handle(), 0, rows.data(), tmsize_t(qsizetype((width + 7) / 8) * height)) < 0 ||
         !TIFFWriteDirectory(m_file->handle()))
         fail(QStringLiteral("page %1").arg(m_pages + 1));
@@ -84,14 +84,35 @@ void TFaxTiffWriter::WriteRows(QByteArray &rows, int width, int height, double x
 }
 
 void TFaxTiffWriter::WriteRawG4Page(const QByteArray &data, int width, int height, double xResolution,
-                                    double yResolution)
+                                    double yResolution, const QString &software, const QString &description)
 {
-    setTags(width, height, xResolution, yResolution, QString(), QString());
+    setTags(m_file->handle(), width, height, xResolution, yResolution, software, description);
     QByteArray copy = data;
     if (TIFFWriteRawStrip(m_file->handle(), 0, copy.data(), tmsize_t(copy.size())) < 0 ||
         !TIFFWriteDirectory(m_file->handle()))
         fail(QStringLiteral("page %1").arg(m_pages + 1));
     ++m_pages;
+}
+
+QByteArray TFaxTiffWriter::CompressG4(QByteArray &rows, int width, int height)
+{
+    if (width <= 0 || height <= 0 || rows.size() < qsizetype((width + 7) / 8) * height)
+        return QByteArray();
+    const std::unique_ptr<TMemoryTiff> page = TMemoryTiff::Create();
+    if (!page)
+        return QByteArray();
+    setTags(page->handle(), width, height, TTIFFConversion::FaxResX, TTIFFConversion::FaxResYFine, QString(),
+            QString());
+    if (TIFFWriteEncodedStrip(page->handle(), 0, rows.data(), tmsize_t(qsizetype((width + 7) / 8) * height)) < 0 ||
+        !TIFFWriteDirectory(page->handle()) || !page->Close())
+        return QByteArray();
+    const std::unique_ptr<TMemoryTiff> written = TMemoryTiff::Open(page->bytes());
+    if (!written)
+        return QByteArray();
+    QByteArray data(qsizetype(TIFFGetStrileByteCount(written->handle(), 0)), Qt::Uninitialized);
+    if (data.isEmpty() || TIFFReadRawStrip(written->handle(), 0, data.data(), tmsize_t(data.size())) != data.size())
+        return QByteArray();
+    return data;
 }
 
 void TFaxTiffWriter::Commit()

@@ -25,13 +25,17 @@ public:
     void WriteRows(QByteArray &rows, int width, int height, double xResolution, double yResolution,
                    const QString &software = QString(), const QString &description = QString());
     // Takes over already compressed G4 data of a page of that size.
-    void WriteRawG4Page(const QByteArray &data, int width, int height, double xResolution, double yResolution);
+    void WriteRawG4Page(const QByteArray &data, int width, int height, double xResolution, double yResolution,
+                        const QString &software = QString(), const QString &description = QString());
+    // Compresses a page given as WriteRows() takes it into the G4 data WriteRawG4Page() takes, in
+    // memory, so that pages can be compressed side by side; empty when that fails.
+    static QByteArray CompressG4(QByteArray &rows, int width, int height);
     void Commit();
     int PagesWritten() const { return m_pages; }
 
 private:
-    void setTags(int width, int height, double xResolution, double yResolution, const QString &software,
-                 const QString &description);
+    static void setTags(struct tiff *tif, int width, int height, double xResolution, double yResolution,
+                        const QString &software, const QString &description);
     void fail(const QString &what);
 
     QString m_target;

@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <tiffio.h>
 #include <vector>
@@ -53,23 +55,23 @@ QImage toFaxPage(QImage page, int ditheringType)
 }
 
 // An upright 24-bit BMP page dithered row by row as it is read, straight into the rows libtiff
-// compresses: the pixels of loading it, Color2BW and GetBitmapImageBuffer, without the decoded
-// picture in between. False, with nothing written, for any other page.
-bool writeDitheredBmp(TFaxTiffWriter &writer, const QString &name, int kind, double xRes, double yRes,
-                      const QString &software, const QString &description)
+// compresses (top row first, a set bit black): the pixels of loading it, Color2BW and
+// GetBitmapImageBuffer, without the decoded picture in between. False for any other page.
+bool ditheredBmpRows(const QString &name, int kind, QByteArray &rows, int &w, int &h)
 {
     TBmpRowReader reader;
     if (kind < 1 || kind > 8 || !reader.Open(name))
         return false;
-    const int w = reader.Width(), h = reader.Height();
+    w = reader.Width();
+    h = reader.Height();
     if (h == TTIFFConversion::FaxWidth && w != TTIFFConversion::FaxWidth)
         return false; // lies on its side: turned and saved the general way
     const qsizetype rowBytes = (w + 7) / 8;
     const uchar lastMask = uchar(0xff << ((8 - w % 8) % 8));
-    QByteArray rows(rowBytes * h, Qt::Uninitialized);
+    rows = QByteArray(rowBytes * h, Qt::Uninitialized);
     auto dither = [&](const TRandomByte &random) {
         TRowDitherer ditherer(w, kind, random);
-        // Row 0 is the bottom row; libtiff takes the top row first. A set bit is black there.
+        // Row 0 is the bottom row; libtiff takes the top row first.
         const auto line = [&](int row) { return reinterpret_cast<uchar *>(rows.data()) + (h - 1 - row) * rowBytes; };
         int row = 0;
         static_assert(TRowDitherer::kBand <= TBmpRowReader::kRowsKept);
@@ -96,9 +98,17 @@ bool writeDitheredBmp(TFaxTiffWriter &writer, const QString &name, int kind, dou
         TBlackWhiteConversion::UseProcessRandom(dither);
     else
         dither([] { return 0; });
-    writer.WriteRows(rows, w, h, xRes, yRes, software, description);
     return true;
 }
+
+// A page of ConvertFaxBMPToTIFF: compressed on a worker, or left to the general way.
+struct TCompressedPage
+{
+    QByteArray g4; // empty: the page goes the general way
+    int width = 0;
+    int height = 0;
+    bool done = false;
+};
 
 QImage newMonoPage(int width, int height)
 {
@@ -251,17 +261,69 @@ int TTIFFConversion::ConvertFaxBMPToTIFF(const QStringList &bmpFiles, const QStr
                                          const QString &description)
 {
     TFaxTiffWriter writer(tiffFilename);
-    for (const QString &name : bmpFiles) {
-        if (writeDitheredBmp(writer, name, ditheringType, xResolution, yResolution, software, description))
-            continue;
-        QImage page = TBitmapFile::Load(name);
-        if (page.isNull())
-            throw EImageError(QStringLiteral("Cannot load the page %1").arg(name).toStdString());
-        if (liesOnItsSide(page)) {
-            TBitmapConversion::RotateBitmap90DegreesClockwise(page);
-            TBitmapFile::Save(page, name); // the turned page replaces its file; a failure does not matter
+    // Upright 24-bit pages are dithered and compressed side by side and written in order; the
+    // random kinds draw from one sequence, so their pages are done one after the other.
+    const int count = int(bmpFiles.size());
+    std::vector<TCompressedPage> pages(static_cast<size_t>(count));
+    std::mutex mutex;
+    std::condition_variable pageDone;
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    const auto compress = [&](int index) {
+        TCompressedPage page;
+        try {
+            QByteArray rows;
+            if (ditheredBmpRows(bmpFiles.at(index), ditheringType, rows, page.width, page.height))
+                page.g4 = TFaxTiffWriter::CompressG4(rows, page.width, page.height);
+        } catch (const std::exception &) {
+            page.g4.clear(); // out of memory: the general way reports it
         }
-        writer.WritePage(toFaxPage(page, ditheringType), xResolution, yResolution, software, description);
+        page.done = true;
+        const std::lock_guard lock(mutex);
+        pages[size_t(index)] = std::move(page);
+        pageDone.notify_all();
+    };
+    const bool randomKind = ditheringType == 2 || ditheringType == 8;
+    const int workers = randomKind ? 0 : std::clamp(QThread::idealThreadCount(), 1, std::min(count, 8));
+    std::vector<std::thread> threads;
+    struct Join
+    {
+        std::vector<std::thread> &threads;
+        std::atomic<bool> &stop;
+        ~Join()
+        {
+            stop = true;
+            for (std::thread &thread : threads)
+                thread.join();
+        }
+    } join{threads, stop};
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            for (int index = next++; index < count && !stop; index = next++)
+                compress(index);
+        });
+    for (int index = 0; index < count; ++index) {
+        if (workers == 0)
+            compress(index);
+        TCompressedPage page;
+        {
+            std::unique_lock lock(mutex);
+            pageDone.wait(lock, [&] { return pages[size_t(index)].done; });
+            page = std::move(pages[size_t(index)]);
+        }
+        if (!page.g4.isEmpty()) {
+            writer.WriteRawG4Page(page.g4, page.width, page.height, xResolution, yResolution, software, description);
+            continue;
+        }
+        const QString &name = bmpFiles.at(index);
+        QImage image = TBitmapFile::Load(name);
+        if (image.isNull())
+            throw EImageError(QStringLiteral("Cannot load the page %1").arg(name).toStdString());
+        if (liesOnItsSide(image)) {
+            TBitmapConversion::RotateBitmap90DegreesClockwise(image);
+            TBitmapFile::Save(image, name); // the turned page replaces its file; a failure does not matter
+        }
+        writer.WritePage(toFaxPage(image, ditheringType), xResolution, yResolution, software, description);
     }
     writer.Commit();
     return 1;
@@ -444,7 +506,7 @@ int TTIFFConversion::ConvertTIFFJpegToBMPFiles(const QString &tiffFileName, QStr
             }
         }
     };
-    const int workers = std::clamp(QThread::idealThreadCount(), 1, std::min(count, 4));
+    const int workers = std::clamp(QThread::idealThreadCount(), 1, std::min(count, 8));
     std::vector<std::unique_ptr<TFaxTiffReader>> readers;
     std::vector<std::thread> threads;
     for (int w = 1; w < workers; ++w) {

@@ -1,6 +1,7 @@
 #include "platform/printing/CaptureRenderer.h"
 
 #include "platform/printing/CaptureChannel.h"
+#include "platform/system/MemoryTiff.h"
 #include "platform/system/ProcessRunner.h"
 #include "platform/system/UserFolders.h"
 
@@ -13,9 +14,11 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -89,6 +92,8 @@ QString TCaptureRenderer::SpoolFolder(const QString &userTempFolder)
 
 namespace {
 
+constexpr uint32_t RowsPerStrip = 64;
+
 // No fax page comes near this; a broken header must not ask for more.
 constexpr qint64 MaxPageBytes = 256LL * 1024 * 1024;
 
@@ -157,7 +162,7 @@ void setColourPageTags(TIFF *out, uint32_t width, uint32_t height)
     TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
     TIFFSetField(out, TIFFTAG_JPEGQUALITY, 85);
     TIFFSetField(out, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 64);
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, RowsPerStrip);
     TIFFSetField(out, TIFFTAG_XRESOLUTION, double(TCaptureRenderer::ResolutionX));
     TIFFSetField(out, TIFFTAG_YRESOLUTION, double(TCaptureRenderer::ResolutionY));
     TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -165,17 +170,67 @@ void setColourPageTags(TIFF *out, uint32_t width, uint32_t height)
 
 struct TRawPage
 {
+    int index = 0; // place in the document, from 0
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<char> pixels; // RGB rows, top row first
 };
 
-// Writes the pages into the JPEG TIFF on a thread of its own, so that Ghostscript draws the next
-// page meanwhile; at most two pages wait their turn.
+// Compresses a page into a one-page JPEG TIFF in memory.
+QByteArray encodePage(const TRawPage &page)
+{
+    const std::unique_ptr<TMemoryTiff> file = TMemoryTiff::Create();
+    if (!file)
+        return QByteArray();
+    TIFF *tiff = file->handle();
+    setColourPageTags(tiff, page.width, page.height);
+    const size_t rowBytes = size_t(page.width) * 3;
+    for (uint32_t row = 0, strip = 0; row < page.height; row += RowsPerStrip, ++strip) {
+        const uint32_t rows = std::min<uint32_t>(RowsPerStrip, page.height - row);
+        if (TIFFWriteEncodedStrip(tiff, strip, const_cast<char *>(page.pixels.data()) + row * rowBytes,
+                                  tmsize_t(rows * rowBytes)) < 0)
+            return QByteArray();
+    }
+    if (!TIFFWriteDirectory(tiff) || !file->Close())
+        return QByteArray();
+    return file->bytes();
+}
+
+// Appends a page compressed by encodePage() to the document's TIFF as it is.
+bool appendPage(TIFF *out, const QByteArray &encoded)
+{
+    const std::unique_ptr<TMemoryTiff> file = TMemoryTiff::Open(encoded);
+    if (!file)
+        return false;
+    TIFF *in = file->handle();
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height))
+        return false;
+    setColourPageTags(out, width, height);
+    // The JPEG tables and colour tags that libtiff added while compressing belong to the strips.
+    uint32_t tableSize = 0;
+    void *tables = nullptr;
+    if (TIFFGetField(in, TIFFTAG_JPEGTABLES, &tableSize, &tables) && tableSize > 0)
+        TIFFSetField(out, TIFFTAG_JPEGTABLES, tableSize, tables);
+    uint16_t horizontal = 0, vertical = 0;
+    if (TIFFGetField(in, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical))
+        TIFFSetField(out, TIFFTAG_YCBCRSUBSAMPLING, horizontal, vertical);
+    float *reference = nullptr;
+    if (TIFFGetField(in, TIFFTAG_REFERENCEBLACKWHITE, &reference) && reference)
+        TIFFSetField(out, TIFFTAG_REFERENCEBLACKWHITE, reference);
+    return TMemoryTiff::CopyStrips(in, out) && TIFFWriteDirectory(out);
+}
+
+// Compresses the pages on several threads while Ghostscript draws the next ones, and writes them
+// into the JPEG TIFF in document order. Pages wait uncompressed only a few at a time.
 class TPageEncoder
 {
 public:
-    explicit TPageEncoder(TIFF *out) : m_out(out), m_thread([this] { run(); }) {}
+    TPageEncoder(TIFF *out, int threads) : m_out(out), m_waitingLimit(threads + 1)
+    {
+        for (int t = 0; t < threads; ++t)
+            m_threads.emplace_back([this] { run(); });
+    }
     ~TPageEncoder() { Finish(); }
     TPageEncoder(const TPageEncoder &) = delete;
     TPageEncoder &operator=(const TPageEncoder &) = delete;
@@ -184,15 +239,16 @@ public:
     bool Add(TRawPage page)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_queue.size() < 2 || m_failed; });
+        m_changed.wait(lock, [this] { return int(m_waiting.size()) < m_waitingLimit || m_failed; });
         if (m_failed)
             return false;
-        m_queue.push_back(std::move(page));
+        m_waiting.push_back(std::move(page));
         m_changed.notify_all();
         return true;
     }
 
-    // Waits until the pages handed in are written: their number, or -1 with `error` set.
+    // Waits until the pages handed in are written: their number, or -1 with `error` set. A page
+    // that never came leaves no gap: the pages after it follow in order.
     int Finish(QString *error = nullptr)
     {
         {
@@ -200,8 +256,11 @@ public:
             m_done = true;
             m_changed.notify_all();
         }
-        if (m_thread.joinable())
-            m_thread.join();
+        for (std::thread &thread : m_threads)
+            thread.join();
+        m_threads.clear();
+        if (!m_failed)
+            appendInOrder(true);
         if (m_failed && error)
             *error = m_error;
         return m_failed ? -1 : m_written;
@@ -214,62 +273,115 @@ private:
             TRawPage page;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
-                if (m_queue.empty())
+                m_changed.wait(lock, [this] { return !m_waiting.empty() || m_done || m_failed; });
+                if (m_waiting.empty() || m_failed)
                     return;
-                page = std::move(m_queue.front());
-                m_queue.pop_front();
+                page = std::move(m_waiting.front());
+                m_waiting.pop_front();
                 m_changed.notify_all();
             }
-            const bool ok = write(page);
+            const int index = page.index;
+            QByteArray encoded = encodePage(page);
+            page = TRawPage(); // the raw page goes before the next one is taken
+            {
+                const std::lock_guard lock(m_mutex);
+                if (encoded.isEmpty()) {
+                    fail(index);
+                    return;
+                }
+                m_encoded.emplace(index, std::move(encoded));
+            }
+            appendInOrder(false);
+        }
+    }
+
+    // Writes the compressed pages that are next in order; with `all`, every one left.
+    void appendInOrder(bool all)
+    {
+        const std::lock_guard writing(m_writing);
+        for (;;) {
+            QByteArray encoded;
+            int index = 0;
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_failed || m_encoded.empty() || (!all && m_encoded.begin()->first != m_next))
+                    return;
+                index = m_encoded.begin()->first;
+                encoded = std::move(m_encoded.begin()->second);
+                m_encoded.erase(m_encoded.begin());
+                m_next = index + 1;
+            }
+            const bool ok = appendPage(m_out, encoded);
             const std::lock_guard lock(m_mutex);
             if (!ok) {
-                m_failed = true;
-                m_error = QStringLiteral("page %1 cannot be written").arg(m_written + 1);
-                m_changed.notify_all();
+                fail(index);
                 return;
             }
             ++m_written;
         }
     }
 
-    bool write(TRawPage &page)
+    // Called with m_mutex held.
+    void fail(int index)
     {
-        setColourPageTags(m_out, page.width, page.height);
-        const size_t rowBytes = size_t(page.width) * 3;
-        for (uint32_t y = 0; y < page.height; ++y)
-            if (TIFFWriteScanline(m_out, page.pixels.data() + y * rowBytes, y) < 0)
-                return false;
-        return TIFFWriteDirectory(m_out) != 0;
+        if (!m_failed)
+            m_error = QStringLiteral("page %1 cannot be written").arg(index + 1);
+        m_failed = true;
+        m_changed.notify_all();
     }
 
     TIFF *m_out;
+    const int m_waitingLimit;
     std::mutex m_mutex;
+    std::mutex m_writing; // held by whoever writes into m_out
     std::condition_variable m_changed;
-    std::deque<TRawPage> m_queue;
+    std::deque<TRawPage> m_waiting;
+    std::map<int, QByteArray> m_encoded;
+    int m_next = 0;
     bool m_done = false;
     bool m_failed = false;
     int m_written = 0;
     QString m_error;
-    std::thread m_thread; // last: starts once the rest is ready
+    std::vector<std::thread> m_threads; // last: they start once the rest is ready
 };
 
-} // namespace
-
-int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QString &error)
+// The document's page count as the PDF tools see it; 0 when it cannot be told.
+int pdfPageCount(const QString &pdf)
 {
-    // The pages come as binary PPM pictures on Ghostscript's standard output (its own messages go
-    // to standard error) and become JPEG pages as they arrive: no uncompressed colour page is
-    // written to disk. They are drawn straight onto the fax page, the document fitted inside.
+    const TProcessResult info = TProcessRunner::Run(QStringLiteral("pdfinfo"), {QStringLiteral("--"), pdf}, 30000);
+    if (!info.ok())
+        return 0;
+    for (const QByteArray &line : info.standardOutput.split('\n'))
+        if (line.startsWith("Pages:"))
+            return std::max(0, line.mid(6).trimmed().toInt());
+    return 0;
+}
+
+// Pages [first, last] (from 1; last 0 for the rest of the document) drawn by one Ghostscript onto
+// fax pages, as binary PPM pictures on its standard output (its own messages go to standard
+// error), handed to the encoder as they arrive: no uncompressed colour page is written to disk.
+// Empty on success, else what went wrong.
+QString drawPages(const QString &pdf, int first, int last, TPageEncoder &encoder, const QDeadlineTimer &deadline)
+{
+    QStringList arguments = {
+        QStringLiteral("-q"),
+        QStringLiteral("-dSAFER"),
+        QStringLiteral("-dBATCH"),
+        QStringLiteral("-dNOPAUSE"),
+        QStringLiteral("-sstdout=%stderr"),
+        QStringLiteral("-sDEVICE=ppmraw"),
+        QStringLiteral("-r%1x%2").arg(TCaptureRenderer::ResolutionX).arg(TCaptureRenderer::ResolutionY),
+        QStringLiteral("-g%1x%2").arg(TCaptureRenderer::PageWidth).arg(TCaptureRenderer::PageHeight),
+        QStringLiteral("-dFIXEDMEDIA"),
+        QStringLiteral("-dPDFFitPage")};
+    if (first > 1)
+        arguments << QStringLiteral("-dFirstPage=%1").arg(first);
+    if (last > 0)
+        arguments << QStringLiteral("-dLastPage=%1").arg(last);
+    arguments << QStringLiteral("-sOutputFile=-") << QStringLiteral("--") << pdf;
     QProcess gs;
-    gs.start(QStringLiteral("gs"),
-             {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
-              QStringLiteral("-sstdout=%stderr"), QStringLiteral("-sDEVICE=ppmraw"),
-              QStringLiteral("-r%1x%2").arg(ResolutionX).arg(ResolutionY),
-              QStringLiteral("-g%1x%2").arg(PageWidth).arg(PageHeight), QStringLiteral("-dFIXEDMEDIA"),
-              QStringLiteral("-dPDFFitPage"), QStringLiteral("-sOutputFile=-"), QStringLiteral("--"), pdf});
+    gs.start(QStringLiteral("gs"), arguments);
     gs.closeWriteChannel();
-    const QDeadlineTimer deadline(ToolTimeoutMs);
     struct Stop
     {
         QProcess &process;
@@ -281,50 +393,75 @@ int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QSt
             }
         }
     } stop{gs};
-    if (!gs.waitForStarted(30000)) {
-        error = QStringLiteral("Ghostscript cannot be started");
-        return -1;
+    if (!gs.waitForStarted(30000))
+        return QStringLiteral("Ghostscript cannot be started");
+    TPipeReader reader(gs, deadline);
+    int drawn = 0;
+    for (int page = std::max(first, 1);; ++page) {
+        char magic[2] = {};
+        if (!reader.Read(magic, 1))
+            break; // the last page was the last
+        TRawPage raw;
+        raw.index = page - 1;
+        quint32 depth = 0;
+        if (!reader.Read(magic + 1, 1) || magic[0] != 'P' || magic[1] != '6' || !reader.Number(raw.width) ||
+            !reader.Number(raw.height) || !reader.Number(depth) || depth != 255 || raw.width == 0 || raw.height == 0 ||
+            qint64(raw.width) * raw.height * 3 > MaxPageBytes)
+            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(page);
+        raw.pixels.resize(size_t(raw.width) * raw.height * 3);
+        if (!reader.Read(raw.pixels.data(), qint64(raw.pixels.size())))
+            return QStringLiteral("page %1 ends early").arg(page);
+        if (!encoder.Add(std::move(raw)))
+            return QStringLiteral("page %1 cannot be written").arg(page);
+        ++drawn;
     }
+    // Finished already when its output ended, which waitForFinished() counts as a failure.
+    if (gs.state() != QProcess::NotRunning)
+        gs.waitForFinished(int(deadline.remainingTime()));
+    // A range past the end is empty when the PDF tools counted more pages than Ghostscript finds.
+    if (gs.state() != QProcess::NotRunning || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0 ||
+        (drawn == 0 && first <= 1))
+        return QStringLiteral("the document cannot be rendered: %1")
+            .arg(QString::fromLocal8Bit(gs.readAllStandardError()));
+    return QString();
+}
+
+} // namespace
+
+int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QString &error)
+{
+    // A longer document is cut into page ranges, each drawn by a Ghostscript of its own, so that
+    // several cores draw and compress at once; the last range runs to the end of the document.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const int pages = cores > 1 ? pdfPageCount(pdf) : 0;
+    const int ranges = pages > 0 ? std::clamp(cores / 2, 1, (pages + 1) / 2) : 1;
+    const QDeadlineTimer deadline(ToolTimeoutMs);
     TiffPtr out(TIFFOpen(QFile::encodeName(target).constData(), "w"));
     if (!out) {
         error = QStringLiteral("cannot write %1").arg(target);
         return -1;
     }
-    TPipeReader reader(gs, deadline);
-    TPageEncoder encoder(out.get());
-    for (int page = 1;; ++page) {
-        char magic[2] = {};
-        if (!reader.Read(magic, 1))
-            break; // the last page was the last
-        TRawPage raw;
-        quint32 depth = 0;
-        if (!reader.Read(magic + 1, 1) || magic[0] != 'P' || magic[1] != '6' || !reader.Number(raw.width) ||
-            !reader.Number(raw.height) || !reader.Number(depth) || depth != 255 || raw.width == 0 || raw.height == 0 ||
-            qint64(raw.width) * raw.height * 3 > MaxPageBytes) {
-            error = QStringLiteral("page %1 cannot be read from Ghostscript").arg(page);
+    TPageEncoder encoder(out.get(), std::max(1, cores - ranges));
+    std::vector<QString> errors(static_cast<size_t>(ranges));
+    std::vector<std::thread> drawing;
+    for (int range = 0; range < ranges; ++range) {
+        const int first = ranges == 1 ? 1 : range * pages / ranges + 1;
+        const int last = range + 1 == ranges ? 0 : (range + 1) * pages / ranges;
+        drawing.emplace_back(
+            [&, range, first, last] { errors[size_t(range)] = drawPages(pdf, first, last, encoder, deadline); });
+    }
+    for (std::thread &thread : drawing)
+        thread.join();
+    for (const QString &failure : errors)
+        if (!failure.isEmpty()) {
+            error = failure;
+            encoder.Finish();
             return -1;
         }
-        raw.pixels.resize(size_t(raw.width) * raw.height * 3);
-        if (!reader.Read(raw.pixels.data(), qint64(raw.pixels.size()))) {
-            error = QStringLiteral("page %1 ends early").arg(page);
-            return -1;
-        }
-        if (!encoder.Add(std::move(raw)))
-            break;
-    }
-    const int pages = encoder.Finish(&error);
-    if (pages < 0)
-        return -1;
-    // Finished already when its output ended, which waitForFinished() counts as a failure.
-    if (gs.state() != QProcess::NotRunning)
-        gs.waitForFinished(int(deadline.remainingTime()));
-    if (gs.state() != QProcess::NotRunning || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0 ||
-        pages == 0) {
-        error = QStringLiteral("the document cannot be rendered: %1")
-                    .arg(QString::fromLocal8Bit(gs.readAllStandardError()));
-        return -1;
-    }
-    return pages;
+    const int written = encoder.Finish(&error);
+    if (written == 0)
+        error = QStringLiteral("the document has no pages");
+    return written > 0 ? written : -1;
 }
 
 bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolder, const QString &title,

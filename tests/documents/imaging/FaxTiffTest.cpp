@@ -2,6 +2,7 @@
 #include "documents/imaging/BitmapFile.h"
 #include "documents/imaging/ImageError.h"
 #include "documents/imaging/TIFFConversion.h"
+#include "platform/system/ProcessRunner.h"
 #include "tests/common/FaxTestPages.h"
 #include "tests/common/TestSupport.h"
 
@@ -318,6 +319,66 @@ TEST(FaxTiff, ColourBmpPagesGiveThePixelsOfTheConvertedBitmap)
                     << QFileInfo(bmp).fileName().toStdString();
             }
     }
+}
+
+TEST(FaxTiff, ManyPagesKeepTheirOrderAndTagsWhenCompressedSideBySide)
+{
+    // Colour pages are dithered and compressed by several workers; pages that go the general way
+    // (a lying page, a black-and-white one) sit between them and everything must stay in order.
+    qvtest::Sandbox box;
+    constexpr int Count = 13;
+    QStringList files;
+    QList<QImage> expected;
+    for (int i = 0; i < Count; ++i) {
+        QImage colour;
+        if (i == 4)
+            colour = patternPage(203, 300, i); // black and white already
+        else if (i == 9)
+            colour = QImage(2200, TTIFFConversion::FaxWidth, QImage::Format_RGB888); // lies on its side
+        else
+            colour = QImage(203, 300, QImage::Format_RGB888);
+        if (colour.format() == QImage::Format_RGB888)
+            for (int y = 0; y < colour.height(); ++y)
+                for (int x = 0; x < colour.width(); ++x)
+                    colour.setPixel(x, y, qRgb((x * (i + 3) + y) & 0xff, (y * (i + 1)) & 0xff, (x ^ y ^ i) & 0xff));
+        files << box.path(QStringLiteral("p%1.bmp").arg(i));
+        ASSERT_TRUE(TBitmapFile::Save(colour, files.last()));
+        QImage bw = TBitmapFile::Load(files.last());
+        if (i == 9)
+            bw = bw.transformed(QTransform().rotate(90));
+        TBlackWhiteConversion::Color2BW(bw, 5);
+        expected << bw;
+    }
+
+    const QString tiff = box.path("many.tif");
+    ASSERT_EQ(TTIFFConversion::ConvertFaxBMPToTIFF(files, tiff, 5, 196, 204, "QuorvaneTest", "order"), 1);
+    ASSERT_EQ(TTIFFConversion::GetTIFFPageCount(tiff), Count);
+    for (int i = 0; i < Count; ++i)
+        EXPECT_TRUE(samePixels(page(tiff, i + 1), expected[i])) << "page " << i + 1;
+    const TProcessResult info = TProcessRunner::Run(QStringLiteral("tiffinfo"), {tiff}, 30000);
+    EXPECT_EQ(info.standardOutput.count("Software: QuorvaneTest"), Count);
+    EXPECT_EQ(info.standardOutput.count("ImageDescription: order"), Count);
+}
+
+TEST(FaxTiff, ColourPageFilesAreTheBmpQtWritesAndReadBack)
+{
+    // Colour pages are written by our own BMP writer: rows bottom up, blue first, padded to four
+    // bytes. Compared byte for byte with Qt's writer, across the paddings.
+    qvtest::Sandbox box;
+    const QSize sizes[] = {{1, 1}, {2, 3}, {3, 2}, {5, 7}, {37, 11}, {1728, 4}};
+    for (const QSize size : sizes) {
+        QImage colour(size, QImage::Format_RGB888);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                colour.setPixel(x, y, qRgb((x * 37 + y) & 0xff, (y * 91 + 7) & 0xff, (x * 5 + y * 3 + 200) & 0xff));
+        const QString ours = box.path("ours.bmp"), qts = box.path("qt.bmp");
+        ASSERT_TRUE(TBitmapFile::Save(colour, ours));
+        ASSERT_TRUE(colour.save(qts, "BMP"));
+        EXPECT_EQ(qvtest::readFile(ours), qvtest::readFile(qts)) << size.width() << "x" << size.height();
+        EXPECT_TRUE(samePixels(TBitmapFile::Load(ours), colour)) << size.width() << "x" << size.height();
+    }
+    EXPECT_FALSE(TBitmapFile::Save(QImage(4, 4, QImage::Format_RGB888), box.path("no/such/folder/x.bmp")));
+    EXPECT_EQ(QDir(box.root()).entryList(QDir::Files | QDir::Hidden).filter("part").size(), 0);
 }
 
 TEST(FaxTiff, WriterFailuresRaiseAndLeaveNoFile)

@@ -8,10 +8,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
+
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -100,6 +105,49 @@ TEST_F(CaptureRenderTest, PostScriptIsRenderedToo)
     ASSERT_TRUE(TCaptureRenderer::Render(ps, spool, QStringLiteral("job"), job, error)) << error.toStdString();
     EXPECT_EQ(job.pages, 2);
     EXPECT_TRUE(qvtest::readFile(job.tagsPath).contains("page two"));
+}
+
+TEST_F(CaptureRenderTest, PagesOfALongDocumentKeepTheirOrderAndDecode)
+{
+    // Long documents are drawn and compressed by several workers at once; every page must land in
+    // its place and carry what a JPEG reader needs. Page n has a black bar lower than page n - 1.
+    constexpr int Pages = 9;
+    const QString pdf = sandbox.path(QStringLiteral("bars.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        for (int page = 0; page < Pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            painter.fillRect(QRect(300, 300 + page * 300, 1800, 120), Qt::black);
+        }
+    }
+    TCaptureJob job;
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Render(pdf, spool, QStringLiteral("bars"), job, error)) << error.toStdString();
+    ASSERT_EQ(job.pages, Pages);
+
+    TIFF *tiff = TIFFOpen(QFile::encodeName(job.tiffPath).constData(), "r");
+    ASSERT_NE(tiff, nullptr);
+    std::vector<uint32_t> raster(size_t(TCaptureRenderer::PageWidth) * TCaptureRenderer::PageHeight);
+    int previousBar = -1;
+    for (int page = 0; page < Pages; ++page) {
+        ASSERT_EQ(TIFFSetDirectory(tiff, tdir_t(page)), 1);
+        ASSERT_EQ(TIFFReadRGBAImageOriented(tiff, TCaptureRenderer::PageWidth, TCaptureRenderer::PageHeight,
+                                            raster.data(), ORIENTATION_TOPLEFT, 0),
+                  1)
+            << "page " << page + 1;
+        int bar = -1;
+        for (int y = 0; y < TCaptureRenderer::PageHeight && bar < 0; ++y)
+            if (TIFFGetG(raster[size_t(y) * TCaptureRenderer::PageWidth + TCaptureRenderer::PageWidth / 2]) < 60)
+                bar = y;
+        EXPECT_GT(bar, previousBar) << "page " << page + 1;
+        previousBar = bar;
+    }
+    EXPECT_EQ(TIFFReadDirectory(tiff), 0);
+    TIFFClose(tiff);
 }
 
 TEST_F(CaptureRenderTest, UnreadableDocumentLeavesNothingBehind)
