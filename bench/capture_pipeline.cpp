@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int Pages = 10;
-constexpr int Rounds = 3;
+constexpr int Rounds = 7;
 
 bool writeDocument(const QString &path)
 {
@@ -112,9 +112,16 @@ int main(int argc, char *argv[])
             return 1;
     }
     const double c = median(client), g = median(ghostscript);
-    std::printf("PDF of %d pages to G4 fax pages, median of %d runs\n", Pages, Rounds);
-    std::printf("  print capture (render, JPEG TIFF, text, pages, fax TIFF): %7.3f s  %6.2f pages/s\n", c, Pages / c);
-    std::printf("  gs -sDEVICE=tiffg4 -r204x196:                             %7.3f s  %6.2f pages/s\n", g, Pages / g);
-    std::printf("  ratio capture / gs: %.2f\n", c / g);
+    const double cBest = *std::min_element(client.begin(), client.end());
+    const double gBest = *std::min_element(ghostscript.begin(), ghostscript.end());
+    std::printf("PDF of %d pages to G4 fax pages, %d alternating runs, %d cores\n", Pages, Rounds,
+                QThread::idealThreadCount());
+    std::printf(
+        "  print capture (render, JPEG TIFF, text, pages, fax TIFF): median %6.3f s  %6.2f pages/s, best %6.3f s\n", c,
+        Pages / c, cBest);
+    std::printf(
+        "  gs -sDEVICE=tiffg4 -r204x196:                             median %6.3f s  %6.2f pages/s, best %6.3f s\n", g,
+        Pages / g, gBest);
+    std::printf("  ratio capture / gs: median %.2f, best %.2f\n", c / g, cBest / gBest);
     return 0;
 }

@@ -364,16 +364,13 @@ int pdfPageCount(const QString &pdf)
 QString drawPages(const QString &pdf, int first, int last, TPageEncoder &encoder, const QDeadlineTimer &deadline)
 {
     QStringList arguments = {
-        QStringLiteral("-q"),
-        QStringLiteral("-dSAFER"),
-        QStringLiteral("-dBATCH"),
-        QStringLiteral("-dNOPAUSE"),
-        QStringLiteral("-sstdout=%stderr"),
-        QStringLiteral("-sDEVICE=ppmraw"),
+        QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
+        QStringLiteral("-sstdout=%stderr"), QStringLiteral("-sDEVICE=ppmraw"),
         QStringLiteral("-r%1x%2").arg(TCaptureRenderer::ResolutionX).arg(TCaptureRenderer::ResolutionY),
         QStringLiteral("-g%1x%2").arg(TCaptureRenderer::PageWidth).arg(TCaptureRenderer::PageHeight),
-        QStringLiteral("-dFIXEDMEDIA"),
-        QStringLiteral("-dPDFFitPage")};
+        QStringLiteral("-dFIXEDMEDIA"), QStringLiteral("-dPDFFitPage"),
+        // A colour fax page (11 MB) drawn in one piece, not in bands.
+        QStringLiteral("-dMaxBitmap=%1").arg(MaxPageBytes)};
     if (first > 1)
         arguments << QStringLiteral("-dFirstPage=%1").arg(first);
     if (last > 0)
@@ -430,11 +427,12 @@ QString drawPages(const QString &pdf, int first, int last, TPageEncoder &encoder
 
 int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QString &error)
 {
-    // A longer document is cut into page ranges, each drawn by a Ghostscript of its own, so that
-    // several cores draw and compress at once; the last range runs to the end of the document.
+    // A longer document is cut into page ranges of two pages or more, each drawn by a Ghostscript
+    // of its own, so that several cores draw and compress at once; the last range runs to the end
+    // of the document. Five of eight cores drawing and three compressing kept both sides busy.
     const int cores = std::max(1, QThread::idealThreadCount());
     const int pages = cores > 1 ? pdfPageCount(pdf) : 0;
-    const int ranges = pages > 0 ? std::clamp(cores / 2, 1, (pages + 1) / 2) : 1;
+    const int ranges = std::clamp(cores * 5 / 8, 1, std::max(1, pages / 2));
     const QDeadlineTimer deadline(ToolTimeoutMs);
     TiffPtr out(TIFFOpen(QFile::encodeName(target).constData(), "w"));
     if (!out) {
