@@ -14,19 +14,16 @@ of the GET. Every request is appended to <folder>/requests.jsonl (method, path, 
 authorization, gdata-version, and for HEAD the size the client should learn from it).
 """
 
-import argparse
 import html
 import json
 import os
 import re
-import ssl
 import sys
-import threading
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, quote, unquote, urlsplit
 from xml.sax.saxutils import quoteattr
 
-lock = threading.Lock()
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import https_peer  # noqa: E402
 
 FEED_HEAD = ("<?xml version='1.0' encoding='UTF-8'?>\n"
              "<feed xmlns='http://www.w3.org/2005/Atom' xmlns:openSearch='http://a9.com/-/spec/opensearch/1.1/'"
@@ -44,19 +41,10 @@ def membership_of(entry, group_id):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("folder")
-    parser.add_argument("--cert", required=True)
-    parser.add_argument("--key", required=True)
-    args = parser.parse_args()
+    args = https_peer.arguments()
     folder = args.folder
 
-    class Handler(BaseHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
-
-        def log_message(self, *_):
-            pass
-
+    class Handler(https_peer.Handler):
         def page(self):
             with open(os.path.join(folder, "feed.json"), encoding="utf-8") as f:
                 feed = json.load(f)
@@ -107,9 +95,7 @@ def main():
             if head_only:
                 lines = [f"HTTP/1.1 {status} {reason}"] + [f"{k}: {v}" for k, v in headers if k != "Content-Length"]
                 record["expected_length"] = len(data) + sum(len(line) + 2 for line in lines)
-            with lock:
-                with open(os.path.join(folder, "requests.jsonl"), "a", encoding="utf-8") as f:
-                    f.write(json.dumps(record) + "\n")
+            https_peer.append_line(os.path.join(folder, "requests.jsonl"), record)
             self.send_response_only(status, reason)
             for name, value in headers:
                 self.send_header(name, value)
@@ -123,16 +109,7 @@ def main():
         def do_HEAD(self):
             self.answer(True)
 
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(args.cert, args.key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    print("PORT", server.server_address[1], flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    sys.exit(0)
+    https_peer.serve(Handler, args.cert, args.key)
 
 
 if __name__ == "__main__":
