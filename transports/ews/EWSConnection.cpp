@@ -1,5 +1,6 @@
 #include "transports/ews/EWSConnection.h"
 
+#include "transports/core/TrustedCertificates.h"
 #include "transports/ews/EWSHttpError.h"
 #include "transports/ews/EWSXml.h"
 #include "transports/oauth/OAuthConnectThread.h"
@@ -88,15 +89,13 @@ QString TEWSConnection::GetData(const QByteArray &sXmlMsg)
         QMutexLocker lock(&m_configMutex);
         caFile = m_caFile;
     }
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setProtocol(QSsl::TlsV1_2OrLater);
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    QList<QSslCertificate> authorities;
     if (!caFile.isEmpty()) {
-        const QList<QSslCertificate> authorities = QSslCertificate::fromPath(caFile, QSsl::Pem);
+        authorities = QSslCertificate::fromPath(caFile, QSsl::Pem);
         if (authorities.isEmpty())
             throw EEWSHttpError(QStringLiteral("The CA file \"%1\" holds no certificate (%2)").arg(caFile, fURL));
-        tls.setCaCertificates(authorities);
     }
+    const QSslConfiguration tls = TTrustedCertificates::HttpsConfiguration(authorities);
 
     QNetworkAccessManager manager;
     bool proxyPortOk = false;

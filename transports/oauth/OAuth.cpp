@@ -1,10 +1,11 @@
 #include "transports/oauth/OAuth.h"
 
+#include "transports/core/TrustedCertificates.h"
+
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -20,25 +21,14 @@ const QString TOAuth::DefaultRedirectUri = QStringLiteral("http://127.0.0.1:3400
 
 namespace {
 
-QMutex trustMutex;
-QList<QSslCertificate> trustedCertificates;
+TTrustedCertificates trust;
 
 } // namespace
 
 TOAuth::TOAuth() = default;
 TOAuth::~TOAuth() = default;
 
-void TOAuth::SetTrustedCaCertificates(const QList<QSslCertificate> &certificates)
-{
-    QMutexLocker lock(&trustMutex);
-    trustedCertificates = certificates;
-}
-
-QList<QSslCertificate> TOAuth::TrustedCaCertificates()
-{
-    QMutexLocker lock(&trustMutex);
-    return trustedCertificates;
-}
+void TOAuth::SetTrustedCaCertificates(const QList<QSslCertificate> &certificates) { trust.Set(certificates); }
 
 namespace {
 
@@ -130,13 +120,7 @@ QByteArray TOAuth::Request(const QByteArray &verb, const QString &url, const QSt
     }
 
     QNetworkRequest request{QUrl(url)};
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setProtocol(QSsl::TlsV1_2OrLater);
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    const QList<QSslCertificate> trusted = TrustedCaCertificates();
-    if (!trusted.isEmpty())
-        tls.setCaCertificates(trusted);
-    request.setSslConfiguration(tls);
+    request.setSslConfiguration(trust.HttpsConfiguration());
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setTransferTimeout(ReadTimeoutMs);
     // No token yet means no Authorization header at all.

@@ -47,7 +47,6 @@ public:
 
     // With a non-empty list, only these CAs are trusted (the tests' CA); else the system's.
     static void SetTrustedCaCertificates(const QList<QSslCertificate> &certificates);
-    static QList<QSslCertificate> TrustedCaCertificates();
 
     QString ClientID;
     QString RedirectUri = DefaultRedirectUri;

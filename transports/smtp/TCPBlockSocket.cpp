@@ -1,8 +1,9 @@
 #include "transports/smtp/TCPBlockSocket.h"
 
+#include "transports/core/TrustedCertificates.h"
+
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QMutex>
 #include <QSslConfiguration>
 #include <QSslSocket>
 
@@ -10,8 +11,7 @@
 
 namespace {
 
-QMutex trustMutex;
-QList<QSslCertificate> trustedCertificates;
+TTrustedCertificates trust;
 
 // Port text to its number; service names such as "smtp" are allowed.
 quint16 portNumber(const QString &port)
@@ -50,17 +50,7 @@ TTCPBlockSocket::TTCPBlockSocket() = default;
 
 TTCPBlockSocket::~TTCPBlockSocket() { CloseSocket(); }
 
-void TTCPBlockSocket::SetTrustedCaCertificates(const QList<QSslCertificate> &certificates)
-{
-    QMutexLocker lock(&trustMutex);
-    trustedCertificates = certificates;
-}
-
-QList<QSslCertificate> TTCPBlockSocket::TrustedCaCertificates()
-{
-    QMutexLocker lock(&trustMutex);
-    return trustedCertificates;
-}
+void TTCPBlockSocket::SetTrustedCaCertificates(const QList<QSslCertificate> &certificates) { trust.Set(certificates); }
 
 void TTCPBlockSocket::SetError(int code, const QString &text)
 {
@@ -113,7 +103,7 @@ bool TTCPBlockSocket::SSLDoConnect()
     if (!m_socket)
         return false;
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    const QList<QSslCertificate> trusted = TrustedCaCertificates();
+    const QList<QSslCertificate> trusted = trust.Get();
     if (!trusted.isEmpty())
         config.setCaCertificates(trusted);
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);

@@ -41,7 +41,6 @@ public:
 
     // Certificates trusted for TLS instead of the system's; empty means the system CAs.
     static void SetTrustedCaCertificates(const QList<QSslCertificate> &certificates);
-    static QList<QSslCertificate> TrustedCaCertificates();
 
     // Connects to the target, through the tunnel when FHTTPTunnelIP is set.
     bool Connect(const QString &host, const QString &port);

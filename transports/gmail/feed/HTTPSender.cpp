@@ -1,5 +1,7 @@
 #include "transports/gmail/feed/HTTPSender.h"
 
+#include "transports/core/TrustedCertificates.h"
+
 #include <QEventLoop>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -15,7 +17,7 @@ namespace {
 
 QMutex settingsMutex;
 THTTPSender::TProxySettings proxySettings;
-QList<QSslCertificate> trustedCertificates;
+TTrustedCertificates trust;
 
 bool blank(const QString &text) { return text.trimmed().isEmpty(); }
 
@@ -33,17 +35,7 @@ THTTPSender::TProxySettings THTTPSender::ProxySettings()
     return proxySettings;
 }
 
-void THTTPSender::SetTrustedCaCertificates(const QList<QSslCertificate> &certificates)
-{
-    QMutexLocker lock(&settingsMutex);
-    trustedCertificates = certificates;
-}
-
-QList<QSslCertificate> THTTPSender::TrustedCaCertificates()
-{
-    QMutexLocker lock(&settingsMutex);
-    return trustedCertificates;
-}
+void THTTPSender::SetTrustedCaCertificates(const QList<QSslCertificate> &certificates) { trust.Set(certificates); }
 
 THTTPSender::THTTPSender(const QString &method, const QString &authKey, const QString &url, const QString &apiVersion)
     : Method(method), URL(url), AuthKey(authKey), ApiVersion(apiVersion), m_proxy(ProxySettings())
@@ -83,13 +75,7 @@ THTTPSender::Answer THTTPSender::Perform(const QByteArray &verb, const QString &
     }
 
     QNetworkRequest request{QUrl(url)};
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setProtocol(QSsl::TlsV1_2OrLater);
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    const QList<QSslCertificate> trusted = TrustedCaCertificates();
-    if (!trusted.isEmpty())
-        tls.setCaCertificates(trusted);
-    request.setSslConfiguration(tls);
+    request.setSslConfiguration(trust.HttpsConfiguration());
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // The token goes only where the request was addressed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
