@@ -1,12 +1,6 @@
-#include "client/gui/compose/FaxForm.h"
-#include "commons_clients/settings/Settings.h"
 #include "documents/rtf/RtfReader.h"
-#include "tests/client/common/ComposeFakes.h"
-#include "tests/client/common/EnglishTexts.h"
-#include "tests/common/FakeDialogPresenter.h"
-#include "tests/common/SmtpPeerFixture.h"
+#include "tests/client/e2e/ComposeSmtpFixture.h"
 #include "tests/common/TestSupport.h"
-#include "transports/smtp/SMTPTransport.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -20,35 +14,15 @@
 
 // The body typed in either body editor reaches the mail sent through a real SMTP server: inside
 // the fax order text (plain style) or as the attached RTF document the order names (rich style).
-class ComposeBodyStyleTest : public SmtpPeerFixture, public ::testing::WithParamInterface<int>
+class ComposeBodyStyleTest : public ComposeSmtpFixture, public ::testing::WithParamInterface<int>
 {
-protected:
-    void SetUp() override
-    {
-        SmtpPeerFixture::SetUp();
-        ASSERT_TRUE(LoadEnglishTexts());
-        storePlainSmtpAccount("<TO>@fax.example.test");
-        host.workFolder = m_sandbox->path("work");
-    }
-
-    qvtest::FakeDialogPresenter presenter;
-    qvtest::FakeComposeHost host;
 };
 
 TEST_P(ComposeBodyStyleTest, TypedBodyReachesTheMail)
 {
     const int style = GetParam();
     SetFaxBodyTextStyle(style);
-    startPeer({});
-    SetSMTPPort(QString::number(port()));
-    TScopedDialogPresenter scope(&presenter);
-    TSMTPTransport transport;
-
-    QPointer<TFaxForm> form = new TFaxForm(host);
-    form->NewFax(&transport, false, false);
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_NO_FATAL_FAILURE(openNewFax());
     auto *recipients = form->findChild<QLineEdit *>("txtFaxNr");
     recipients->setFocus();
     QTest::keyClicks(recipients, "030 123");

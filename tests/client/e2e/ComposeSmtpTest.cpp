@@ -1,10 +1,4 @@
-#include "client/gui/compose/FaxForm.h"
-#include "commons_clients/settings/Settings.h"
-#include "tests/client/common/ComposeFakes.h"
-#include "tests/client/common/EnglishTexts.h"
-#include "tests/common/FakeDialogPresenter.h"
-#include "tests/common/SmtpPeerFixture.h"
-#include "transports/smtp/SMTPTransport.h"
+#include "tests/client/e2e/ComposeSmtpFixture.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -12,33 +6,11 @@
 #include <QTest>
 
 // A fax composed in the window travels through the SMTP transport to a real SMTP server.
-class ComposeSmtpTest : public SmtpPeerFixture
-{
-protected:
-    void SetUp() override
-    {
-        SmtpPeerFixture::SetUp();
-        ASSERT_TRUE(LoadEnglishTexts());
-        storePlainSmtpAccount("<TO>@fax.example.test");
-        host.workFolder = m_sandbox->path("work");
-    }
-
-    qvtest::FakeDialogPresenter presenter;
-    qvtest::FakeComposeHost host;
-};
+using ComposeSmtpTest = ComposeSmtpFixture;
 
 TEST_F(ComposeSmtpTest, ComposedFaxReachesTheServer)
 {
-    startPeer({});
-    SetSMTPPort(QString::number(port()));
-    TScopedDialogPresenter scope(&presenter);
-    TSMTPTransport transport;
-
-    QPointer<TFaxForm> form = new TFaxForm(host);
-    form->NewFax(&transport, false, false);
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_NO_FATAL_FAILURE(openNewFax());
     auto *recipients = form->findChild<QLineEdit *>("txtFaxNr");
     recipients->setFocus();
     for (const char *entry : {"030 123", "040 456"}) {
