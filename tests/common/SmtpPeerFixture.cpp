@@ -92,3 +92,13 @@ void SmtpPeerFixture::storePlainSmtpAccount(const QString &faxServer)
     SetProxyEnabled(false);
     SetFaxserver(faxServer);
 }
+
+void SmtpPeerFixture::startPeerForClient(const QString &faxServer)
+{
+    startPeer({});
+    SetAccountType(3);
+    storePlainSmtpAccount(faxServer);
+    SetSMTPPort(QString::number(port()));
+    SetSplash(false);
+    SetAutostart(false);
+}

@@ -34,12 +34,7 @@ protected:
     void SetUp() override
     {
         SmtpPeerFixture::SetUp();
-        startPeer({});
-        SetAccountType(3);
-        storePlainSmtpAccount("<TO>@fax.example");
-        SetSMTPPort(QString::number(port()));
-        SetSplash(false);
-        SetAutostart(false);
+        startPeerForClient("<TO>@fax.example");
         m_boxes = m_sandbox->path("boxes");
         QDir().mkpath(m_boxes);
         m_sandbox->setEnv("QUORVANE_TEST_BOXES", m_boxes);

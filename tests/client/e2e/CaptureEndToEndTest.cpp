@@ -32,12 +32,7 @@ protected:
     {
         SmtpPeerFixture::SetUp();
         ASSERT_TRUE(LoadEnglishTexts());
-        startPeer({});
-        SetAccountType(3);
-        storePlainSmtpAccount("<TO>@fax.example");
-        SetSMTPPort(QString::number(port()));
-        SetSplash(false);
-        SetAutostart(false);
+        startPeerForClient("<TO>@fax.example");
         SetNewFaxOption(1);
 
         TClientControllerServices services = DefaultClientControllerServices();

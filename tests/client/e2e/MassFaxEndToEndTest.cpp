@@ -28,12 +28,7 @@ protected:
     void SetUp() override
     {
         SmtpPeerFixture::SetUp();
-        startPeer({});
-        SetAccountType(3);
-        storePlainSmtpAccount("<TO>@fax.example");
-        SetSMTPPort(QString::number(port()));
-        SetSplash(false);
-        SetAutostart(false);
+        startPeerForClient("<TO>@fax.example");
 
         TClientControllerServices services = DefaultClientControllerServices();
         services.Dialogs = dialogs;
