@@ -1,36 +1,14 @@
 #include "transports/addressbooks/ContactsStorage.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-void settle(int ms = 100)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 TAddressBookEntryPtr contact(const QString &name, const QString &revision = "1")
 {
@@ -149,8 +127,8 @@ TEST_F(ContactsStorageTest, ProgressSequenceForTwoBooksAndOneWithoutFieldNames)
     m_storage->SetAddressBooksList({"Alpha", " Broken ", "Beta"});
     m_storage->StartLoadAddressBooksEntries(false, 60000);
     EXPECT_TRUE(m_events.isEmpty()); // posted, not sent
-    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
-    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(); }, 10000));
+    QTest::qWait(100);
     EXPECT_EQ(m_events.join(' ').toStdString(),
               ":0 Alpha:0 Alpha:0 Alpha:50 Alpha:100 Broken:0 Beta:0 Beta:0 Beta:50 Beta:100 :150");
     EXPECT_TRUE(m_storage->IsReady());
@@ -173,7 +151,7 @@ TEST_F(ContactsStorageTest, CacheForAllLoadsTheSelectionThenTheOtherBooksOnceAnd
     m_provider.allBooks = {"beta", "Gamma", "Alpha"};
     m_storage->SetAddressBooksList({"Alpha", "Beta"});
     m_storage->StartLoadAddressBooksEntries(true, 900000);
-    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(); }, 10000));
     EXPECT_EQ(m_provider.calls().filter("fields"), QStringList({"fields Alpha", "fields Beta", "fields Gamma"}));
     EXPECT_TRUE(m_storage->IsRefreshArmed());
     EXPECT_EQ(m_storage->RefreshDelayMs(), 901000);
@@ -188,7 +166,7 @@ TEST_F(ContactsStorageTest, WithoutCacheForAllUnselectedTablesAreDropped)
     m_storage->SetAddressBooksList({"Alpha", "Other book"});
     m_provider.books["Other book"] = {};
     m_storage->StartLoadAddressBooksEntries(false, 60000);
-    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(); }, 10000));
     QStringList tables;
     m_storage->CacheDB().GetListOfTables(tables);
     EXPECT_FALSE(tables.contains("Old"));
@@ -200,7 +178,7 @@ TEST_F(ContactsStorageTest, EmptySelectionEndsAtOnce)
 {
     m_storage->SetAddressBooksList({});
     m_storage->StartLoadAddressBooksEntries(false, 60000);
-    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(); }, 10000));
     EXPECT_EQ(m_events, QStringList({":0", ":150"}));
 }
 
@@ -209,10 +187,10 @@ TEST_F(ContactsStorageTest, StoppingMidLoadJoinsTheLoaderAndSendsNoEnd)
     m_provider.hold = true;
     m_storage->SetAddressBooksList({"Alpha", "Beta"});
     m_storage->StartLoadAddressBooksEntries(true, 60000);
-    ASSERT_TRUE(waitFor([&] { return m_provider.entered.load(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_provider.entered.load(); }, 10000));
     m_storage->StopThreads();
     EXPECT_FALSE(m_storage->TerminatedGetAddressBooksEntries());
-    settle(300);
+    QTest::qWait(300);
     EXPECT_FALSE(loadEnded());
     EXPECT_FALSE(m_storage->IsReady());
     EXPECT_FALSE(m_storage->IsRefreshArmed());
@@ -224,9 +202,9 @@ TEST_F(ContactsStorageTest, DestroyingMidLoadIsClean)
     m_provider.hold = true;
     m_storage->SetAddressBooksList({"Alpha"});
     m_storage->StartLoadAddressBooksEntries(true, 60000);
-    ASSERT_TRUE(waitFor([&] { return m_provider.entered.load(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_provider.entered.load(); }, 10000));
     m_storage.reset();
-    settle();
+    QTest::qWait(100);
     EXPECT_FALSE(loadEnded());
 }
 
@@ -235,13 +213,13 @@ TEST_F(ContactsStorageTest, ANewLoadEndsTheRunningOneAndOnlyItsEventsArrive)
     m_provider.hold = true;
     m_storage->SetAddressBooksList({"Alpha"});
     m_storage->StartLoadAddressBooksEntries(false, 60000);
-    ASSERT_TRUE(waitFor([&] { return m_provider.entered.load(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_provider.entered.load(); }, 10000));
     m_provider.hold = false;
     m_events.clear();
     m_storage->SetAddressBooksList({"Beta"});
     m_storage->StartLoadAddressBooksEntries(false, 60000);
-    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
-    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(); }, 10000));
+    QTest::qWait(100);
     EXPECT_EQ(m_events.join(' ').toStdString(), ":0 Beta:0 Beta:0 Beta:50 Beta:100 :150");
 }
 
@@ -252,7 +230,7 @@ TEST_F(ContactsStorageTest, ChangedIntervalRefreshesWithCacheForAll)
     m_storage->ChangeCacheInterval(0);
     ASSERT_TRUE(m_storage->IsRefreshArmed());
     EXPECT_EQ(m_storage->RefreshDelayMs(), 1000);
-    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(); }, 10000));
     EXPECT_TRUE(m_storage->CacheDB().IsAddressBookTableExists("Gamma"));
     EXPECT_TRUE(m_storage->IsRefreshArmed());
 }
@@ -276,12 +254,12 @@ TEST_F(ContactsStorageTest, GroupWisePersonalBookIsUpdatedInPlace)
     m_storage->SetConnectionType(GWConnection);
     m_storage->SetAddressBooksList({"Alpha"});
     m_storage->StartLoadAddressBooksEntries(false, 60000);
-    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(); }, 10000));
 
     m_provider.books["Alpha"] = {contact("Albert", "1"), contact("Alma", "2"), contact("Anton", "1")};
     m_events.clear();
     m_storage->StartLoadAddressBooksEntries(false, 60000);
-    ASSERT_TRUE(waitFor([&] { return loadEnded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(); }, 10000));
     const QStringList calls = m_provider.calls();
     EXPECT_TRUE(calls.contains(QStringLiteral("entries Alpha %1").arg(rtCacheCheck)));
     EXPECT_TRUE(calls.contains("by list Alpha: Alma,Anton")) << calls.join("\n").toStdString();

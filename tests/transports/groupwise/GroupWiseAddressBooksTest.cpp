@@ -5,7 +5,7 @@
 #include "transports/groupwise/ThreadGetAddressBookEntries.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 
 #include <functional>
@@ -325,19 +325,6 @@ TEST_F(GroupWiseAddressBooksTest, FindFaxnumber)
     EXPECT_FALSE(transport->FindFaxnumber("carla@example.org", faxNumber, error));
 }
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 TEST_F(GroupWiseAddressBooksTest, CacheReloadRewritesOnlyTheEntryWhoseRevisionChanged)
 {
     TContactsStorage storage(sandbox.path("AddressBooksCache.db3"));
@@ -381,7 +368,7 @@ TEST_F(GroupWiseAddressBooksTest, CacheReloadRewritesOnlyTheEntryWhoseRevisionCh
     };
 
     storage.StartLoadAddressBooksEntries(false, 60000);
-    ASSERT_TRUE(waitFor([&] { return events.contains(":150"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.contains(":150"); }, 20000));
     EXPECT_EQ(cached(), QStringList({"Anna Lind +49 1 r4", "Bert +49 2 r1", "Team  r1", "Zed +49 26 r1"}));
     EXPECT_TRUE(events.contains(kPersonal + ":100"));
 
@@ -397,7 +384,7 @@ TEST_F(GroupWiseAddressBooksTest, CacheReloadRewritesOnlyTheEntryWhoseRevisionCh
 
     events.clear();
     storage.StartLoadAddressBooksEntries(false, 60000);
-    ASSERT_TRUE(waitFor([&] { return events.contains(":150"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.contains(":150"); }, 20000));
     EXPECT_EQ(cached(), QStringList({"Anna Lind +49 1 r4", "Bert +49 200 r2", "Team  r1", "Zed +49 26 r1"}));
     const QList<TGWFilter> searched = sim->Filters().mid(filters);
     EXPECT_EQ(searched, QList<TGWFilter>({TGWFilter::Name("Bert")}));
@@ -406,7 +393,7 @@ TEST_F(GroupWiseAddressBooksTest, CacheReloadRewritesOnlyTheEntryWhoseRevisionCh
     sim->SetLoginFails(true);
     events.clear();
     storage.StartLoadAddressBooksEntries(false, 60000);
-    ASSERT_TRUE(waitFor([&] { return events.contains(":150"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.contains(":150"); }, 20000));
     EXPECT_EQ(cached(), QStringList({"Anna Lind +49 1 r4", "Bert +49 200 r2", "Team  r1", "Zed +49 26 r1"}));
     storage.StopThreads();
 }
