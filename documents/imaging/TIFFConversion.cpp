@@ -19,10 +19,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <tiffio.h>
 #include <vector>
@@ -107,8 +106,25 @@ struct TCompressedPage
     QByteArray g4; // empty: the page goes the general way
     int width = 0;
     int height = 0;
-    bool done = false;
 };
+
+// Runs work(index) for every index below count on as many threads as there are cores, at most
+// one a page, this thread among them. The work must not throw.
+void sideBySide(int count, const std::function<void(int)> &work)
+{
+    std::atomic<int> next{0};
+    const auto run = [&] {
+        for (int index = next++; index < count; index = next++)
+            work(index);
+    };
+    const int workers = std::clamp(QThread::idealThreadCount(), 1, std::max(count, 1));
+    std::vector<std::thread> threads;
+    for (int w = 1; w < workers; ++w)
+        threads.emplace_back(run);
+    run();
+    for (std::thread &thread : threads)
+        thread.join();
+}
 
 QImage newMonoPage(int width, int height)
 {
@@ -261,16 +277,10 @@ int TTIFFConversion::ConvertFaxBMPToTIFF(const QStringList &bmpFiles, const QStr
                                          const QString &description)
 {
     TFaxTiffWriter writer(tiffFilename);
-    // Upright 24-bit pages are dithered and compressed side by side and written in order; the
-    // random kinds draw from one sequence, so their pages are done one after the other.
     const int count = int(bmpFiles.size());
     std::vector<TCompressedPage> pages(static_cast<size_t>(count));
-    std::mutex mutex;
-    std::condition_variable pageDone;
-    std::atomic<int> next{0};
-    std::atomic<bool> stop{false};
     const auto compress = [&](int index) {
-        TCompressedPage page;
+        TCompressedPage &page = pages[size_t(index)];
         try {
             QByteArray rows;
             if (ditheredBmpRows(bmpFiles.at(index), ditheringType, rows, page.width, page.height))
@@ -278,39 +288,16 @@ int TTIFFConversion::ConvertFaxBMPToTIFF(const QStringList &bmpFiles, const QStr
         } catch (const std::exception &) {
             page.g4.clear(); // out of memory: the general way reports it
         }
-        page.done = true;
-        const std::lock_guard lock(mutex);
-        pages[size_t(index)] = std::move(page);
-        pageDone.notify_all();
     };
-    const bool randomKind = ditheringType == 2 || ditheringType == 8;
-    const int workers = randomKind ? 0 : std::clamp(QThread::idealThreadCount(), 1, std::min(count, 8));
-    std::vector<std::thread> threads;
-    struct Join
-    {
-        std::vector<std::thread> &threads;
-        std::atomic<bool> &stop;
-        ~Join()
-        {
-            stop = true;
-            for (std::thread &thread : threads)
-                thread.join();
-        }
-    } join{threads, stop};
-    for (int w = 0; w < workers; ++w)
-        threads.emplace_back([&] {
-            for (int index = next++; index < count && !stop; index = next++)
-                compress(index);
-        });
+    // Upright 24-bit pages are dithered and compressed side by side, then written in order; the
+    // random kinds draw from one sequence, so their pages are done one after the other.
+    const bool oneByOne = ditheringType == 2 || ditheringType == 8;
+    if (!oneByOne)
+        sideBySide(count, compress);
     for (int index = 0; index < count; ++index) {
-        if (workers == 0)
+        if (oneByOne)
             compress(index);
-        TCompressedPage page;
-        {
-            std::unique_lock lock(mutex);
-            pageDone.wait(lock, [&] { return pages[size_t(index)].done; });
-            page = std::move(pages[size_t(index)]);
-        }
+        const TCompressedPage &page = pages[size_t(index)];
         if (!page.g4.isEmpty()) {
             writer.WriteRawG4Page(page.g4, page.width, page.height, xResolution, yResolution, software, description);
             continue;
@@ -491,34 +478,20 @@ int TTIFFConversion::ConvertTIFFJpegToBMPFiles(const QString &tiffFileName, QStr
     const QString folder = QFileInfo(tiffFileName).absolutePath();
     const auto pageName = [&](int index) { return QDir(folder).filePath(QString::number(index + 1) + ".bmp"); };
 
-    // Pages are decoded and written side by side, each worker with a reader of its own. A page
-    // that cannot be decoded or saved is left out; the pages around it stay.
+    // Pages are decoded and written side by side, each with a reader of its own. A page that
+    // cannot be decoded or saved is left out; the pages around it stay.
     std::vector<char> written(size_t(count), 0);
-    std::atomic<int> next{0};
-    const auto work = [&](TFaxTiffReader &reader) {
-        for (int index = next++; index < count; index = next++) {
-            try {
-                QImage page;
-                if (reader.SetPage(index) && reader.ReadColourPage(page) && TBitmapFile::Save(page, pageName(index)))
-                    written[size_t(index)] = 1;
-            } catch (const std::exception &) {
-                // Out of memory for this page: it is left out like an unreadable one.
-            }
+    sideBySide(count, [&](int index) {
+        try {
+            TFaxTiffReader reader;
+            QImage page;
+            if (reader.Open(tiffFileName) && reader.SetPage(index) && reader.ReadColourPage(page) &&
+                TBitmapFile::Save(page, pageName(index)))
+                written[size_t(index)] = 1;
+        } catch (const std::exception &) {
+            // Out of memory for this page: it is left out like an unreadable one.
         }
-    };
-    const int workers = std::clamp(QThread::idealThreadCount(), 1, std::min(count, 8));
-    std::vector<std::unique_ptr<TFaxTiffReader>> readers;
-    std::vector<std::thread> threads;
-    for (int w = 1; w < workers; ++w) {
-        auto reader = std::make_unique<TFaxTiffReader>();
-        if (!reader->Open(tiffFileName))
-            break;
-        threads.emplace_back(work, std::ref(*reader));
-        readers.push_back(std::move(reader));
-    }
-    work(first);
-    for (std::thread &thread : threads)
-        thread.join();
+    });
     for (int index = 0; index < count; ++index)
         if (written[size_t(index)])
             bmpFileList.append(pageName(index));
