@@ -1,0 +1,79 @@
+"""An SMTP server that never lets an exchange end, for the client's bounds.
+
+Prints "PORT <n>" once it listens on 127.0.0.1 (port 0 picks a free one). Modes:
+  slow       the greeting "220 ..." one byte every --interval seconds, then nothing more
+  endless    a greeting, then "250-" continuation lines without end as the answer to EHLO
+  hugeline   a greeting, then one line without a line end that never ends
+Every connection is served on a thread of its own until the client leaves.
+"""
+
+import argparse
+import socket
+import sys
+import threading
+import time
+
+
+def serve_slow(sock, args):
+    for byte in b"220 slow.peer.test ESMTP\r\n" * 1000:
+        sock.sendall(bytes([byte]))
+        time.sleep(args.interval)
+
+
+def read_line(sock):
+    data = b""
+    while b"\n" not in data:
+        chunk = sock.recv(4096)
+        if not chunk:
+            raise ConnectionError("client left")
+        data += chunk
+    return data
+
+
+def serve_endless(sock, args):
+    sock.sendall(b"220 endless.peer.test ESMTP\r\n")
+    read_line(sock)
+    line = b"250-" + b"x" * 1000 + b"\r\n"
+    block = line * 64
+    while True:
+        sock.sendall(block)
+
+
+def serve_hugeline(sock, args):
+    sock.sendall(b"220 huge.peer.test ESMTP\r\n")
+    read_line(sock)
+    block = b"250 " + b"y" * 65536
+    while True:
+        sock.sendall(block)
+
+
+MODES = {"slow": serve_slow, "endless": serve_endless, "hugeline": serve_hugeline}
+
+
+def handle(sock, args):
+    try:
+        MODES[args.mode](sock, args)
+    except OSError:
+        pass
+    finally:
+        sock.close()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("mode", choices=sorted(MODES))
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("--interval", type=float, default=2.0, help="seconds between bytes (slow)")
+    args = p.parse_args()
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", args.port))
+    server.listen(16)
+    print("PORT %d" % server.getsockname()[1], flush=True)
+    while True:
+        conn, _ = server.accept()
+        threading.Thread(target=handle, args=(conn, args), daemon=True).start()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
