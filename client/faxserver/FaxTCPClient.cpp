@@ -87,6 +87,8 @@ public:
     {
         qint64 received = 0;
         for (;;) {
+            if (m_exchange.hasExpired())
+                return Fail("receiving the reply", WaitFailure());
             const QByteArray data = m_socket.read(maxBytes - received + 1);
             received += data.size();
             Remember(data);

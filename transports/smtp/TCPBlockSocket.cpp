@@ -178,7 +178,7 @@ bool TTCPBlockSocket::Flush()
 QByteArray TTCPBlockSocket::RecvString(int timeoutMs, bool *ok)
 {
     *ok = false;
-    if (!m_socket)
+    if (!m_socket || DeadlinePassed())
         return {};
     while (!m_socket->canReadLine()) {
         // A line without its end is never gathered past the limit, however fast it comes.

@@ -1,6 +1,8 @@
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/PipeMessage.h"
+#include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "platform/ipc/LocalFrameClient.h"
 #include "platform/printing/CaptureChannel.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -326,13 +329,17 @@ TEST_F(HostileServerClientTest, PipeAnswersAndTheExchangeFailsWithinItsDeadline)
     {
         const char *name;
         const char *smtpMode; // empty: the real SMTP server
+        bool send;            // the login at start works, the send of a mass fax meets the mode
         const char *templateReply;
     } cases[] = {
-        {"slow SMTP server", "slow", ""},
-        {"SMTP reply without end", "endless", ""},
-        {"SMTP line without end", "hugeline", ""},
-        {"slow fax server", "", "GETTEMPLATEXML.trickle"},
-        {"fax-server reply without end", "", "GETTEMPLATEXML.flood"},
+        {"slow SMTP server", "slow", false, ""},
+        {"SMTP reply without end", "endless", false, ""},
+        {"SMTP line without end", "hugeline", false, ""},
+        {"slow SMTP server while sending", "slow", true, ""},
+        {"SMTP reply without end while sending", "endless", true, ""},
+        {"SMTP line without end while sending", "hugeline", true, ""},
+        {"slow fax server", "", false, "GETTEMPLATEXML.trickle"},
+        {"fax-server reply without end", "", false, "GETTEMPLATEXML.flood"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,7 +348,8 @@ TEST_F(HostileServerClientTest, PipeAnswersAndTheExchangeFailsWithinItsDeadline)
         qvtest::PeerProcess hostileSmtp;
         const bool smtp = *c.smtpMode != 0;
         if (smtp) {
-            ASSERT_TRUE(hostileSmtp.startPython("hostile_smtp_peer.py", {c.smtpMode, "--interval", "0.5"}));
+            ASSERT_TRUE(hostileSmtp.startPython(
+                "hostile_smtp_peer.py", {c.smtpMode, "--interval", "0.5", "--honest-first", c.send ? "1" : "0"}));
             SetSMTPPort(QString::number(hostileSmtp.port()));
             SetIsIP(false);
         } else {
@@ -358,15 +366,43 @@ TEST_F(HostileServerClientTest, PipeAnswersAndTheExchangeFailsWithinItsDeadline)
         ASSERT_TRUE(client.waitUntilListening());
         const QString pid = QString::number(client.process.processId());
         const qint64 startBytes = qvtest::ResponsivenessProbe::statusBytes("VmRSS:", pid);
-        QProcess newFax;
-        if (!smtp) {
+        QProcess request;
+        if (c.send) {
+            // A mass fax announced as the mail-merge add-in does, once the login at start worked.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [] {
+                    QByteArray reply;
+                    return TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("CheckStatus"), 1000,
+                                                      reply) &&
+                           pipeStatus(reply) == "StatusAnswer/Ready";
+                },
+                20000));
+            const QString work = GetWorkTempFolder();
+            TFaxEx job;
+            job.FaxNumbers = "0301234";
+            job.Subject = "Mass fax";
+            job.BodyText = "Dear customer";
+            job.Attachments = work + "merged-1.png";
+            QImage page(400, 300, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            ASSERT_TRUE(page.save(job.Attachments));
+            ASSERT_TRUE(job.SaveFaxExToFile(TFaxEx::JobFilePath(work)));
+            sinceStart.restart();
+            request.start(
+                qvtest::programPath("quorvane-send"),
+                {"--timeout", "60000", "message", "WM_QUORVANE_SEND_FAX_EX", "--wparam", "1", "--lparam", "1"});
+        } else if (!smtp) {
             ASSERT_TRUE(QTest::qWaitFor([] { return checkStatusMs() >= 0; }, 20000));
             sinceStart.restart();
-            newFax.start(qvtest::programPath("quorvane-send"), {"--timeout", "60000", "pipe", "NewFax"});
+            request.start(qvtest::programPath("quorvane-send"), {"--timeout", "60000", "pipe", "NewFax"});
         }
+        auto failed = [&] {
+            return QFile::exists(boxes + "/shown") ||
+                   (c.send && (request.state() == QProcess::NotRunning || request.waitForFinished(1)));
+        };
         qint64 slowest = 0;
         int unanswered = 0;
-        while (!QFile::exists(boxes + "/shown") && sinceStart.elapsed() < 30000) {
+        while (!failed() && sinceStart.elapsed() < 30000) {
             const qint64 ms = checkStatusMs();
             unanswered += ms < 0 ? 1 : 0;
             slowest = std::max(slowest, ms);
@@ -374,7 +410,10 @@ TEST_F(HostileServerClientTest, PipeAnswersAndTheExchangeFailsWithinItsDeadline)
         }
         const qint64 failedAfter = sinceStart.elapsed();
         const qint64 peakBytes = qvtest::ResponsivenessProbe::statusBytes("VmHWM:", pid);
-        ASSERT_TRUE(QFile::exists(boxes + "/shown"));
+        ASSERT_TRUE(failed());
+        if (c.send) {
+            EXPECT_EQ(request.readAllStandardOutput().trimmed(), "-1"); // not sent
+        }
         std::printf("[ figures  ] %s: failed after %lld ms, slowest CheckStatus %lld ms, client memory %lld MB "
                     "(peak), %lld MB at start\n",
                     c.name, failedAfter, slowest, peakBytes >> 20, startBytes >> 20);
@@ -390,8 +429,8 @@ TEST_F(HostileServerClientTest, PipeAnswersAndTheExchangeFailsWithinItsDeadline)
             EXPECT_TRUE(
                 QTest::qWaitFor([&] { return qvtest::readFile(boxes + "/windows").contains("FaxForm"); }, 20000));
         }
-        newFax.kill();
-        newFax.waitForFinished();
+        request.kill();
+        request.waitForFinished();
     }
 }
 

@@ -263,10 +263,6 @@ TEST_F(FaxTCPClientTest, FailuresAreLoggedWithTheServersLastLine)
 TEST_F(FaxTCPClientTest, HostileRepliesEndWithinTheirBounds)
 {
     const TFaxTCPClient::TTimeouts saved = TFaxTCPClient::Timeouts();
-    TFaxTCPClient::TTimeouts t;
-    t.IdleMs = 1500;
-    t.ReplyMs = 2500;
-    TFaxTCPClient::SetTimeouts(t);
     FakeFaxServer server(replies(), {"--trickle", "0.2"});
     ASSERT_TRUE(server.IsRunning());
     server.SetReply("GETTEMPLATEXML.trickle", "<DATAPACKET>");
@@ -275,30 +271,36 @@ TEST_F(FaxTCPClientTest, HostileRepliesEndWithinTheirBounds)
     ASSERT_TRUE(qvtest::writeFile(file("list.xml"), "previous list"));
     const QString at = QStringLiteral("fax server 127.0.0.1:%1 ").arg(server.Port());
     QString state;
+    // The deadline of the floods is long enough for the size cap to end them first.
     const struct
     {
         const char *name;
+        int replyMs;
         std::function<bool()> call;
         QString logged;
     } cases[] = {
-        {"one byte every 0.2 s",
+        {"one byte every 0.2 s", 2500,
          [&] { return TFaxTCPClient::GetTemplateListFromServer(file("list.xml"), server.Host(), server.Port()); },
          at + "receiving the reply failed: the exchange took longer than 2500 ms"},
-        {"a packet without end",
+        {"a packet without end", 60000,
          [&] { return TFaxTCPClient::GetExtensionsFromServer(file("list.xml"), server.Host(), server.Port()); },
          at + "receiving the reply failed: the reply is longer than 67108864 bytes"},
-        {"a text without end",
+        {"a text without end", 60000,
          [&] { return TFaxTCPClient::GetOrderStateFromServer(state, "M1", server.Host(), server.Port()); },
          at + "receiving the reply failed: the reply is longer than 1048576 bytes"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        TFaxTCPClient::TTimeouts t;
+        t.IdleMs = 1500;
+        t.ReplyMs = c.replyMs;
+        TFaxTCPClient::SetTimeouts(t);
         qvtest::LogCapture log("qv.client");
         qvtest::ResponsivenessProbe probe;
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(c.call());
-        EXPECT_LT(clock.elapsed(), t.ReplyMs + 1500);
+        EXPECT_LT(clock.elapsed(), c.replyMs + 1500);
         EXPECT_LT(probe.LongestPauseMs(), 1000);
         EXPECT_LT(probe.PeakGrowthBytes(), 200LL * 1024 * 1024);
         ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
