@@ -14,6 +14,9 @@
 class Command : public IGWExtensionCommand
 {
 public:
+    // What the last Execute came to; GroupWise itself is told nothing.
+    enum class TOutcome { NotRun, NotSent, NoCompletion, Completed };
+
     static std::shared_ptr<Command> CreateWithID(int id);
     ~Command() override;
 
@@ -29,6 +32,7 @@ public:
 
     int Id() const { return m_nCmd; }
     bool HasPipeClient() const { return m_channel != nullptr; }
+    TOutcome LastOutcome() const { return m_lastOutcome; }
 
     QString LongPrmt;
     QString ToolTp;
@@ -39,9 +43,11 @@ private:
     // The parameter elements of the word from the selected message; false when the word needs a
     // message and not exactly one is selected.
     bool messageParameters(const QString &word, TAddinPipeChannel::Parameters &parameters) const;
-    void send();
+    // True when the client took the document.
+    bool send();
 
     int m_nCmd;
     bool _blockAction = false;
+    TOutcome m_lastOutcome = TOutcome::NotRun;
     std::unique_ptr<TAddinPipeChannel> m_channel;
 };

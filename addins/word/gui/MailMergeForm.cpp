@@ -478,7 +478,7 @@ void TMailMergeForm::SendActionExecute()
         setHeader(refused, true);
         return;
     }
-    IMailMergeDataSource *source = WordApp.MailMergeDataSource();
+    const std::shared_ptr<IMailMergeDataSource> source = WordApp.MailMergeDataSource();
     const QString work = GetWorkTempFolder();
     if (!source || work.isEmpty())
         return;

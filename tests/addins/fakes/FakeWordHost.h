@@ -68,7 +68,7 @@ private:
     }
 };
 
-class FakeButton : public ICommandBarButton, public IConnectionPoint
+class FakeButton : public ICommandBarButton, public IConnectionPoint, public std::enable_shared_from_this<FakeButton>
 {
 public:
     explicit FakeButton(QString parameter) : tag(std::move(parameter)) {}
@@ -89,7 +89,7 @@ public:
     // What the host does when the user clicks: raise Click(Button, CancelDefault).
     void click()
     {
-        QVariant button = QVariant::fromValue(static_cast<ICommandBarButton *>(this));
+        QVariant button = QVariant::fromValue(std::shared_ptr<ICommandBarButton>(shared_from_this()));
         QVariant cancel = false;
         TDispParams params{{&cancel, &button}, {}};
         for (IEventDispatch *sink : std::as_const(sinks))
@@ -107,20 +107,20 @@ class FakeBar : public ICommandBar
 {
 public:
     int ControlCount() const override { return int(buttons.size()) + 10; }
-    ICommandBarButton *FindButtonByTag(const QString &tag) override
+    std::shared_ptr<ICommandBarButton> FindButtonByTag(const QString &tag) override
     {
         for (const auto &button : buttons)
             if (button->tag == tag && !button->deleted)
-                return button.get();
+                return button;
         return nullptr;
     }
-    ICommandBarButton *AddButton(const QString &tag, int before) override
+    std::shared_ptr<ICommandBarButton> AddButton(const QString &tag, int before) override
     {
         positions << before;
-        buttons.push_back(std::make_unique<FakeButton>(tag));
-        return buttons.back().get();
+        buttons.push_back(std::make_shared<FakeButton>(tag));
+        return buttons.back();
     }
-    std::vector<std::unique_ptr<FakeButton>> buttons;
+    std::vector<std::shared_ptr<FakeButton>> buttons;
     QList<int> positions;
 };
 
@@ -140,10 +140,13 @@ public:
             throw THostError("printer offline");
         printedOn << printer;
     }
-    IMailMergeDataSource *MailMergeDataSource() override { return hasSource ? &source : nullptr; }
-    ICommandBar *CommandBar(const QString &name) override
+    std::shared_ptr<IMailMergeDataSource> MailMergeDataSource() override
     {
-        return hasStandardBar && name == QLatin1String("Standard") ? &bar : nullptr;
+        return hasSource ? std::shared_ptr<IMailMergeDataSource>(sourceHandle) : nullptr;
+    }
+    std::shared_ptr<ICommandBar> CommandBar(const QString &name) override
+    {
+        return hasStandardBar && name == QLatin1String("Standard") ? std::shared_ptr<ICommandBar>(barHandle) : nullptr;
     }
 
     QString version = "16.0.0.0";
@@ -153,8 +156,10 @@ public:
     bool printFails = false;
     bool hasSource = true;
     bool hasStandardBar = true;
-    FakeDataSource source;
-    FakeBar bar;
+    std::shared_ptr<FakeDataSource> sourceHandle = std::make_shared<FakeDataSource>();
+    std::shared_ptr<FakeBar> barHandle = std::make_shared<FakeBar>();
+    FakeDataSource &source = *sourceHandle;
+    FakeBar &bar = *barHandle;
 };
 
 } // namespace addintest

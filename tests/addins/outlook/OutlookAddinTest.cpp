@@ -72,7 +72,8 @@ protected:
     FakePipe::Answerer answerer = clientAnswering("Ready");
     RecordingUi ui;
     FakeOutlookHost host;
-    FakeItem mail;
+    std::shared_ptr<FakeItem> mailHandle = std::make_shared<FakeItem>();
+    FakeItem &mail = *mailHandle;
 };
 
 } // namespace
@@ -104,7 +105,7 @@ TEST_F(OutlookAddinTest, ContextMenuButtonsByMessageClassAndSelection)
         mail.itemClass = c.itemClass;
         mail.messageClass = c.messageClass;
         mail.senderName = c.senderName;
-        host.selection.items.assign(size_t(c.selected), &mail);
+        host.selection.items.assign(size_t(c.selected), mailHandle);
         host.contextMenu.protections.clear();
         host.showContextMenu();
         EXPECT_EQ(host.contextMenu.captions(), c.captions);
@@ -117,7 +118,7 @@ TEST_F(OutlookAddinTest, ContextMenuButtonsByMessageClassAndSelection)
 TEST_F(OutlookAddinTest, ContextMenuKeepsItsProtectionWhenAddingFails)
 {
     auto addin = connect();
-    host.selection.items = {&mail};
+    host.selection.items = {mailHandle};
     host.contextMenu.addFails = true;
     host.showContextMenu();
     EXPECT_EQ(host.contextMenu.protection, 3);
@@ -129,7 +130,7 @@ TEST_F(OutlookAddinTest, ContextButtonsSendTheirCommandsWithTheItem)
 {
     auto addin = connect();
     mail.smtpAddress = "ann.smtp@example.test";
-    host.selection.items = {&mail};
+    host.selection.items = {mailHandle};
     for (const char *caption : {"Fax to Ann Example", "Send as fax"}) {
         host.showContextMenu();
         FakeButton *button = host.contextMenu.button(caption);
@@ -164,7 +165,7 @@ TEST_F(OutlookAddinTest, OpeningSentAndSavedFaxesGoesToTheClient)
         SCOPED_TRACE(c.messageClass);
         sent.clear();
         mail.messageClass = c.messageClass;
-        host.openInspector(&mail);
+        host.openInspector(mailHandle);
         EXPECT_EQ(mail.open(), c.cancelled);
         EXPECT_EQ(commands(), c.commands);
     }
@@ -205,7 +206,7 @@ TEST_F(OutlookAddinTest, OldHostsGetTheNewFaxButtonAndTheContextMenuOnUpdates)
     button->click();
     EXPECT_EQ(commands(), QStringList{"NewFax"});
 
-    host.selection.items = {&mail};
+    host.selection.items = {mailHandle};
     host.updateCommandBars();
     EXPECT_EQ(host.contextMenu.captions(), QStringList({"Fax to Ann Example", "Send as fax"}));
     EXPECT_TRUE(host.applicationEvents.sinks.isEmpty());
@@ -243,13 +244,13 @@ TEST_F(OutlookAddinTest, InertForOtherAccountTypes)
     SetAccountType(2);
     host.version = "16.0";
     auto connected = connect();
-    host.selection.items = {&mail};
+    host.selection.items = {mailHandle};
     host.showContextMenu();
     SetAccountType(3);
     host.contextMenu.button("Send as fax")->click();
     connected->NewFaxRibbonClick();
     mail.messageClass = "IPM.Note.QuorvaneMessageSaved";
-    host.openInspector(&mail);
+    host.openInspector(mailHandle);
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_TRUE(ui.waits.isEmpty());
 }
@@ -257,7 +258,7 @@ TEST_F(OutlookAddinTest, InertForOtherAccountTypes)
 TEST_F(OutlookAddinTest, EventsDuringACommandAreTurnedAway)
 {
     std::unique_ptr<TQuorvane_OutlookAddin_Class> addin;
-    host.selection.items = {&mail};
+    host.selection.items = {mailHandle};
     int nested = 0;
     // While the client works on the command, the host raises a context menu and another click.
     answerer = [&, inner = clientAnswering("Ready")](const TPipeDocument &request) {
