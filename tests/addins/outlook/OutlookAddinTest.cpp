@@ -259,12 +259,19 @@ TEST_F(OutlookAddinTest, EventsDuringACommandAreTurnedAway)
 {
     std::unique_ptr<TQuorvane_OutlookAddin_Class> addin;
     host.selection.items = {mailHandle};
+    auto saved = std::make_shared<FakeItem>();
+    saved->messageClass = "IPM.Note.QuorvaneMessageSaved";
+    saved->entryId = "SAVED-B";
     int nested = 0;
-    // While the client works on the command, the host raises a context menu and another click.
+    bool savedCancelled = true;
+    // While the client works on the command, the host raises a context menu, another click and
+    // the opening of a saved fax.
     answerer = [&, inner = clientAnswering("Ready")](const TPipeDocument &request) {
         if (request.Command() == "NewFax" && nested++ == 0) {
             host.showContextMenu();
             addin->NewFaxClick();
+            host.openInspector(saved);
+            savedCancelled = saved->open();
         }
         return inner(request);
     };
@@ -272,6 +279,60 @@ TEST_F(OutlookAddinTest, EventsDuringACommandAreTurnedAway)
     addin->NewFaxClick();
     EXPECT_EQ(commands(), QStringList{"NewFax"});
     EXPECT_TRUE(host.contextMenu.captions().isEmpty());
+    // The add-in could not serve the opening, so the host shows the saved fax itself.
+    EXPECT_FALSE(savedCancelled);
     host.showContextMenu();
     EXPECT_EQ(host.contextMenu.captions().size(), 2);
+}
+
+// A command on mail A; while it waits for the client, the user opens saved fax B and the host
+// lets go of A. The command still sends A's id, and B is shown by the host.
+TEST_F(OutlookAddinTest, CommandKeepsItsItemWhenAnotherOpensDuringTheWait)
+{
+    std::unique_ptr<TQuorvane_OutlookAddin_Class> addin;
+    auto itemA = std::make_shared<FakeItem>();
+    itemA->entryId = "MAIL-A";
+    std::weak_ptr<FakeItem> watchA = itemA;
+    auto itemB = std::make_shared<FakeItem>();
+    itemB->messageClass = "IPM.Note.QuorvaneMessageSaved";
+    itemB->entryId = "SAVED-B";
+    bool bCancelled = true;
+    int polls = 0;
+    answerer = [&, inner = clientAnswering("Ready")](const TPipeDocument &request) {
+        if (request.Command() == "CheckStatus" && polls++ == 0) {
+            host.openInspector(itemB);
+            bCancelled = itemB->open();
+            host.selection.items.clear();
+            itemA.reset();
+        }
+        return inner(request);
+    };
+    addin = connect();
+    host.selection.items = {itemA};
+    host.showContextMenu();
+    FakeButton *sendAsFax = host.contextMenu.button("Send as fax");
+    ASSERT_NE(sendAsFax, nullptr);
+    sendAsFax->click();
+    EXPECT_EQ(commands(), QStringList{"SendAsFax:MAIL-A"});
+    EXPECT_FALSE(bCancelled);
+    host.closeContextMenu();
+    addin->OnDisconnection();
+    // Nothing keeps A once the add-in has let go.
+    EXPECT_TRUE(watchA.expired());
+}
+
+// A command whose client cannot start: the completion of the command before must not end its
+// wait at once.
+TEST_F(OutlookAddinTest, CompletionOfAnEarlierCommandDoesNotEndTheNextWait)
+{
+    auto addin = connect();
+    addin->NewFaxClick();
+    ASSERT_EQ(commands(), QStringList{"NewFax"});
+    processes.ownRunning = false;
+    processes.startWorks = false;
+    const qint64 before = clock.now;
+    addin->NewFaxClick();
+    EXPECT_EQ(commands(), QStringList{"NewFax"});
+    EXPECT_EQ(clock.now - before, TAddinPipeChannel::kResponseLimitMs);
+    EXPECT_EQ(ui.closed, 2);
 }
