@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +48,8 @@ public:
     QString FieldValue(int index) const override { return records.value(active - 1).value(index - 1); }
     void MergeActiveRecordTo(const QString &fileName) override
     {
+        if (onMerge)
+            onMerge(active);
         qvtest::writeFile(fileName, "merged record " + QByteArray::number(active));
         merged << fileName;
     }
@@ -57,6 +61,8 @@ public:
     std::optional<int> reportedCount;
     int active = 0;
     QStringList merged;
+    // Called before each record is merged (the host may fail there by throwing THostError).
+    std::function<void(int record)> onMerge;
 
 private:
     int nextIncluded(int after) const
