@@ -12,6 +12,9 @@
 #include <functional>
 #include <memory>
 
+// What one user action of an owner came to; the host is told nothing, the simulators tell it.
+enum class TCommandOutcome { NotRun, NotSent, NoCompletion, Completed };
+
 // How an owner of a channel waits and which running test it uses.
 struct TPipeChannelTiming
 {

@@ -108,7 +108,7 @@ void Command::Execute()
     if (!groupWiseAccount() || _blockAction)
         return;
     _blockAction = true;
-    m_lastOutcome = TOutcome::NotSent;
+    m_lastOutcome = TCommandOutcome::NotSent;
     const std::shared_ptr<IExtensionUi> ui = Extension().ui;
     bool sent = false;
     try {
@@ -120,7 +120,7 @@ void Command::Execute()
     }
     const bool completed = m_channel && m_channel->WaitForResponse();
     if (sent)
-        m_lastOutcome = completed ? TOutcome::Completed : TOutcome::NoCompletion;
+        m_lastOutcome = completed ? TCommandOutcome::Completed : TCommandOutcome::NoCompletion;
     if (ui)
         ui->CloseWaitWindow();
     _blockAction = false;

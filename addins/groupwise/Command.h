@@ -14,9 +14,6 @@
 class Command : public IGWExtensionCommand
 {
 public:
-    // What the last Execute came to; GroupWise itself is told nothing.
-    enum class TOutcome { NotRun, NotSent, NoCompletion, Completed };
-
     static std::shared_ptr<Command> CreateWithID(int id);
     ~Command() override;
 
@@ -32,7 +29,7 @@ public:
 
     int Id() const { return m_nCmd; }
     bool HasPipeClient() const { return m_channel != nullptr; }
-    TOutcome LastOutcome() const { return m_lastOutcome; }
+    TCommandOutcome LastOutcome() const { return m_lastOutcome; }
 
     QString LongPrmt;
     QString ToolTp;
@@ -48,6 +45,6 @@ private:
 
     int m_nCmd;
     bool _blockAction = false;
-    TOutcome m_lastOutcome = TOutcome::NotRun;
+    TCommandOutcome m_lastOutcome = TCommandOutcome::NotRun;
     std::unique_ptr<TAddinPipeChannel> m_channel;
 };

@@ -362,14 +362,16 @@ void TQuorvane_OutlookAddin_Class::runCommand(const QString &word)
             out = {{word + QStringLiteral("_MessageID"), item->EntryID()}};
         return true;
     };
+    m_lastOutcome = TCommandOutcome::NotSent;
+    bool sent = false;
     try {
         m_ui.ShowWaitWindow(GetLanguageText(kTextPleaseWait));
-        if (m_channel)
-            m_channel->SendPipeCommand(word, true, parameters);
+        sent = m_channel && m_channel->SendPipeCommand(word, true, parameters);
     } catch (const std::exception &) {
     }
-    if (m_channel)
-        m_channel->WaitForResponse();
+    const bool completed = m_channel && m_channel->WaitForResponse();
+    if (sent)
+        m_lastOutcome = completed ? TCommandOutcome::Completed : TCommandOutcome::NoCompletion;
     m_ui.CloseWaitWindow();
     _blockAction = false;
 }

@@ -68,6 +68,7 @@ public:
     bool IsOldOutlook() const { return _isoldOutlook; }
     std::shared_ptr<IOutlookItem> CurrentMailItem() const { return _currentMailItem; }
     bool HasPipeClient() const { return m_channel != nullptr; }
+    TCommandOutcome LastOutcome() const { return m_lastOutcome; }
 
 private:
     void LoadAddinLanguage();
@@ -108,6 +109,7 @@ private:
     std::shared_ptr<IOutlookItem> _currentMailItem;
     std::unique_ptr<TAddinPipeChannel> m_channel;
     bool _blockAction = false;
+    TCommandOutcome m_lastOutcome = TCommandOutcome::NotRun;
     bool _langError = false;
     bool _isoldOutlook = false;
 };

@@ -178,10 +178,10 @@ int openMessage(C3POServer &server, OneMessage &message, const QString &objectCl
         std::fflush(stdout);
         command->Execute();
         switch (command->LastOutcome()) {
-        case Command::TOutcome::Completed:
+        case TCommandOutcome::Completed:
             result = Completed;
             break;
-        case Command::TOutcome::NoCompletion:
+        case TCommandOutcome::NoCompletion:
             result = NoCompletion;
             reason = QStringLiteral("the client did not report the command complete");
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/office/CommandBar.h"
+#include "platform/office/EventSource.h"
 #include "platform/office/MailMergeDataSource.h"
 #include "platform/office/WordHost.h"
 #include "tests/common/TestSupport.h"
@@ -74,17 +75,11 @@ private:
     }
 };
 
-class FakeButton : public ICommandBarButton, public IConnectionPoint, public std::enable_shared_from_this<FakeButton>
+class FakeButton : public ICommandBarButton, public TEventSource, public std::enable_shared_from_this<FakeButton>
 {
 public:
     explicit FakeButton(QString parameter) : tag(std::move(parameter)) {}
-    IConnectionPoint *FindConnectionPoint(const QUuid &) override { return this; }
-    quint32 Advise(IEventDispatch *sink) override
-    {
-        sinks.insert(++next, sink);
-        return next;
-    }
-    void Unadvise(quint32 cookie) override { sinks.remove(cookie); }
+    IConnectionPoint *FindConnectionPoint(const QUuid &id) override { return TEventSource::FindConnectionPoint(id); }
     QString Tag() const override { return tag; }
     void SetTag(const QString &value) override { tag = value; }
     void SetTooltipText(const QString &text) override { tooltip = text; }
@@ -93,20 +88,11 @@ public:
     void Delete() override { deleted = true; }
 
     // What the host does when the user clicks: raise Click(Button, CancelDefault).
-    void click()
-    {
-        QVariant button = QVariant::fromValue(std::shared_ptr<ICommandBarButton>(shared_from_this()));
-        QVariant cancel = false;
-        TDispParams params{{&cancel, &button}, {}};
-        for (IEventDispatch *sink : std::as_const(sinks))
-            sink->Invoke(1, DispFlags::Method, params);
-    }
+    void click() { Raise(1, {QVariant::fromValue(std::shared_ptr<ICommandBarButton>(shared_from_this())), false}); }
 
     QString tag, tooltip, picture;
     int style = 0;
     bool deleted = false;
-    QMap<quint32, IEventDispatch *> sinks;
-    quint32 next = 0;
 };
 
 class FakeBar : public ICommandBar

@@ -256,12 +256,12 @@ TEST_F(CommandFactoryTest, CompletionOfAnEarlierRunDoesNotEndTheNextWait)
 {
     const std::shared_ptr<Command> command = Command::CreateWithID(GWCOMMAND_NEW_FAX);
     command->Execute();
-    EXPECT_EQ(command->LastOutcome(), Command::TOutcome::Completed);
+    EXPECT_EQ(command->LastOutcome(), TCommandOutcome::Completed);
     processes->ownRunning = false;
     processes->startWorks = false;
     const qint64 before = clock->now;
     command->Execute();
-    EXPECT_EQ(command->LastOutcome(), Command::TOutcome::NotSent);
+    EXPECT_EQ(command->LastOutcome(), TCommandOutcome::NotSent);
     EXPECT_EQ(clock->now - before, TAddinPipeChannel::kResponseLimitMs);
     EXPECT_EQ(commands(), QStringList{"NewFax"});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/office/EventSource.h"
 #include "platform/office/OutlookHost.h"
 
 #include <QMap>
@@ -11,30 +12,11 @@
 
 namespace outlooktest {
 
-// An object that raises late-bound events to the sinks advised to it.
-class FakeEventSource : public IConnectionPointContainer, public IConnectionPoint
+// An event source that keeps the arguments of its last event as the sinks left them.
+class FakeEventSource : public TEventSource
 {
 public:
-    IConnectionPoint *FindConnectionPoint(const QUuid &) override { return this; }
-    quint32 Advise(IEventDispatch *sink) override
-    {
-        sinks.insert(++next, sink);
-        return next;
-    }
-    void Unadvise(quint32 cookie) override { sinks.remove(cookie); }
-    // Arguments in declaration order.
-    void raise(qint32 dispId, QList<QVariant> arguments)
-    {
-        TDispParams params;
-        for (qsizetype i = arguments.size() - 1; i >= 0; --i)
-            params.args.append(&arguments[i]);
-        const auto advised = sinks.values();
-        for (IEventDispatch *sink : advised)
-            sink->Invoke(dispId, DispFlags::Method, params);
-        last = arguments;
-    }
-    QMap<quint32, IEventDispatch *> sinks;
-    quint32 next = 0;
+    void raise(qint32 dispId, QList<QVariant> arguments) { last = Raise(dispId, std::move(arguments)); }
     QList<QVariant> last;
 };
 

@@ -209,12 +209,12 @@ TEST_F(OutlookAddinTest, OldHostsGetTheNewFaxButtonAndTheContextMenuOnUpdates)
     host.selection.items = {mailHandle};
     host.updateCommandBars();
     EXPECT_EQ(host.contextMenu.captions(), QStringList({"Fax to Ann Example", "Send as fax"}));
-    EXPECT_TRUE(host.applicationEvents.sinks.isEmpty());
+    EXPECT_TRUE(host.applicationEvents.SinkCount() == 0);
 
     addin->OnDisconnection();
     EXPECT_TRUE(button->deleted);
-    EXPECT_TRUE(host.commandBarsEvents.sinks.isEmpty());
-    EXPECT_TRUE(host.inspectorsEvents.sinks.isEmpty());
+    EXPECT_TRUE(host.commandBarsEvents.SinkCount() == 0);
+    EXPECT_TRUE(host.inspectorsEvents.SinkCount() == 0);
 }
 
 TEST_F(OutlookAddinTest, RibbonLabelIsEscaped)
@@ -236,7 +236,7 @@ TEST_F(OutlookAddinTest, InertForOtherAccountTypes)
     auto addin = connect();
     EXPECT_TRUE(addin->GetCustomUI().isEmpty());
     EXPECT_TRUE(host.standard.buttons.empty());
-    EXPECT_TRUE(host.inspectorsEvents.sinks.isEmpty());
+    EXPECT_TRUE(host.inspectorsEvents.SinkCount() == 0);
     EXPECT_FALSE(addin->HasPipeClient());
     addin->NewFaxClick();
 
