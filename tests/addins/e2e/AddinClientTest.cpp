@@ -165,6 +165,13 @@ TEST_F(AddinClientTest, NewFaxAfterReadyOpensAComposeWindow)
     EXPECT_LT(run.ms, TPipeChannelTiming::GroupWiseExtension().startWaitMs);
     EXPECT_FALSE(QFileInfo::exists(starts)) << qvtest::readFile(starts).toStdString();
     EXPECT_TRUE(waitForWindow("FaxForm")) << windows().join(',').toStdString();
+
+    // The Word add-in in its played host finds the client and prints to the fax printer.
+    SetFaxprinter("Quorvane Fax");
+    const ProgramRun word = simulate({"--variant", "word", "send-as-fax"});
+    EXPECT_EQ(word.exitCode, 0) << word.err.toStdString();
+    EXPECT_TRUE(word.out.contains("printed the active document on Quorvane Fax\nactive printer: Default printer\n"))
+        << word.out.toStdString();
 }
 
 TEST_F(AddinClientTest, StoppedClientIsStartedFirst)
@@ -192,6 +199,18 @@ TEST_F(AddinClientTest, BadClientPathFailsAndSendsNothing)
     // Nothing was started, so nothing listens.
     EXPECT_FALSE(QFileInfo::exists(ClientPipeSocketPath()));
     EXPECT_FALSE(QFileInfo::exists(ClientInstanceLockPath()));
+
+    // The Word add-in refuses without a client; the Outlook add-in takes over the opening of a
+    // saved fax, cannot reach a client and says so.
+    const ProgramRun word = simulate({"--variant", "word", "send-as-fax"});
+    EXPECT_EQ(word.exitCode, 4);
+    EXPECT_FALSE(word.out.contains("printed"));
+    SetAccountType(2);
+    const ProgramRun outlook = simulate({"--variant", "outlook", "open", "IPM.Note.QuorvaneMessageSaved", "SAVED-1"});
+    EXPECT_EQ(outlook.exitCode, 2) << outlook.err.toStdString();
+    EXPECT_TRUE(outlook.err.contains("not done: the client of this user is not ready")) << outlook.err.toStdString();
+    EXPECT_TRUE(outlook.out.contains("open SAVED-1 (IPM.Note.QuorvaneMessageSaved)\n"));
+    EXPECT_TRUE(outlook.out.contains("the host's window for it was cancelled\n"));
 }
 
 namespace {
