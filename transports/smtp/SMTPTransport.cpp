@@ -94,6 +94,9 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
     bool result = false;
     const std::unique_ptr<TSMTPSend> client = SmtpConnector().NewClient();
     const QString sender = TransportSettings::SMTPSenderEmail();
+    // Why the message could not be built (an unreadable attachment); the server's reply says
+    // nothing about that.
+    QString buildFailure;
     if (sender.isEmpty()) {
         qCWarning(lcTransports).noquote() << "SMTP sending failed: no sender address set";
     } else {
@@ -103,8 +106,7 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
             try {
                 if (client->Login()) {
                     TEncodedMessage encoded;
-                    QString failure;
-                    if (message.Encode(encoded, failure))
+                    if (message.Encode(encoded, buildFailure))
                         result = SmtpSendEnvelope(*client, sender, mailObject.Recipients, encoded);
                 }
             } catch (...) {
@@ -112,7 +114,8 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
                 throw;
             }
             if (!result)
-                qCWarning(lcTransports).noquote() << "SMTP sending failed:" << client->FailureForLog();
+                qCWarning(lcTransports).noquote()
+                    << "SMTP sending failed:" << (buildFailure.isEmpty() ? client->FailureForLog() : buildFailure);
             client->Logout();
         });
     }
