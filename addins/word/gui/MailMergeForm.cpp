@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -120,6 +121,27 @@ template <typename Layout> Layout *cellBox(QWidget *box)
     auto *layout = new Layout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     return layout;
+}
+
+// A new control with its object name.
+template <typename Control, typename... Arguments> Control *named(const char *name, Arguments &&...arguments)
+{
+    auto *control = new Control(std::forward<Arguments>(arguments)...);
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+
+// Two controls side by side in a grid cell.
+template <typename First, typename Second> QWidget *pairBox(QWidget *page, First *&first, Second *&second)
+{
+    auto *box = new QWidget(page);
+    auto *layout = cellBox<QHBoxLayout>(box);
+    first = new First(box);
+    second = new Second(box);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    layout->addStretch();
+    return box;
 }
 
 } // namespace
@@ -228,11 +250,11 @@ QWidget *TMailMergeFormUi::BuildFixedValue(int i, QWidget *page)
         cboEnclosureCustom = new QComboBox(page);
         return cboEnclosureCustom;
     case TMailMergeForm::rQuality:
-        return BuildQualityBox(page);
+        return pairBox(page, qualityLow, qualityHigh);
     case TMailMergeForm::rDelay:
         return BuildDelayBox(page);
     case TMailMergeForm::rSentNotification:
-        return BuildSentNotificationBox(page);
+        return pairBox(page, chkVersandNachricht, ChkStatusOK_PDF);
     case TMailMergeForm::rErrorNotification:
         chkFehlerNachricht = new QCheckBox(page);
         return chkFehlerNachricht;
@@ -252,23 +274,10 @@ QWidget *TMailMergeFormUi::BuildTextBox(QWidget *page)
     // The field choice sits above the memo, which stays in view (disabled) while mapped.
     auto *box = new QWidget(page);
     auto *layout = cellBox<QVBoxLayout>(box);
-    MemoText = new QPlainTextEdit(box);
-    MemoText->setObjectName("MemoText");
+    MemoText = named<QPlainTextEdit>("MemoText", box);
     MemoText->setTabChangesFocus(true);
     MemoText->setFixedHeight(80);
     layout->addWidget(MemoText);
-    return box;
-}
-
-QWidget *TMailMergeFormUi::BuildQualityBox(QWidget *page)
-{
-    auto *box = new QWidget(page);
-    auto *layout = cellBox<QHBoxLayout>(box);
-    qualityLow = new QRadioButton(box);
-    qualityHigh = new QRadioButton(box);
-    layout->addWidget(qualityLow);
-    layout->addWidget(qualityHigh);
-    layout->addStretch();
     return box;
 }
 
@@ -276,37 +285,20 @@ QWidget *TMailMergeFormUi::BuildDelayBox(QWidget *page)
 {
     auto *box = new QWidget(page);
     auto *layout = cellBox<QHBoxLayout>(box);
-    chkZustellung = new QCheckBox(box);
-    chkZustellung->setObjectName("chkZustellung");
-    chkWartend = new QCheckBox(box);
-    chkWartend->setObjectName("chkWartend");
+    chkZustellung = named<QCheckBox>("chkZustellung", box);
+    chkWartend = named<QCheckBox>("chkWartend", box);
     txtZustellTage = new QSpinBox(box);
     txtZustellTage->setRange(0, 365);
     DateTimePicker = new QDateEdit(QDate::currentDate(), box);
     DateTimePicker->setDisplayFormat("ddd, dd.MM yyyy");
     txtZustellTime = new QLineEdit(QStringLiteral("11:59"), box);
     txtZustellTime->setFixedWidth(60);
-    auto *forDays = new QLabel(box);
-    forDays->setObjectName("lblForDays");
-    auto *days = new QLabel(box);
-    days->setObjectName("lblTage");
-    auto *until = new QLabel(box);
-    until->setObjectName("lblBis");
+    auto *forDays = named<QLabel>("lblForDays", box);
+    auto *days = named<QLabel>("lblTage", box);
+    auto *until = named<QLabel>("lblBis", box);
     for (QWidget *widget : std::initializer_list<QWidget *>{chkZustellung, chkWartend, forDays, txtZustellTage, days,
                                                             until, DateTimePicker, txtZustellTime})
         layout->addWidget(widget);
-    layout->addStretch();
-    return box;
-}
-
-QWidget *TMailMergeFormUi::BuildSentNotificationBox(QWidget *page)
-{
-    auto *box = new QWidget(page);
-    auto *layout = cellBox<QHBoxLayout>(box);
-    chkVersandNachricht = new QCheckBox(box);
-    ChkStatusOK_PDF = new QCheckBox(box);
-    layout->addWidget(chkVersandNachricht);
-    layout->addWidget(ChkStatusOK_PDF);
     layout->addStretch();
     return box;
 }

@@ -72,9 +72,7 @@ private:
     // The control that holds row i's fixed value.
     QWidget *BuildFixedValue(int i, QWidget *page);
     QWidget *BuildTextBox(QWidget *page);
-    QWidget *BuildQualityBox(QWidget *page);
     QWidget *BuildDelayBox(QWidget *page);
-    QWidget *BuildSentNotificationBox(QWidget *page);
     void BuildButtons(QWidget *form, QVBoxLayout *outer);
     void BuildStatusLine(QWidget *form, QVBoxLayout *outer);
 };
