@@ -3,11 +3,11 @@
 #include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/core/TransportSettings.h"
+#include "transports/core/TransportTexts.h"
 #include "transports/core/TransportsLog.h"
 
 namespace {
 constexpr int kSocketTimeoutMs = 30000;
-constexpr int kConnectFailedText = 198;
 } // namespace
 
 QString TSMTPConnector::SmtpText(int number)
@@ -60,6 +60,6 @@ bool TSMTPConnector::Connect(TErrorObject &error)
         });
     _connected = result;
     if (!result)
-        error.SetErrorMessage(SmtpText(kConnectFailedText));
+        error.SetErrorMessage(SmtpText(TransportTexts::kLoginFailed));
     return result;
 }

@@ -2,16 +2,13 @@
 
 #include "commons_clients/system/EventServingWait.h"
 #include "transports/core/TransportSettings.h"
+#include "transports/core/TransportTexts.h"
 #include "transports/core/TransportsLog.h"
 #include "transports/mime/MimeMessage.h"
 #include "transports/smtp/SMTPConnector.h"
 #include "transports/smtp/SmtpHelpers.h"
 
 #include <QUuid>
-
-namespace {
-constexpr int kSendFailedText = 221;
-}
 
 TSMTPTransport::TSMTPTransport()
 {
@@ -121,7 +118,7 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
     }
     if (!result) {
         error.SetErrorId(-1);
-        error.SetErrorMessage(TSMTPConnector::SmtpText(kSendFailedText));
+        error.SetErrorMessage(TSMTPConnector::SmtpText(TransportTexts::kSendFailed));
     }
     return result;
 }
