@@ -16,8 +16,8 @@ QJsonValue TWriterBridge::Call(const QString &name, const QJsonArray &args, int 
     if (!IsConnected())
         throw THostError("Writer is no longer connected");
     const QByteArray request =
-        QJsonDocument(QJsonObject{{QStringLiteral("call"), name}, {QStringLiteral("args"), args}}).toJson(
-            QJsonDocument::Compact);
+        QJsonDocument(QJsonObject{{QStringLiteral("call"), name}, {QStringLiteral("args"), args}})
+            .toJson(QJsonDocument::Compact);
     QString error;
     QByteArray reply;
     if (!m_client.SendFrame(request, kCallTimeoutMs, &error) || !m_client.ReadFrame(reply, timeoutMs, &error)) {

@@ -133,5 +133,4 @@ protected:
     QProcess m_client;
 };
 
-
 } // namespace addintest

@@ -35,7 +35,6 @@ using addintest::AddinClientTest;
 using addintest::ProgramRun;
 using addintest::runProgram;
 
-
 TEST_F(AddinClientTest, NewFaxAfterReadyOpensAComposeWindow)
 {
     startClient();

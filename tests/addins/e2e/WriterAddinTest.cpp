@@ -7,15 +7,15 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "documents/imaging/TIFFConversion.h"
 #include "platform/office/ConnectionPoint.h"
 #include "platform/office/MailMergeDataSource.h"
 #include "platform/office/writer/WriterHost.h"
+#include "platform/printing/PrintQueue.h"
 #include "tests/addins/e2e/AddinClientFixture.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/PrivateCups.h"
-#include "platform/printing/PrintQueue.h"
-#include "documents/imaging/TIFFConversion.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +27,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 using addintest::AddinClientTest;
 using addintest::ProgramRun;
@@ -53,8 +55,10 @@ public:
     {
         if (!QFileInfo::exists(kSoffice))
             return QStringLiteral("LibreOffice is not installed");
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        // A group of its own: the launcher starts the office program as its child.
+        m_process.setChildProcessModifier([] { ::setsid(); });
         m_process.start(kSoffice, {"--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
                                    "-env:UserInstallation=" + QUrl::fromLocalFile(m_profile).toString(),
                                    "--accept=pipe,name=" + m_pipe + ";urp;"});
@@ -67,6 +71,7 @@ public:
     void Stop()
     {
         if (m_process.state() != QProcess::NotRunning) {
+            ::kill(-pid_t(m_process.processId()), SIGKILL);
             m_process.kill();
             m_process.waitForFinished(10000);
         }
@@ -145,8 +150,9 @@ protected:
     {
         QString why;
         m_writer = &sharedWriter(why);
-        if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        if (!QFileInfo::exists(kSoffice))
+            GTEST_SKIP() << "LibreOffice is not installed";
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
         AddinClientTest::SetUp();
         m_faxServer = std::make_unique<FakeFaxServer>(m_sandbox->path("replies"));
         ASSERT_TRUE(m_faxServer->IsRunning());
@@ -190,10 +196,11 @@ protected:
         return file;
     }
 
-    // The bridge serving `document` on a socket, and this process's host over it.
+    // The bridge serving `document` on a socket, and this process's host over it. The bridge
+    // ends when the host and closeBridge() have let go of the connection.
     std::unique_ptr<ReadingWriterHost> openHost(const QString &document)
     {
-        const QString socket = m_sandbox->path("bridge");
+        const QString socket = m_sandbox->path(QStringLiteral("bridge%1").arg(++m_bridges));
         m_bridgeProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_bridgeProcess.start(kPython,
                               {bridgeModule(), "--uno", m_writer->Pipe(), "--document", document, "--socket", socket});
@@ -253,6 +260,7 @@ protected:
     qvtest::FakeDialogPresenter dialogs;
     QString header;
     int m_letters = 0;
+    int m_bridges = 0;
 };
 
 } // namespace
@@ -299,8 +307,8 @@ TEST_F(WriterAddinTest, EmptySourceOrFailingMergeSendsNothingAndLeavesNoFiles)
         const QString status = sendFromTheWindow(*host, {"ReceiverName", "ReceiverFax", "Subject"});
         EXPECT_TRUE(host->merged.isEmpty());
         EXPECT_NE(status, QString("0 ") + GetLanguageText(70)) << "no run starts without records";
-        closeBridge();
     }
+    closeBridge();
     {
         const auto host = openHost(letter(3));
         ASSERT_TRUE(host);
@@ -311,8 +319,8 @@ TEST_F(WriterAddinTest, EmptySourceOrFailingMergeSendsNothingAndLeavesNoFiles)
         EXPECT_TRUE(status.contains("bmSerienfaxTemp1.doc")) << status.toStdString();
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.shown[0].text, status);
-        closeBridge();
     }
+    closeBridge();
     EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
     QTest::qWait(500);
     EXPECT_TRUE(deliveredMessages().isEmpty());
@@ -400,21 +408,29 @@ TEST(WriterExtension, InstallsIntoAFreshProfileWithItsEntries)
         GTEST_SKIP() << "LibreOffice is not installed";
     QTemporaryDir folder;
     const QString profile = QUrl::fromLocalFile(folder.filePath("profile")).toString();
-    const ProgramRun added = runProgram("/usr/bin/unopkg",
-                                        {"add", "-env:UserInstallation=" + profile,
-                                         qvtest::binaryPath("share/quorvane/quorvane-writer.oxt")},
-                                        180000);
+    const QString oxt = folder.filePath("quorvane-writer.oxt");
+    ASSERT_TRUE(QFile::copy(qvtest::binaryPath("addins/quorvane-writer.oxt"), oxt));
+    // unopkg refuses root for a user's profile: as root, a user without privileges installs it.
+    QString program = "/usr/bin/unopkg";
+    QStringList arguments{"add", "-env:UserInstallation=" + profile, oxt};
+    if (::geteuid() == 0) {
+        ASSERT_EQ(runProgram("chown", {"-R", "nobody", folder.path()}).exitCode, 0);
+        arguments = QStringList{"-u", "nobody", "--", "env", "HOME=" + folder.path(), program} + arguments;
+        program = "runuser";
+    }
+    const ProgramRun added = runProgram(program, arguments, 180000);
     ASSERT_EQ(added.exitCode, 0) << added.out.toStdString() << added.err.toStdString();
-    HeadlessWriter writer(folder.filePath("profile"), QStringLiteral("qvtest-oxt-%1").arg(QCoreApplication::applicationPid()));
+    HeadlessWriter writer(folder.filePath("profile"),
+                          QStringLiteral("qvtest-oxt-%1").arg(QCoreApplication::applicationPid()));
     const QString why = writer.Start();
     ASSERT_TRUE(why.isEmpty()) << why.toStdString();
     const ProgramRun menu = writer.Fixture({"menu"});
     ASSERT_EQ(menu.exitCode, 0) << menu.err.toStdString();
     const QStringList lines = QString::fromUtf8(menu.out).split('\n', Qt::SkipEmptyParts);
     for (const char *expected : {"OfficeMenuBar\tSend as fax\tcom.dravik.quorvane.writer:SendAsFax",
-                                    "OfficeMenuBar\tMass fax\tcom.dravik.quorvane.writer:MassFax",
-                                    "OfficeToolBar\tSend as fax\tcom.dravik.quorvane.writer:SendAsFax",
-                                    "OfficeToolBar\tMass fax\tcom.dravik.quorvane.writer:MassFax",
-                                    "dispatch\tSendAsFax\tyes", "dispatch\tMassFax\tyes"})
+                                 "OfficeMenuBar\tMass fax\tcom.dravik.quorvane.writer:MassFax",
+                                 "OfficeToolBar\tSend as fax\tcom.dravik.quorvane.writer:SendAsFax",
+                                 "OfficeToolBar\tMass fax\tcom.dravik.quorvane.writer:MassFax",
+                                 "dispatch\tSendAsFax\tyes", "dispatch\tMassFax\tyes"})
         EXPECT_TRUE(lines.contains(expected)) << expected << "\n" << menu.out.toStdString();
 }

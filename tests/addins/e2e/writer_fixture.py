@@ -115,15 +115,16 @@ def close(desktop, path):
 def menu(ctx, desktop):
     smgr = ctx.ServiceManager
     provider = smgr.createInstanceWithContext("com.sun.star.configuration.ConfigurationProvider", ctx)
-    for group, items in (("OfficeMenuBar", "Submenu"), ("OfficeToolBar", "ToolBarItems")):
+    # Menus keep their entries in a submenu, tool bars directly.
+    for group, items in (("OfficeMenuBar", "Submenu"), ("OfficeToolBar", None)):
         access = provider.createInstanceWithArguments(
             "com.sun.star.configuration.ConfigurationAccess",
             (pv("nodepath", "/org.openoffice.Office.Addons/AddonUI/" + group),))
         for name in access.getElementNames():
             node = access.getByName(name)
-            if not node.hasByName(items):
+            if items and not node.hasByName(items):
                 continue
-            entries = node.getByName(items)
+            entries = node.getByName(items) if items else node
             for entry in entries.getElementNames():
                 item = entries.getByName(entry)
                 print("%s\t%s\t%s" % (group, item.getByName("Title"), item.getByName("URL")))
