@@ -401,7 +401,7 @@ TEST_F(WriterAddinTest, SendAsFaxOfTwoPagesOpensAComposeFormWithTwoPages)
 }
 
 // The extension installs into a fresh profile and Writer lists its menu and tool bar entries and
-// hands their commands to its handler.
+// hands their commands to its handler, which starts the add-in's program with the bridge.
 TEST(WriterExtension, InstallsIntoAFreshProfileWithItsEntries)
 {
     if (!QFileInfo::exists(kSoffice))
@@ -420,6 +420,13 @@ TEST(WriterExtension, InstallsIntoAFreshProfileWithItsEntries)
     }
     const ProgramRun added = runProgram(program, arguments, 180000);
     ASSERT_EQ(added.exitCode, 0) << added.out.toStdString() << added.err.toStdString();
+    // The command runs a program in place of the add-in's, which notes how it was started.
+    qvtest::Sandbox sandbox;
+    const QString started = sandbox.path("started");
+    const QString standIn = sandbox.path("quorvane-writer-addin");
+    qvtest::writeFile(standIn, "#!/bin/sh\necho \"$@\" > '" + started.toUtf8() + "'\n");
+    QFile::setPermissions(standIn, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    sandbox.setEnv("QUORVANE_WRITER_ADDIN", standIn);
     HeadlessWriter writer(folder.filePath("profile"),
                           QStringLiteral("qvtest-oxt-%1").arg(QCoreApplication::applicationPid()));
     const QString why = writer.Start();
@@ -433,4 +440,13 @@ TEST(WriterExtension, InstallsIntoAFreshProfileWithItsEntries)
                                  "OfficeToolBar\tMass fax\tcom.dravik.quorvane.writer:MassFax",
                                  "dispatch\tSendAsFax\tyes", "dispatch\tMassFax\tyes"})
         EXPECT_TRUE(lines.contains(expected)) << expected << "\n" << menu.out.toStdString();
+
+    const ProgramRun chosen = writer.Fixture({"dispatch", "MassFax"});
+    ASSERT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
+    for (int waited = 0; waited < 30000 && !QFileInfo::exists(started); waited += 100)
+        QThread::msleep(100);
+    const QStringList startedWith = QString::fromUtf8(qvtest::readFile(started)).trimmed().split(' ');
+    ASSERT_EQ(startedWith.size(), 3) << startedWith.join(' ').toStdString();
+    EXPECT_EQ(startedWith[0], "--bridge");
+    EXPECT_EQ(startedWith[2], "mass-fax");
 }

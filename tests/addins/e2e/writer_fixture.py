@@ -7,6 +7,7 @@
     writer_fixture.py --uno PIPE plain FILE PAGES   a document of PAGES pages without data source
     writer_fixture.py --uno PIPE close FILE         closes the open documents of FILE
     writer_fixture.py --uno PIPE menu               the extension's menu and tool bar entries
+    writer_fixture.py --uno PIPE dispatch COMMAND   chooses the extension's COMMAND in a new document
 """
 
 import argparse
@@ -140,6 +141,15 @@ def menu(ctx, desktop):
     doc.close(True)
 
 
+def dispatch(ctx, desktop, command):
+    doc = new_document(desktop)
+    parser = ctx.ServiceManager.createInstanceWithContext("com.sun.star.util.URLTransformer", ctx)
+    url = uno.createUnoStruct("com.sun.star.util.URL")
+    url.Complete = "com.dravik.quorvane.writer:" + command
+    _, url = parser.parseStrict(url)
+    doc.getCurrentController().getFrame().queryDispatch(url, "_self", 0).dispatch(url, ())
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--uno", required=True)
@@ -158,6 +168,8 @@ def main():
         close(desktop, options.args[0])
     elif options.what == "menu":
         menu(ctx, desktop)
+    elif options.what == "dispatch":
+        dispatch(ctx, desktop, options.args[0])
     elif options.what == "ready":
         pass
     else:
