@@ -241,6 +241,13 @@ class WriterDocumentBridge:
                 os.remove(partial)
         return None
 
+    def document_closed(self):
+        try:
+            self.doc.getArgs()
+            return False
+        except Exception:
+            return True
+
     # -- dispatch --------------------------------------------------------------------------
     def handle(self, call, args):
         calls = {
@@ -310,7 +317,11 @@ def answer(bridge, payload):
         value = bridge.handle(request.get("call"), request.get("args", []))
         reply = {"ok": True, "value": value}
     except Exception as error:  # every failure of Writer becomes the caller's host error
-        text = getattr(error, "Message", "") or str(error) or type(error).__name__
+        if bridge.document_closed():
+            # Writer's own text for that is only a place in its sources.
+            text = "The document was closed in Writer"
+        else:
+            text = getattr(error, "Message", "") or str(error) or type(error).__name__
         reply = {"ok": False, "error": text}
     return json.dumps(reply).encode("utf-8")
 

@@ -342,7 +342,7 @@ TEST_F(WriterAddinTest, DocumentClosedDuringTheCommandIsAHostError)
     EXPECT_THROW(host->ActivePrinter(), THostError);
     form.Ui().SendAction->trigger();
     EXPECT_FALSE(form.IsSending());
-    EXPECT_FALSE(form.Ui().LblHeader->text().isEmpty());
+    EXPECT_EQ(form.Ui().LblHeader->text(), "The document was closed in Writer");
     EXPECT_TRUE(host->merged.isEmpty());
     EXPECT_TRUE(mergedFiles().isEmpty());
 }
