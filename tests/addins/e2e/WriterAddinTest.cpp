@@ -400,13 +400,13 @@ TEST_F(WriterAddinTest, SendAsFaxOfTwoPagesOpensAComposeFormWithTwoPages)
     m_writer = nullptr;
 }
 
-// The extension installs into a fresh profile and Writer lists its menu and tool bar entries and
-// hands their commands to its handler, which starts the add-in's program with the bridge.
-TEST(WriterExtension, InstallsIntoAFreshProfileWithItsEntries)
+// The extension installs into a fresh profile and Writer lists its menu and tool bar entries.
+// Choosing one in Writer starts the add-in's program with the bridge inside Writer, which answers
+// its calls: mass fax over a document without data source ends with the add-in's box.
+TEST_F(WriterAddinTest, ExtensionInstallsIntoAFreshProfileAndRunsItsCommands)
 {
-    if (!QFileInfo::exists(kSoffice))
-        GTEST_SKIP() << "LibreOffice is not installed";
-    QTemporaryDir folder;
+    // Outside the sandbox, whose folders only root may enter.
+    QTemporaryDir folder("/tmp/qvtest-oxt-XXXXXX");
     const QString profile = QUrl::fromLocalFile(folder.filePath("profile")).toString();
     const QString oxt = folder.filePath("quorvane-writer.oxt");
     ASSERT_TRUE(QFile::copy(qvtest::binaryPath("addins/quorvane-writer.oxt"), oxt));
@@ -415,18 +415,25 @@ TEST(WriterExtension, InstallsIntoAFreshProfileWithItsEntries)
     QStringList arguments{"add", "-env:UserInstallation=" + profile, oxt};
     if (::geteuid() == 0) {
         ASSERT_EQ(runProgram("chown", {"-R", "nobody", folder.path()}).exitCode, 0);
-        arguments = QStringList{"-u", "nobody", "--", "env", "HOME=" + folder.path(), program} + arguments;
+        // Only its own folder: the test's folders are root's.
+        arguments =
+            QStringList{"-u", "nobody", "--", "env", "-i", "PATH=/usr/bin:/bin", "HOME=" + folder.path(), program} +
+            arguments;
         program = "runuser";
     }
     const ProgramRun added = runProgram(program, arguments, 180000);
     ASSERT_EQ(added.exitCode, 0) << added.out.toStdString() << added.err.toStdString();
-    // The command runs a program in place of the add-in's, which notes how it was started.
-    qvtest::Sandbox sandbox;
-    const QString started = sandbox.path("started");
-    const QString standIn = sandbox.path("quorvane-writer-addin");
-    qvtest::writeFile(standIn, "#!/bin/sh\necho \"$@\" > '" + started.toUtf8() + "'\n");
+    // Writer runs the add-in's program through a script that notes how it was started and keeps
+    // what it says.
+    const QString started = m_sandbox->path("started");
+    const QString said = m_sandbox->path("said");
+    const QString standIn = m_sandbox->path("quorvane-writer-addin");
+    qvtest::writeFile(standIn, "#!/bin/sh\necho \"$@\" > '" + started.toUtf8() + "'\nexec '" +
+                                   qvtest::binaryPath("bin/quorvane-writer-addin").toUtf8() + "' \"$@\" 2> '" +
+                                   said.toUtf8() + "'\n");
     QFile::setPermissions(standIn, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    sandbox.setEnv("QUORVANE_WRITER_ADDIN", standIn);
+    m_sandbox->setEnv("QUORVANE_WRITER_ADDIN", standIn);
+    startClient();
     HeadlessWriter writer(folder.filePath("profile"),
                           QStringLiteral("qvtest-oxt-%1").arg(QCoreApplication::applicationPid()));
     const QString why = writer.Start();
@@ -449,4 +456,8 @@ TEST(WriterExtension, InstallsIntoAFreshProfileWithItsEntries)
     ASSERT_EQ(startedWith.size(), 3) << startedWith.join(' ').toStdString();
     EXPECT_EQ(startedWith[0], "--bridge");
     EXPECT_EQ(startedWith[2], "mass-fax");
+    const QByteArray box = (GetLanguageText(69) + ": " + GetLanguageText(68)).toUtf8();
+    for (int waited = 0; waited < 30000 && !qvtest::readFile(said).contains(box); waited += 100)
+        QThread::msleep(100);
+    EXPECT_TRUE(qvtest::readFile(said).contains(box)) << qvtest::readFile(said).toStdString();
 }
