@@ -47,7 +47,10 @@ QString fixtureScript() { return qvtest::sourcePath("tests/addins/e2e/writer_fix
 class HeadlessWriter
 {
 public:
-    explicit HeadlessWriter(const QString &profile, const QString &pipe) : m_profile(profile), m_pipe(pipe) {}
+    HeadlessWriter(const QString &profile, const QString &pipe, const QStringList &options = {})
+        : m_profile(profile), m_pipe(pipe), m_options(options)
+    {
+    }
     ~HeadlessWriter() { Stop(); }
 
     // Empty when Writer answers; else why not.
@@ -59,9 +62,10 @@ public:
         m_process.setStandardErrorFile(QProcess::nullDevice());
         // A group of its own: the launcher starts the office program as its child.
         m_process.setChildProcessModifier([] { ::setsid(); });
-        m_process.start(kSoffice, {"--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
-                                   "-env:UserInstallation=" + QUrl::fromLocalFile(m_profile).toString(),
-                                   "--accept=pipe,name=" + m_pipe + ";urp;"});
+        m_process.start(kSoffice, QStringList{"--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
+                                              "-env:UserInstallation=" + QUrl::fromLocalFile(m_profile).toString(),
+                                              "--accept=pipe,name=" + m_pipe + ";urp;"} +
+                                      m_options);
         if (!m_process.waitForStarted(10000))
             return QStringLiteral("soffice does not start");
         const ProgramRun ready = Fixture({"ready"}, 120000);
@@ -85,6 +89,7 @@ public:
 private:
     QString m_profile;
     QString m_pipe;
+    QStringList m_options;
     QProcess m_process;
 };
 
@@ -460,4 +465,27 @@ TEST_F(WriterAddinTest, ExtensionInstallsIntoAFreshProfileAndRunsItsCommands)
     for (int waited = 0; waited < 30000 && !qvtest::readFile(said).contains(box); waited += 100)
         QThread::msleep(100);
     EXPECT_TRUE(qvtest::readFile(said).contains(box)) << qvtest::readFile(said).toStdString();
+}
+
+// Unpacked among Writer's bundled extensions, as the package installs it, the extension's entries
+// are there for a profile that never ran unopkg.
+TEST_F(WriterAddinTest, BundledExtensionNeedsNoUnopkg)
+{
+    QTemporaryDir folder;
+    const QString bundled = folder.filePath("extensions");
+    QDir().mkpath(bundled);
+    ASSERT_EQ(
+        runProgram("cp", {"-r", qvtest::binaryPath("addins/writer-extension"), bundled + "/quorvane-writer"}, 30000)
+            .exitCode,
+        0);
+    HeadlessWriter writer(folder.filePath("profile"),
+                          QStringLiteral("qvtest-bundled-%1").arg(QCoreApplication::applicationPid()),
+                          {"-env:BUNDLED_EXTENSIONS=" + QUrl::fromLocalFile(bundled).toString()});
+    const QString why = writer.Start();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    const ProgramRun menu = writer.Fixture({"menu"});
+    ASSERT_EQ(menu.exitCode, 0) << menu.err.toStdString();
+    EXPECT_TRUE(menu.out.contains("OfficeMenuBar\tMass fax\tcom.dravik.quorvane.writer:MassFax\n"))
+        << menu.out.toStdString();
+    EXPECT_TRUE(menu.out.contains("dispatch\tMassFax\tyes\n")) << menu.out.toStdString();
 }
