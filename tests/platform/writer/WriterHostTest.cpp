@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -176,4 +177,17 @@ TEST(WriterHost, BridgeFailuresAreHostErrors)
     EXPECT_FALSE(nobody.Connect(qvtest::binaryPath("no-such-bridge"), &why));
     EXPECT_FALSE(why.isEmpty());
     EXPECT_THROW(nobody.Call("activePrinter"), THostError);
+}
+
+// The bridge module's own rules for its socket, checked without Writer.
+TEST(WriterBridgeModule, RefusesOversizedStalledAndBrokenCallsAndOtherUsers)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {qvtest::sourcePath("tests/platform/writer/bridge_limits.py"),
+                                      qvtest::sourcePath("addins/writer-extension/pythonpath")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    const QByteArray out = python.readAllStandardOutput();
+    EXPECT_EQ(python.exitCode(), 0) << out.toStdString() << python.readAllStandardError().toStdString();
+    EXPECT_FALSE(out.contains("FAILED")) << out.toStdString();
+    EXPECT_TRUE(out.contains("ok a frame over 1 MiB ends the connection unanswered")) << out.toStdString();
 }
