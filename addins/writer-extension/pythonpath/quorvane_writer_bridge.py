@@ -160,6 +160,8 @@ class WriterDocumentBridge:
 
     def data_source(self):
         self.source = None
+        # Each run merges the document as it is now.
+        self.stored_copy = None
         name, command, command_type = self._document_source()
         if not name:
             return {"name": "", "fields": [], "count": 0, "included": []}
