@@ -85,7 +85,9 @@ void TFaxClientForm::FormCreate()
         LoadLanguage(_controller->Services().GetLanguage());
     createTrayMenu();
     Design();
-    QCoreApplication::processEvents();
+    // Requests that came since the servers opened (an add-in asking whether the client runs) are
+    // answered now, before the windows are built: an answer takes a few turns (accept, read, write).
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
     if (_options.createMainActionsForm)
         _mainActionsForm = _options.createMainActionsForm();
