@@ -2,6 +2,7 @@
 
 #include "client/gui/compose/AttachmentDialogs.h"
 #include "client/gui/compose/FaxForm.h"
+#include "client/gui/widgets/DesktopOpening.h"
 #include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FileHelpers.h"
@@ -370,7 +371,8 @@ void TAttachmentListView::ShowAsPdf()
     if (source.isEmpty())
         return;
     if (isPdf(source)) {
-        m_form.attachmentDialogs().OpenFile(source);
+        if (DesktopOpening::MayOpen(&m_form, source, m_list.At(rows.first()).caption))
+            m_form.attachmentDialogs().OpenFile(source);
         return;
     }
     // Made in the work folder: a PDF of the same name beside the user's document may be theirs.
@@ -419,9 +421,12 @@ void TAttachmentListView::SaveAsPdf()
 void TAttachmentListView::OpenSelected()
 {
     const QList<int> rows = SelectedIndexes();
-    if (rows.isEmpty() || m_list.At(rows.first()).folder.isEmpty())
+    if (rows.isEmpty())
         return;
-    m_form.attachmentDialogs().OpenFile(m_list.At(rows.first()).FullPath());
+    const TAttachmentEntry entry = m_list.At(rows.first());
+    if (entry.folder.isEmpty() || !DesktopOpening::MayOpen(&m_form, entry.FullPath(), entry.caption))
+        return;
+    m_form.attachmentDialogs().OpenFile(entry.FullPath());
 }
 
 void TAttachmentListView::SetView(int view)

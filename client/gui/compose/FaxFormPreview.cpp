@@ -1,4 +1,4 @@
-// The compose form's preview: the whole fax merged into one file and opened as PDF.
+// The compose form's preview: the whole fax merged into one file and shown as PDF.
 
 #include "client/compose/ComposeFormRules.h"
 #include "client/compose/FaxPreview.h"
@@ -47,8 +47,28 @@ void TFaxForm::BuildMergeFields(TPreviewFields &fields)
     fields.Set(QStringLiteral("SenderEMail"), order.SenderID);
 }
 
+void TFaxForm::removePreviewFiles()
+{
+    for (const QString &file : std::as_const(_previewFiles))
+        QFile::remove(file);
+    _previewFiles.clear();
+}
+
+void TFaxForm::showPreview(const QString &pdf)
+{
+    if (attachmentDialogs().HasProgramFor(QStringLiteral("application/pdf")) && attachmentDialogs().OpenFile(pdf))
+        return;
+    if (attachmentDialogs().ShowPdf(this, pdf))
+        return;
+    if (_ShowDialogs)
+        ShowStandardMessageBox(this, QStringLiteral("Quorvane Client"), text(480), 2, false);
+}
+
 void TFaxForm::PreviewActionExecute()
 {
+    // A viewer shows the earlier preview from its own open file or rendered pages: the new one
+    // takes its place and its numbers.
+    removePreviewFiles();
     ui.PreviewAction->setEnabled(false);
     setEnabled(false);
     ShowSendWait(text(305));
@@ -99,6 +119,12 @@ void TFaxForm::PreviewActionExecute()
 
     TFaxPreview preview([this](const QString &filled) { return _host.RenderDocument(filled); });
     const TFaxPreview::Result result = preview.Run(in, fields);
+    if (!result.tiff.isEmpty()) {
+        _previewFiles << result.tiff;
+        _previewFiles << QFileInfo(result.tiff)
+                             .dir()
+                             .filePath(QFileInfo(result.tiff).completeBaseName() + QStringLiteral(".pdf"));
+    }
     for (const QString &file : std::as_const(fetched))
         QFile::remove(file);
     finish();
@@ -111,8 +137,6 @@ void TFaxForm::PreviewActionExecute()
                              FormatText(text(kSkippedDocumentsText), {names.join(QStringLiteral(", "))}),
                              TMessageIcon::Information);
     }
-    if (result.pdf.isEmpty())
-        return;
-    if (!attachmentDialogs().OpenFile(result.pdf) && _ShowDialogs)
-        ShowStandardMessageBox(this, QStringLiteral("Quorvane Client"), text(480), 2, false);
+    if (!result.pdf.isEmpty())
+        showPreview(result.pdf);
 }

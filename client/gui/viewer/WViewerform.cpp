@@ -5,6 +5,7 @@
 #include "client/gui/viewer/FaxPageView.h"
 #include "client/gui/viewer/Magnifier.h"
 #include "client/gui/viewer/ViewerHost.h"
+#include "client/gui/widgets/DesktopOpening.h"
 #include "client/gui/widgets/FaxBitBtn.h"
 #include "client/viewer/CacheThread.h"
 #include "client/viewer/FaxBrowseList.h"
@@ -400,17 +401,13 @@ void TWViewerform::viewFile(bool explicitRequest)
 
 void TWViewerform::openOutside(const QString &file, bool chooser)
 {
-    if (!ViewerRules::IsSafeToOpen(file)) {
-        // The user knows the attachment by its own name, not by the temporary file's.
-        QString name = QFileInfo(file).fileName();
-        for (int i = 0; i < ui.lvAttachments->topLevelItemCount(); ++i)
-            if (ui.lvAttachments->topLevelItem(i)->text(TWViewerformUi::ColPath) == file)
-                name = ui.lvAttachments->topLevelItem(i)->text(TWViewerformUi::ColName);
-        ShowSystemMessageBox(this, text(55),
-                             QStringLiteral("This file is a program or a script and is not opened: %1").arg(name),
-                             TMessageIcon::Warning);
+    // The user knows the attachment by its own name, not by the temporary file's.
+    QString name = QFileInfo(file).fileName();
+    for (int i = 0; i < ui.lvAttachments->topLevelItemCount(); ++i)
+        if (ui.lvAttachments->topLevelItem(i)->text(TWViewerformUi::ColPath) == file)
+            name = ui.lvAttachments->topLevelItem(i)->text(TWViewerformUi::ColName);
+    if (!DesktopOpening::MayOpen(this, file, name))
         return;
-    }
     const TViewerHost &host = ViewerHost();
     bool opened = false;
     if (!chooser && host.OpenWithDesktop)
