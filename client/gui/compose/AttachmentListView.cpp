@@ -88,6 +88,21 @@ bool replaceWithCopy(const QString &source, const QString &target)
     return out.commit();
 }
 
+// A name in the folder that is not taken yet: the wanted one, else with "_1", "_2" and so on.
+QString freeNameIn(const QString &folder, const QString &wanted)
+{
+    const QFileInfo info(wanted);
+    const QString stem = info.completeBaseName().isEmpty() ? QStringLiteral("Fax") : info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 0; n < 1000; ++n) {
+        const QString candidate =
+            QDir(folder).filePath(n == 0 ? stem + suffix : QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(suffix));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
 } // namespace
 
 TAttachmentListView::TAttachmentListView(TFaxForm &form, QTreeWidget *tree) : m_form(form), m_tree(tree)
@@ -229,6 +244,31 @@ void TAttachmentListView::AddDocuments(const QStringList &files)
         else
             AddFileToAttachmentList(file, true);
     }
+}
+
+bool TAttachmentListView::AddCopyOf(const QString &file, const QString &name)
+{
+    const QString work = m_form._host.WorkFolder();
+    if (work.isEmpty() || !QFileInfo(file).isFile())
+        return false;
+    // only the name: the viewer's caption never chooses the folder
+    const QString wanted = QFileInfo(name.isEmpty() ? file : name).fileName();
+    if (m_list.IndexOfCaption(wanted) >= 0)
+        return false;
+    const QString copy = freeNameIn(work, wanted);
+    if (copy.isEmpty() || !replaceWithCopy(file, copy))
+        return false;
+    if (m_form._host.TiffSupport()) {
+        const bool printed = PrintAttachment(copy, true) == 1;
+        QFile::remove(copy);
+        return printed;
+    }
+    if (m_list.IndexOfCaption(QFileInfo(copy).fileName()) < 0 &&
+        TAttachmentList::IsSupportedAttachmentType(copy, false, m_form._host.ExtensionsList()) &&
+        AddFileToAttachmentList(copy, true, true))
+        return true;
+    QFile::remove(copy);
+    return false;
 }
 
 void TAttachmentListView::BuildOpenDialogFilter()

@@ -567,8 +567,21 @@ void TWViewerform::Reply()
     const int answer = ShowStandardMessageBox(this, text(153), text(154), 1, true);
     if (answer == 2)
         return;
+    // The fax itself goes with the reply, not the PDF made to show it.
+    QString file, name;
+    if (answer == 6 && !fFilename.isEmpty()) {
+        for (int i = 0; i < ui.lvAttachments->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = ui.lvAttachments->topLevelItem(i);
+            const QString path = item->text(TWViewerformUi::ColPath);
+            if (!path.isEmpty() && (path == fFilename || TCachedMessage::PdfTwin(path) == fFilename)) {
+                file = path;
+                name = item->text(TWViewerformUi::ColName);
+                break;
+            }
+        }
+    }
     if (ViewerHost().ReplyByFax)
-        ViewerHost().ReplyByFax(fCurrentViewFaxNumber, text(155), answer == 6 ? fFilename : QString());
+        ViewerHost().ReplyByFax(fCurrentViewFaxNumber, text(155), file, name);
 }
 
 void TWViewerform::Forward()
