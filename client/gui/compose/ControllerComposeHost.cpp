@@ -4,6 +4,7 @@
 #include "client/core/FaxClientController.h"
 #include "client/core/MainWindowHooks.h"
 #include "client/gui/compose/FaxForm.h"
+#include "client/gui/viewer/WViewerform.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "transports/core/AbstractTransportLayer.h"
 
@@ -113,4 +114,9 @@ bool TControllerComposeHost::OpenComposeForm(TFaxClientController &controller, c
     form->raise();
     form->activateWindow();
     return result;
+}
+
+void TControllerComposeHost::ShowSentFaxInViewer(const QVariant &mail, const QString &accountId)
+{
+    ShowViewerForm(GroupWiseObjects::MessageOf(mail), accountId, true, false, false);
 }

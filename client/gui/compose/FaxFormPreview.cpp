@@ -85,6 +85,7 @@ void TFaxForm::PreviewActionExecute()
     in.workFolder = work;
     in.templatesFolder = _host.TemplatesFolder();
     QStringList fetched;
+    bool messageRead = false;
     for (const TAttachmentEntry &entry : _attachments->List().Entries()) {
         if (!entry.complete)
             continue;
@@ -96,6 +97,24 @@ void TFaxForm::PreviewActionExecute()
         if (!_transportLayer || _transportLayer->GetConnectionType() != GWConnection) {
             finish();
             return;
+        }
+        if (!messageRead) {
+            QVariant mail;
+            TErrorObject error;
+            bool blockBrowseFaxes = false;
+            if (!_transportLayer->GetMailById(_currentMessageId, _accountID, mail, error, blockBrowseFaxes)) {
+                finish();
+                if (_ShowDialogs)
+                    ShowSystemMessageBox(this, text(218), error.FErrorMessage, TMessageIcon::Error);
+                return;
+            }
+            // without its cover sheet the fax cannot be put together again: the viewer shows it as sent
+            if (!TFaxPreview::TemplateFileExists(_host.TemplatesFolder(), selectedId(ui.cmbTemplate))) {
+                finish();
+                _host.ShowSentFaxInViewer(mail, _accountID);
+                return;
+            }
+            messageRead = true;
         }
         const QString target = QDir(work).filePath(QString(entry.caption).replace(QLatin1Char('?'), QLatin1Char('_')));
         QFile::remove(target);

@@ -8,11 +8,14 @@
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "platform/groupwise/GroupWiseSimulatorEnvironment.h"
 #include "tests/client/common/ComposeFakes.h"
 #include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/PreviewFixture.h"
 #include "tests/client/common/ViewerFixture.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/TestSupport.h"
+#include "transports/groupwise/GroupWiseTransport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -443,4 +446,57 @@ TEST_F(ViewerTest, TheMagnifierComesAndGoesWithItsButtonAndKeepsItsShape)
     viewer->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(kept.isNull() || !kept->isVisible());
+}
+
+TEST_F(ViewerReplyTest, AStoredGroupWiseFaxWithoutItsCoverSheetIsPreviewedInTheViewer)
+{
+    TGroupWiseEnvironment::SetCurrent(std::make_shared<TGroupWiseSimulatorEnvironment>(office));
+    struct Restore
+    {
+        ~Restore() { TGroupWiseEnvironment::SetCurrent(nullptr); }
+    } restore;
+    TGroupWiseTransport groupWise;
+    TErrorObject error;
+    ASSERT_TRUE(groupWise.Connector()->Connect(error)) << error.FErrorMessage.toStdString();
+
+    // a sent fax with cover sheet 0, whose template has gone since
+    TFaxMessageConverter order;
+    order.faxnumber = "0309876";
+    order.recipients = ",0309876,,";
+    order.template_id = 0;
+    TGWSimMessage sent;
+    sent.ClassName = kOutFax;
+    sent.BoxType = gwbOutgoing;
+    sent.Subject = "Offer";
+    sent.BodyText = order.GetFaxMessageText();
+    sent.Created = QDateTime::currentDateTime();
+    sent.Attachments << TGWSimAttachment{QStringLiteral("fax.tif"), FaxTiff("Offer")};
+    const QString id = office->AddMessage(kUser, TGroupWiseSimulator::kMailbox, sent);
+    QVariant mail;
+    bool blockBrowse = false;
+    ASSERT_TRUE(groupWise.GetMailById(id, QString(), mail, error, blockBrowse)) << error.FErrorMessage.toStdString();
+    TMailObject stored;
+    ASSERT_TRUE(QDir().mkpath(box.path("outgoing")));
+    ASSERT_TRUE(groupWise.ConvertMailToMailObject(mail, box.path("outgoing/"), stored, error))
+        << error.FErrorMessage.toStdString();
+    compose.templatesFolder = box.path("templates/");
+    ASSERT_TRUE(qvtest::writePreviewTemplates(compose.templatesFolder, {{0, "letter.rtf", 1}}));
+    ASSERT_TRUE(QFile::remove(compose.templatesFolder + "letter.rtf"));
+    compose.showSentFax = [](const QVariant &message, const QString &account) {
+        ShowViewerForm(GroupWiseObjects::MessageOf(message), account, true, false, false);
+    };
+
+    // opened again for editing: its documents stay with the message
+    TFaxForm form(compose);
+    form.SetFaxWasSent(false);
+    form.ViewFax(&groupWise, QString(), stored, true, false);
+    ASSERT_FALSE(captions(form).isEmpty());
+    form.PreviewActionExecute();
+    ASSERT_EQ(forms.ViewerFormsCount(), 1);
+    auto *viewer = qobject_cast<TWViewerform *>(forms.ViewerFormItem(0));
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->OutFax());
+    EXPECT_EQ(viewer->CurrentViewFaxNumber(), "0309876");
+    EXPECT_TRUE(QDir(compose.workFolder).entryList({"FaxPreview*"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(form.isEnabled());
 }
