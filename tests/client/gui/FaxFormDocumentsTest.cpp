@@ -119,6 +119,19 @@ protected:
         return form;
     }
 
+    // A form with one listed fax page and no cover sheet, the client converting; its preview action.
+    TFaxForm *previewOfOnePage(QAction *&preview)
+    {
+        host.tiffSupport = true;
+        TFaxForm *form = newForm();
+        EXPECT_TRUE(writeFaxTiff(work + "first.tif", 1));
+        form->AddAttachment(work + "first.tif");
+        QComboBox *coverSheet = form->findChild<QComboBox *>("cmbTemplate");
+        coverSheet->setCurrentIndex(coverSheet->findData(-4));
+        preview = form->findChild<QAction *>("PreviewAction");
+        return form;
+    }
+
     // The fax printer: the document's pages as a fax TIFF in the work folder, back to the form.
     void printWithGhostscript(TFaxForm *form)
     {
@@ -356,12 +369,8 @@ TEST_F(FaxFormDocumentsTest, PreviewOfTwoDocumentsWithACoverSheet)
 
 TEST_F(FaxFormDocumentsTest, ThePreviewShowsWhereAProgramCanShowIt)
 {
-    host.tiffSupport = true;
-    TFaxForm *form = newForm();
-    ASSERT_TRUE(writeFaxTiff(work + "first.tif", 1));
-    form->AddAttachment(work + "first.tif");
-    combo(form, "cmbTemplate")->setCurrentIndex(combo(form, "cmbTemplate")->findData(-4));
-    QAction *preview = form->findChild<QAction *>("PreviewAction");
+    QAction *preview = nullptr;
+    ASSERT_NO_FATAL_FAILURE(previewOfOnePage(preview));
     const struct
     {
         bool desktopProgram, desktopOpens, ownViewer;
@@ -393,12 +402,8 @@ TEST_F(FaxFormDocumentsTest, ThePreviewShowsWhereAProgramCanShowIt)
 
 TEST_F(FaxFormDocumentsTest, TenPreviewsAndAClosedFormLeaveNoPreviewFiles)
 {
-    host.tiffSupport = true;
-    TFaxForm *form = newForm();
-    ASSERT_TRUE(writeFaxTiff(work + "first.tif", 1));
-    form->AddAttachment(work + "first.tif");
-    combo(form, "cmbTemplate")->setCurrentIndex(combo(form, "cmbTemplate")->findData(-4));
-    QAction *preview = form->findChild<QAction *>("PreviewAction");
+    QAction *preview = nullptr;
+    TFaxForm *form = previewOfOnePage(preview);
     const auto previewFiles = [this] { return QDir(work).entryList({"FaxPreview*"}, QDir::Files); };
     for (int i = 0; i < 10; ++i) {
         preview->trigger();
