@@ -1,6 +1,6 @@
 #include "client/gui/compose/AttachmentDialogs.h"
 
-#include "client/gui/viewer/PdfPreviewWindow.h"
+#include "client/gui/widgets/PdfPreviewWindow.h"
 #include "client/gui/widgets/DesktopOpening.h"
 
 #include <QDesktopServices>

@@ -4,7 +4,6 @@
 #include "client/core/FaxClientController.h"
 #include "client/core/MainWindowHooks.h"
 #include "client/gui/compose/FaxForm.h"
-#include "client/gui/viewer/WViewerform.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "transports/core/AbstractTransportLayer.h"
 
@@ -118,5 +117,6 @@ bool TControllerComposeHost::OpenComposeForm(TFaxClientController &controller, c
 
 void TControllerComposeHost::ShowSentFaxInViewer(const QVariant &mail, const QString &accountId)
 {
-    ShowViewerForm(GroupWiseObjects::MessageOf(mail), accountId, true, false, false);
+    if (m_controller.Services().ShowSentFaxInViewer)
+        m_controller.Services().ShowSentFaxInViewer(mail, accountId);
 }

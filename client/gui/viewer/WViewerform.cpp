@@ -2,7 +2,7 @@
 
 #include "client/core/FaxFormCollection.h"
 #include "client/gui/viewer/BrowseFaxes.h"
-#include "client/gui/viewer/FaxPageView.h"
+#include "client/gui/widgets/FaxPageView.h"
 #include "client/gui/viewer/Magnifier.h"
 #include "client/gui/viewer/ViewerHost.h"
 #include "client/gui/widgets/DesktopOpening.h"

@@ -1,6 +1,6 @@
 #include "client/gui/viewer/WViewerformUi.h"
 
-#include "client/gui/viewer/FaxPageView.h"
+#include "client/gui/widgets/FaxPageView.h"
 #include "client/gui/widgets/FaxBitBtn.h"
 
 #include <QActionGroup>

@@ -1,6 +1,6 @@
 #include "client/gui/widgets/DesktopOpening.h"
-#include "client/gui/viewer/FaxPageView.h"
-#include "client/gui/viewer/PdfPreviewWindow.h"
+#include "client/gui/widgets/FaxPageView.h"
+#include "client/gui/widgets/PdfPreviewWindow.h"
 #include "tests/common/TestPdf.h"
 #include "tests/common/TestSupport.h"
 

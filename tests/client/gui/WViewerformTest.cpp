@@ -2,7 +2,7 @@
 #include "client/core/FaxFormCollection.h"
 #include "client/gui/compose/FaxForm.h"
 #include "client/gui/viewer/BrowseFaxes.h"
-#include "client/gui/viewer/FaxPageView.h"
+#include "client/gui/widgets/FaxPageView.h"
 #include "client/gui/viewer/ViewerHost.h"
 #include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
