@@ -8,8 +8,8 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QVariant>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>

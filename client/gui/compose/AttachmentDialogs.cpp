@@ -1,7 +1,7 @@
 #include "client/gui/compose/AttachmentDialogs.h"
 
-#include "client/gui/widgets/PdfPreviewWindow.h"
 #include "client/gui/widgets/DesktopOpening.h"
+#include "client/gui/widgets/PdfPreviewWindow.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -2,11 +2,11 @@
 
 #include "client/core/FaxFormCollection.h"
 #include "client/gui/viewer/BrowseFaxes.h"
-#include "client/gui/widgets/FaxPageView.h"
 #include "client/gui/viewer/Magnifier.h"
 #include "client/gui/viewer/ViewerHost.h"
 #include "client/gui/widgets/DesktopOpening.h"
 #include "client/gui/widgets/FaxBitBtn.h"
+#include "client/gui/widgets/FaxPageView.h"
 #include "client/viewer/CacheThread.h"
 #include "client/viewer/FaxBrowseList.h"
 #include "client/viewer/ViewerRules.h"
