@@ -91,7 +91,7 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
     _profileStore = _defaultProfileStore.get();
     _now = [] { return QDateTime::currentDateTime(); };
     _pause = [](int ms) { QThread::msleep(ulong(ms)); };
-    _openUserGuide = [](const QString &language) { OpenUserGuide(language); };
+    _openUserGuide = [](const QString &language) { return OpenUserGuide(language); };
     _defaultAttachmentDialogs = std::make_unique<TDefaultAttachmentDialogs>();
     _attachmentDialogs = _defaultAttachmentDialogs.get();
 
@@ -129,9 +129,9 @@ void TFaxForm::SetClock(std::function<QDateTime()> now)
     _now = now ? std::move(now) : [] { return QDateTime::currentDateTime(); };
 }
 
-void TFaxForm::SetUserGuideOpener(std::function<void(const QString &)> open)
+void TFaxForm::SetUserGuideOpener(std::function<QString(const QString &)> open)
 {
-    _openUserGuide = open ? std::move(open) : [](const QString &language) { OpenUserGuide(language); };
+    _openUserGuide = open ? std::move(open) : [](const QString &language) { return OpenUserGuide(language); };
 }
 
 void TFaxForm::SetAttachmentDialogs(IAttachmentDialogs *dialogs)
@@ -192,7 +192,11 @@ void TFaxForm::connectHandlers()
         ShowModal(&info);
     });
     connect(ui.mnuAbout, &QAction::triggered, ui.InfoAction, &QAction::trigger);
-    connect(ui.UserGuideAction, &QAction::triggered, this, [this] { _openUserGuide(GetLanguage()); });
+    connect(ui.UserGuideAction, &QAction::triggered, this, [this] {
+        const QString failure = _openUserGuide(GetLanguage());
+        if (!failure.isEmpty())
+            ShowSystemMessageBox(this, text(489), failure, TMessageIcon::Error);
+    });
     connect(ui.mnuUserGuide, &QAction::triggered, ui.UserGuideAction, &QAction::trigger);
     connect(ui.mnuEnclosure, &QAction::triggered, this, [this] {
         ui.pnlEnclosure->setVisible(ui.mnuEnclosure->isChecked());
@@ -384,7 +388,8 @@ void TFaxForm::NewFaxToSender(TAbstractTransportLayer *transportLayer, const QSt
 
 bool TFaxForm::CanSend() const
 {
-    return TComposeFormRules::CanSend(_recipients.Count(), selectedId(ui.cmbTemplate), _attachments->List().Count());
+    return TComposeFormRules::CanSend(_recipients.Count(), !GetTypedNumbers().isEmpty(), selectedId(ui.cmbTemplate),
+                                      _attachments->List().Count());
 }
 
 void TFaxForm::UpdateFormState()

@@ -537,7 +537,11 @@ TEST_F(FaxFormTest, HelpMenuOpensTheUserGuideAndTheAboutBox)
     FakeTransport transport;
     TFaxForm *form = openForm(&transport);
     QStringList guides;
-    form->SetUserGuideOpener([&](const QString &language) { guides << language; });
+    QString failure;
+    form->SetUserGuideOpener([&](const QString &language) {
+        guides << language;
+        return failure;
+    });
     auto *guide = form->findChild<QAction *>("mnuUserGuide");
     auto *about = form->findChild<QAction *>("mnuAbout");
     ASSERT_NE(guide, nullptr);
@@ -547,6 +551,14 @@ TEST_F(FaxFormTest, HelpMenuOpensTheUserGuideAndTheAboutBox)
     SetLanguage("Deutsch"); // the guide follows the language setting at the time it is opened
     guide->trigger();
     EXPECT_EQ(guides, QStringList{"Deutsch"});
+    EXPECT_TRUE(presenter.shown.isEmpty());
+    // a guide that cannot be opened is said, never passed over in silence
+    failure = "no guide";
+    guide->trigger();
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown[0].text, "no guide");
+    EXPECT_EQ(presenter.shown[0].caption, GetLanguageText(489));
+    EXPECT_EQ(presenter.shown[0].icon, TMessageIcon::Error);
     presenter.shown.clear();
     about->trigger();
     ASSERT_EQ(presenter.shown.size(), 1);
