@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -350,6 +351,65 @@ TEST_F(FaxFormDocumentsTest, PreviewOfTwoDocumentsWithACoverSheet)
     preview->trigger();
     ASSERT_EQ(presenter.shown.size(), 1);
     EXPECT_EQ(presenter.shown.at(0).text, GetLanguageText(480));
+}
+
+// The shipped cover sheets, English and German, merged for the preview and printed by the office
+// program as the fax printer does: the receiver's name and number, the sender, the subject and the
+// page count stand on the page.
+TEST_F(FaxFormDocumentsTest, ShippedCoverSheetsShowTheOrdersFields)
+{
+    if (QStandardPaths::findExecutable("soffice").isEmpty() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "soffice or pdftotext is not installed";
+    const QDir shipped(QStringLiteral(QV_SOURCE_DIR) + "/data/templates");
+    ASSERT_TRUE(QDir().mkpath(host.templatesFolder));
+    for (const QString &name : shipped.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped.filePath(name), host.templatesFolder + name)) << name.toStdString();
+    host.templates.Clear();
+    host.templates.Add("<Default>", -5);
+    host.templates.Add("<No cover sheet>", -4);
+    host.templates.Add("Cover sheet *", 1);
+    host.templates.Add("Deckblatt", 2);
+    host.defaultTemplate = 1;
+    QString printedText;
+    host.renderDocument = [&](const QString &filled) {
+        const QString pdf = work + QFileInfo(filled).completeBaseName() + ".pdf";
+        faxtest::runTool("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(work + "office").toString(),
+                                     "--headless", "--convert-to", "pdf", "--outdir", work, filled});
+        printedText = faxtest::runTool("pdftotext", {"-layout", pdf, "-"});
+        const QString tiff = work + QFileInfo(filled).completeBaseName() + ".tif";
+        faxtest::runTool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffg4", "-r204x196",
+                                "-sOutputFile=" + tiff, pdf});
+        return QFileInfo::exists(tiff) ? tiff : QString();
+    };
+    SetProfileSenderProfil(1, "Office");
+    SetProfileSenderProfileID(1, "3");
+    SetProfileSenderName(1, "Anna Sender");
+    SetDefaultProfil("0");
+    TFaxForm *form = newForm();
+    auto *recipients = form->findChild<QLineEdit *>("txtFaxNr");
+    recipients->setFocus();
+    QTest::keyClicks(recipients, "Max Muster <0301234>");
+    QTest::keyClick(recipients, Qt::Key_Return);
+    subject(form)->setText("Offer 42");
+
+    const struct
+    {
+        int id;
+        const char *to, *pages;
+    } cases[] = {{1, "To:", "Pages:"}, {2, "An:", "Seiten:"}};
+    for (const auto &c : cases) {
+        printedText.clear();
+        combo(form, "cmbTemplate")->setCurrentIndex(combo(form, "cmbTemplate")->findData(c.id));
+        form->findChild<QAction *>("PreviewAction")->trigger();
+        const QString line = QRegularExpression(QString(c.to) + "\\s+(.*)").match(printedText).captured(1);
+        EXPECT_TRUE(line.contains("Max Muster")) << c.id << printedText.toStdString();
+        EXPECT_TRUE(printedText.contains("0301234")) << c.id << printedText.toStdString();
+        EXPECT_TRUE(printedText.contains("Anna Sender")) << c.id;
+        EXPECT_TRUE(printedText.contains("Offer 42")) << c.id;
+        EXPECT_TRUE(QRegularExpression(QString(c.pages) + "\\s+1\\b").match(printedText).hasMatch())
+            << c.id << printedText.toStdString();
+        EXPECT_FALSE(printedText.contains("<<")) << c.id;
+    }
 }
 
 TEST_F(FaxFormDocumentsTest, PreviewWithServerConversionTellsWhichDocumentsAreLeftOut)
