@@ -63,6 +63,7 @@ const QColor kPlaceholderColour(0x97, 0x99, 0x9A);
 constexpr int kSubjectPlaceholder = 427;
 constexpr int kBodyPlaceholder = 426;
 constexpr int kRecipientsPlaceholder = 428;
+constexpr int kNoAddressBooks = 308; // the transport has no address books
 constexpr int kNoBodyText = 244;
 constexpr int kDefaultCoverSheetId = -5;
 
@@ -168,7 +169,13 @@ void TFaxForm::connectHandlers()
     connect(ui.SaveAction, &QAction::triggered, this, [this] { SaveActionExecute(); });
     connect(ui.mnuSave, &QAction::triggered, ui.SaveAction, &QAction::trigger);
     connect(ui.FaxNumberAction, &QAction::triggered, this, &TFaxForm::OpenRecipientPicker);
-    connect(ui.mnuAddressBooks, &QAction::triggered, ui.FaxNumberAction, &QAction::trigger);
+    connect(ui.mnuAddressBooks, &QAction::triggered, this, [this] {
+        // a transport without address books says so instead of doing nothing
+        if (!TComposeFormRules::CanPickRecipients(connectionType()))
+            ShowSystemMessageBox(this, text(489), text(kNoAddressBooks), TMessageIcon::Information);
+        else
+            ui.FaxNumberAction->trigger();
+    });
     connect(ui.mnuPreview, &QAction::triggered, ui.PreviewAction, &QAction::trigger);
     connect(ui.PreviewAction, &QAction::triggered, this, [this] {
         try {
@@ -313,6 +320,8 @@ void TFaxForm::DesignLanguage()
     ui.UmTxtFax->setPlaceholderText(text(kBodyPlaceholder));
     _bodyEditors->ApplyBodyTextStyle(GetFaxBodyTextStyle(), text(kBodyPlaceholder));
     ui.sbStateIcon->setVisible(_showCompleteLoadingInStatusBar);
+    if (_transportLayer && !TComposeFormRules::CanPickRecipients(connectionType()))
+        ui.sbStateText->setText(text(kNoAddressBooks));
     if (isVisible()) {
         ViewLock lock(*this);
         ui.cmbTemplate->setCurrentIndex(ui.cmbTemplate->count() > 0 ? 0 : -1);
@@ -341,6 +350,11 @@ bool TFaxForm::NewFax(TAbstractTransportLayer *transportLayer, bool showMessages
 void TFaxForm::prepareHints()
 {
     IContactsStorage *storage = _transportLayer ? _transportLayer->ContactsStorage() : nullptr;
+    // a transport without address books never loads any: its state is said once, not "loading"
+    if (!TComposeFormRules::CanPickRecipients(connectionType())) {
+        ui.sbStateText->setText(text(kNoAddressBooks));
+        return;
+    }
     if (!storage)
         return;
     QPointer<TFaxForm> self(this);

@@ -371,6 +371,7 @@ void TFaxFormUi::buildMenus(QWidget *form)
     mnuTools = bar->addMenu(QString());
     mnuSettings = mnuTools->addAction(QString());
     mnuAddressBooks = mnuTools->addAction(QString());
+    mnuAddressBooks->setObjectName(QStringLiteral("mnuAddressBooks"));
     mnuView = bar->addMenu(QString());
     mnuPreview = mnuView->addAction(QString());
     mnuEnclosure = mnuView->addAction(QString());

@@ -6,6 +6,7 @@
 #include "tests/client/common/ComposeFakes.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/common/FakeDialogPresenter.h"
+#include "transports/smtp/SMTPTransport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -149,7 +150,7 @@ TEST_F(FaxFormTest, CompletionHitsAndAnEmptyNumberChoiceAddsNothing)
     smythe.Fax = "040 3";
     storage->hits = {smith, smythe};
     SetContactsStorageFactory([storage] { return std::unique_ptr<IContactsStorage>(storage); });
-    FakeTransport transport;
+    FakeTransport transport(ExchangeConnection); // a transport with address books
     TFaxForm *form = openForm(&transport);
     EXPECT_EQ(form->findChild<QLabel *>("sbStateText")->text(), GetLanguageText(224));
 
@@ -480,14 +481,31 @@ TEST_F(FaxFormTest, CaptionNamesTheRecipientsAsTheyChange)
     EXPECT_EQ(form->windowTitle(), caption + "030 123456; 040 7");
 }
 
-// A transport without address books has nothing to load: the status bar says all are loaded.
-TEST_F(FaxFormTest, TransportWithoutAddressBooksShowsThemLoaded)
+// A transport without address books has nothing to load: the status bar says that this transport has
+// none (never "loading" for ever), with the real SMTP transport too, also after a language switch; the
+// menu item says the same instead of doing nothing.
+TEST_F(FaxFormTest, TransportWithoutAddressBooksSaysSo)
 {
-    FakeTransport transport(SMTPConnection);
-    TFaxForm *form = openForm(&transport);
-    auto *state = form->findChild<QLabel *>("sbStateText");
-    ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->text(), GetLanguageText(224));
+    FakeTransport fake(SMTPConnection);
+    TSMTPTransport smtp;
+    for (TAbstractTransportLayer *transport : std::initializer_list<TAbstractTransportLayer *>{&fake, &smtp}) {
+        TFaxForm *form = openForm(transport);
+        auto *state = form->findChild<QLabel *>("sbStateText");
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->text(), GetLanguageText(308));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(state->text(), GetLanguageText(308));
+        form->DesignLanguage();
+        EXPECT_EQ(state->text(), GetLanguageText(308));
+
+        presenter.shown.clear();
+        form->findChild<QAction *>("mnuAddressBooks")->trigger();
+        ASSERT_EQ(presenter.shown.size(), 1);
+        EXPECT_EQ(presenter.shown[0].text, GetLanguageText(308));
+        EXPECT_EQ(presenter.shown[0].icon, TMessageIcon::Information);
+        EXPECT_FALSE(presenter.shown[0].caption.isEmpty());
+        delete form;
+    }
 }
 
 // The recipient checks and their dialogs come before new actions are locked out and the form is
