@@ -13,6 +13,7 @@
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/system/GroupWisePresence.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "commons_clients/texts/TextHelpers.h"
 #include "platform/settings/RegistryException.h"
 #include "platform/system/UserRights.h"
@@ -550,10 +551,14 @@ bool TConfigForm::checkRequiredFields()
     };
     // a scan folder that does not exist yet is offered to be made
     const QString scanFolder = ui.edScanfolder->text().trimmed();
+    // The question names the folder, and Yes (making it) is the default: that is what the user typed.
     if (m_opened[std::size_t(TConfigPage::ScanEngine)] && ui.chbEnableScanEngine->isChecked() &&
         !scanFolder.isEmpty() && !QFileInfo::exists(scanFolder) &&
-        ShowStandardMessageBox(this, QString(), GetLanguageText(454), 0, true) == 6 && !QDir().mkpath(scanFolder))
-        ShowSystemMessageBox(this, QStringLiteral("Error"), scanFolder, TMessageIcon::Error);
+        ShowSystemMessageBox(this, GetLanguageText(20015), scanFolder + QStringLiteral("\n\n") + GetLanguageText(454),
+                             TMessageIcon::Question, TMessageButtons::YesNo) == 6 &&
+        !QDir().mkpath(scanFolder))
+        ShowSystemMessageBox(this, QStringLiteral("Error"), FormatText(GetLanguageText(90552), {scanFolder}),
+                             TMessageIcon::Error);
     for (const Required &r : fields) {
         if (!r.needed || !m_opened[std::size_t(r.page)] || !r.edit->isEnabled())
             continue;
