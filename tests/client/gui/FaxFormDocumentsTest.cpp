@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -193,6 +195,38 @@ TEST_F(FaxFormDocumentsTest, AttachAPdf)
         EXPECT_EQ(tree(form)->topLevelItemCount(), 1);
     }
     EXPECT_EQ(dialogs.openFilters.first(), "All supported files (*.pdf *.doc)");
+}
+
+// Documents keep their names and the order the user added them in (their page order); the type
+// names follow the program's language and the size column is as wide as its texts.
+TEST_F(FaxFormDocumentsTest, DocumentsKeepNameOrderAndTheirLanguage)
+{
+    host.tiffSupport = true;
+    TFaxForm *form = newForm();
+    ASSERT_TRUE(writeFaxTiff(work + "Zebra offer.tif", 2));
+    ASSERT_TRUE(writeFaxTiff(work + "annex.tif", 1));
+    form->AddAttachment(work + "Zebra offer.tif");
+    form->AddAttachment(work + "annex.tif");
+    EXPECT_EQ(captions(form), (QStringList{"Zebra offer.tif", "annex.tif"}));
+    EXPECT_EQ(form->GetAttachmentFileList(), (QStringList{work + "Zebra offer.tif", work + "annex.tif"}));
+    QTreeWidget *list = tree(form);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "Zebra offer.tif");
+    const QString english = list->topLevelItem(0)->text(2);
+    EXPECT_FALSE(english.isEmpty());
+    const QFontMetrics metrics(list->font());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_GE(list->header()->sectionSize(1), metrics.horizontalAdvance(list->topLevelItem(i)->text(1)));
+
+    ASSERT_TRUE(LoadLanguage("Deutsch", qvtest::binaryPath("bin/Languages")));
+    form->DesignLanguage();
+    const QString german = list->topLevelItem(0)->text(2);
+    EXPECT_FALSE(german.isEmpty());
+    if (QFileInfo::exists("/usr/share/mime/packages/freedesktop.org.xml")) {
+        EXPECT_NE(german, english) << german.toStdString();
+    }
+    EXPECT_EQ(list->headerItem()->text(1), GetLanguageText(30));
+    ASSERT_TRUE(LoadEnglishTexts());
 }
 
 TEST_F(FaxFormDocumentsTest, ServerConversionListsOnlyAnnouncedTypes)
