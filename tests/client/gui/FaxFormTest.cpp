@@ -1,5 +1,6 @@
 #include "client/gui/compose/FaxForm.h"
 #include "client/compose/FaxNumberRules.h"
+#include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/TextFormat.h"
@@ -619,4 +620,25 @@ TEST_F(FaxFormTest, OverlongEntryIsRefusedWithABox)
     ASSERT_EQ(presenter.shown.size(), 1);
     EXPECT_EQ(presenter.shown[0].caption, GetLanguageText(218));
     EXPECT_EQ(presenter.shown[0].text, FormatText(GetLanguageText(80370), {FaxNumberRules::kMaxEntryLength}));
+}
+
+// The tool-bar pictures of "Add document" and "Address books" are drawn in colour: a pale picture
+// reads as a disabled button.
+TEST_F(FaxFormTest, AddDocumentAndAddressBookButtonsHaveColouredPictures)
+{
+    FakeTransport transport(ExchangeConnection);
+    TFaxForm *form = openForm(&transport);
+    for (const char *name : {"btnAddAttach", "btnAddressBooks"}) {
+        auto *button = form->findChild<TFaxBitBtn *>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isEnabled()) << name;
+        const QImage picture = button->PNGImage1();
+        int coloured = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                coloured += c.alpha() > 200 && c.hsvSaturation() > 120 ? 1 : 0;
+            }
+        EXPECT_GT(coloured, 40) << name;
+    }
 }
