@@ -18,7 +18,7 @@ public:
                            bool question) override
     {
         QPointer<TQuorvaneMessageBoxForm> form =
-            new TQuorvaneMessageBoxForm(owner, caption, text, buttonTexts, question);
+            new TQuorvaneMessageBoxForm(owner, MessageBoxCaption(caption), text, buttonTexts, question);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->raise();
         const int result = form->exec();
@@ -30,7 +30,7 @@ public:
                              TMessageButtons buttons) override
     {
         QMessageBox box(owner);
-        box.setWindowTitle(caption);
+        box.setWindowTitle(MessageBoxCaption(caption));
         box.setText(text);
         switch (icon) {
         case TMessageIcon::Information:
@@ -45,7 +45,8 @@ public:
         case TMessageIcon::Question:
             box.setIcon(QMessageBox::Question);
             break;
-        case TMessageIcon::None:
+        case TMessageIcon::None: // every box shows what kind of message it brings
+            box.setIcon(QMessageBox::Information);
             break;
         }
         switch (buttons) {
