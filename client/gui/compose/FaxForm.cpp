@@ -320,6 +320,8 @@ void TFaxForm::DesignLanguage()
     ui.UmTxtFax->setPlaceholderText(text(kBodyPlaceholder));
     _bodyEditors->ApplyBodyTextStyle(GetFaxBodyTextStyle(), text(kBodyPlaceholder));
     ui.sbStateIcon->setVisible(_showCompleteLoadingInStatusBar);
+    if (m_bookStateProgress >= 0)
+        ShowAddressBookLoadingState(m_bookStateName, m_bookStateProgress);
     if (_transportLayer && !TComposeFormRules::CanPickRecipients(connectionType()))
         ui.sbStateText->setText(text(kNoAddressBooks));
     if (isVisible()) {
@@ -421,6 +423,8 @@ void TFaxForm::UpdateFormState()
 
 void TFaxForm::ShowAddressBookLoadingState(const QString &addressBookName, int progress)
 {
+    m_bookStateName = addressBookName;
+    m_bookStateProgress = progress;
     const auto state = TComposeFormRules::AddressBookLoadingState(addressBookName, progress, text(222), text(223),
                                                                   text(224), text(225));
     _showCompleteLoadingInStatusBar = state.showCompleteIcon;

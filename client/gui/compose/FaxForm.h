@@ -259,6 +259,9 @@ private:
     int _currentEditedRecipientIndex = -1;
     QDateTime _sendDateTime; // invalid: no time chosen
     bool _showCompleteLoadingInStatusBar = false;
+    // the last address-book state shown, written again in a new language
+    QString m_bookStateName;
+    int m_bookStateProgress = -1;
     bool _FileWasPrintedFromDragDrop = false;
     bool _FileWasPrintedAsAttachment = false;
     bool _FaxWasSent = false;
