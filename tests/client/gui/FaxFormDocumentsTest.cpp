@@ -410,6 +410,9 @@ TEST_F(FaxFormDocumentsTest, ShippedCoverSheetsShowTheOrdersFields)
         faxtest::runTool("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(work + "office").toString(),
                                      "--headless", "--convert-to", "pdf", "--outdir", work, filled});
         printedText = faxtest::runTool("pdftotext", {"-layout", pdf, "-"});
+        // to look at the printed cover sheets: QV_KEEP_COVER_SHEETS=<folder>
+        if (const QString keep = qEnvironmentVariable("QV_KEEP_COVER_SHEETS"); !keep.isEmpty())
+            QFile::copy(pdf, QDir(keep).filePath(QFileInfo(pdf).fileName()));
         const QString tiff = work + QFileInfo(filled).completeBaseName() + ".tif";
         faxtest::runTool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffg4", "-r204x196",
                                 "-sOutputFile=" + tiff, pdf});
