@@ -1,7 +1,9 @@
 #include "commons_clients/system/Autostart.h"
 
 #include "commons_clients/system/DesktopEntry.h"
+#include "platform/system/ModulePaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -32,4 +34,12 @@ void UnregisterAutostart()
         if (QFileInfo::exists(file))
             QFile::remove(file);
     }
+}
+
+bool RegisterAutostartAtStart(const QString &programPath)
+{
+    const QString folder = QFileInfo(programPath).absolutePath() + u'/';
+    if (DataFolderOf(folder) == folder)
+        return false;
+    return RegisterAutostart(programPath);
 }

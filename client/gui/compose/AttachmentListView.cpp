@@ -110,6 +110,8 @@ TAttachmentListView::TAttachmentListView(TFaxForm &form, QTreeWidget *tree) : m_
     m_tree->setSortingEnabled(false);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->header()->setSectionsClickable(true);
+    // the size is short and right-aligned: its column takes the width of its texts, no more, no less
+    m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_tree->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
     m_form.setAcceptDrops(true);
@@ -161,6 +163,8 @@ void TAttachmentListView::Retranslate()
     m_viewMenu->setTitle(text(9));
     for (int i = 0; i < 4; ++i)
         m_views[i]->setText(text(56 + i));
+    m_list.RenameTypes();
+    Refresh();
 }
 
 void TAttachmentListView::changed()

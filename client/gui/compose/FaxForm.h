@@ -64,7 +64,7 @@ public:
     void SetClock(std::function<QDateTime()> now);
     void SetPause(std::function<void(int ms)> pause);
     // What Help > User guide runs with the language setting; OpenUserGuide by default.
-    void SetUserGuideOpener(std::function<void(const QString &language)> open);
+    void SetUserGuideOpener(std::function<QString(const QString &language)> open);
     void SetAttachmentDialogs(IAttachmentDialogs *dialogs);
 
     // Creation paths.
@@ -225,7 +225,7 @@ private:
     IProfileStore *_profileStore = nullptr;
     std::function<QDateTime()> _now;
     std::function<void(int)> _pause;
-    std::function<void(const QString &)> _openUserGuide;
+    std::function<QString(const QString &)> _openUserGuide;
     std::unique_ptr<IAttachmentDialogs> _defaultAttachmentDialogs;
     IAttachmentDialogs *_attachmentDialogs = nullptr;
     // The rich-text body file the order names; it travels with the documents but is not listed.
@@ -263,6 +263,9 @@ private:
     int _currentEditedRecipientIndex = -1;
     QDateTime _sendDateTime; // invalid: no time chosen
     bool _showCompleteLoadingInStatusBar = false;
+    // the last address-book state shown, written again in a new language
+    QString m_bookStateName;
+    int m_bookStateProgress = -1;
     bool _FileWasPrintedFromDragDrop = false;
     bool _FileWasPrintedAsAttachment = false;
     bool _FaxWasSent = false;

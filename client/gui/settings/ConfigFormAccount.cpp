@@ -185,8 +185,8 @@ void TConfigForm::UedtEWSUrlChange(const QString &text)
 
 void TConfigForm::UbtnSigninGoogleClick()
 {
-    ShowSystemMessageBox(this, QStringLiteral("Message"),
-                         GetLanguageText(483) + QLatin1Char('\n') + GetLanguageText(484), TMessageIcon::Warning);
+    ShowSystemMessageBox(this, GetLanguageText(90571), GetLanguageText(483) + QLatin1Char('\n') + GetLanguageText(484),
+                         TMessageIcon::Warning);
     takeAccountFields(GMailConnection);
     QString email, token;
     if (m_signIn && m_signIn(this, 1, m_work, email, token)) {
@@ -201,8 +201,8 @@ void TConfigForm::UbtnSigninGoogleClick()
 
 void TConfigForm::UbtnExchangeOAuth2Click()
 {
-    ShowSystemMessageBox(this, QStringLiteral("Message"),
-                         GetLanguageText(483) + QLatin1Char('\n') + GetLanguageText(484), TMessageIcon::Warning);
+    ShowSystemMessageBox(this, GetLanguageText(90571), GetLanguageText(483) + QLatin1Char('\n') + GetLanguageText(484),
+                         TMessageIcon::Warning);
     QString email, token;
     if (m_signIn && m_signIn(this, 2, TConfigValues(), email, token)) {
         ui.UedtEWSLogin->setText(email);

@@ -22,12 +22,16 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
 #include <stdexcept>
 #include <typeinfo>
+
+#include <unistd.h>
 
 namespace {
 
@@ -130,6 +134,10 @@ int runNormalStart(int argc, char **argv)
         fcc->ScanEngineInit();
     settingsBatch->Commit();
     settingsBatch.reset();
+    if (!form->Terminated() && isatty(STDOUT_FILENO)) {
+        std::printf("%s\n", qPrintable(ReadyLine(options.pipeSocketPath)));
+        std::fflush(stdout);
+    }
     if (!form->Terminated() && SettingsNotWritable())
         TProgramClientDialogs().ShowMessage(
             QStringLiteral("Your settings cannot be saved (%1 cannot be written). The program runs with them as they "
@@ -164,8 +172,20 @@ QString StartupErrorText(const std::exception &error)
         .arg(className(error), QString::fromLocal8Bit(error.what()));
 }
 
+QString ProgramLoggingRules(const QByteArray &debugVariable)
+{
+    const bool debug = !debugVariable.isEmpty() && debugVariable != "0";
+    return debug ? QStringLiteral("qv.*.debug=true") : QStringLiteral("qv.*.debug=false");
+}
+
+QString ReadyLine(const QString &pipeSocketPath)
+{
+    return QStringLiteral("Quorvane Client is ready; pipe %1").arg(pipeSocketPath);
+}
+
 int RunClientProgram(int argc, char **argv)
 {
+    QLoggingCategory::setFilterRules(ProgramLoggingRules(qgetenv("QUORVANE_DEBUG")));
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

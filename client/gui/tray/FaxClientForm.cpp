@@ -5,6 +5,7 @@
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/Splash.h"
 #include "client/ipc/LocalCommandServer.h"
+#include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
 #include <QApplication>
@@ -184,8 +185,11 @@ void TFaxClientForm::createTrayMenu()
     mnuPendingsFaxes = _trayMenu->addAction(QString(), this, &TFaxClientForm::mnuPendingsFaxesClick);
     _trayMenu->addSeparator();
     Info1 = _trayMenu->addAction(QString(), this, [this] {
-        if (_options.openUserGuide && _controller && _controller->Services().GetLanguage)
-            _options.openUserGuide(_controller->Services().GetLanguage());
+        if (!_options.openUserGuide || !_controller || !_controller->Services().GetLanguage)
+            return;
+        const QString failure = _options.openUserGuide(_controller->Services().GetLanguage());
+        if (!failure.isEmpty())
+            ShowSystemMessageBox(nullptr, GetLanguageText(489), failure, TMessageIcon::Error);
     });
     mnuScanEngine = _trayMenu->addMenu(QStringLiteral("Scan Engine"));
     mnuScanEngineStart = mnuScanEngine->addAction(QStringLiteral("Start"), this, [this] {

@@ -30,7 +30,7 @@ struct TFaxClientFormOptions
     std::function<QWidget *()> createMainActionsForm;
     // GroupWise installed or running (a failed first connection is then reported).
     std::function<bool()> isGroupWisePresent;
-    std::function<void(const QString &language)> openUserGuide;
+    std::function<QString(const QString &language)> openUserGuide; // why it failed, empty when opened
     // Milliseconds the splash stays, in 100 steps.
     int splashMilliseconds = 5000;
 };

@@ -1,3 +1,4 @@
+#include "client/gui/tray/ClientStartup.h"
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/PipeMessage.h"
 #include "commons_clients/records/FaxEx.h"
@@ -27,7 +28,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -146,6 +149,45 @@ TEST(ClientProgram, SecondStartEndsSilentlyAndTheFirstKeepsServing)
     EXPECT_FALSE(QFile::exists(ClientPipeSocketPath()));
     // Nothing listens any more.
     EXPECT_EQ(send({"--timeout", "500", "pipe", "CheckStatus"}).exitCode, 2);
+}
+
+// Started from a terminal the client says once that it is ready and where its pipe is; its debug
+// lines stay off unless asked for.
+TEST(ClientProgram, QuietTerminalAndOneReadyLine)
+{
+    EXPECT_EQ(ProgramLoggingRules(""), "qv.*.debug=false");
+    EXPECT_EQ(ProgramLoggingRules("0"), "qv.*.debug=false");
+    EXPECT_EQ(ProgramLoggingRules("1"), "qv.*.debug=true");
+
+    qvtest::Sandbox sandbox;
+    SetSplash(false);
+    int master = -1, terminal = -1;
+    ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    QProcess process;
+    process.setChildProcessModifier([terminal] { ::dup2(terminal, STDOUT_FILENO); });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_LOGGING_RULES");
+    env.remove("QUORVANE_DEBUG");
+    process.setProcessEnvironment(env);
+    process.start(qvtest::programPath("QuorvaneClient"), {});
+    ::close(terminal);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    QByteArray out;
+    for (int i = 0; i < 600 && !out.contains('\n') && process.state() != QProcess::NotRunning; ++i) {
+        char buffer[512];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n > 0)
+            out.append(buffer, n);
+        else
+            QThread::msleep(50);
+    }
+    EXPECT_EQ(send({"message", "WM_QUORVANE_TERMINATE"}).out.trimmed(), "0");
+    EXPECT_TRUE(process.waitForFinished(30000));
+    ::close(master);
+    EXPECT_EQ(QString::fromLocal8Bit(out).trimmed(), ReadyLine(ClientPipeSocketPath()));
+    const QByteArray errors = process.readAllStandardError();
+    EXPECT_FALSE(errors.contains("qv.")) << errors.constData();
+    EXPECT_FALSE(errors.contains("loaded from")) << errors.constData();
 }
 
 TEST(ClientProgram, WindowMessageTerminateEndsTheClient)

@@ -2,6 +2,8 @@
 #include "client/core/FaxClientController.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/GroupWisePresence.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeAddressBookTransport.h"
 #include "tests/client/common/FakeClientServices.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkProxy>
@@ -357,4 +360,31 @@ TEST_F(ConfigFormTest, GroupWiseWithoutItsClientKeepsSaveDisabled)
     EXPECT_FALSE(field<QCheckBox>("chbBrowseFaxes")->isEnabled());
     provider->setCurrentIndex(SMTPConnection);
     EXPECT_TRUE(field<QPushButton>("btnSave")->isEnabled());
+}
+
+// A scan folder that does not exist yet: the question names it and offers to make it with Yes as the
+// answer the box takes by default; a folder that cannot be made is said with its name.
+TEST_F(ConfigFormTest, MissingScanFolderIsNamedAndMadeOnYes)
+{
+    form->OpenPage(TConfigPage::ScanEngine);
+    field<QCheckBox>("chbEnableScanEngine")->setChecked(true);
+    const QString folder = sandbox.path("scans/in");
+    field<QLineEdit>("edScanfolder")->setText(folder);
+    presenter.answer = 6;
+    form->btnSaveClick();
+    ASSERT_FALSE(presenter.shown.isEmpty());
+    const auto &question = presenter.shown.first();
+    EXPECT_TRUE(question.text.contains(folder)) << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(GetLanguageText(454)));
+    EXPECT_FALSE(question.caption.isEmpty());
+    EXPECT_EQ(question.icon, TMessageIcon::Question);
+    EXPECT_EQ(question.buttons, TMessageButtons::YesNo);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    presenter.shown.clear();
+    ASSERT_TRUE(qvtest::writeFile(sandbox.path("file"), "x"));
+    field<QLineEdit>("edScanfolder")->setText(sandbox.path("file/in"));
+    form->btnSaveClick();
+    ASSERT_GE(presenter.shown.size(), 2);
+    EXPECT_EQ(presenter.shown[1].text, FormatText(GetLanguageText(90552), {sandbox.path("file/in")}));
 }

@@ -19,12 +19,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -213,6 +216,38 @@ TEST_F(FaxFormDocumentsTest, AttachAPdf)
         EXPECT_EQ(tree(form)->topLevelItemCount(), 1);
     }
     EXPECT_EQ(dialogs.openFilters.first(), "All supported files (*.pdf *.doc)");
+}
+
+// Documents keep their names and the order the user added them in (their page order); the type
+// names follow the program's language and the size column is as wide as its texts.
+TEST_F(FaxFormDocumentsTest, DocumentsKeepNameOrderAndTheirLanguage)
+{
+    host.tiffSupport = true;
+    TFaxForm *form = newForm();
+    ASSERT_TRUE(writeFaxTiff(work + "Zebra offer.tif", 2));
+    ASSERT_TRUE(writeFaxTiff(work + "annex.tif", 1));
+    form->AddAttachment(work + "Zebra offer.tif");
+    form->AddAttachment(work + "annex.tif");
+    EXPECT_EQ(captions(form), (QStringList{"Zebra offer.tif", "annex.tif"}));
+    EXPECT_EQ(form->GetAttachmentFileList(), (QStringList{work + "Zebra offer.tif", work + "annex.tif"}));
+    QTreeWidget *list = tree(form);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "Zebra offer.tif");
+    const QString english = list->topLevelItem(0)->text(2);
+    EXPECT_FALSE(english.isEmpty());
+    const QFontMetrics metrics(list->font());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_GE(list->header()->sectionSize(1), metrics.horizontalAdvance(list->topLevelItem(i)->text(1)));
+
+    ASSERT_TRUE(LoadLanguage("Deutsch", qvtest::binaryPath("bin/Languages")));
+    form->DesignLanguage();
+    const QString german = list->topLevelItem(0)->text(2);
+    EXPECT_FALSE(german.isEmpty());
+    if (QFileInfo::exists("/usr/share/mime/packages/freedesktop.org.xml")) {
+        EXPECT_NE(german, english) << german.toStdString();
+    }
+    EXPECT_EQ(list->headerItem()->text(1), GetLanguageText(30));
+    ASSERT_TRUE(LoadEnglishTexts());
 }
 
 TEST_F(FaxFormDocumentsTest, ServerConversionListsOnlyAnnouncedTypes)
@@ -447,6 +482,68 @@ TEST_F(FaxFormDocumentsTest, OpeningAnEntryRefusesProgramsAndScripts)
         if (!c.opens) {
             EXPECT_TRUE(presenter.shown.at(0).text.contains(c.caption));
         }
+    }
+}
+
+// The shipped cover sheets, English and German, merged for the preview and printed by the office
+// program as the fax printer does: the receiver's name and number, the sender, the subject and the
+// page count stand on the page.
+TEST_F(FaxFormDocumentsTest, ShippedCoverSheetsShowTheOrdersFields)
+{
+    if (QStandardPaths::findExecutable("soffice").isEmpty() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "soffice or pdftotext is not installed";
+    const QDir shipped(QStringLiteral(QV_SOURCE_DIR) + "/data/templates");
+    ASSERT_TRUE(QDir().mkpath(host.templatesFolder));
+    for (const QString &name : shipped.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped.filePath(name), host.templatesFolder + name)) << name.toStdString();
+    host.templates.Clear();
+    host.templates.Add("<Default>", -5);
+    host.templates.Add("<No cover sheet>", -4);
+    host.templates.Add("Cover sheet *", 1);
+    host.templates.Add("Deckblatt", 2);
+    host.defaultTemplate = 1;
+    QString printedText;
+    host.renderDocument = [&](const QString &filled) {
+        const QString pdf = work + QFileInfo(filled).completeBaseName() + ".pdf";
+        faxtest::runTool("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(work + "office").toString(),
+                                     "--headless", "--convert-to", "pdf", "--outdir", work, filled});
+        printedText = faxtest::runTool("pdftotext", {"-layout", pdf, "-"});
+        // to look at the printed cover sheets: QV_KEEP_COVER_SHEETS=<folder>
+        if (const QString keep = qEnvironmentVariable("QV_KEEP_COVER_SHEETS"); !keep.isEmpty())
+            QFile::copy(pdf, QDir(keep).filePath(QFileInfo(pdf).fileName()));
+        const QString tiff = work + QFileInfo(filled).completeBaseName() + ".tif";
+        faxtest::runTool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffg4", "-r204x196",
+                                "-sOutputFile=" + tiff, pdf});
+        return QFileInfo::exists(tiff) ? tiff : QString();
+    };
+    SetProfileSenderProfil(1, "Office");
+    SetProfileSenderProfileID(1, "3");
+    SetProfileSenderName(1, "Anna Sender");
+    SetDefaultProfil("0");
+    TFaxForm *form = newForm();
+    auto *recipients = form->findChild<QLineEdit *>("txtFaxNr");
+    recipients->setFocus();
+    QTest::keyClicks(recipients, "Max Muster <0301234>");
+    QTest::keyClick(recipients, Qt::Key_Return);
+    subject(form)->setText("Offer 42");
+
+    const struct
+    {
+        int id;
+        const char *to, *pages;
+    } cases[] = {{1, "To:", "Pages:"}, {2, "An:", "Seiten:"}};
+    for (const auto &c : cases) {
+        printedText.clear();
+        combo(form, "cmbTemplate")->setCurrentIndex(combo(form, "cmbTemplate")->findData(c.id));
+        form->findChild<QAction *>("PreviewAction")->trigger();
+        const QString line = QRegularExpression(QString(c.to) + "\\s+(.*)").match(printedText).captured(1);
+        EXPECT_TRUE(line.contains("Max Muster")) << c.id << printedText.toStdString();
+        EXPECT_TRUE(printedText.contains("0301234")) << c.id << printedText.toStdString();
+        EXPECT_TRUE(printedText.contains("Anna Sender")) << c.id;
+        EXPECT_TRUE(printedText.contains("Offer 42")) << c.id;
+        EXPECT_TRUE(QRegularExpression(QString(c.pages) + "\\s+1\\b").match(printedText).hasMatch())
+            << c.id << printedText.toStdString();
+        EXPECT_FALSE(printedText.contains("<<")) << c.id;
     }
 }
 

@@ -262,4 +262,20 @@ TEST_F(ConfigSaverTest, FolderMacroIsKeptAndAnyPathIsStored)
     EXPECT_TRUE(store.writes.contains("SharedFolder=/"));
 }
 
+// The settings window shows the default templates folder while none is stored; saving it as shown
+// stores nothing (it depends on where the program runs), another folder is stored.
+TEST_F(ConfigSaverTest, DefaultTemplatesFolderIsShownButNotStored)
+{
+    store.values.insert(skSharedFolder, "");
+    input.shown.defaultSharedFolder = "/opt/build/bin/templates/";
+    input.shown.sharedFolder = "/opt/build/bin/templates/";
+    open(TConfigPage::Server);
+    ASSERT_EQ(save(), TConfigSaveResult::Saved);
+    EXPECT_FALSE(store.writtenNames().contains("SharedFolder"));
+
+    input.shown.sharedFolder = "/srv/templates";
+    ASSERT_EQ(save(), TConfigSaveResult::Saved);
+    EXPECT_TRUE(store.writes.contains("SharedFolder=/srv/templates"));
+}
+
 } // namespace

@@ -218,8 +218,9 @@ TEST_F(UnpackedPackageTest, UnpackedClientRunsFromItsDataFolderAndWritesOnlyUser
     EXPECT_TRUE(log.contains(QStringLiteral("Picture loaded from ") + data + QStringLiteral("/Images/")))
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("not found"))) << log.toStdString();
-    // Installed, the templates default to the shared data folder, not the package's folder.
-    EXPECT_EQ(GetSharedFolder(), shared + QStringLiteral("/templates/"));
+    // The templates folder follows from where the program runs and is not stored: another build
+    // of the program started later finds its own.
+    EXPECT_EQ(GetSharedFolder(), QString());
     // The add-ins start the client from the folder it stores.
     EXPECT_EQ(GetQuorvaneClientPath(), QDir::cleanPath(file(QStringLiteral("usr/bin"))) + u'/');
     const QByteArray autostart =
