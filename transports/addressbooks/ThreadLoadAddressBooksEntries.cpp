@@ -65,24 +65,26 @@ void TThreadLoadAddressBooksEntries::run()
                 if (stopRequested())
                     break;
 
-                // Only a GroupWise personal book whose fields stayed the same is updated in place.
+                // Only a GroupWise personal book whose fields stayed the same is updated in place;
+                // every other book is read anew and replaces its old rows only once the read is whole.
                 const bool exists = _cacheDB->IsAddressBookTableExists(name);
-                if (exists && (_cacheDB->IsFieldsWereChanged(name, FieldNames(), _connectionType) ||
+                const bool replace =
+                    exists && (_cacheDB->IsFieldsWereChanged(name, FieldNames(), _connectionType) ||
                                (_GetAddressBookTypeDelegate && _GetAddressBookTypeDelegate(name, error) == abtSystem) ||
-                               _connectionType != GWConnection))
-                    _cacheDB->DeleteAddressBook(name, error);
+                               _connectionType != GWConnection);
                 if (stopRequested())
                     break;
 
                 TAddressBookEntries *raw = nullptr;
-                const bool loaded = _cacheDB->IsAddressBookTableExists(name)
-                                        ? updateChangedEntries(name, raw, error)
-                                        : getDataFromProvider(name, nullptr, rtFullLoad, raw, error);
+                const bool loaded = exists && !replace ? updateChangedEntries(name, raw, error)
+                                                       : getDataFromProvider(name, nullptr, rtFullLoad, raw, error);
                 std::unique_ptr<TAddressBookEntries> list(raw);
-                if (!loaded && !list)
+                if (!loaded && (!list || replace))
                     continue;
                 if (stopRequested())
                     break;
+                if (replace)
+                    _cacheDB->DeleteAddressBook(name, error);
                 entries.LoadList(list ? list->Entries() : TAddressBookEntryList());
                 list.reset();
                 if (stopRequested())

@@ -179,7 +179,8 @@ TEST_F(GoogleContactTest, UntrustedCertificateIsRefused)
     ASSERT_TRUE(qvtest::makeTestCertificates(otherFolder));
     THTTPSender::SetTrustedCaCertificates(QSslCertificate::fromPath(otherFolder + "/ca.pem"));
     setFeed({groupEntry(kFriends, "Friends")}, {});
-    EXPECT_EQ(client.RetriveGroups(), 0);
+    // A page that cannot be read fails the read instead of reading as an empty feed.
+    EXPECT_THROW(client.RetriveGroups(), ECPException);
     EXPECT_TRUE(feedRequests().isEmpty());
 }
 
