@@ -1,4 +1,5 @@
 """Runs tinyproxy on a free port of 127.0.0.1 with an optional Basic login and prints "PORT <n>".
+Each request it passes on (CONNECT host:port for HTTPS) is logged in <folder>/tinyproxy.log.
 
 Usage: tinyproxy_peer.py <work folder> [user password]
 """
@@ -21,7 +22,7 @@ def main():
     folder = sys.argv[1]
     port = free_port()
     lines = [f"Port {port}", "Listen 127.0.0.1", "Allow 127.0.0.1", "Timeout 60", "MaxClients 50",
-             "LogLevel Critical", f'LogFile "{os.path.join(folder, "tinyproxy.log")}"']
+             "LogLevel Info", f'LogFile "{os.path.join(folder, "tinyproxy.log")}"']
     if len(sys.argv) >= 4:
         lines.append(f"BasicAuth {sys.argv[2]} {sys.argv[3]}")
     if os.geteuid() == 0:

@@ -20,7 +20,8 @@ class TGoogleContact
 public:
     static constexpr const char *ApiVersion = "3.0";
     // Pages of one read; a feed that links on beyond this fails the read.
-    static constexpr int MaxPages = 10000;
+    static constexpr int DefaultMaxPages = 10000;
+    int MaxPages = DefaultMaxPages;
 
     TGoogleContact();
 
