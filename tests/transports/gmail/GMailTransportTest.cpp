@@ -339,6 +339,42 @@ TEST_F(GMailTransportTest, ProxyOnCarriesTokenFeedAndMail)
     EXPECT_EQ(tokenRequests().size(), tokens);
 }
 
+TEST_F(GMailTransportTest, TheSystemProxyCarriesTheSignInAndTheFeedWhenChosen)
+{
+    startSmtp();
+    setFeed({groupEntry(kFriends, "Friends")}, {});
+    const quint16 proxyPort = startTinyproxy("proxyuser", "proxypass");
+    ASSERT_NE(proxyPort, 0);
+    m_sandbox->setEnv("https_proxy", QString("http://127.0.0.1:%1").arg(proxyPort));
+    m_sandbox->setEnv("no_proxy", QString());
+    const QString log = m_sandbox->path("proxy/tinyproxy.log");
+    const QString tokenTunnel = QString("CONNECT 127.0.0.1:%1").arg(m_token->port());
+    const QString feedTunnel = QString("CONNECT 127.0.0.1:%1").arg(m_feed->port());
+    const auto signInAndList = [] {
+        TGMailTransport transport;
+        TErrorObject error;
+        EXPECT_TRUE(transport.CreateConnect(error)) << error.FErrorMessage.toStdString();
+        QStringList *books = nullptr;
+        EXPECT_TRUE(transport.GetAddressBookList(books, error)) << error.FErrorMessage.toStdString();
+        delete books;
+    };
+
+    // Proxy off: the desktop's proxy is not used.
+    SetProxyEnabled(false);
+    signInAndList();
+    EXPECT_FALSE(QString::fromUtf8(qvtest::readFile(log)).contains(tokenTunnel));
+
+    // Proxy on without a host of its own: the desktop's, with the stored login.
+    SetProxyEnabled(true);
+    SetProxyHost("");
+    SetProxyLogin("proxyuser");
+    SetProxyPassword("proxypass");
+    signInAndList();
+    const QString logged = QString::fromUtf8(qvtest::readFile(log));
+    EXPECT_TRUE(logged.contains(tokenTunnel)) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(feedTunnel)) << logged.toStdString();
+}
+
 TEST_F(GMailTransportTest, AFailingSecondPageFailsTheReadAndTheCacheKeepsItsRows)
 {
     startSmtp();
