@@ -46,7 +46,11 @@ bool TEWSCommunicator::FindFolders(const QByteArray &displayNameRestriction,
                                    QString &errorMessage)
 {
     int offset = 0;
-    for (;;) {
+    for (int pageNumber = 1;; ++pageNumber) {
+        if (pageNumber > TEWSConnection::MaxPages) {
+            errorMessage = TEWSConnection::TooManyPagesText(QStringLiteral("msgfolderroot"));
+            return false;
+        }
         const QByteArray view = EWSXml::Format(
             "<m:IndexedPageFolderView MaxEntriesReturned=\"%d\" Offset=\"%d\" BasePoint=\"Beginning\" />",
             {QByteArray::number(TContactsFolder::PageSize), QByteArray::number(offset)});
@@ -57,12 +61,14 @@ bool TEWSCommunicator::FindFolders(const QByteArray &displayNameRestriction,
                            "<t:Constant Value=\"IPF.Contact\" /></t:Contains>%s</t:And></m:Restriction>"
                            "<m:ParentFolderIds>%s</m:ParentFolderIds></m:FindFolder>",
                            {view, displayNameRestriction, "<t:DistinguishedFolderId Id=\"msgfolderroot\" />"})));
-        if (TEWSConnection::IsError(reply, errorMessage))
+        const QDomDocument page = EWSXml::Parse(reply);
+        if (TEWSConnection::IsError(page, reply, errorMessage))
             return false;
-        const QDomNodeList folders = EWSXml::Parse(reply).elementsByTagName(QStringLiteral("t:ContactsFolder"));
+        const QDomNodeList folders = page.elementsByTagName(QStringLiteral("t:ContactsFolder"));
         for (int i = 0; i < folders.size(); ++i)
             onFolder(folders.item(i).toElement(), i);
-        if (!TEWSConnection::HasNextPage(reply, offset))
+        // A page that adds nothing ends the read, whatever it says of more.
+        if (folders.isEmpty() || !TEWSConnection::HasNextPage(page, offset))
             return true;
     }
 }

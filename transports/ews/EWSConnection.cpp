@@ -211,7 +211,14 @@ bool TEWSConnection::IsError(const QString &xmlResponse, QString &errorMessage)
     errorMessage.clear();
     if (xmlResponse.trimmed().isEmpty())
         return true;
-    const QDomDocument document = EWSXml::Parse(xmlResponse);
+    return IsError(EWSXml::Parse(xmlResponse), xmlResponse, errorMessage);
+}
+
+bool TEWSConnection::IsError(const QDomDocument &document, const QString &xmlResponse, QString &errorMessage)
+{
+    errorMessage.clear();
+    if (xmlResponse.trimmed().isEmpty())
+        return true;
     bool error = true;
     QDomElement code = EWSXml::FirstElement(document, QStringLiteral("m:ResponseCode"));
     if (code.isNull())
@@ -235,7 +242,12 @@ bool TEWSConnection::IsError(const QString &xmlResponse, QString &errorMessage)
 
 bool TEWSConnection::IsLastPageOfResponse(const QString &xmlResponse, int &offset)
 {
-    const QDomElement root = EWSXml::FirstElement(EWSXml::Parse(xmlResponse), QStringLiteral("m:RootFolder"));
+    return IsLastPageOfResponse(EWSXml::Parse(xmlResponse), offset);
+}
+
+bool TEWSConnection::IsLastPageOfResponse(const QDomDocument &reply, int &offset)
+{
+    const QDomElement root = EWSXml::FirstElement(reply, QStringLiteral("m:RootFolder"));
     bool ok = false;
     offset = EWSXml::Attribute(root, QStringLiteral("IndexedPagingOffset")).toInt(&ok);
     if (!ok)
@@ -246,10 +258,20 @@ bool TEWSConnection::IsLastPageOfResponse(const QString &xmlResponse, int &offse
 
 bool TEWSConnection::HasNextPage(const QString &xmlResponse, int &offset)
 {
+    return HasNextPage(EWSXml::Parse(xmlResponse), offset);
+}
+
+bool TEWSConnection::HasNextPage(const QDomDocument &reply, int &offset)
+{
     const int previous = offset;
-    if (EWSXml::FirstElement(EWSXml::Parse(xmlResponse), QStringLiteral("m:RootFolder")).isNull())
+    if (EWSXml::FirstElement(reply, QStringLiteral("m:RootFolder")).isNull())
         return false;
-    return !IsLastPageOfResponse(xmlResponse, offset) && offset > previous;
+    return !IsLastPageOfResponse(reply, offset) && offset > previous;
+}
+
+QString TEWSConnection::TooManyPagesText(const QString &folder)
+{
+    return QStringLiteral("The folder %1 pages on past %2 pages").arg(folder).arg(MaxPages);
 }
 
 bool TEWSConnection::RefreshDue() const

@@ -3,6 +3,7 @@
 #include "transports/core/BoundedHttp.h"
 
 #include <QByteArray>
+#include <QDomDocument>
 #include <QMutex>
 #include <QString>
 
@@ -59,10 +60,18 @@ public:
     // Other failures throw EEWSHttpError.
     QString GetData(const QByteArray &sXmlMsg);
     static bool IsError(const QString &xmlResponse, QString &errorMessage);
+    // The same for a reply already parsed, so a page is parsed once.
+    static bool IsError(const QDomDocument &reply, const QString &xmlResponse, QString &errorMessage);
     static bool IsLastPageOfResponse(const QString &xmlResponse, int &offset);
+    static bool IsLastPageOfResponse(const QDomDocument &reply, int &offset);
     // The paging loop's step: True with the next offset while pages remain. A reply without
     // m:RootFolder, or an offset that does not move forward, ends the loop.
     static bool HasNextPage(const QString &xmlResponse, int &offset);
+    static bool HasNextPage(const QDomDocument &reply, int &offset);
+    // Pages of one paged read; a folder that pages on beyond this fails the read.
+    static constexpr int MaxPages = 10000;
+    // The error text of a read that reached MaxPages.
+    static QString TooManyPagesText(const QString &folder);
     bool CheckConnection(QString &errorMessage);
     TServerVersion ServerVersion();
 
