@@ -54,7 +54,8 @@ bool TSMTPConnector::Connect(TErrorObject &error)
         result = client->Login();
     _connected = result;
     if (!result) {
-        error.SetErrorMessage(SmtpText(kConnectFailedText));
+        error.SetErrorMessage(client->RefusedInClear ? GetLanguageText(TSMTPSend::RefusedInClearText)
+                                                     : SmtpText(kConnectFailedText));
         qCWarning(lcTransports).noquote() << "SMTP login failed:" << client->FailureForLog();
     }
     client->Logout();

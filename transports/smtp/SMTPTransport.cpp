@@ -1,5 +1,6 @@
 #include "transports/smtp/SMTPTransport.h"
 
+#include "commons_clients/texts/LanguageTexts.h"
 #include "transports/core/TransportSettings.h"
 #include "transports/core/TransportsLog.h"
 #include "transports/mime/MimeMessage.h"
@@ -102,7 +103,8 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
     }
     if (!result) {
         error.SetErrorId(-1);
-        error.SetErrorMessage(TSMTPConnector::SmtpText(kSendFailedText));
+        error.SetErrorMessage(client->RefusedInClear ? GetLanguageText(TSMTPSend::RefusedInClearText)
+                                                     : TSMTPConnector::SmtpText(kSendFailedText));
         qCWarning(lcTransports).noquote()
             << "SMTP sending failed:"
             << (sender.isEmpty() ? QStringLiteral("no sender address set") : client->FailureForLog());
