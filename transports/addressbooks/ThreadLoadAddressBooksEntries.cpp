@@ -44,12 +44,28 @@ void TThreadLoadAddressBooksEntries::progress(const QString &name, int code)
         _notifyLoadAddressBookEvent(name, code);
 }
 
+void TThreadLoadAddressBooksEntries::appendProviderBooks()
+{
+    if (!_GetAddressBookListDelegate)
+        return;
+    QStringList *all = nullptr;
+    TErrorObject error;
+    const bool listed = _GetAddressBookListDelegate(all, error);
+    const std::unique_ptr<QStringList> owned(all);
+    if (!listed || !owned)
+        return;
+    for (const QString &book : std::as_const(*owned))
+        if (!_addressBooksListFull.contains(book, Qt::CaseInsensitive))
+            _addressBooksListFull << book;
+}
+
 void TThreadLoadAddressBooksEntries::run()
 {
     TErrorObject error;
     TAddressBookEntries entries;
     try {
-        for (const QString &listed : _addressBooksListFull) {
+        appendProviderBooks();
+        for (const QString &listed : std::as_const(_addressBooksListFull)) {
             if (stopRequested())
                 break;
             const QString name = listed.trimmed();
