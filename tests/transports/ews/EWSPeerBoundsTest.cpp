@@ -1,4 +1,5 @@
 #include "tests/common/HostilePeer.h"
+#include "tests/transports/ews/EwsPeerFixture.h"
 
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/ews/EWSConnection.h"
@@ -29,18 +30,6 @@ protected:
         });
         return connection;
     }
-
-    // The message of the EEWSHttpError a check throws; empty when it throws none.
-    static QString failureOf(TEWSConnection &connection)
-    {
-        QString message;
-        try {
-            connection.CheckConnection(message);
-        } catch (const EEWSHttpError &e) {
-            return QString::fromUtf8(e.what());
-        }
-        return {};
-    }
 };
 
 TEST_F(EWSPeerBoundsTest, ARedirectIsAnErrorNamingItsTargetAndTheTargetSeesNothing)
@@ -50,7 +39,7 @@ TEST_F(EWSPeerBoundsTest, ARedirectIsAnErrorNamingItsTargetAndTheTargetSeesNothi
             SCOPED_TRACE(QString("%1 oauth=%2").arg(status).arg(oauth).toStdString());
             redirectToSecond(status, kPath);
             const auto connection = connect(m_first.url(kPath), oauth);
-            const QString failure = failureOf(*connection);
+            const QString failure = CheckFailure(*connection);
             EXPECT_TRUE(failure.contains(m_second.urlByName(kPath))) << failure.toStdString();
             EXPECT_TRUE(m_second.requests().isEmpty());
         }
@@ -69,7 +58,7 @@ TEST_F(EWSPeerBoundsTest, EndlessRepliesEndInAnErrorWithMemoryBounded)
         QElapsedTimer timer;
         timer.start();
         QString failure;
-        const qint64 peak = qvtest::peakMemoryDuring([&] { failure = failureOf(*connection); });
+        const qint64 peak = qvtest::peakMemoryDuring([&] { failure = CheckFailure(*connection); });
         EXPECT_TRUE(failure.contains("exceeds the limit")) << failure.toStdString();
         EXPECT_LT(timer.elapsed(), TEWSConnection::DeadlineMs);
         EXPECT_LT(peak, 200LL * 1024 * 1024);
@@ -83,7 +72,7 @@ TEST_F(EWSPeerBoundsTest, ATricklingReplyEndsAtTheDeadline)
     connection->SetLimits({TEWSConnection::MaxReplyBytes, TEWSConnection::TransferTimeoutMs, 2500});
     QElapsedTimer timer;
     timer.start();
-    const QString failure = failureOf(*connection);
+    const QString failure = CheckFailure(*connection);
     EXPECT_TRUE(failure.contains("did not end in time")) << failure.toStdString();
     EXPECT_LT(timer.elapsed(), 10000);
 }
@@ -94,7 +83,7 @@ TEST_F(EWSPeerBoundsTest, BasicIsNeverAnsweredOverPlainHttpButNtlmGoesOn)
     ASSERT_TRUE(plain.start(m_sandbox->path("plain"), m_sandbox->path("certs"), true));
     plain.configure({{"mode", "challenge"}, {"schemes", QJsonArray{"Basic realm=\"EWS\""}}});
     const auto connection = connect(plain.url(kPath), false);
-    const QString failure = failureOf(*connection);
+    const QString failure = CheckFailure(*connection);
     EXPECT_TRUE(failure.contains(GetLanguageText(TEWSConnection::BasicOverPlainHttpText))) << failure.toStdString();
     for (const QJsonObject &request : plain.requests())
         EXPECT_FALSE(request.value("headers").toObject().contains("authorization"));
@@ -102,7 +91,7 @@ TEST_F(EWSPeerBoundsTest, BasicIsNeverAnsweredOverPlainHttpButNtlmGoesOn)
     // NTLM proves the password without sending it: the client answers that challenge.
     plain.configure({{"mode", "challenge"}, {"schemes", QJsonArray{"Basic realm=\"EWS\"", "NTLM"}}});
     const qsizetype before = plain.requests().size();
-    const QString refused = failureOf(*connect(plain.url(kPath), false));
+    const QString refused = CheckFailure(*connect(plain.url(kPath), false));
     EXPECT_TRUE(refused.contains("403")) << refused.toStdString();
     const QList<QJsonObject> requests = plain.requests().mid(before);
     ASSERT_FALSE(requests.isEmpty());

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QJsonArray>
-#include <QNetworkInterface>
 
 namespace {
 
@@ -126,10 +125,7 @@ TEST_F(SMTPSendTest, MechanismsInFixedOrderWithFallback)
 
 TEST_F(SMTPSendTest, NoPasswordOrTokenGoesUnencryptedToAnotherMachine)
 {
-    QString address;
-    for (const QHostAddress &candidate : QNetworkInterface::allAddresses())
-        if (candidate.protocol() == QAbstractSocket::IPv4Protocol && !candidate.isLoopback())
-            address = candidate.toString();
+    const QString address = qvtest::nonLoopbackAddress();
     if (address.isEmpty())
         GTEST_SKIP() << "no address other than the loopback";
     const struct
