@@ -27,6 +27,17 @@ protected:
     {
         return QString("<gd:phoneNumber rel='%1%2'>%3</gd:phoneNumber>").arg(kRel, kind, number);
     }
+
+    // A fresh transport signs in (token refresh, SMTP login) and lists the books (feed).
+    static void signInAndListBooks()
+    {
+        TGMailTransport transport;
+        TErrorObject error;
+        EXPECT_TRUE(transport.CreateConnect(error)) << error.FErrorMessage.toStdString();
+        QStringList *books = nullptr;
+        EXPECT_TRUE(transport.GetAddressBookList(books, error)) << error.FErrorMessage.toStdString();
+        delete books;
+    }
 };
 
 TEST_F(GMailTransportTest, RefreshIsDueTenSecondsBeforeTheLifetimeEnds)
@@ -298,12 +309,7 @@ TEST_F(GMailTransportTest, ProxyOffGoesDirectEvenWithAStoredProxy)
     SetProxyHost("127.0.0.1");
     SetProxyPort("1");
     SetProxyEnabled(false);
-    TGMailTransport transport;
-    TErrorObject error;
-    EXPECT_TRUE(transport.CreateConnect(error)) << error.FErrorMessage.toStdString();
-    QStringList *books = nullptr;
-    EXPECT_TRUE(transport.GetAddressBookList(books, error)) << error.FErrorMessage.toStdString();
-    delete books;
+    signInAndListBooks();
 }
 
 TEST_F(GMailTransportTest, ProxyOnCarriesTokenFeedAndMail)
@@ -350,18 +356,10 @@ TEST_F(GMailTransportTest, TheSystemProxyCarriesTheSignInAndTheFeedWhenChosen)
     const QString log = m_sandbox->path("proxy/tinyproxy.log");
     const QString tokenTunnel = QString("CONNECT 127.0.0.1:%1").arg(m_token->port());
     const QString feedTunnel = QString("CONNECT 127.0.0.1:%1").arg(m_feed->port());
-    const auto signInAndList = [] {
-        TGMailTransport transport;
-        TErrorObject error;
-        EXPECT_TRUE(transport.CreateConnect(error)) << error.FErrorMessage.toStdString();
-        QStringList *books = nullptr;
-        EXPECT_TRUE(transport.GetAddressBookList(books, error)) << error.FErrorMessage.toStdString();
-        delete books;
-    };
 
     // Proxy off: the desktop's proxy is not used.
     SetProxyEnabled(false);
-    signInAndList();
+    signInAndListBooks();
     EXPECT_FALSE(QString::fromUtf8(qvtest::readFile(log)).contains(tokenTunnel));
 
     // Proxy on without a host of its own: the desktop's, with the stored login.
@@ -369,7 +367,7 @@ TEST_F(GMailTransportTest, TheSystemProxyCarriesTheSignInAndTheFeedWhenChosen)
     SetProxyHost("");
     SetProxyLogin("proxyuser");
     SetProxyPassword("proxypass");
-    signInAndList();
+    signInAndListBooks();
     const QString logged = QString::fromUtf8(qvtest::readFile(log));
     EXPECT_TRUE(logged.contains(tokenTunnel)) << logged.toStdString();
     EXPECT_TRUE(logged.contains(feedTunnel)) << logged.toStdString();
