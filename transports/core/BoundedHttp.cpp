@@ -87,7 +87,8 @@ TAnswer Perform(QNetworkAccessManager &manager, QNetworkRequest request, const Q
             cutShort(TFailure::TooLarge);
             return;
         }
-        parts << part;
+        // A part may share a larger block of Qt's buffer: an exact copy lets that block go.
+        parts << QByteArray(part.constData(), part.size());
         if (onBytes && !part.isEmpty())
             onBytes(part.size());
     });

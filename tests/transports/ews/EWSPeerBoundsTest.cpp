@@ -7,7 +7,9 @@
 #include "transports/ews/EWSXml.h"
 
 #include <QElapsedTimer>
+
 #include <QJsonArray>
+#include <string>
 
 namespace {
 
@@ -61,6 +63,7 @@ TEST_F(EWSPeerBoundsTest, EndlessRepliesEndInAnErrorWithMemoryBounded)
         const qint64 peak = qvtest::peakMemoryDuring([&] { failure = CheckFailure(*connection); });
         EXPECT_TRUE(failure.contains("exceeds the limit")) << failure.toStdString();
         EXPECT_LT(timer.elapsed(), TEWSConnection::DeadlineMs);
+        RecordProperty(chunked ? "peak_bytes_chunked" : "peak_bytes_announced", std::to_string(peak));
         EXPECT_LT(peak, 200LL * 1024 * 1024);
     }
 }

@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <string>
+
 namespace {
 
 class FeedPeerBoundsTest : public qvtest::HostilePeersFixture
@@ -52,6 +54,7 @@ TEST_F(FeedPeerBoundsTest, EndlessOrTricklingPagesEndInAnError)
         const qint64 peak = qvtest::peakMemoryDuring([&] { sent = request.SendRequest(); });
         EXPECT_FALSE(sent);
         EXPECT_TRUE(request.FailureText().contains("exceeds the limit")) << request.FailureText().toStdString();
+        RecordProperty(chunked ? "peak_bytes_chunked" : "peak_bytes_announced", std::to_string(peak));
         EXPECT_LT(peak, 200LL * 1024 * 1024);
     }
 

@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <string>
+
 namespace {
 
 class OAuthPeerBoundsTest : public qvtest::HostilePeersFixture
@@ -63,6 +65,7 @@ TEST_F(OAuthPeerBoundsTest, EndlessOrTricklingRepliesEndInAnError)
         QString failure;
         const qint64 peak = qvtest::peakMemoryDuring([&] { failure = refreshFailure(); });
         EXPECT_TRUE(failure.contains("exceeds the limit")) << failure.toStdString();
+        RecordProperty(chunked ? "peak_bytes_chunked" : "peak_bytes_announced", std::to_string(peak));
         EXPECT_LT(peak, 200LL * 1024 * 1024);
     }
 

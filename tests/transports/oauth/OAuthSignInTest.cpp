@@ -250,7 +250,7 @@ TEST_F(OAuthSignInTest, ListensOnLoopbackPortOnlyAndReportsABusyPort)
 {
     m_browser.redirectQuery = [](const QUrlQuery &, int) { return QString(); };
     TOAuthSignIn &signIn = makeSignIn(2);
-    ASSERT_TRUE(signIn.Start());
+    ASSERT_TRUE(signIn.Start()) << signIn.ErrorText().toStdString();
     EXPECT_EQ(signIn.Listener().Address(), QHostAddress(QHostAddress::LocalHost));
     EXPECT_EQ(signIn.Listener().Port(), 34000);
     ASSERT_EQ(m_browser.opened.size(), 1);
