@@ -230,10 +230,11 @@ bool TEWSCommunicator::GetMessageById(const QString &Id, std::unique_ptr<TEWSMes
                                          {"<t:BaseShape>AllProperties</t:BaseShape><t:BodyType>Text</t:BodyType>",
                                           EWSXml::Format("<t:ItemId Id=\"%s\" />", {EWSXml::Escaped(Id)})})));
     const QString reply = fEWSConnection->GetData(request);
-    if (TEWSConnection::IsError(reply, errorMessage))
+    const QDomDocument replyDocument = EWSXml::Parse(reply);
+    if (TEWSConnection::IsError(replyDocument, reply, errorMessage))
         return false;
-    Item = std::make_unique<TEWSMessage>(
-        fEWSConnection.get(), EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("t:Message")), nullptr);
+    Item = std::make_unique<TEWSMessage>(fEWSConnection.get(),
+                                         EWSXml::FirstElement(replyDocument, QStringLiteral("t:Message")), nullptr);
     return true;
 }
 
@@ -264,9 +265,10 @@ bool TEWSCommunicator::GetGlobalAddressListByResolveNames(TContactList &contacts
         EWSXml::Envelope(EWSXml::Format(R"(<m:ResolveNames ReturnFullContactData="true" SearchScope="ActiveDirectory">)"
                                         "<m:UnresolvedEntry>%s</m:UnresolvedEntry></m:ResolveNames>",
                                         {entry})));
-    if (TEWSConnection::IsError(reply, errorMessage))
+    const QDomDocument replyDocument = EWSXml::Parse(reply);
+    if (TEWSConnection::IsError(replyDocument, reply, errorMessage))
         return false;
-    const QDomNodeList found = EWSXml::Parse(reply).elementsByTagName(QStringLiteral("t:Contact"));
+    const QDomNodeList found = replyDocument.elementsByTagName(QStringLiteral("t:Contact"));
     const int count = found.size();
     for (int i = 0; i < count; ++i) {
         contacts.push_back(std::make_unique<TLocalContact>(fEWSConnection.get(), QList<TContactCustomField>(),

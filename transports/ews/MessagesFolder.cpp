@@ -46,9 +46,10 @@ bool TMessagesFolder::Open(TRegularFolder FolderName, QString &errorMessage)
                                          "<t:DistinguishedFolderId Id=\"%s\"/></FolderIds>",
                                          {RegularFolderId(FolderName)})));
     const QString reply = fEWSConnection->GetData(request);
-    if (TEWSConnection::IsError(reply, errorMessage))
+    const QDomDocument replyDocument = EWSXml::Parse(reply);
+    if (TEWSConnection::IsError(replyDocument, reply, errorMessage))
         return false;
-    const QDomElement folder = EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("t:Folder"));
+    const QDomElement folder = EWSXml::FirstElement(replyDocument, QStringLiteral("t:Folder"));
     if (!folder.isNull())
         LoadFromNode(folder);
     fIsExist = true;
@@ -110,10 +111,11 @@ bool TMessagesFolder::CreateSubFolder(const QString &SubFolderName, std::unique_
                        {parent, EWSXml::Format("<t:Folder><t:DisplayName>%s</t:DisplayName></t:Folder>",
                                                {EWSXml::Escaped(SubFolderName)})})));
     reply = fEWSConnection->GetData(request);
-    if (TEWSConnection::IsError(reply, errorMessage))
+    const QDomDocument replyDocument = EWSXml::Parse(reply);
+    if (TEWSConnection::IsError(replyDocument, reply, errorMessage))
         return false;
     folder = std::make_unique<TMessagesFolder>(fEWSConnection,
-                                               EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("t:Folder")));
+                                               EWSXml::FirstElement(replyDocument, QStringLiteral("t:Folder")));
     return true;
 }
 
