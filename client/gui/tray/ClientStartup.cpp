@@ -18,6 +18,8 @@
 #include "commons_clients/system/SystemHelpers.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "platform/printing/PrintQueue.h"
+#include "platform/settings/AtomicFile.h"
+#include "platform/settings/Registry.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -90,12 +92,29 @@ int runNormalStart(int argc, char **argv)
         throw std::runtime_error("Cannot create the single-instance lock " + lockPath.toStdString());
     }
 
+    // A client killed while saving its settings left a temporary copy (which may hold a scrambled
+    // password) beside the file.
+    AtomicFile::removeStaleCopies(TRegistry::RootFileName(TRegistryRoot::CurrentUser));
+
     QApplication app(argc, argv);
     setProgramIdentity(QStringLiteral("QuorvaneClient"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane Client"));
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(TFormImages::LoadPixmap(QStringLiteral("program_icon"))));
 
+    TFaxClientFormOptions options;
+    options.pipeSocketPath = ClientPipeSocketPath();
+    options.messageSocketPath = ClientMessageSocketPath();
+    options.removeStaleSockets = true; // this process holds the lock
+    options.createSplash = [] { return new TSplash; };
+    options.createMainActionsForm = [] { return new TMainActionsForm; };
+    options.openUserGuide = OpenUserGuide;
+    options.isGroupWisePresent = [] { return IsGroupWiseInstalled() || IsGroupWiseRunning(); };
+    auto form = std::make_unique<TFaxClientForm>(fcc, options);
+    // The pipe listens before the start reads settings and files or waits for other programs, so
+    // that an add-in starting the client connects at once; its requests wait for the message loop.
+    form->Listen();
+
+    QApplication::setWindowIcon(QIcon(TFormImages::LoadPixmap(QStringLiteral("program_icon"))));
     TModalBoxRemote::CreateFromEnvironment(&app);
     // The values a first start finds missing are stored together once the start is done.
     auto settingsBatch = std::make_unique<TSettingsWriteBatch>();
@@ -110,16 +129,12 @@ int runNormalStart(int argc, char **argv)
             Qt::QueuedConnection);
     });
     const TGlobalControllerOwner controller(DefaultClientControllerServices());
-
-    TFaxClientFormOptions options;
-    options.pipeSocketPath = ClientPipeSocketPath();
-    options.messageSocketPath = ClientMessageSocketPath();
-    options.removeStaleSockets = true; // this process holds the lock
-    options.createSplash = [] { return new TSplash; };
-    options.createMainActionsForm = [] { return new TMainActionsForm; };
-    options.openUserGuide = OpenUserGuide;
-    options.isGroupWisePresent = [] { return IsGroupWiseInstalled() || IsGroupWiseRunning(); };
-    auto form = std::make_unique<TFaxClientForm>(fcc, options);
+    // The window goes before the controller, as it did when it was made after it.
+    struct FormFirst
+    {
+        std::unique_ptr<TFaxClientForm> &form;
+        ~FormFirst() { form.reset(); }
+    } formFirst{form};
     form->FormCreate();
     if (fcc)
         fcc->ScanEngineInit();
