@@ -559,16 +559,10 @@ bool TAddressBooksCacheDB::IsFieldsWereChanged(const QString &addressBookName,
     } catch (const std::exception &) {
         return true;
     }
-    QSet<QString> listed;
-    for (const TAddressBookFieldName &field : additionalFieldNames) {
-        const QString column = QString::number(GetAddressBookFieldID(field, providerType));
-        if (!columns.contains(column))
-            return true;
-        listed.insert(column);
-    }
-    // A column whose field the provider no longer lists would be left empty by every update.
-    for (const QString &column : std::as_const(columns))
-        if (!listed.contains(column))
+    // Only a field without its column is a change; a column whose field the provider no longer
+    // lists is not, so a GroupWise personal book keeps being updated in place.
+    for (const TAddressBookFieldName &field : additionalFieldNames)
+        if (!columns.contains(QString::number(GetAddressBookFieldID(field, providerType))))
             return true;
     return false;
 }

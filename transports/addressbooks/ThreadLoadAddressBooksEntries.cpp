@@ -45,12 +45,28 @@ void TThreadLoadAddressBooksEntries::progress(const QString &name, int code)
         _notifyLoadAddressBookEvent(name, code);
 }
 
+void TThreadLoadAddressBooksEntries::appendProviderBooks()
+{
+    if (!_GetAddressBookListDelegate)
+        return;
+    QStringList *all = nullptr;
+    TErrorObject error;
+    const bool listed = _GetAddressBookListDelegate(all, error);
+    const std::unique_ptr<QStringList> owned(all);
+    if (!listed || !owned)
+        return;
+    for (const QString &book : std::as_const(*owned))
+        if (!_addressBooksListFull.contains(book, Qt::CaseInsensitive))
+            _addressBooksListFull << book;
+}
+
 void TThreadLoadAddressBooksEntries::run()
 {
     TErrorObject error;
     TAddressBookEntries entries;
     try {
-        for (const QString &listed : _addressBooksListFull) {
+        appendProviderBooks();
+        for (const QString &listed : std::as_const(_addressBooksListFull)) {
             if (stopRequested())
                 break;
             const QString name = listed.trimmed();
@@ -66,24 +82,26 @@ void TThreadLoadAddressBooksEntries::run()
                 if (stopRequested())
                     break;
 
-                // Only a GroupWise personal book whose fields stayed the same is updated in place.
+                // Only a GroupWise personal book whose fields stayed the same is updated in place;
+                // every other book is read anew and replaces its old rows only once the read is whole.
                 const bool exists = _cacheDB->IsAddressBookTableExists(name);
-                if (exists && (_cacheDB->IsFieldsWereChanged(name, FieldNames(), _connectionType) ||
+                const bool replace =
+                    exists && (_cacheDB->IsFieldsWereChanged(name, FieldNames(), _connectionType) ||
                                (_GetAddressBookTypeDelegate && _GetAddressBookTypeDelegate(name, error) == abtSystem) ||
-                               _connectionType != GWConnection))
-                    _cacheDB->DeleteAddressBook(name, error);
+                               _connectionType != GWConnection);
                 if (stopRequested())
                     break;
 
                 TAddressBookEntries *raw = nullptr;
-                const bool loaded = _cacheDB->IsAddressBookTableExists(name)
-                                        ? updateChangedEntries(name, raw, error)
-                                        : getDataFromProvider(name, nullptr, rtFullLoad, raw, error);
+                const bool loaded = exists && !replace ? updateChangedEntries(name, raw, error)
+                                                       : getDataFromProvider(name, nullptr, rtFullLoad, raw, error);
                 std::unique_ptr<TAddressBookEntries> list(raw);
-                if (!loaded && !list)
+                if (!loaded && (!list || replace))
                     continue;
                 if (stopRequested())
                     break;
+                if (replace)
+                    _cacheDB->DeleteAddressBook(name, error);
                 entries.LoadList(list ? list->Entries() : TAddressBookEntryList());
                 list.reset();
                 if (stopRequested())

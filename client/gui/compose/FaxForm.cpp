@@ -115,8 +115,8 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
 
 TFaxForm::~TFaxForm()
 {
-    if (_loadingSubscription >= 0 && _transportLayer && _transportLayer->ContactsStorage())
-        _transportLayer->ContactsStorage()->UnsubscribeLoadDataEvent(_loadingSubscription);
+    if (_loadingSubscription >= 0 && _loadingStorage)
+        _loadingStorage->UnsubscribeLoadDataEvent(_loadingSubscription);
     CloseSendWait();
     removeBodyFolder();
     removePreviewFiles();
@@ -360,6 +360,10 @@ void TFaxForm::prepareHints()
     }
     if (!storage)
         return;
+    // A form subscribes once: a second call replaces its subscription instead of adding one.
+    if (_loadingSubscription >= 0 && _loadingStorage)
+        _loadingStorage->UnsubscribeLoadDataEvent(_loadingSubscription);
+    _loadingStorage = storage;
     QPointer<TFaxForm> self(this);
     // the storage may report from its loader thread: hand the state to the GUI thread
     _loadingSubscription = storage->SubscribeLoadDataEvent([self](const QString &name, int progress) {

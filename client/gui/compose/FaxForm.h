@@ -271,6 +271,7 @@ private:
     bool _FaxWasSent = false;
     QPointer<TWaitForm> _sendWaitForm;
     int _loadingSubscription = -1;
+    class IContactsStorage *_loadingStorage = nullptr; // the storage of _loadingSubscription
     int _attachView = 4;
     QString _bodyFolder;
     QStringList _previewFiles;

@@ -10,6 +10,7 @@
 #include "client/gui/tray/Splash.h"
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/InstanceLock.h"
+#include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/forms/FormImages.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/settings/SettingsStore.h"
@@ -121,7 +122,16 @@ int runNormalStart(int argc, char **argv)
     TModalBoxRemote::CreateFromEnvironment(&app);
     // The values a first start finds missing are stored together once the start is done.
     auto settingsBatch = std::make_unique<TSettingsWriteBatch>();
-    ContactsStorageInstaller::Install();
+    ContactsStorageInstaller::Install([](const QString &reason) {
+        // Shown once the creating call has returned, on the GUI thread.
+        QMetaObject::invokeMethod(
+            qApp,
+            [reason] {
+                DialogPresenter().ShowSystemMessageBox(nullptr, QStringLiteral("Error"), reason, TMessageIcon::Error,
+                                                       TMessageButtons::Ok);
+            },
+            Qt::QueuedConnection);
+    });
     const TGlobalControllerOwner controller(DefaultClientControllerServices());
     // The window goes before the controller, as it did when it was made after it.
     struct FormFirst

@@ -250,9 +250,17 @@ public:
         return !found.isEmpty();
     }
     bool IsReady() const override { return true; }
+    int SubscribeLoadDataEvent(TLoadingStateHandler handler) override
+    {
+        subscribers.insert(++lastSubscription, std::move(handler));
+        return lastSubscription;
+    }
+    void UnsubscribeLoadDataEvent(int subscription) override { subscribers.remove(subscription); }
 
     THintEntries hits;
     QStringList masks;
+    QMap<int, TLoadingStateHandler> subscribers;
+    int lastSubscription = 0;
 };
 
 } // namespace qvtest

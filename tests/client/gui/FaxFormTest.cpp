@@ -186,6 +186,19 @@ TEST_F(FaxFormTest, CompletionHitsAndAnEmptyNumberChoiceAddsNothing)
 
     QTest::keyClicks(edit(form), "03");
     EXPECT_EQ(storage->masks.last(), "2:03"); // a trailing digit searches by number
+    delete form;                              // while its transport and storage still live
+}
+
+TEST_F(FaxFormTest, AFormPreparingItsHintsTwiceIsSubscribedOnce)
+{
+    auto *storage = new FakeContactsStorage;
+    SetContactsStorageFactory([storage] { return std::unique_ptr<IContactsStorage>(storage); });
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+    form->NewFaxToSender(&transport, "anna@example.test", "Anna");
+    EXPECT_EQ(storage->subscribers.size(), 1);
+    delete form; // while its transport and storage still live
+    EXPECT_TRUE(storage->subscribers.isEmpty());
 }
 
 TEST_F(FaxFormTest, SendingHandsTheTransportOneMailWithTheOrder)

@@ -224,8 +224,8 @@ TEST_F(CacheDBTest, FillingAKeptTableWithReorderedOrFewerFieldsKeepsColumnsAndRo
         ASSERT_TRUE(m_db->CreateAddressBookTable("Book", c.fields, GWConnection, error));
         ASSERT_TRUE(m_db->FillTable("Book", TAddressBookEntries({entry}), c.fields, GWConnection, error))
             << c.name << error.FErrorMessage.toStdString();
-        EXPECT_EQ(m_db->IsFieldsWereChanged("Book", c.fields, GWConnection), QByteArray(c.name) != "Reordered")
-            << c.name;
+        // A field the provider no longer lists is no change; a new one is.
+        EXPECT_EQ(m_db->IsFieldsWereChanged("Book", c.fields, GWConnection), QByteArray(c.name) == "Added") << c.name;
     }
     EXPECT_EQ(rawRows("Book", "DISPLAYNAME_QNT, \"2\", \"3\", \"4\""),
               QStringList({"First|b1|h1|m1", "Reordered|bReordered|hReordered|mReordered", "Reduced||hReduced|",
@@ -248,7 +248,7 @@ TEST_F(CacheDBTest, FieldChangeDetection)
         {"renamed in case only", {{10, "BUSINESS FAX"}, {11, "home fax"}}, GWConnection, false},
         {"no fields", {}, GWConnection, false},
         {"one more", {m_fields[0], m_fields[1], {12, "Mobile"}}, GWConnection, true},
-        {"one fewer", {m_fields[0]}, GWConnection, true},
+        {"one fewer", {m_fields[0]}, GWConnection, false},
         {"renamed", {{10, "Office Fax"}, m_fields[1]}, GWConnection, true},
         {"other provider", m_fields, ExchangeConnection, true},
     };
