@@ -1,5 +1,7 @@
 #include "transports/oauth/OAuth.h"
 
+#include "transports/oauth/OAuthRedirectListener.h"
+
 #include "transports/core/BoundedHttp.h"
 #include "transports/core/TrustedCertificates.h"
 #include "transports/proxy/ProxyChoice.h"
@@ -27,7 +29,9 @@ TTrustedCertificates trust;
 
 } // namespace
 
-TOAuth::TOAuth() = default;
+// The registered port may be moved by an administrator; token refreshes name the same address as
+// the sign-in, or a provider that checks it refuses them.
+TOAuth::TOAuth() : RedirectUri(QStringLiteral("http://127.0.0.1:%1").arg(TOAuthRedirectListener::RegisteredPort())) {}
 TOAuth::~TOAuth() = default;
 
 void TOAuth::SetTrustedCaCertificates(const QList<QSslCertificate> &certificates) { trust.Set(certificates); }
