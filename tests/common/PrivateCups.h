@@ -9,8 +9,9 @@ namespace qvtest {
 
 // A private CUPS scheduler on a socket inside the sandbox, whose backend folder holds the fax
 // printer's backend program of this build; the sandbox's CUPS_SERVER points the CUPS tools at it.
-// Its temp folder is the sandbox's, so the backend (which CUPS starts as root and which continues
-// as the job's user) finds the same per-user folders as the client under test. Runs as root only.
+// It knows the stock "authenticated" policy, and the backend (which CUPS starts as root and which
+// continues as the job's user) meets the clients in the users' real capture folders, as installed:
+// Start() points the sandbox there too. Runs as root only.
 class PrivateCups
 {
 public:

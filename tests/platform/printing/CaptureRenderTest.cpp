@@ -30,7 +30,7 @@ class CaptureRenderTest : public ::testing::Test
 {
 protected:
     qvtest::Sandbox sandbox;
-    QString temp = UserFolders::UserTempFolder();
+    QString temp = UserFolders::CaptureFolder();
     QString spool = TCaptureRenderer::SpoolFolder();
 };
 
