@@ -32,6 +32,16 @@ PrivateCups::~PrivateCups()
 
 QString PrivateCups::Start()
 {
+    const QString shared = qEnvironmentVariable("QV_TEST_CUPS_SERVER");
+    if (geteuid() != 0 && !shared.isEmpty()) {
+        // An ordinary user's run: the scheduler (with the queue) was started for it by root.
+        m_shared = true;
+        m_sandbox.setEnv("CUPS_SERVER", shared);
+        m_sandbox.setEnv("QUORVANE_CAPTURE_FOLDER", QString());
+        m_root = QFileInfo(shared).absolutePath() + u'/';
+        return TPrintQueue::CupsAvailable() ? QString()
+                                            : QStringLiteral("the scheduler at %1 does not answer").arg(shared);
+    }
     const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")});
     if (geteuid() != 0 || cupsd.isEmpty() || !QFileInfo(QStringLiteral("/usr/lib/cups")).isDir())
         return QStringLiteral("needs root and the cups package");

@@ -133,8 +133,8 @@ TEST(ClientProgram, RemovingThePrinterSaysWhatItDid)
     qvtest::Sandbox sandbox;
     qvtest::PrivateCups cups(sandbox);
     const QString why = cups.Start();
-    if (!why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+    if (!why.isEmpty() || cups.Shared())
+        GTEST_SKIP() << (why.isEmpty() ? "only root changes the shared scheduler's queues" : why.toStdString());
     QString error;
     ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(),
                                      TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))
