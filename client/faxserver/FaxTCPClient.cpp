@@ -1,6 +1,6 @@
 #include "client/faxserver/FaxTCPClient.h"
 
-#include "client/core/ClientLog.h"
+#include "client/faxserver/ClientLog.h"
 #include "client/faxserver/FaxServerEnvironment.h"
 #include "commons_clients/records/ClientDataPacket.h"
 #include "commons_clients/texts/DateTimeNumber.h"

@@ -508,11 +508,16 @@ bool TAddressBooksCacheDB::CheckAddressBookTableByList(const QString &addressBoo
 bool TAddressBooksCacheDB::deleteEmailsByList(const QString &tableName, const QStringList &storedNames,
                                               TErrorObject &error)
 {
+    TSqliteDatabase *db = nullptr;
     try {
-        TSqliteDatabase &db = connection();
-        if (!db.TableExists(tableName))
+        db = &connection();
+        if (!db->TableExists(tableName))
             return false;
-        auto remove = db.Prepare(
+        if (storedNames.isEmpty())
+            return true;
+        // One transaction for the whole list: one journal sync instead of one per row.
+        db->Begin();
+        auto remove = db->Prepare(
             QStringLiteral("DELETE FROM %1 WHERE DISPLAYNAME_QNT = ? COLLATE NOCASE").arg(quoted(tableName)));
         for (const QString &name : storedNames) {
             try {
@@ -523,8 +528,11 @@ bool TAddressBooksCacheDB::deleteEmailsByList(const QString &tableName, const QS
                     failureText(e, kDeleteRowsText, QStringLiteral("TAddressBooksCacheDB.DeleteEmailsByList")));
             }
         }
+        db->Commit();
         return true;
     } catch (const std::exception &e) {
+        if (db)
+            db->Rollback();
         error.SetErrorMessage(
             failureText(e, kDeleteRowsText, QStringLiteral("TAddressBooksCacheDB.DeleteEmailsByList")));
         return false;

@@ -93,19 +93,24 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
     bool result = false;
     const std::unique_ptr<TSMTPSend> client = SmtpConnector().NewClient();
     const QString sender = TransportSettings::SMTPSenderEmail();
+    // Why the message could not be built (an unreadable attachment); the server's reply says
+    // nothing about that.
+    QString buildFailure;
     if (!sender.isEmpty() && client->Login()) {
         const TMimeMessage message = FaxMessage(mailObject, sender);
         TEncodedMessage encoded;
-        QString failure;
-        if (message.Encode(encoded, failure))
+        if (message.Encode(encoded, buildFailure))
             result = SmtpSendEnvelope(*client, sender, mailObject.Recipients, encoded);
     }
     if (!result) {
         error.SetErrorId(-1);
         error.SetErrorMessage(TSMTPConnector::SmtpText(kSendFailedText));
-        qCWarning(lcTransports).noquote()
-            << "SMTP sending failed:"
-            << (sender.isEmpty() ? QStringLiteral("no sender address set") : client->FailureForLog());
+        QString reason = buildFailure;
+        if (sender.isEmpty())
+            reason = QStringLiteral("no sender address set");
+        else if (reason.isEmpty())
+            reason = client->FailureForLog();
+        qCWarning(lcTransports).noquote() << "SMTP sending failed:" << reason;
     }
     client->Logout();
     return result;

@@ -1,6 +1,7 @@
 #include "transports/smtp/SMTPTransport.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "transports/mime/MailAddress.h"
 #include "transports/smtp/SMTPConnector.h"
@@ -264,9 +265,14 @@ TEST_F(SMTPTransportTest, SendFailuresGiveText221)
             mail.Attachments << c.attachment;
         QString messageId;
         TErrorObject error;
+        qvtest::LogCapture log("qv.transports");
         EXPECT_FALSE(transport.SendMail(messageId, mail, error));
         EXPECT_EQ(error.FErrorId, -1);
         EXPECT_EQ(error.FErrorMessage, text221);
+        // A message that could not be built is logged with its reason, not the server's last reply.
+        if (!c.attachment.isEmpty()) {
+            EXPECT_TRUE(log.Joined().contains("attachment cannot be read: fax.tif")) << log.Joined().toStdString();
+        }
         EXPECT_EQ(rcptLines(), c.rcpt);
         EXPECT_EQ(journal().contains("QUIT"), c.loggedIn);
         EXPECT_FALSE(journal().contains("DATA"));
