@@ -11,6 +11,7 @@
 #include "platform/system/UserFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QtDebug>
 
@@ -66,6 +67,23 @@ qint64 revisionNumber(const QString &revision)
     return ok ? value : 0;
 }
 
+// A damaged cache would answer "malformed" to every later read and never be filled again: it is
+// moved aside (kept for a look) and a new one is made, which the next load fills.
+void moveCorruptCacheAside(const QString &path)
+{
+    if (!QFile::exists(path) || !TSqliteDatabase::IsCorrupt(path))
+        return;
+    const QString aside = path + QStringLiteral(".corrupt");
+    QFile::remove(aside);
+    QFile::remove(aside + QStringLiteral("-wal"));
+    const bool moved = QFile::rename(path, aside);
+    QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    qWarning().noquote() << "Address-book cache" << path << "is damaged;"
+                         << (moved ? QStringLiteral("moved aside to %1, a new one is made").arg(aside)
+                                   : QStringLiteral("it could not be moved aside"));
+}
+
 } // namespace
 
 TAddressBooksCacheDB::TAddressBooksCacheDB(const QString &path) : m_path(path.isEmpty() ? PreparePathForCreate() : path)
@@ -78,6 +96,7 @@ TAddressBooksCacheDB::TAddressBooksCacheDB(const QString &path) : m_path(path.is
         qWarning().noquote() << m_openError;
         return;
     }
+    moveCorruptCacheAside(m_path);
     try {
         connection();
     } catch (const std::exception &e) {
