@@ -60,6 +60,9 @@ bool RegisterAutostart(const QString &programPath)
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(execArgument(programPath));
+    // Every start registers again: an entry that is already as it should be is left untouched.
+    if (QFile current(file); current.open(QIODevice::ReadOnly) && current.readAll() == entry.toUtf8())
+        return true;
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;

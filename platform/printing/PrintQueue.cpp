@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -117,8 +118,14 @@ bool TPrintQueue::SetUserDefaults(const QString &queueName, const QStringList &o
         error = QStringLiteral("root's defaults would be every user's");
         return false;
     }
+    const QString lpoptions = tool("lpoptions");
     QStringList arguments{QStringLiteral("-p"), queueName};
     for (const QString &option : options)
         arguments << QStringLiteral("-o") << option;
-    return run(tool("lpoptions"), arguments, error);
+    // Printer initialisation runs on the GUI thread: the defaults are written without waiting.
+    if (lpoptions.isEmpty() || !QProcess::startDetached(lpoptions, arguments)) {
+        error = QStringLiteral("lpoptions cannot be started");
+        return false;
+    }
+    return true;
 }

@@ -31,7 +31,7 @@ public:
     static bool Remove(const QString &queueName, QString &error);
     // The scheduler answers and knows no queue of that name.
     static bool QueueMissing(const QString &queueName);
-    // Makes `options` the calling user's defaults for the queue (lpoptions); not for root, whose
-    // lpoptions would change every user's defaults.
+    // Makes `options` the calling user's defaults for the queue (starts lpoptions, without waiting
+    // for it); not for root, whose lpoptions would change every user's defaults.
     static bool SetUserDefaults(const QString &queueName, const QStringList &options, QString &error);
 };
