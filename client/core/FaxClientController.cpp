@@ -292,7 +292,10 @@ bool TFaxClientController::PrinterInit(bool enableErrorMessages)
         return true;
     _printerInitError = true;
     if (enableErrorMessages && _services.Dialogs)
-        _services.Dialogs->ShowMessage(GetLanguageText(242), QString(), TClientMessageIcon::Error);
+        _services.Dialogs->ShowMessage(error.FErrorMessage.isEmpty()
+                                           ? GetLanguageText(242)
+                                           : GetLanguageText(242) + QStringLiteral("\n") + error.FErrorMessage,
+                                       QString(), TClientMessageIcon::Error);
     return ok;
 }
 

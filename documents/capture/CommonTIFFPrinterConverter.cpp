@@ -5,6 +5,7 @@
 #include "documents/capture/CaptureDocument.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/printing/CaptureRenderer.h"
+#include "platform/printing/PrinterPageSetup.h"
 #include "platform/system/UserFolders.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ Q_LOGGING_CATEGORY(lcCapture, "qv.capture")
 
 QString userTemp(const QString &folder)
 {
-    const QString temp = folder.isEmpty() ? UserFolders::UserTempFolder() : folder;
+    const QString temp = folder.isEmpty() ? UserFolders::CaptureFolder() : folder;
     return temp.isEmpty() || temp.endsWith(QLatin1Char('/')) ? temp : temp + QLatin1Char('/');
 }
 
@@ -178,11 +179,13 @@ int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName)
     const QString title = QFileInfo(fileName).completeBaseName();
     const QString spool = m_spoolFolder;
     const QString temp = m_userTempFolder;
+    const QStringList pageOptions =
+        TPrinterPageSetup::FromSettings(GetPrinterPageOrientation(), GetPrinterPageSize()).JobOptions();
     auto failed = std::make_shared<bool>(true);
     QThread *thread = QThread::create([=] {
         TCaptureJob job;
         QString renderError;
-        if (TCaptureRenderer::Render(printable, spool, title, job, renderError) &&
+        if (TCaptureRenderer::Render(printable, spool, title, job, renderError, pageOptions) &&
             TCaptureRenderer::Announce(job, temp, renderError))
             *failed = false;
         else

@@ -22,7 +22,7 @@ class TCommonTIFFPrinterConverter : public QObject
 public:
     static constexpr int PollIntervalMs = 1000;
 
-    // `userTempFolder` empty: the user's own temp folder.
+    // `userTempFolder` empty: the user's capture folder (UserFolders::CaptureFolder()).
     explicit TCommonTIFFPrinterConverter(const QString &printerName, const QString &userTempFolder = QString(),
                                          QObject *parent = nullptr);
     ~TCommonTIFFPrinterConverter() override;

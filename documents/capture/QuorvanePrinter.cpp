@@ -2,6 +2,9 @@
 
 #include "commons_clients/settings/Settings.h"
 #include "documents/capture/CommonTIFFPrinterConverter.h"
+#include "platform/printing/CaptureRenderer.h"
+#include "platform/printing/PrintQueue.h"
+#include "platform/printing/PrinterPageSetup.h"
 #include "platform/system/ProcessRunner.h"
 
 #include <QStandardPaths>
@@ -25,6 +28,11 @@ QString TQuorvanePrinter::GetPrinterPort(const QString &printerName)
     const QString lpstat = QStandardPaths::findExecutable(QStringLiteral("lpstat"));
     if (lpstat.isEmpty())
         return DirectPort;
+    // A queue the scheduler does not know is a printer that is not there. Without an answering
+    // scheduler nothing can be printed from other programs, but the client still converts its
+    // own documents.
+    if (TPrintQueue::QueueMissing(printerName))
+        return QString();
     const TProcessResult result = TProcessRunner::Run(lpstat, {QStringLiteral("-v"), printerName}, 5000);
     if (!result.ok())
         return DirectPort;
@@ -90,10 +98,24 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
     _printerInit = false;
     _printerName = configuredPrinterName();
     _printerConverter.reset();
+    QString spoolError;
     if (port.toUpper().contains(QStringLiteral("QUORVANECLIENTPRINTER"))) {
-        _printerConverter = std::make_unique<TCommonTIFFPrinterConverter>(_printerName, m_userTempFolder);
-        connect(_printerConverter.get(), &TCommonTIFFPrinterConverter::ConvertedReady, this,
-                &TQuorvanePrinter::onConverterReady);
+        // A spool folder someone else holds is named, not replaced by another one.
+        if (TCaptureRenderer::SpoolFolder(m_userTempFolder, &spoolError).isEmpty()) {
+            error.SetErrorMessage(spoolError);
+        } else {
+            _printerConverter = std::make_unique<TCommonTIFFPrinterConverter>(_printerName, m_userTempFolder);
+            connect(_printerConverter.get(), &TCommonTIFFPrinterConverter::ConvertedReady, this,
+                    &TQuorvanePrinter::onConverterReady);
+        }
+    }
+    // The user's defaults of the queue carry the page settings into every print to it.
+    if (_printerConverter && port != DirectPort) {
+        QString optionsError;
+        const TPrinterPageSetup setup =
+            TPrinterPageSetup::FromSettings(GetPrinterPageOrientation(), GetPrinterPageSize());
+        if (!TPrintQueue::SetUserDefaults(_printerName, setup.JobOptions(), optionsError))
+            qInfo().noquote() << "page settings of" << _printerName << "not applied:" << optionsError;
     }
     SetPrinterType(int(PrinterType()));
     const bool result = _printerConverter && error.FErrorMessage.isEmpty();

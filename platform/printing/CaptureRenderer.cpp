@@ -1,16 +1,19 @@
 #include "platform/printing/CaptureRenderer.h"
 
 #include "platform/printing/CaptureChannel.h"
+#include "platform/printing/PrintQueue.h"
 #include "platform/system/MemoryTiff.h"
 #include "platform/system/ProcessRunner.h"
 #include "platform/system/UsableCores.h"
 #include "platform/system/UserFolders.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <tiffio.h>
@@ -87,13 +90,13 @@ using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 } // namespace
 
-QString TCaptureRenderer::SpoolFolder(const QString &userTempFolder)
+QString TCaptureRenderer::SpoolFolder(const QString &userTempFolder, QString *error)
 {
-    const QString temp = userTempFolder.isEmpty() ? UserFolders::UserTempFolder() : userTempFolder;
+    const QString temp = userTempFolder.isEmpty() ? UserFolders::CaptureFolder(error) : userTempFolder;
     if (temp.isEmpty())
         return QString();
     const QString folder = withSlash(temp) + QStringLiteral("Printer/");
-    return UserFolders::EnsurePrivateFolder(folder) ? folder : QString();
+    return UserFolders::EnsurePrivateFolder(folder, error) ? folder : QString();
 }
 
 namespace {
@@ -515,6 +518,32 @@ QString drawPages(const QString &pdf, const TPageShare &share, const QString &me
     return QString();
 }
 
+// The pages laid out on the paper and in the orientation of `options` by CUPS's own page filter,
+// with the fax printer's description, as the queue does it. False when the filter is not there or
+// fails: the pages are then drawn as they are.
+bool layOutPages(const QString &pdf, const QString &title, const QStringList &options, const QString &target)
+{
+    const QString filter = QStringLiteral("/usr/lib/cups/filter/pdftopdf");
+    const QString ppd = TPrintQueue::PpdFileFor(QCoreApplication::applicationDirPath());
+    if (!QFileInfo(filter).isExecutable() || !QFileInfo(ppd).isFile())
+        return false;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PPD"), ppd);
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(target);
+    process.setStandardInputFile(QProcess::nullDevice());
+    // A filter's arguments: job, user, title, copies, options, file.
+    process.start(filter, {QStringLiteral("1"), qEnvironmentVariable("USER"), title, QStringLiteral("1"),
+                           options.join(QLatin1Char(' ')), pdf});
+    if (!process.waitForFinished(TCaptureRenderer::ToolTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && isPdf(target);
+}
+
 } // namespace
 
 int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QString &error)
@@ -570,7 +599,7 @@ int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QSt
 }
 
 bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolder, const QString &title,
-                              TCaptureJob &job, QString &error)
+                              TCaptureJob &job, QString &error, const QStringList &pageOptions)
 {
     job = TCaptureJob();
     if (!QFileInfo(document).isFile()) {
@@ -587,6 +616,7 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
     const QString tiffPart = stem + QStringLiteral(".tif.part");
     const QString pdfPart = stem + QStringLiteral(".pdf.part");
     const QString textPart = stem + QStringLiteral(".txt.part");
+    const QString laidOutPart = stem + QStringLiteral(".page.pdf.part");
     struct Cleanup
     {
         QStringList files;
@@ -595,7 +625,7 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
             for (const QString &file : files)
                 QFile::remove(file);
         }
-    } cleanup{{tiffPart, pdfPart, textPart}};
+    } cleanup{{tiffPart, pdfPart, textPart, laidOutPart}};
 
     // PostScript goes to PDF first, so that the text can be read from it as from any PDF.
     QString pdf = document;
@@ -613,6 +643,8 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
         }
         pdf = pdfPart;
     }
+    if (!pageOptions.isEmpty() && layOutPages(pdf, title, pageOptions, laidOutPart))
+        pdf = laidOutPart;
     // The text is read while the pages are drawn; it is a help for the fax field commands, so a
     // document without one still prints.
     QProcess text;

@@ -3,11 +3,13 @@
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextHelpers.h"
+#include "platform/system/UserFolders.h"
 #include "transports/addressbooks/BookHintIndex.h"
 #include "transports/addressbooks/SqliteDatabase.h"
 #include "transports/addressbooks/UnicodeLike.h"
 
-#include <QCoreApplication>
+#include "platform/system/UserFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -86,6 +88,14 @@ void moveCorruptCacheAside(const QString &path)
 
 TAddressBooksCacheDB::TAddressBooksCacheDB(const QString &path) : m_path(path.isEmpty() ? PreparePathForCreate() : path)
 {
+    if (m_path.isEmpty()) {
+        // Without a work folder of its own the cache stays closed rather than moving elsewhere.
+        QString why;
+        UserFolders::UserTempFolder(&why);
+        m_openError = QStringLiteral("The address-book cache has no work folder. %1").arg(why).trimmed();
+        qWarning().noquote() << m_openError;
+        return;
+    }
     moveCorruptCacheAside(m_path);
     try {
         connection();
@@ -105,9 +115,9 @@ TAddressBooksCacheDB::~TAddressBooksCacheDB() = default;
 
 QString TAddressBooksCacheDB::PreparePathForCreate()
 {
-    QString folder = GetWorkTempFolder();
+    const QString folder = GetWorkTempFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        folder = QCoreApplication::applicationDirPath() + u'/';
+        return QString();
     return QDir(folder).filePath(QStringLiteral("AddressBooksCache.db3"));
 }
 

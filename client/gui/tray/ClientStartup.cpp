@@ -63,18 +63,32 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
     services.Dialogs.reset(); // no window on the installer's paths
     const TGlobalControllerOwner controller(services);
     QCoreApplication::processEvents();
-    // The queue where CUPS runs; the direct print path serves without it.
+    // The installer's paths say what they did: the queue is the one CUPS will run.
     const QString queue =
         GetFaxprinter().trimmed().isEmpty() ? TQuorvanePrinter::DefaultPrinterName : GetFaxprinter().trimmed();
     QString queueError;
     if (action == TStartupSwitch::InstallPrinter) {
-        TPrintQueue::Install(queue, TPrintQueue::BackendProgramFor(QCoreApplication::applicationDirPath()), queueError);
-        fcc->PrinterInit(false);
-    } else {
-        TErrorObject ignored;
-        fcc->PrinterDeInit(ignored);
-        TPrintQueue::Remove(queue, queueError);
+        const QString folder = QCoreApplication::applicationDirPath();
+        const bool installed = TPrintQueue::Install(queue, TPrintQueue::BackendProgramFor(folder),
+                                                    TPrintQueue::PpdFileFor(folder), queueError);
+        const bool ready = fcc->PrinterInit(false);
+        if (installed)
+            std::printf("The fax printer queue \"%s\" is installed.\n", qPrintable(queue));
+        else
+            std::fprintf(stderr, "The fax printer queue \"%s\" cannot be installed: %s\n", qPrintable(queue),
+                         qPrintable(queueError));
+        if (!ready)
+            std::fprintf(stderr, "The fax printer \"%s\" is not ready for this user.\n", qPrintable(queue));
+        return installed && ready ? 0 : 1;
     }
+    TErrorObject ignored;
+    fcc->PrinterDeInit(ignored);
+    if (!TPrintQueue::Remove(queue, queueError)) {
+        std::fprintf(stderr, "The fax printer queue \"%s\" cannot be removed: %s\n", qPrintable(queue),
+                     qPrintable(queueError));
+        return 1;
+    }
+    std::printf("The fax printer queue \"%s\" is removed.\n", qPrintable(queue));
     return 0;
 }
 

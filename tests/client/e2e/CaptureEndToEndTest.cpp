@@ -260,7 +260,11 @@ TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     QString error;
-    ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(), error)) << error.toStdString();
+    if (!cups.Shared()) {
+        ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(),
+                                         TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))
+            << error.toStdString();
+    }
     // The printer is looked up again now that its queue exists, as after the installer switch.
     ASSERT_TRUE(controller->PrinterInit(false));
     const QString pdf = m_sandbox->path("Quote.pdf");

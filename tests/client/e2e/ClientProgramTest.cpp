@@ -7,10 +7,12 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "platform/ipc/LocalFrameClient.h"
 #include "platform/printing/CaptureChannel.h"
+#include "platform/printing/PrintQueue.h"
 #include "platform/settings/AtomicFile.h"
 #include "platform/settings/Registry.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
+#include "tests/common/PrivateCups.h"
 #include "tests/common/ResponsivenessProbe.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/TestSupport.h"
@@ -46,6 +48,7 @@ struct ProgramRun
     int exitCode = -1;
     bool finished = false;
     QByteArray out;
+    QByteArray err;
 };
 
 ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
@@ -58,6 +61,7 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments, int 
         process.kill(), process.waitForFinished();
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
     return run;
 }
 
@@ -115,17 +119,48 @@ TEST(ClientProgram, SwitchesEndAtOnceAlsoBesideARunningClient)
 {
     qvtest::Sandbox sandbox;
     SetSplash(false);
-    const QList<QStringList> table{{"/ip"}, {"/DP"}, {"/r"}, {"/u"}, {"unknown", "/Ip"}};
-    for (const QStringList &arguments : table) {
-        const ProgramRun run = runProgram("QuorvaneClient", arguments);
-        EXPECT_TRUE(run.finished) << arguments.join(' ').toStdString();
-        EXPECT_EQ(run.exitCode, 0) << arguments.join(' ').toStdString();
-    }
+    // No scheduler answers in the sandbox: the printer switches say so and fail.
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+        QByteArray message;
+    } table[] = {
+        {{"/ip"}, 1, "The fax printer queue \"QuorvaneClientPrinter\" cannot be installed: CUPS is not running"},
+        {{"/DP"}, 1, "The fax printer queue \"QuorvaneClientPrinter\" cannot be removed: CUPS is not running"},
+        {{"/r"}, 0, ""},
+        {{"/u"}, 0, ""},
+        {{"unknown", "/Ip"}, 1, "cannot be installed"}};
+    auto check = [&] {
+        for (const auto &row : table) {
+            const ProgramRun run = runProgram("QuorvaneClient", row.arguments);
+            EXPECT_TRUE(run.finished) << row.arguments.join(' ').toStdString();
+            EXPECT_EQ(run.exitCode, row.exitCode) << row.arguments.join(' ').toStdString();
+            EXPECT_TRUE(run.err.contains(row.message)) << row.arguments.join(' ').toStdString() << run.err.constData();
+        }
+    };
+    check();
     RunningClient client;
     ASSERT_TRUE(client.waitUntilListening());
-    for (const QStringList &arguments : table)
-        EXPECT_EQ(runProgram("QuorvaneClient", arguments).exitCode, 0) << arguments.join(' ').toStdString();
+    check();
     EXPECT_EQ(pipeStatus(send({"pipe", "CheckStatus"}).out), "StatusAnswer/Not Ready");
+}
+
+TEST(ClientProgram, RemovingThePrinterSaysWhatItDid)
+{
+    qvtest::Sandbox sandbox;
+    qvtest::PrivateCups cups(sandbox);
+    const QString why = cups.Start();
+    if (!why.isEmpty() || cups.Shared())
+        GTEST_SKIP() << (why.isEmpty() ? "only root changes the shared scheduler's queues" : why.toStdString());
+    QString error;
+    ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(),
+                                     TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))
+        << error.toStdString();
+    const ProgramRun run = runProgram("QuorvaneClient", {"/dp"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.out.trimmed(), "The fax printer queue \"QuorvaneClientPrinter\" is removed.");
+    EXPECT_TRUE(TPrintQueue::QueueMissing("QuorvaneClientPrinter"));
 }
 
 TEST(ClientProgram, SecondStartEndsSilentlyAndTheFirstKeepsServing)

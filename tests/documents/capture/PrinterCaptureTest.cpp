@@ -290,6 +290,23 @@ TEST(QuorvanePrinterTest, ConfiguredPrinterNameIsLookedUpAndDeInitDropsTheConver
     EXPECT_FALSE(printer.SendTiffAndTagsToPrinterObject(QStringLiteral("/x.tif"), QString()));
 }
 
+TEST(QuorvanePrinterTest, ASpoolFolderSomeoneElseHoldsIsNamedAndNotReplaced)
+{
+    qvtest::Sandbox sandbox;
+    // The capture folder exists but others may enter it, as when someone else made it first.
+    const QString taken = sandbox.path(QStringLiteral("capture"));
+    ASSERT_TRUE(QFile::setPermissions(taken, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                 QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                                 QFileDevice::ExeOther));
+    TQuorvanePrinter printer;
+    printer.SetPortLookup([](const QString &) { return TQuorvanePrinter::DirectPort; });
+    TErrorObject error;
+    EXPECT_FALSE(printer.PrinterInit(error));
+    EXPECT_EQ(printer.PrinterType(), pkUnknown);
+    EXPECT_TRUE(error.FErrorMessage.contains(taken)) << error.FErrorMessage.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(taken + QStringLiteral("/Printer")));
+}
+
 TEST(QuorvanePrinterTest, BackgroundInitDoesNotWaitForTheLookupAndAnEarlyUseCompletesIt)
 {
     // The lookup runs another program; the caller's thread goes on meanwhile. Whatever needs the

@@ -1,5 +1,6 @@
 #include "platform/printing/CaptureChannel.h"
 #include "platform/printing/CaptureRenderer.h"
+#include "platform/printing/PrinterPageSetup.h"
 #include "platform/system/ProcessRunner.h"
 #include "platform/system/UserFolders.h"
 
@@ -11,6 +12,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,7 @@ class CaptureRenderTest : public ::testing::Test
 {
 protected:
     qvtest::Sandbox sandbox;
-    QString temp = UserFolders::UserTempFolder();
+    QString temp = UserFolders::CaptureFolder();
     QString spool = TCaptureRenderer::SpoolFolder();
 };
 
@@ -80,6 +82,61 @@ TEST_F(CaptureRenderTest, TwoPagePdfBecomesJpegPagesTextsAndOneAnnouncement)
     ASSERT_TRUE(TCaptureRenderer::Announce(job, temp, error)) << error.toStdString();
     EXPECT_EQ(channel.Take(), job.tiffPath + QLatin1Char(';') + job.tagsPath + QStringLiteral("\r\n"));
     EXPECT_EQ(channel.Take(), QString());
+}
+
+// The box around the dark pixels of the first page of a TIFF.
+QRect inkOfFirstPage(const QString &tiffPath)
+{
+    TIFF *tiff = TIFFOpen(QFile::encodeName(tiffPath).constData(), "r");
+    if (!tiff)
+        return QRect();
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    const bool read = TIFFReadRGBAImageOriented(tiff, width, height, pixels.data(), ORIENTATION_TOPLEFT, 0);
+    TIFFClose(tiff);
+    QRect ink;
+    for (uint32_t y = 0; read && y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            if (TIFFGetR(pixels[size_t(y) * width + x]) < 64)
+                ink |= QRect(int(x), int(y), 1, 1);
+    return ink;
+}
+
+TEST_F(CaptureRenderTest, PageOptionsTurnAndSizeThePagesAsTheQueueWould)
+{
+    // A bar across the top of an A4 page.
+    const QString pdf = sandbox.path(QStringLiteral("Bar.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.fillRect(QRect(50, 50, 495, 60), Qt::black);
+    }
+    auto inkFor = [&](const QStringList &options) {
+        TCaptureJob job;
+        QString error;
+        EXPECT_TRUE(TCaptureRenderer::Render(pdf, spool, QStringLiteral("Bar"), job, error, options))
+            << error.toStdString();
+        const QRect ink = inkOfFirstPage(job.tiffPath);
+        QFile::remove(job.tiffPath);
+        QFile::remove(job.tagsPath);
+        return ink;
+    };
+    const QRect asItIs = inkFor({});
+    const QRect a4 = inkFor(TPrinterPageSetup::FromSettings(1, 9).JobOptions());
+    const QRect legal = inkFor(TPrinterPageSetup::FromSettings(1, 5).JobOptions());
+    const QRect landscape = inkFor(TPrinterPageSetup::FromSettings(2, 9).JobOptions());
+    ASSERT_FALSE(asItIs.isEmpty() || a4.isEmpty() || legal.isEmpty() || landscape.isEmpty());
+    // On A4 paper the A4 page stays as it is; the longer Legal paper makes it smaller on the fax page.
+    EXPECT_NEAR(a4.width(), asItIs.width(), asItIs.width() / 50);
+    EXPECT_LT(legal.width(), a4.width() * 9 / 10) << legal.width() << " " << a4.width();
+    // Landscape turns the page: the bar leaves the top of the fax page.
+    EXPECT_LT(a4.center().y(), 1100);
+    EXPECT_GT(landscape.center().y(), 1100)
+        << landscape.x() << "," << landscape.y() << " " << landscape.width() << "x" << landscape.height();
 }
 
 TEST_F(CaptureRenderTest, SecondJobOfTheSameTitleGetsItsOwnFiles)

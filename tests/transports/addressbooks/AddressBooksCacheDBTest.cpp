@@ -1,6 +1,11 @@
 #include "transports/addressbooks/AddressBooksCacheDB.h"
+#include "commons_clients/settings/Settings.h"
 #include "tests/common/LogCapture.h"
+#include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -9,6 +14,7 @@
 #include <functional>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -413,6 +419,24 @@ TEST_F(CacheDBTest, LoaderAndSearcherUseTheirOwnConnections)
         EXPECT_TRUE(hints.isEmpty() || hints.size() == 1111) << hints.size();
     }
     writer.join();
+}
+
+TEST(CacheDBWorkFolder, AWorkFolderSomeoneElseHoldsClosesTheCacheInsteadOfMovingIt)
+{
+    // Another user made the predictable per-user temp folder first.
+    qvtest::Sandbox sandbox;
+    SetIsUseSystemTemp(true);
+    const QString taken = sandbox.path(QStringLiteral("tmp/quorvane-%1").arg(::geteuid()));
+    ASSERT_TRUE(QDir().mkpath(taken));
+    ASSERT_TRUE(QFile::setPermissions(taken, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                 QFileDevice::ReadOther | QFileDevice::ExeOther |
+                                                 QFileDevice::WriteOther));
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/AddressBooksCache.db3");
+    const bool wasThere = QFile::exists(beside);
+    TAddressBooksCacheDB cache;
+    EXPECT_FALSE(cache.IsOpen());
+    EXPECT_TRUE(cache.OpenError().contains(taken)) << cache.OpenError().toStdString();
+    EXPECT_EQ(QFile::exists(beside), wasThere);
 }
 
 } // namespace
