@@ -12,11 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -47,10 +50,89 @@ TCommonTIFFPrinterConverter::TCommonTIFFPrinterConverter(const QString &printerN
 TCommonTIFFPrinterConverter::~TCommonTIFFPrinterConverter()
 {
     m_timer.stop();
+    m_queue.clear();
     if (m_printing) {
         m_printing->wait();
         delete m_printing.data();
     }
+    // Nobody takes the pages of the print that was running; they would come back as a stray job.
+    if (m_printingResult)
+        for (const QString &file : {m_printingResult->tiffPath, m_printingResult->tagsPath})
+            if (!file.isEmpty())
+                QFile::remove(file);
+}
+
+QList<quint64> TCommonTIFFPrinterConverter::PendingPrints() const
+{
+    QList<quint64> jobs;
+    if (m_printingJob != 0)
+        jobs << m_printingJob;
+    for (const TPrint &print : m_queue)
+        jobs << print.job;
+    return jobs;
+}
+
+int TCommonTIFFPrinterConverter::TakeOverLeftJobs(qint64 staleMs)
+{
+    if (m_spoolFolder.isEmpty())
+        return 0;
+    // The render path writes "<stem>.tif.part", ".pdf.part" and ".txt.part", claims "<stem>.tif"
+    // empty and renames the parts into place when the job is complete.
+    struct TLeft
+    {
+        bool part = false;
+        qint64 tiffSize = -1;
+        QDateTime newest;
+        QStringList files;
+    };
+    QMap<QString, TLeft> jobs;
+    const QDir spool(m_spoolFolder);
+    for (const QFileInfo &entry : spool.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (entry.isSymLink())
+            continue;
+        const QString name = entry.fileName();
+        QString stem;
+        bool part = false;
+        for (const char *suffix : {".tif.part", ".pdf.part", ".txt.part", ".tif"}) {
+            if (name.endsWith(QLatin1String(suffix))) {
+                stem = name.left(name.size() - qsizetype(std::strlen(suffix)));
+                part = name.endsWith(QLatin1String(".part"));
+                break;
+            }
+        }
+        if (stem.isEmpty())
+            continue;
+        TLeft &job = jobs[stem];
+        job.part = job.part || part;
+        if (!part)
+            job.tiffSize = entry.size();
+        if (!job.newest.isValid() || entry.lastModified() > job.newest)
+            job.newest = entry.lastModified();
+        job.files << entry.absoluteFilePath();
+    }
+    int taken = 0;
+    const QDateTime staleBefore = QDateTime::currentDateTime().addMSecs(-staleMs);
+    for (auto it = jobs.cbegin(); it != jobs.cend(); ++it) {
+        const QString tiff = m_spoolFolder + it.key() + QStringLiteral(".tif");
+        const QString tags = m_spoolFolder + it.key() + QStringLiteral(".txt");
+        if (it->part || it->tiffSize <= 0) {
+            // A job still being written changes its files; one that has not for long never ends.
+            if (it->newest < staleBefore) {
+                qCInfo(lcCapture) << "partial job removed:" << it.key();
+                for (const QString &file : it->files + QStringList{tags})
+                    QFile::remove(file);
+            }
+            continue;
+        }
+        qCInfo(lcCapture) << "job left in the spool folder taken over:" << tiff;
+        ++taken;
+        try {
+            processJob(tiff, tags);
+        } catch (const std::exception &e) {
+            qCWarning(lcCapture) << "job" << tiff << "failed:" << e.what();
+        }
+    }
+    return taken;
 }
 
 bool TCommonTIFFPrinterConverter::IsInsideSpoolFolder(const QString &path) const
@@ -133,19 +215,21 @@ QStringList TCommonTIFFPrinterConverter::pageTexts(const QString &tagsName, cons
     return files;
 }
 
-void TCommonTIFFPrinterConverter::processJob(const QString &tiffName, const QString &tagsName)
+void TCommonTIFFPrinterConverter::processJob(const QString &tiffName, const QString &tagsName, quint64 printJob)
 {
     struct RaiseAtEnd
     {
         TCommonTIFFPrinterConverter &self;
         QString caption;
+        quint64 printJob;
         ~RaiseAtEnd()
         {
-            emit self.ConvertedReady(self._bmpList, self._txtList, caption);
-            self._bmpList.clear();
-            self._txtList.clear();
+            // Copies: a handler that waits for another print meets that job's lists in ours.
+            const QStringList bmpList = std::exchange(self._bmpList, {});
+            const QStringList txtList = std::exchange(self._txtList, {});
+            emit self.ConvertedReady(bmpList, txtList, caption, printJob);
         }
-    } raise{*this, QFileInfo(tiffName).completeBaseName()};
+    } raise{*this, QFileInfo(tiffName).completeBaseName(), printJob};
 
     _bmpList.clear();
     _txtList.clear();
@@ -164,42 +248,76 @@ void TCommonTIFFPrinterConverter::processJob(const QString &tiffName, const QStr
     QFile::remove(tiffName);
 }
 
-int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName)
+int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *printJob)
 {
-    if (m_printing)
-        m_printing->wait();
-    QString printable, error;
-    bool made = false;
-    const int prepared = TCaptureDocument::Prepare(fileName, m_spoolFolder, printable, made, error);
-    if (prepared != 0) {
-        qCWarning(lcCapture) << error;
-        return prepared;
+    TPrint print;
+    print.title = QFileInfo(fileName).completeBaseName();
+    if (QFileInfo(fileName).isFile() && TCaptureDocument::KindOf(fileName) == TCaptureDocument::dkOffice) {
+        // LibreOffice takes seconds to minutes: it runs on the worker like the rendering.
+        if (TCaptureDocument::OfficeProgram().isEmpty()) {
+            qCWarning(lcCapture) << "no print path for" << fileName;
+            return TCaptureDocument::NoAssociation;
+        }
+        print.file = fileName;
+        print.office = true;
+    } else {
+        QString error;
+        const int prepared = TCaptureDocument::Prepare(fileName, m_spoolFolder, print.file, print.made, error);
+        if (prepared != 0) {
+            qCWarning(lcCapture) << error;
+            return prepared;
+        }
     }
-    const QString title = QFileInfo(fileName).completeBaseName();
+    print.job = ++m_lastJob;
+    if (printJob)
+        *printJob = print.job;
+    m_queue.append(print);
+    startNextPrint();
+    return 1;
+}
+
+void TCommonTIFFPrinterConverter::startNextPrint()
+{
+    if (m_printing || m_queue.isEmpty())
+        return;
+    const TPrint print = m_queue.takeFirst();
     const QString spool = m_spoolFolder;
-    const QString temp = m_userTempFolder;
-    auto failed = std::make_shared<bool>(true);
-    QThread *thread = QThread::create([=] {
+    auto result = std::make_shared<TCaptureJob>();
+    auto error = std::make_shared<QString>();
+    QThread *thread = QThread::create([print, spool, result, error] {
+        QString printable = print.file;
+        bool made = print.made;
+        if (print.office && TCaptureDocument::Prepare(print.file, spool, printable, made, *error) != 0)
+            return;
         TCaptureJob job;
-        QString renderError;
-        if (TCaptureRenderer::Render(printable, spool, title, job, renderError) &&
-            TCaptureRenderer::Announce(job, temp, renderError))
-            *failed = false;
-        else
-            qCWarning(lcCapture) << "printing" << title << "failed:" << renderError;
+        if (TCaptureRenderer::Render(printable, spool, print.title, job, *error))
+            *result = job;
         if (made)
             QFile::remove(printable);
     });
     m_printing = thread;
-    connect(thread, &QThread::finished, this, [this, thread, failed, title] {
+    m_printingJob = print.job;
+    m_printingResult = result;
+    connect(thread, &QThread::finished, this, [this, thread, print, result, error] {
         thread->deleteLater();
-        // A print that produced no job still ends the wait of whoever printed it.
-        if (*failed) {
+        m_printing = nullptr;
+        m_printingJob = 0;
+        m_printingResult.reset();
+        // The next print renders while this one's pages are handled (which may wait for it).
+        startNextPrint();
+        if (result->tiffPath.isEmpty()) {
+            // A print that produced no job still ends the wait of whoever printed it.
+            qCWarning(lcCapture) << "printing" << print.title << "failed:" << *error;
             _bmpList.clear();
             _txtList.clear();
-            emit ConvertedReady(_bmpList, _txtList, title);
+            emit ConvertedReady(_bmpList, _txtList, print.title, print.job);
+            return;
+        }
+        try {
+            processJob(result->tiffPath, result->tagsPath, print.job);
+        } catch (const std::exception &e) {
+            qCWarning(lcCapture) << "job" << result->tiffPath << "failed:" << e.what();
         }
     });
     thread->start();
-    return 1;
 }

@@ -5,6 +5,7 @@
 #include "platform/system/ProcessRunner.h"
 
 #include <QStandardPaths>
+#include <QTimer>
 
 TQuorvanePrinter::TQuorvanePrinter(QObject *parent) : QObject(parent), m_portLookup(&TQuorvanePrinter::GetPrinterPort)
 {
@@ -37,18 +38,39 @@ bool TQuorvanePrinter::PrinterInit(TErrorObject &error)
     _printerName = GetFaxprinter().trimmed();
     if (_printerName.isEmpty())
         _printerName = DefaultPrinterName;
-    _printerConverter.reset();
     const QString port = m_portLookup ? m_portLookup(_printerName) : QString();
-    if (port.toUpper().contains(QStringLiteral("QUORVANECLIENTPRINTER"))) {
-        _printerConverter = std::make_unique<TCommonTIFFPrinterConverter>(_printerName, m_userTempFolder);
-        connect(_printerConverter.get(), &TCommonTIFFPrinterConverter::ConvertedReady, this,
-                &TQuorvanePrinter::onConverterReady);
+    const bool wanted = port.toUpper().contains(QStringLiteral("QUORVANECLIENTPRINTER"));
+    // The same printer keeps its converter, so that prints under way (a settings save during a
+    // scan job) still come back.
+    const bool keep = wanted && _printerConverter && _printerConverter->PrinterName() == _printerName &&
+                      m_converterTempFolder == m_userTempFolder;
+    if (!keep) {
+        dropConverter();
+        if (wanted) {
+            _printerConverter = std::make_unique<TCommonTIFFPrinterConverter>(_printerName, m_userTempFolder);
+            m_converterTempFolder = m_userTempFolder;
+            connect(_printerConverter.get(), &TCommonTIFFPrinterConverter::ConvertedReady, this,
+                    &TQuorvanePrinter::onConverterReady);
+            // Jobs a client that ended early left behind, once the program runs.
+            TCommonTIFFPrinterConverter *converter = _printerConverter.get();
+            QTimer::singleShot(0, converter, [converter] { converter->TakeOverLeftJobs(); });
+        }
     }
     SetPrinterType(int(PrinterType()));
     const bool result = _printerConverter && error.FErrorMessage.isEmpty();
     _printerInit = result;
     SetResolution(GetSendQualitaet());
     return result;
+}
+
+void TQuorvanePrinter::dropConverter()
+{
+    if (!_printerConverter)
+        return;
+    const QList<quint64> pending = _printerConverter->PendingPrints();
+    _printerConverter.reset();
+    for (const quint64 job : pending)
+        emit ConvertedReady({}, {}, QString(), job);
 }
 
 bool TQuorvanePrinter::PrinterDeInit(TErrorObject &error)
@@ -58,7 +80,7 @@ bool TQuorvanePrinter::PrinterDeInit(TErrorObject &error)
     try {
         if (_printerConverter)
             _printerConverter->DeInit(error);
-        _printerConverter.reset();
+        dropConverter();
     } catch (const std::exception &e) {
         error.SetErrorMessage(QStringLiteral("%1.%2: [%3] %4 ")
                                   .arg(QStringLiteral("TQuorvanePrinter"), QStringLiteral("PrinterDeInit"),
@@ -75,11 +97,11 @@ bool TQuorvanePrinter::Refresh(TErrorObject &error)
     return deinit && init;
 }
 
-int TQuorvanePrinter::PrintFile(const QString &fileName)
+int TQuorvanePrinter::PrintFile(const QString &fileName, quint64 *printJob)
 {
     if (!_printerInit || !_printerConverter)
         return 0;
-    return _printerConverter->PrintFile(fileName);
+    return _printerConverter->PrintFile(fileName, printJob);
 }
 
 void TQuorvanePrinter::SetResolution(int value)
@@ -102,7 +124,8 @@ bool TQuorvanePrinter::SendTiffAndTagsToPrinterObject(const QString &tiffName, c
     return _printerConverter && _printerConverter->SendTiffAndTagsToPrinterObject(tiffName, tagsName);
 }
 
-void TQuorvanePrinter::onConverterReady(const QStringList &bmpList, const QStringList &txtList, const QString &caption)
+void TQuorvanePrinter::onConverterReady(const QStringList &bmpList, const QStringList &txtList, const QString &caption,
+                                        quint64 printJob)
 {
-    emit ConvertedReady(bmpList, txtList, caption);
+    emit ConvertedReady(bmpList, txtList, caption, printJob);
 }
