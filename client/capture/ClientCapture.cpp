@@ -21,6 +21,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcConvert, "qv.convert")
@@ -40,6 +44,25 @@ template <typename Done> bool waitServingEvents(Done done, int limitMs = TClient
         QCoreApplication::processEvents();
     }
     return true;
+}
+
+// Runs the work on a thread of its own while events are served (the pipe keeps answering); its
+// exception comes back here.
+template <typename Work> void runServingEvents(Work work)
+{
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    thread->start();
+    while (!thread->wait(TClientCapture::WaitStepMs))
+        QCoreApplication::processEvents();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // A new empty file of that extension in the folder; its name, or empty.
@@ -387,12 +410,20 @@ void TClientCapture::handleJob(TConversion *conversion, const QStringList &bmpLi
         bool written = false;
         if (!pages.isEmpty()) {
             try {
-                TTIFFConversion::ConvertFaxBMPToTIFF(pages, tiff, GetPDFCreatorPrinterDitherings(), yResolution,
-                                                     TTIFFConversion::FaxResX);
+                // Claimed first: a job handled while this one is written takes another name.
+                QFile claim(tiff);
+                if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                    throw std::runtime_error("cannot create " + tiff.toStdString());
+                claim.close();
+                const int dithering = GetPDFCreatorPrinterDitherings();
+                runServingEvents([&] {
+                    TTIFFConversion::ConvertFaxBMPToTIFF(pages, tiff, dithering, yResolution, TTIFFConversion::FaxResX);
+                });
                 written = true;
             } catch (const std::exception &e) {
                 // This fax is lost; the other faxes of the job still go their way.
                 qCWarning(lcConvert) << "fax" << j + 1 << "of" << caption << "not written:" << e.what();
+                QFile::remove(tiff);
             }
         }
         for (qsizetype q = 0; q < bmpList.size(); ++q)

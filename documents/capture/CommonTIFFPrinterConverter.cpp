@@ -137,12 +137,17 @@ int TCommonTIFFPrinterConverter::TakeOverLeftJobs(qint64 staleMs)
 
 bool TCommonTIFFPrinterConverter::IsInsideSpoolFolder(const QString &path) const
 {
-    if (m_spoolFolder.isEmpty() || path.isEmpty())
+    return isInsideFolder(m_spoolFolder, path);
+}
+
+bool TCommonTIFFPrinterConverter::isInsideFolder(const QString &spoolFolder, const QString &path)
+{
+    if (spoolFolder.isEmpty() || path.isEmpty())
         return false;
     const QFileInfo info(path);
     // The folder part resolved, the file itself not followed: a link named like a job is no job.
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    const QString spool = QFileInfo(m_spoolFolder).canonicalFilePath();
+    const QString spool = QFileInfo(spoolFolder).canonicalFilePath();
     return !folder.isEmpty() && folder == spool && !info.isSymLink();
 }
 
@@ -190,7 +195,7 @@ bool TCommonTIFFPrinterConverter::SendTiffAndTagsToPrinterObject(const QString &
     return true;
 }
 
-QStringList TCommonTIFFPrinterConverter::pageTexts(const QString &tagsName, const QString &tiffName, int pages) const
+QStringList TCommonTIFFPrinterConverter::pageTexts(const QString &tagsName, const QString &tiffName, int pages)
 {
     // The job's text has one form-feed-ended section per page; each page gets its own file, so
     // that a command on one page counts once and belongs to that page.
@@ -220,31 +225,30 @@ void TCommonTIFFPrinterConverter::processJob(const QString &tiffName, const QStr
     struct RaiseAtEnd
     {
         TCommonTIFFPrinterConverter &self;
-        QString caption;
+        TDecodedJob job;
         quint64 printJob;
-        ~RaiseAtEnd()
-        {
-            // Copies: a handler that waits for another print meets that job's lists in ours.
-            const QStringList bmpList = std::exchange(self._bmpList, {});
-            const QStringList txtList = std::exchange(self._txtList, {});
-            emit self.ConvertedReady(bmpList, txtList, caption, printJob);
-        }
-    } raise{*this, QFileInfo(tiffName).completeBaseName(), printJob};
+        // Also after an exception, so that a waiting caller is released.
+        ~RaiseAtEnd() { emit self.ConvertedReady(job.bmpList, job.txtList, job.caption, printJob); }
+    } raise{*this, {}, printJob};
+    raise.job.caption = QFileInfo(tiffName).completeBaseName();
+    const bool cleanUp = m_cleanupOdds <= 1 || QRandomGenerator::global()->bounded(m_cleanupOdds) == 0;
+    decodeJob(tiffName, tagsName, m_spoolFolder, m_quality && m_quality() == 1, cleanUp, raise.job);
+}
 
-    _bmpList.clear();
-    _txtList.clear();
+void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QString &tagsName,
+                                            const QString &spoolFolder, bool fine, bool cleanUp, TDecodedJob &job)
+{
     if (!QFileInfo(tiffName).isFile())
         return;
-    if (m_cleanupOdds <= 1 || QRandomGenerator::global()->bounded(m_cleanupOdds) == 0)
-        DeleteFilesOlderThan(m_spoolFolder, QDateTime::currentDateTime().addDays(-1));
-    TTIFFConversion::ConvertTIFFJpegToBMPFiles(tiffName, _bmpList);
-    const bool fine = m_quality && m_quality() == 1;
-    TTIFFConversion::PrepareBmpListFax(_bmpList, fine ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal,
-                                       TTIFFConversion::FaxResX, TTIFFConversion::FaxPageWidthInches,
-                                       TTIFFConversion::FaxPageHeightInches, !fine);
+    if (cleanUp)
+        DeleteFilesOlderThan(spoolFolder, QDateTime::currentDateTime().addDays(-1));
+    TTIFFConversion::ConvertTIFFJpegToBMPFiles(tiffName, job.bmpList);
+    TTIFFConversion::PrepareBmpListFax(
+        job.bmpList, fine ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal, TTIFFConversion::FaxResX,
+        TTIFFConversion::FaxPageWidthInches, TTIFFConversion::FaxPageHeightInches, !fine);
     // A tags file from elsewhere is neither read nor deleted.
-    if (IsInsideSpoolFolder(tagsName) && QFileInfo(tagsName).isFile())
-        _txtList = pageTexts(tagsName, tiffName, int(_bmpList.size()));
+    if (isInsideFolder(spoolFolder, tagsName) && QFileInfo(tagsName).isFile())
+        job.txtList = pageTexts(tagsName, tiffName, int(job.bmpList.size()));
     QFile::remove(tiffName);
 }
 
@@ -269,6 +273,8 @@ int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *pri
         }
     }
     print.job = ++m_lastJob;
+    print.fine = m_quality && m_quality() == 1;
+    print.cleanUp = m_cleanupOdds <= 1 || QRandomGenerator::global()->bounded(m_cleanupOdds) == 0;
     if (printJob)
         *printJob = print.job;
     m_queue.append(print);
@@ -283,41 +289,43 @@ void TCommonTIFFPrinterConverter::startNextPrint()
     const TPrint print = m_queue.takeFirst();
     const QString spool = m_spoolFolder;
     auto result = std::make_shared<TCaptureJob>();
+    auto decoded = std::make_shared<TDecodedJob>();
     auto error = std::make_shared<QString>();
-    QThread *thread = QThread::create([print, spool, result, error] {
+    // Converting, rendering and decoding the pages all run here: the GUI thread only routes them.
+    QThread *thread = QThread::create([print, spool, result, decoded, error] {
         QString printable = print.file;
         bool made = print.made;
         if (print.office && TCaptureDocument::Prepare(print.file, spool, printable, made, *error) != 0)
             return;
         TCaptureJob job;
-        if (TCaptureRenderer::Render(printable, spool, print.title, job, *error))
-            *result = job;
+        const bool rendered = TCaptureRenderer::Render(printable, spool, print.title, job, *error);
         if (made)
             QFile::remove(printable);
+        if (!rendered)
+            return;
+        *result = job;
+        decoded->caption = QFileInfo(job.tiffPath).completeBaseName();
+        try {
+            decodeJob(job.tiffPath, job.tagsPath, spool, print.fine, print.cleanUp, *decoded);
+        } catch (const std::exception &e) {
+            *error = QString::fromUtf8(e.what());
+        }
     });
     m_printing = thread;
     m_printingJob = print.job;
     m_printingResult = result;
-    connect(thread, &QThread::finished, this, [this, thread, print, result, error] {
+    connect(thread, &QThread::finished, this, [this, thread, print, result, decoded, error] {
         thread->deleteLater();
         m_printing = nullptr;
         m_printingJob = 0;
         m_printingResult.reset();
         // The next print renders while this one's pages are handled (which may wait for it).
         startNextPrint();
-        if (result->tiffPath.isEmpty()) {
-            // A print that produced no job still ends the wait of whoever printed it.
+        // A print that produced no job still ends the wait of whoever printed it.
+        if (result->tiffPath.isEmpty() || !error->isEmpty())
             qCWarning(lcCapture) << "printing" << print.title << "failed:" << *error;
-            _bmpList.clear();
-            _txtList.clear();
-            emit ConvertedReady(_bmpList, _txtList, print.title, print.job);
-            return;
-        }
-        try {
-            processJob(result->tiffPath, result->tagsPath, print.job);
-        } catch (const std::exception &e) {
-            qCWarning(lcCapture) << "job" << result->tiffPath << "failed:" << e.what();
-        }
+        emit ConvertedReady(decoded->bmpList, decoded->txtList,
+                            decoded->caption.isEmpty() ? print.title : decoded->caption, print.job);
     });
     thread->start();
 }

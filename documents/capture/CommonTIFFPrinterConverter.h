@@ -77,18 +77,28 @@ private:
         QString title;
         bool made = false; // `file` was made for this print and goes afterwards
         bool office = false;
+        bool fine = false;    // fine send quality
+        bool cleanUp = false; // this job clears out day-old files
+    };
+    struct TDecodedJob
+    {
+        QStringList bmpList;
+        QStringList txtList;
+        QString caption;
     };
     void startNextPrint();
     void processJob(const QString &tiffName, const QString &tagsName, quint64 printJob = 0);
-    QStringList pageTexts(const QString &tagsName, const QString &tiffName, int pages) const;
+    // The job's pages as fax-size page files and per-page texts; the TIFF goes. Any thread.
+    static void decodeJob(const QString &tiffName, const QString &tagsName, const QString &spoolFolder, bool fine,
+                          bool cleanUp, TDecodedJob &job);
+    static QStringList pageTexts(const QString &tagsName, const QString &tiffName, int pages);
+    static bool isInsideFolder(const QString &spoolFolder, const QString &path);
 
     QString m_printerName;
     QString m_userTempFolder;
     QString m_spoolFolder;
     TCaptureChannel m_channel;
     QTimer m_timer;
-    QStringList _bmpList;
-    QStringList _txtList;
     QPointer<QThread> m_printing;
     QList<TPrint> m_queue;
     quint64 m_printingJob = 0;
