@@ -15,11 +15,12 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstring>
 #include <memory>
-#include <utility>
+#include <stdexcept>
 
 namespace {
 
@@ -60,6 +61,8 @@ TCommonTIFFPrinterConverter::~TCommonTIFFPrinterConverter()
         for (const QString &file : {m_printingResult->tiffPath, m_printingResult->tagsPath})
             if (!file.isEmpty())
                 QFile::remove(file);
+    if (m_printingDecoded)
+        removeJobFolder(*m_printingDecoded, true);
 }
 
 QList<quint64> TCommonTIFFPrinterConverter::PendingPrints() const
@@ -112,6 +115,11 @@ int TCommonTIFFPrinterConverter::TakeOverLeftJobs(qint64 staleMs)
     }
     int taken = 0;
     const QDateTime staleBefore = QDateTime::currentDateTime().addMSecs(-staleMs);
+    // Page folders of jobs whose handling never ended.
+    for (const QFileInfo &folder :
+         spool.entryInfoList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (!folder.isSymLink() && folder.lastModified() < staleBefore)
+            QDir(folder.absoluteFilePath()).removeRecursively();
     for (auto it = jobs.cbegin(); it != jobs.cend(); ++it) {
         const QString tiff = m_spoolFolder + it.key() + QStringLiteral(".tif");
         const QString tags = m_spoolFolder + it.key() + QStringLiteral(".txt");
@@ -228,7 +236,11 @@ void TCommonTIFFPrinterConverter::processJob(const QString &tiffName, const QStr
         TDecodedJob job;
         quint64 printJob;
         // Also after an exception, so that a waiting caller is released.
-        ~RaiseAtEnd() { emit self.ConvertedReady(job.bmpList, job.txtList, job.caption, printJob); }
+        ~RaiseAtEnd()
+        {
+            emit self.ConvertedReady(job.bmpList, job.txtList, job.caption, printJob);
+            removeJobFolder(job, false);
+        }
     } raise{*this, {}, printJob};
     raise.job.caption = QFileInfo(tiffName).completeBaseName();
     const bool cleanUp = m_cleanupOdds <= 1 || QRandomGenerator::global()->bounded(m_cleanupOdds) == 0;
@@ -242,14 +254,33 @@ void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QStri
         return;
     if (cleanUp)
         DeleteFilesOlderThan(spoolFolder, QDateTime::currentDateTime().addDays(-1));
-    TTIFFConversion::ConvertTIFFJpegToBMPFiles(tiffName, job.bmpList);
+    // Pages are named 1.bmp, 2.bmp ... beside their TIFF, and two jobs may be decoded at once (or
+    // one handled while the next is decoded): each job gets a folder of its own.
+    QTemporaryDir folder(spoolFolder + QStringLiteral(".job-XXXXXX"));
+    folder.setAutoRemove(false);
+    const QString tiff = folder.filePath(QFileInfo(tiffName).fileName());
+    if (!folder.isValid() || !QFile::rename(tiffName, tiff))
+        throw std::runtime_error("cannot take " + tiffName.toStdString());
+    job.folder = folder.path();
+    TTIFFConversion::ConvertTIFFJpegToBMPFiles(tiff, job.bmpList);
     TTIFFConversion::PrepareBmpListFax(
         job.bmpList, fine ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal, TTIFFConversion::FaxResX,
         TTIFFConversion::FaxPageWidthInches, TTIFFConversion::FaxPageHeightInches, !fine);
     // A tags file from elsewhere is neither read nor deleted.
     if (isInsideFolder(spoolFolder, tagsName) && QFileInfo(tagsName).isFile())
-        job.txtList = pageTexts(tagsName, tiffName, int(job.bmpList.size()));
-    QFile::remove(tiffName);
+        job.txtList = pageTexts(tagsName, tiff, int(job.bmpList.size()));
+    QFile::remove(tiff);
+}
+
+void TCommonTIFFPrinterConverter::removeJobFolder(const TDecodedJob &job, bool withFiles)
+{
+    if (job.folder.isEmpty())
+        return;
+    // The handler removes the pages it took; a folder it left files in goes at the next start.
+    if (withFiles)
+        QDir(job.folder).removeRecursively();
+    else
+        QDir().rmdir(job.folder);
 }
 
 int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *printJob)
@@ -314,11 +345,13 @@ void TCommonTIFFPrinterConverter::startNextPrint()
     m_printing = thread;
     m_printingJob = print.job;
     m_printingResult = result;
+    m_printingDecoded = decoded;
     connect(thread, &QThread::finished, this, [this, thread, print, result, decoded, error] {
         thread->deleteLater();
         m_printing = nullptr;
         m_printingJob = 0;
         m_printingResult.reset();
+        m_printingDecoded.reset();
         // The next print renders while this one's pages are handled (which may wait for it).
         startNextPrint();
         // A print that produced no job still ends the wait of whoever printed it.
@@ -326,6 +359,7 @@ void TCommonTIFFPrinterConverter::startNextPrint()
             qCWarning(lcCapture) << "printing" << print.title << "failed:" << *error;
         emit ConvertedReady(decoded->bmpList, decoded->txtList,
                             decoded->caption.isEmpty() ? print.title : decoded->caption, print.job);
+        removeJobFolder(*decoded, false);
     });
     thread->start();
 }

@@ -85,12 +85,14 @@ private:
         QStringList bmpList;
         QStringList txtList;
         QString caption;
+        QString folder; // the job's own page folder in the spool folder
     };
     void startNextPrint();
     void processJob(const QString &tiffName, const QString &tagsName, quint64 printJob = 0);
     // The job's pages as fax-size page files and per-page texts; the TIFF goes. Any thread.
     static void decodeJob(const QString &tiffName, const QString &tagsName, const QString &spoolFolder, bool fine,
                           bool cleanUp, TDecodedJob &job);
+    static void removeJobFolder(const TDecodedJob &job, bool withFiles);
     static QStringList pageTexts(const QString &tagsName, const QString &tiffName, int pages);
     static bool isInsideFolder(const QString &spoolFolder, const QString &path);
 
@@ -103,6 +105,7 @@ private:
     QList<TPrint> m_queue;
     quint64 m_printingJob = 0;
     std::shared_ptr<TCaptureJob> m_printingResult;
+    std::shared_ptr<TDecodedJob> m_printingDecoded;
     quint64 m_lastJob = 0;
     std::function<int()> m_quality;
     int m_cleanupOdds = 20;

@@ -88,6 +88,17 @@ protected:
         return folder + '/';
     }
 
+    // The settings of a scan engine watching `scan`, setting aside into `errors`.
+    void useScanFolder()
+    {
+        scan = m_sandbox->path("scan/");
+        errors = m_sandbox->path("scan-errors/");
+        QDir().mkpath(scan);
+        SetScanEngineEnabled(true);
+        SetScanDir(scan);
+        SetErrorDir(errors);
+    }
+
     QList<TFaxForm *> composeForms() const
     {
         QList<TFaxForm *> forms;
@@ -102,6 +113,8 @@ protected:
     TFaxClientController *controller = nullptr;
     std::unique_ptr<TFaxClientForm> form;
     QString work;
+    QString scan;
+    QString errors;
     int m_saved = 0;
 };
 
@@ -204,12 +217,7 @@ TEST_F(CaptureEndToEndTest, PrintedSendCommandGoesOutWithoutAForm)
 
 TEST_F(CaptureEndToEndTest, ScanFolderSendsOnceAndSetsAsideWhatCannotGo)
 {
-    const QString scan = m_sandbox->path("scan/");
-    const QString errors = m_sandbox->path("scan-errors/");
-    QDir().mkpath(scan);
-    SetScanEngineEnabled(true);
-    SetScanDir(scan);
-    SetErrorDir(errors);
+    useScanFolder();
     TScopedDialogPresenter scope(&presenter);
     ASSERT_TRUE(qvtest::writeTextPdf(scan + "send.pdf", {"@@fn 0301234@@ @@ss@@ please fax"}));
     ASSERT_TRUE(qvtest::writeTextPdf(scan + "keep.pdf", {"no command here"}));
@@ -251,12 +259,7 @@ TEST_F(CaptureEndToEndTest, ScanFolderSendsOnceAndSetsAsideWhatCannotGo)
 
 TEST_F(CaptureEndToEndTest, WhatHappensWhileAScanJobWaitsTouchesNeitherItsFileNorItsFax)
 {
-    const QString scan = m_sandbox->path("scan/");
-    const QString errors = m_sandbox->path("scan-errors/");
-    QDir().mkpath(scan);
-    SetScanEngineEnabled(true);
-    SetScanDir(scan);
-    SetErrorDir(errors);
+    useScanFolder();
     TScopedDialogPresenter scope(&presenter);
     const QString spool = TCaptureRenderer::SpoolFolder();
     ASSERT_FALSE(spool.isEmpty());
@@ -303,6 +306,8 @@ TEST_F(CaptureEndToEndTest, WhatHappensWhileAScanJobWaitsTouchesNeitherItsFileNo
         ASSERT_EQ(deliveredMessages().size(), delivered + 1) << log.constData();
         EXPECT_EQ(envelope(int(delivered))["rcpt_tos"].toArray().first().toString(), "0301234@fax.example");
         EXPECT_FALSE(QFile::exists(errors + "order.pdf"));
+        // Each job's pages had a folder of their own, gone once the job was handled.
+        EXPECT_TRUE(QDir(spool).entryList({".job-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
         // The other program's letter opens a form of its own and is not sent.
         const QList<TFaxForm *> forms = composeForms();
         ASSERT_EQ(forms.size(), c.settingsSaved ? 0 : 1);
@@ -322,7 +327,7 @@ TEST_F(CaptureEndToEndTest, ThePipeAnswersWhileAnOfficeDocumentConverts)
     std::atomic<bool> converting{true};
     std::atomic<int> answered{0};
     std::atomic<qint64> slowest{0};
-    // Asked until the fax TIFF is complete; the compose form that opens then is no conversion.
+    // Asked until the fax TIFF is complete; opening the compose form afterwards is no conversion.
     const QString tiff = work + "Fifty.tif";
     QThread *asker = QThread::create([&] {
         while (converting && QFileInfo(tiff).size() == 0) {
@@ -332,6 +337,9 @@ TEST_F(CaptureEndToEndTest, ThePipeAnswersWhileAnOfficeDocumentConverts)
             const bool ok = TLocalFrameClient::Request(m_sandbox->path("runtime/pipe"), BuildPipeRequest("CheckStatus"),
                                                        5000, reply);
             const qint64 took = timer.elapsed();
+            // An answer that came after the TIFF was complete may have waited for the form.
+            if (QFileInfo(tiff).size() > 0)
+                break;
             if (ok)
                 ++answered;
             slowest = qMax(slowest.load(), ok ? took : qint64(5000));
