@@ -16,6 +16,9 @@ bool TLocalAddinPipe::Send(const QByteArray &document) { return m_client.SendFra
 QList<QByteArray> TLocalAddinPipe::TakeAnswers()
 {
     QList<QByteArray> answers;
+    // The waits ask at every step, also while the client is not there yet.
+    if (!IsConnected())
+        return answers;
     QByteArray frame;
     while (m_client.TryTakeFrame(frame))
         answers.append(frame);

@@ -6,7 +6,7 @@
 
 TBaseSink::~TBaseSink() { Disconnect(); }
 
-void TBaseSink::Connect(IConnectionPointContainer *source)
+void TBaseSink::Connect(std::shared_ptr<IConnectionPointContainer> source)
 {
     Disconnect();
     const auto fail = [this](const QString &reason) {
@@ -23,7 +23,7 @@ void TBaseSink::Connect(IConnectionPointContainer *source)
         fail(QString::fromStdString(error.what()));
     }
     FCP = point;
-    FSource = source;
+    FSource = std::move(source);
 }
 
 void TBaseSink::Disconnect()
@@ -36,7 +36,7 @@ void TBaseSink::Disconnect()
         // The source may already be gone; the connection ends either way.
     }
     FCP = nullptr;
-    FSource = nullptr;
+    FSource.reset();
     FCookie = 0;
 }
 

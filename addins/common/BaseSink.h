@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
+
 // Receives the events of one host object through its connection point and decodes the late-bound
 // calls into typed callbacks of the add-in. The sink lives as long as its owner; destroying it
 // ends the connection.
@@ -17,8 +19,9 @@ public:
     TBaseSink &operator=(const TBaseSink &) = delete;
 
     // Drops an existing connection, then advises this sink to the source's connection point of
-    // the sink's event interface. Throws std::runtime_error "Unable to connect <class>.\r<reason>".
-    void Connect(IConnectionPointContainer *source);
+    // the sink's event interface, keeping the source's handle while connected. Throws
+    // std::runtime_error "Unable to connect <class>.\r<reason>".
+    void Connect(std::shared_ptr<IConnectionPointContainer> source);
     // Never throws; a refused unadvise still releases the source.
     void Disconnect();
     bool IsConnected() const { return FSource != nullptr; }
@@ -37,5 +40,5 @@ protected:
     quint32 FCookie = 0;
     IConnectionPoint *FCP = nullptr;
     QUuid FSinkIID;
-    IConnectionPointContainer *FSource = nullptr;
+    std::shared_ptr<IConnectionPointContainer> FSource;
 };

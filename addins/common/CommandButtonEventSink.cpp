@@ -13,13 +13,13 @@ qint32 TCommandButtonEventSink::DoInvoke(qint32 dispId, TDispParams &params, con
     if (!button || !cancel)
         return DispResult::ParamNotFound;
     bool cancelDefault = cancel->toBool();
-    DoClick(button->value<ICommandBarButton *>(), cancelDefault);
+    DoClick(button->value<std::shared_ptr<ICommandBarButton>>(), cancelDefault);
     // Passed by reference: the host sees what the callback set.
     *cancel = cancelDefault;
     return DispResult::Ok;
 }
 
-void TCommandButtonEventSink::DoClick(ICommandBarButton *button, bool &cancelDefault)
+void TCommandButtonEventSink::DoClick(const std::shared_ptr<ICommandBarButton> &button, bool &cancelDefault)
 {
     if (FOnClick)
         FOnClick(button, cancelDefault);

@@ -9,7 +9,8 @@
 class TCommandButtonEventSink : public TBaseSink
 {
 public:
-    using TOnCommandButtonClick = std::function<void(ICommandBarButton *button, bool &cancelDefault)>;
+    using TOnCommandButtonClick =
+        std::function<void(const std::shared_ptr<ICommandBarButton> &button, bool &cancelDefault)>;
 
     static constexpr qint32 kClickDispId = 1;
     static const QUuid kEventInterface;
@@ -21,5 +22,5 @@ public:
 
 protected:
     qint32 DoInvoke(qint32 dispId, TDispParams &params, const QList<int> &map) override;
-    virtual void DoClick(ICommandBarButton *button, bool &cancelDefault);
+    virtual void DoClick(const std::shared_ptr<ICommandBarButton> &button, bool &cancelDefault);
 };

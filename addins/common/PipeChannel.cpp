@@ -62,12 +62,23 @@ bool TAddinPipeChannel::QuorvaneClientIsReady()
 
 bool TAddinPipeChannel::SendPipeCommand(const QString &command, bool checkStatus, const Parameters &parameters)
 {
+    return SendPipeCommand(command, checkStatus, [&parameters](Parameters &out) {
+        out = parameters;
+        return true;
+    });
+}
+
+bool TAddinPipeChannel::SendPipeCommand(const QString &command, bool checkStatus, const ParameterSource &source)
+{
     _quorvaneResponse = false;
     if (checkStatus && !QuorvaneClientIsReady())
         return false;
     if (!_pipeClient)
         return false;
     connectPipe();
+    Parameters parameters;
+    if (source && !source(parameters))
+        return false;
 
     m_requestId = m_channelId + QLatin1Char('-') + QString::number(++m_requestCounter);
     QByteArray body;

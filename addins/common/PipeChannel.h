@@ -12,6 +12,9 @@
 #include <functional>
 #include <memory>
 
+// What one user action of an owner came to; the host is told nothing, the simulators tell it.
+enum class TCommandOutcome { NotRun, NotSent, NoCompletion, Completed };
+
 // How an owner of a channel waits and which running test it uses.
 struct TPipeChannelTiming
 {
@@ -47,9 +50,17 @@ public:
     // (Re)creates the pipe client.
     void CreatePipeClient();
     bool QuorvaneClientIsReady();
-    // Builds the document (parameters in order, then the request id, then Command) and sends it.
-    // With `checkStatus` the client is made ready first; when it is not, nothing is sent.
+    // Fills the parameters of a command from its message source; false when the source is missing
+    // (nothing is sent then).
+    using ParameterSource = std::function<bool(Parameters &parameters)>;
+
+    // Clears the completion flag, then, with `checkStatus`, makes the client ready (nothing is sent
+    // when it is not), builds the document (parameters in order, then the request id, then Command)
+    // and sends it. The owners send every user action through here, so a completion of an earlier
+    // command never ends the wait of a later one.
     bool SendPipeCommand(const QString &command, bool checkStatus, const Parameters &parameters = {});
+    // The same, with the parameters read from their source only once the client is ready.
+    bool SendPipeCommand(const QString &command, bool checkStatus, const ParameterSource &source);
     // One answer document of the pipe.
     void PipeClientPipeMessage(const QByteArray &answer);
     bool WaitForResponse();

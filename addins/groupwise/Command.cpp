@@ -90,19 +90,17 @@ bool Command::messageParameters(const QString &word, TAddinPipeChannel::Paramete
     return true;
 }
 
-void Command::send()
+bool Command::send()
 {
     const QString word = CommandIds::PipeWord(m_nCmd);
     if (word.isEmpty() || !m_channel)
-        return;
-    if (!m_channel->QuorvaneClientIsReady())
-        return;
-    TAddinPipeChannel::Parameters parameters;
-    if (!messageParameters(word, parameters)) {
+        return false;
+    return m_channel->SendPipeCommand(word, true, [this, &word](TAddinPipeChannel::Parameters &parameters) {
+        if (messageParameters(word, parameters))
+            return true;
         ExtensionLog::Line(QStringLiteral("Command"), QStringLiteral("Execute"), QStringLiteral("no single message"));
-        return;
-    }
-    m_channel->SendPipeCommand(word, false, parameters);
+        return false;
+    });
 }
 
 void Command::Execute()
@@ -110,16 +108,19 @@ void Command::Execute()
     if (!groupWiseAccount() || _blockAction)
         return;
     _blockAction = true;
+    m_lastOutcome = TCommandOutcome::NotSent;
     const std::shared_ptr<IExtensionUi> ui = Extension().ui;
+    bool sent = false;
     try {
         if (ui)
             ui->ShowWaitWindow(GetGWLanguageString(kTextPleaseWait), kWaitTimeoutSeconds);
-        send();
+        sent = send();
     } catch (const std::exception &error) {
         ExtensionLog::Line(QStringLiteral("Command"), QStringLiteral("Execute"), QString::fromLocal8Bit(error.what()));
     }
-    if (m_channel)
-        m_channel->WaitForResponse();
+    const bool completed = m_channel && m_channel->WaitForResponse();
+    if (sent)
+        m_lastOutcome = completed ? TCommandOutcome::Completed : TCommandOutcome::NoCompletion;
     if (ui)
         ui->CloseWaitWindow();
     _blockAction = false;

@@ -29,6 +29,7 @@ public:
 
     int Id() const { return m_nCmd; }
     bool HasPipeClient() const { return m_channel != nullptr; }
+    TCommandOutcome LastOutcome() const { return m_lastOutcome; }
 
     QString LongPrmt;
     QString ToolTp;
@@ -39,9 +40,11 @@ private:
     // The parameter elements of the word from the selected message; false when the word needs a
     // message and not exactly one is selected.
     bool messageParameters(const QString &word, TAddinPipeChannel::Parameters &parameters) const;
-    void send();
+    // True when the client took the document.
+    bool send();
 
     int m_nCmd;
     bool _blockAction = false;
+    TCommandOutcome m_lastOutcome = TCommandOutcome::NotRun;
     std::unique_ptr<TAddinPipeChannel> m_channel;
 };

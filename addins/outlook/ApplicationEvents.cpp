@@ -8,8 +8,8 @@ qint32 TApplicationEvents::DoInvoke(qint32 dispId, TDispParams &params, const QL
         if (map.size() < 2 || !params.args[map[0]] || !params.args[map[1]])
             return DispResult::ParamNotFound;
         if (_OnItemContextMenuDisplay)
-            _OnItemContextMenuDisplay(params.args[map[0]]->value<IOutlookCommandBar *>(),
-                                      params.args[map[1]]->value<IOutlookSelection *>());
+            _OnItemContextMenuDisplay(params.args[map[0]]->value<std::shared_ptr<IOutlookCommandBar>>(),
+                                      params.args[map[1]]->value<std::shared_ptr<IOutlookSelection>>());
         return DispResult::Ok;
     }
     if (dispId == kContextMenuCloseDispId) {

@@ -10,7 +10,8 @@
 class TApplicationEvents : public TBaseSink
 {
 public:
-    using TItemContextMenuDisplay = std::function<void(IOutlookCommandBar *commandBar, IOutlookSelection *selection)>;
+    using TItemContextMenuDisplay = std::function<void(const std::shared_ptr<IOutlookCommandBar> &commandBar,
+                                                       const std::shared_ptr<IOutlookSelection> &selection)>;
     using TContextMenuClose = std::function<void(int contextMenu)>;
 
     static constexpr qint32 kItemContextMenuDisplayDispId = 64321;

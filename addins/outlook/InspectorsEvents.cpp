@@ -9,6 +9,6 @@ qint32 TInspectorsEvents::DoInvoke(qint32 dispId, TDispParams &params, const QLi
     if (map.isEmpty() || !params.args[map[0]])
         return DispResult::ParamNotFound;
     if (_OnNewInspector)
-        _OnNewInspector(params.args[map[0]]->value<IOutlookInspector *>());
+        _OnNewInspector(params.args[map[0]]->value<std::shared_ptr<IOutlookInspector>>());
     return DispResult::Ok;
 }

@@ -9,7 +9,7 @@
 class TInspectorsEvents : public TBaseSink
 {
 public:
-    using TNewInspector = std::function<void(IOutlookInspector *inspector)>;
+    using TNewInspector = std::function<void(const std::shared_ptr<IOutlookInspector> &inspector)>;
 
     static constexpr qint32 kNewInspectorDispId = 61441;
     static const QUuid kEventInterface;

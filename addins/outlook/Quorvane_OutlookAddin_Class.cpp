@@ -56,7 +56,7 @@ QString TQuorvane_OutlookAddin_Class::label(int number, const char *fallback) co
 
 void TQuorvane_OutlookAddin_Class::releaseCurrentItem()
 {
-    _currentMailItem = nullptr;
+    _currentMailItem.reset();
     _itemEvents.reset();
 }
 
@@ -83,18 +83,22 @@ bool TQuorvane_OutlookAddin_Class::OnConnection(IOutlookHost *hostApp)
     _isoldOutlook = IsOlderThanRibbonVersion(_host->Version());
     try {
         _inspectorsEvents = std::make_unique<TInspectorsEvents>();
-        _inspectorsEvents->_OnNewInspector = [this](IOutlookInspector *inspector) { NewInspector(inspector); };
+        _inspectorsEvents->_OnNewInspector = [this](const std::shared_ptr<IOutlookInspector> &inspector) {
+            NewInspector(inspector);
+        };
         _inspectorsEvents->Connect(_host->InspectorsEvents());
 
         if (_isoldOutlook) {
             try {
                 _faxBar = _host->CommandBar(QStringLiteral("Standard"));
             } catch (const std::exception &) {
-                _faxBar = nullptr;
+                _faxBar.reset();
             }
             if (_faxBar) {
                 _newFaxButtonEventSink = std::make_unique<TCommandButtonEventSink>();
-                _newFaxButtonEventSink->FOnClick = [this](ICommandBarButton *, bool &) { NewFaxClick(); };
+                _newFaxButtonEventSink->FOnClick = [this](const std::shared_ptr<ICommandBarButton> &, bool &) {
+                    NewFaxClick();
+                };
                 _newFaxButton = _faxBar->FindButtonByTag(kNewFaxTag);
                 if (!_newFaxButton)
                     _newFaxButton = _faxBar->AddButton(kNewFaxTag, _faxBar->ControlCount() + 1);
@@ -111,10 +115,9 @@ bool TQuorvane_OutlookAddin_Class::OnConnection(IOutlookHost *hostApp)
             _commandBarsEvents->Connect(_host->CommandBarsEvents());
         } else {
             _applicationEvents = std::make_unique<TApplicationEvents>();
-            _applicationEvents->_OnItemContextMenuDisplay = [this](IOutlookCommandBar *bar,
-                                                                   IOutlookSelection *selection) {
-                ItemContextMenuDisplay(bar, selection);
-            };
+            _applicationEvents->_OnItemContextMenuDisplay =
+                [this](const std::shared_ptr<IOutlookCommandBar> &bar,
+                       const std::shared_ptr<IOutlookSelection> &selection) { ItemContextMenuDisplay(bar, selection); };
             _applicationEvents->_OnContextMenuClose = [this](int menu) { ContextMenuClose(menu); };
             _applicationEvents->Connect(_host->ApplicationEvents());
         }
@@ -142,7 +145,8 @@ QString TQuorvane_OutlookAddin_Class::GetCustomUI(const QString &) const
                           "        </group>      </tab>    </tabs>  </ribbon></customUI>");
 }
 
-void TQuorvane_OutlookAddin_Class::ItemContextMenuDisplay(IOutlookCommandBar *commandBar, IOutlookSelection *selection)
+void TQuorvane_OutlookAddin_Class::ItemContextMenuDisplay(const std::shared_ptr<IOutlookCommandBar> &commandBar,
+                                                          const std::shared_ptr<IOutlookSelection> &selection)
 {
     if (_blockAction)
         return;
@@ -170,7 +174,7 @@ void TQuorvane_OutlookAddin_Class::CommandBarsUpdate()
         releaseCurrentItem();
         const int count = _host->CommandBarCount();
         for (int i = 1; i <= count; ++i) {
-            IOutlookCommandBar *bar = _host->CommandBarAt(i);
+            const std::shared_ptr<IOutlookCommandBar> bar = _host->CommandBarAt(i);
             if (bar && bar->Name().compare(QLatin1String("Context Menu"), Qt::CaseInsensitive) == 0) {
                 _sendFaxToSenderEventSink.reset();
                 _sendAsFaxEventSink.reset();
@@ -183,11 +187,12 @@ void TQuorvane_OutlookAddin_Class::CommandBarsUpdate()
     }
 }
 
-void TQuorvane_OutlookAddin_Class::AddContextMenuButtons(IOutlookCommandBar *bar, IOutlookSelection *selection)
+void TQuorvane_OutlookAddin_Class::AddContextMenuButtons(const std::shared_ptr<IOutlookCommandBar> &bar,
+                                                         const std::shared_ptr<IOutlookSelection> &selection)
 {
-    _sendFaxToSenderButton = nullptr;
-    _sendAsFaxButton = nullptr;
-    _resendFaxButton = nullptr;
+    _sendFaxToSenderButton.reset();
+    _sendAsFaxButton.reset();
+    _resendFaxButton.reset();
     releaseCurrentItem();
     if (!bar || !selection)
         return;
@@ -205,7 +210,7 @@ void TQuorvane_OutlookAddin_Class::AddContextMenuButtons(IOutlookCommandBar *bar
         try {
             const int count = bar->ControlCount();
             if (messageClass == kSentFaxClass) {
-                AddContextButton(bar, kResendFaxTag, label(85, "Resend fax"), count + 1, _resendFaxEventSink,
+                AddContextButton(*bar, kResendFaxTag, label(85, "Resend fax"), count + 1, _resendFaxEventSink,
                                  _resendFaxButton, &TQuorvane_OutlookAddin_Class::ResendFaxClick);
             } else {
                 QString name = _currentMailItem->SenderName();
@@ -213,9 +218,9 @@ void TQuorvane_OutlookAddin_Class::AddContextMenuButtons(IOutlookCommandBar *bar
                     name = QStringLiteral("sender");
                 const QString caption = _langError ? QStringLiteral("Send fax to %1").arg(name)
                                                    : QStringLiteral("%1 %2").arg(GetLanguageText(185), name);
-                AddContextButton(bar, kSendFaxToSenderTag, caption, count + 1, _sendFaxToSenderEventSink,
+                AddContextButton(*bar, kSendFaxToSenderTag, caption, count + 1, _sendFaxToSenderEventSink,
                                  _sendFaxToSenderButton, &TQuorvane_OutlookAddin_Class::SendFaxToSenderClick);
-                AddContextButton(bar, kSendAsFaxTag, label(93, "Send as fax"), count + 2, _sendAsFaxEventSink,
+                AddContextButton(*bar, kSendAsFaxTag, label(93, "Send as fax"), count + 2, _sendAsFaxEventSink,
                                  _sendAsFaxButton, &TQuorvane_OutlookAddin_Class::SendAsFaxClick);
             }
         } catch (...) {
@@ -225,23 +230,23 @@ void TQuorvane_OutlookAddin_Class::AddContextMenuButtons(IOutlookCommandBar *bar
         }
         bar->SetProtection(protection);
     } catch (const std::exception &) {
-        _currentMailItem = nullptr;
+        _currentMailItem.reset();
     }
 }
 
-void TQuorvane_OutlookAddin_Class::AddContextButton(IOutlookCommandBar *bar, const QString &tag, const QString &caption,
+void TQuorvane_OutlookAddin_Class::AddContextButton(IOutlookCommandBar &bar, const QString &tag, const QString &caption,
                                                     int position, std::unique_ptr<TCommandButtonEventSink> &sink,
-                                                    IOutlookButton *&button,
+                                                    std::shared_ptr<IOutlookButton> &button,
                                                     void (TQuorvane_OutlookAddin_Class::*handler)())
 {
-    button = bar->FindButtonByTag(tag);
+    button = bar.FindButtonByTag(tag);
     if (!button)
-        button = bar->AddButton(tag, position);
+        button = bar.AddButton(tag, position);
     if (!button)
         throw THostError("The button was not added");
     sink = std::make_unique<TCommandButtonEventSink>();
     sink->Connect(button);
-    sink->FOnClick = [this, handler](ICommandBarButton *, bool &) { (this->*handler)(); };
+    sink->FOnClick = [this, handler](const std::shared_ptr<ICommandBarButton> &, bool &) { (this->*handler)(); };
     button->SetTag(tag);
     button->SetCaption(caption);
     button->SetVisible(true);
@@ -249,7 +254,7 @@ void TQuorvane_OutlookAddin_Class::AddContextButton(IOutlookCommandBar *bar, con
 
 void TQuorvane_OutlookAddin_Class::RemoveContextButtons()
 {
-    for (IOutlookButton *button : {_sendFaxToSenderButton, _sendAsFaxButton, _resendFaxButton}) {
+    for (const std::shared_ptr<IOutlookButton> &button : {_sendFaxToSenderButton, _sendAsFaxButton, _resendFaxButton}) {
         if (!button)
             continue;
         try {
@@ -260,20 +265,20 @@ void TQuorvane_OutlookAddin_Class::RemoveContextButtons()
     _sendFaxToSenderEventSink.reset();
     _sendAsFaxEventSink.reset();
     _resendFaxEventSink.reset();
-    _sendFaxToSenderButton = nullptr;
-    _sendAsFaxButton = nullptr;
-    _resendFaxButton = nullptr;
+    _sendFaxToSenderButton.reset();
+    _sendAsFaxButton.reset();
+    _resendFaxButton.reset();
 }
 
 void TQuorvane_OutlookAddin_Class::RemoveAddinUserInterface()
 {
-    _faxBar = nullptr;
+    _faxBar.reset();
     if (_host) {
         try {
             _isoldOutlook = IsOlderThanRibbonVersion(_host->Version());
             if (_isoldOutlook) {
-                if (IOutlookCommandBar *bar = _host->CommandBar(QStringLiteral("Standard")))
-                    if (IOutlookButton *button = bar->FindButtonByTag(kNewFaxTag))
+                if (const std::shared_ptr<IOutlookCommandBar> bar = _host->CommandBar(QStringLiteral("Standard")))
+                    if (const std::shared_ptr<IOutlookButton> button = bar->FindButtonByTag(kNewFaxTag))
                         button->Delete();
             }
         } catch (const std::exception &) {
@@ -286,12 +291,16 @@ void TQuorvane_OutlookAddin_Class::RemoveAddinUserInterface()
     _applicationEvents.reset();
     _inspectorsEvents.reset();
     releaseCurrentItem();
-    _newFaxButton = nullptr;
+    _newFaxButton.reset();
     _host = nullptr;
 }
 
-void TQuorvane_OutlookAddin_Class::NewInspector(IOutlookInspector *inspector)
+void TQuorvane_OutlookAddin_Class::NewInspector(const std::shared_ptr<IOutlookInspector> &inspector)
 {
+    // A running command keeps its item, and an item opened meanwhile is left to the host: the
+    // client cannot be asked to show it now, and cancelling the opening would show it nowhere.
+    if (_blockAction)
+        return;
     releaseCurrentItem();
     if (!inspector)
         return;
@@ -338,29 +347,31 @@ void TQuorvane_OutlookAddin_Class::runCommand(const QString &word)
     if (!exchangeAccount() || _blockAction)
         return;
     _blockAction = true;
+    // The command acts on the item it started with, whatever the host raises during the waits.
+    const std::shared_ptr<IOutlookItem> item = _currentMailItem;
+    const bool oldOutlook = _isoldOutlook;
+    const auto parameters = [&word, &item, oldOutlook](TAddinPipeChannel::Parameters &out) {
+        if (word == QLatin1String("NewFax"))
+            return true;
+        if (!item)
+            return false;
+        if (word == QLatin1String("NewFaxToSender"))
+            out = {{QStringLiteral("NewFaxToSender_Email"), GetSenderAddress(item.get(), oldOutlook)},
+                   {QStringLiteral("NewFaxToSender_SenderName"), item->SenderName()}};
+        else
+            out = {{word + QStringLiteral("_MessageID"), item->EntryID()}};
+        return true;
+    };
+    m_lastOutcome = TCommandOutcome::NotSent;
+    bool sent = false;
     try {
         m_ui.ShowWaitWindow(GetLanguageText(kTextPleaseWait));
-        if (m_channel && m_channel->QuorvaneClientIsReady()) {
-            TAddinPipeChannel::Parameters parameters;
-            bool source = true;
-            if (word == QLatin1String("NewFaxToSender")) {
-                source = _currentMailItem != nullptr;
-                if (source)
-                    parameters = {
-                        {QStringLiteral("NewFaxToSender_Email"), GetSenderAddress(_currentMailItem, _isoldOutlook)},
-                        {QStringLiteral("NewFaxToSender_SenderName"), _currentMailItem->SenderName()}};
-            } else if (word != QLatin1String("NewFax")) {
-                source = _currentMailItem != nullptr;
-                if (source)
-                    parameters = {{word + QStringLiteral("_MessageID"), _currentMailItem->EntryID()}};
-            }
-            if (source)
-                m_channel->SendPipeCommand(word, false, parameters);
-        }
+        sent = m_channel && m_channel->SendPipeCommand(word, true, parameters);
     } catch (const std::exception &) {
     }
-    if (m_channel)
-        m_channel->WaitForResponse();
+    const bool completed = m_channel && m_channel->WaitForResponse();
+    if (sent)
+        m_lastOutcome = completed ? TCommandOutcome::Completed : TCommandOutcome::NoCompletion;
     m_ui.CloseWaitWindow();
     _blockAction = false;
 }

@@ -53,24 +53,29 @@ public:
     void OpenSavedFax();
 
     // Host events.
-    void ItemContextMenuDisplay(IOutlookCommandBar *commandBar, IOutlookSelection *selection);
+    void ItemContextMenuDisplay(const std::shared_ptr<IOutlookCommandBar> &commandBar,
+                                const std::shared_ptr<IOutlookSelection> &selection);
     void ContextMenuClose(int contextMenu);
     void CommandBarsUpdate();
-    void NewInspector(IOutlookInspector *inspector);
+    // Takes over the opening of a sent or saved fax; while a command runs, the add-in cannot serve
+    // it and the host opens the item itself.
+    void NewInspector(const std::shared_ptr<IOutlookInspector> &inspector);
 
     static QString GetSenderAddress(IOutlookItem *item, bool oldOutlook);
     // Older than 12: the dotted parts compared as numbers, a missing part counting 0.
     static bool IsOlderThanRibbonVersion(const QString &version);
 
     bool IsOldOutlook() const { return _isoldOutlook; }
-    IOutlookItem *CurrentMailItem() const { return _currentMailItem; }
+    std::shared_ptr<IOutlookItem> CurrentMailItem() const { return _currentMailItem; }
     bool HasPipeClient() const { return m_channel != nullptr; }
+    TCommandOutcome LastOutcome() const { return m_lastOutcome; }
 
 private:
     void LoadAddinLanguage();
-    void AddContextMenuButtons(IOutlookCommandBar *bar, IOutlookSelection *selection);
-    void AddContextButton(IOutlookCommandBar *bar, const QString &tag, const QString &caption, int position,
-                          std::unique_ptr<TCommandButtonEventSink> &sink, IOutlookButton *&button,
+    void AddContextMenuButtons(const std::shared_ptr<IOutlookCommandBar> &bar,
+                               const std::shared_ptr<IOutlookSelection> &selection);
+    void AddContextButton(IOutlookCommandBar &bar, const QString &tag, const QString &caption, int position,
+                          std::unique_ptr<TCommandButtonEventSink> &sink, std::shared_ptr<IOutlookButton> &button,
                           void (TQuorvane_OutlookAddin_Class::*handler)());
     void RemoveContextButtons();
     void RemoveAddinUserInterface();
@@ -86,22 +91,25 @@ private:
     IOutlookAddinUi &m_ui;
 
     IOutlookHost *_host = nullptr;
-    IOutlookCommandBar *_faxBar = nullptr;
-    IOutlookButton *_newFaxButton = nullptr;
+    std::shared_ptr<IOutlookCommandBar> _faxBar;
+    std::shared_ptr<IOutlookButton> _newFaxButton;
     std::unique_ptr<TCommandButtonEventSink> _newFaxButtonEventSink;
-    IOutlookButton *_sendFaxToSenderButton = nullptr;
+    std::shared_ptr<IOutlookButton> _sendFaxToSenderButton;
     std::unique_ptr<TCommandButtonEventSink> _sendFaxToSenderEventSink;
-    IOutlookButton *_sendAsFaxButton = nullptr;
+    std::shared_ptr<IOutlookButton> _sendAsFaxButton;
     std::unique_ptr<TCommandButtonEventSink> _sendAsFaxEventSink;
-    IOutlookButton *_resendFaxButton = nullptr;
+    std::shared_ptr<IOutlookButton> _resendFaxButton;
     std::unique_ptr<TCommandButtonEventSink> _resendFaxEventSink;
     std::unique_ptr<TApplicationEvents> _applicationEvents;
     std::unique_ptr<TCommandBarsEventSink> _commandBarsEvents;
     std::unique_ptr<TInspectorsEvents> _inspectorsEvents;
     std::unique_ptr<TItemEvents> _itemEvents;
-    IOutlookItem *_currentMailItem = nullptr;
+    // The item of the last context menu or opened fax; a command takes its own handle when it
+    // starts, since events during its waits replace this one.
+    std::shared_ptr<IOutlookItem> _currentMailItem;
     std::unique_ptr<TAddinPipeChannel> m_channel;
     bool _blockAction = false;
+    TCommandOutcome m_lastOutcome = TCommandOutcome::NotRun;
     bool _langError = false;
     bool _isoldOutlook = false;
 };

@@ -52,9 +52,9 @@ void TQuorvane_WordAddin_Class::releaseButtons()
 {
     toPrintButtonEventsSink.reset();
     mergeFaxButtonEventsSink.reset();
-    UToPrintButton = nullptr;
-    UMergeFaxButton = nullptr;
-    UFaxBar = nullptr;
+    UToPrintButton.reset();
+    UMergeFaxButton.reset();
+    UFaxBar.reset();
 }
 
 bool TQuorvane_WordAddin_Class::OnConnection(IWordHost *hostApp)
@@ -75,7 +75,7 @@ bool TQuorvane_WordAddin_Class::OnConnection(IWordHost *hostApp)
     if (!UFaxBar)
         return false;
     const auto findOrAdd = [this](const QString &tag, int offset) {
-        ICommandBarButton *button = UFaxBar->FindButtonByTag(tag);
+        std::shared_ptr<ICommandBarButton> button = UFaxBar->FindButtonByTag(tag);
         return button ? button : UFaxBar->AddButton(tag, UFaxBar->ControlCount() + offset);
     };
     UToPrintButton = findOrAdd(kSendAsFaxTag, 1);
@@ -84,9 +84,11 @@ bool TQuorvane_WordAddin_Class::OnConnection(IWordHost *hostApp)
         return false;
 
     toPrintButtonEventsSink = std::make_unique<TCommandButtonEventSink>();
-    toPrintButtonEventsSink->FOnClick = [this](ICommandBarButton *, bool &) { PrintToFaxPrinter(); };
+    toPrintButtonEventsSink->FOnClick = [this](const std::shared_ptr<ICommandBarButton> &, bool &) {
+        PrintToFaxPrinter();
+    };
     mergeFaxButtonEventsSink = std::make_unique<TCommandButtonEventSink>();
-    mergeFaxButtonEventsSink->FOnClick = [this](ICommandBarButton *, bool &) { OpenMassFax(); };
+    mergeFaxButtonEventsSink->FOnClick = [this](const std::shared_ptr<ICommandBarButton> &, bool &) { OpenMassFax(); };
     try {
         toPrintButtonEventsSink->Connect(UToPrintButton);
         mergeFaxButtonEventsSink->Connect(UMergeFaxButton);
@@ -96,7 +98,7 @@ bool TQuorvane_WordAddin_Class::OnConnection(IWordHost *hostApp)
     }
     const struct
     {
-        ICommandBarButton *button;
+        std::shared_ptr<ICommandBarButton> button;
         QString tag;
         QString label;
         QString picture;
@@ -117,9 +119,9 @@ void TQuorvane_WordAddin_Class::OnDisconnection()
     if (_host) {
         _isoldWord = IsOlderThanRibbonVersion(_host->Version());
         if (_isoldWord) {
-            if (ICommandBar *bar = _host->CommandBar(QStringLiteral("Standard"))) {
+            if (const std::shared_ptr<ICommandBar> bar = _host->CommandBar(QStringLiteral("Standard"))) {
                 for (const QString &tag : {kSendAsFaxTag, kMassFaxTag})
-                    if (ICommandBarButton *button = bar->FindButtonByTag(tag))
+                    if (const std::shared_ptr<ICommandBarButton> button = bar->FindButtonByTag(tag))
                         button->Delete();
             }
         }
@@ -194,7 +196,7 @@ void TQuorvane_WordAddin_Class::OpenMassFax()
         m_ui.ShowMessage(GetLanguageText(kTextNoClient));
         return;
     }
-    IMailMergeDataSource *source = _host->MailMergeDataSource();
+    const std::shared_ptr<IMailMergeDataSource> source = _host->MailMergeDataSource();
     if (!source || source->Name().trimmed().isEmpty()) {
         m_ui.ShowMessageBox(GetLanguageText(68), GetLanguageText(69));
         return;

@@ -46,9 +46,9 @@ private:
     IClientProcesses &m_processes;
     IWordAddinUi &m_ui;
     IWordHost *_host = nullptr;
-    ICommandBar *UFaxBar = nullptr;
-    ICommandBarButton *UToPrintButton = nullptr;
-    ICommandBarButton *UMergeFaxButton = nullptr;
+    std::shared_ptr<ICommandBar> UFaxBar;
+    std::shared_ptr<ICommandBarButton> UToPrintButton;
+    std::shared_ptr<ICommandBarButton> UMergeFaxButton;
     std::unique_ptr<TCommandButtonEventSink> toPrintButtonEventsSink;
     std::unique_ptr<TCommandButtonEventSink> mergeFaxButtonEventsSink;
     bool _langError = false;

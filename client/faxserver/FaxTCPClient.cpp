@@ -1,8 +1,9 @@
 #include "client/faxserver/FaxTCPClient.h"
 
-#include "client/core/ClientLog.h"
+#include "client/faxserver/ClientLog.h"
 #include "client/faxserver/FaxServerEnvironment.h"
 #include "commons_clients/records/ClientDataPacket.h"
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/DateTimeNumber.h"
 
 #include <QBuffer>
@@ -44,16 +45,17 @@ public:
         if (host.trimmed().isEmpty() || port <= 0 || port > 65535)
             return false;
         m_peer = host.trimmed() + QLatin1Char(':') + QString::number(port);
+        m_exchange.setRemainingTime(g_timeouts.ReplyMs);
         m_socket.connectToHost(host.trimmed(), quint16(port));
         if (!m_socket.waitForConnected(g_timeouts.ConnectMs))
             return Fail("connecting");
-        const QDeadlineTimer deadline(g_timeouts.GreetingMs);
+        const QDeadlineTimer deadline = Earlier(QDeadlineTimer(g_timeouts.GreetingMs));
         while (!m_socket.canReadLine()) {
             if (m_socket.bytesAvailable() > kMaxGreetingBytes)
                 return Fail("reading the greeting (no line end)");
             const TWait w = WaitForData(deadline);
             if (w == wFailed)
-                return Fail("reading the greeting");
+                return Fail("reading the greeting", WaitFailure());
             if (w == wClosed)
                 break;
         }
@@ -73,24 +75,34 @@ public:
         if (m_socket.write(line) != line.size())
             return Fail("sending the command");
         while (m_socket.bytesToWrite() > 0)
-            if (!m_socket.waitForBytesWritten(g_timeouts.IdleMs))
-                return Fail("sending the command");
+            if (m_exchange.hasExpired() ||
+                !m_socket.waitForBytesWritten(int(Earlier(QDeadlineTimer(g_timeouts.IdleMs)).remainingTime())))
+                return Fail("sending the command", WaitFailure());
         return true;
     }
 
-    // Stores everything the server sends until it closes the connection in an orderly way.
-    bool ReceiveUntilClosed(QIODevice &sink)
+    // Stores everything the server sends until it closes the connection in an orderly way: at
+    // most `maxBytes`, and only until the exchange's deadline.
+    bool ReceiveUntilClosed(QIODevice &sink, qint64 maxBytes)
     {
+        qint64 received = 0;
         for (;;) {
-            const QByteArray data = m_socket.readAll();
+            if (m_exchange.hasExpired())
+                return Fail("receiving the reply", WaitFailure());
+            const QByteArray data = m_socket.read(maxBytes - received + 1);
+            received += data.size();
             Remember(data);
+            if (received > maxBytes)
+                return Fail("receiving the reply", QStringLiteral("the reply is longer than %1 bytes").arg(maxBytes));
             if (!data.isEmpty() && sink.write(data) != data.size())
                 return Fail("storing the reply");
-            const TWait w = WaitForData(QDeadlineTimer(g_timeouts.IdleMs));
-            if (w == wClosed)
-                return sink.write(m_socket.readAll()) >= 0;
+            if (m_socket.bytesAvailable() > 0)
+                continue;
+            const TWait w = WaitForData(Earlier(QDeadlineTimer(g_timeouts.IdleMs)));
+            if (w == wClosed && m_socket.bytesAvailable() == 0)
+                return true;
             if (w == wFailed)
-                return Fail("receiving the reply");
+                return Fail("receiving the reply", WaitFailure());
         }
     }
 
@@ -103,12 +115,25 @@ public:
     }
 
 private:
-    bool Fail(const char *step) const
+    bool Fail(const char *step, const QString &reason = QString()) const
     {
-        qCWarning(lcClient).noquote() << "fax server" << m_peer << step << "failed:" << m_socket.errorString()
+        qCWarning(lcClient).noquote() << "fax server" << m_peer << step
+                                      << "failed:" << (reason.isEmpty() ? m_socket.errorString() : reason)
                                       << "- last line from the server:"
                                       << (m_lastLine.isEmpty() ? QStringLiteral("(none)") : m_lastLine);
         return false;
+    }
+
+    // The earlier of `wait` and the end of the whole exchange.
+    QDeadlineTimer Earlier(const QDeadlineTimer &wait) const { return qMin(wait, m_exchange); }
+
+    // Why a wait failed: the exchange's deadline, or the server's silence.
+    QString WaitFailure() const
+    {
+        if (m_exchange.hasExpired())
+            return QStringLiteral("the exchange took longer than %1 ms").arg(g_timeouts.ReplyMs);
+        return m_socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("the server stopped answering")
+                                                                   : m_socket.errorString();
     }
 
     // Keeps the last non-empty line of what the server sent.
@@ -157,6 +182,7 @@ private:
     }
 
     QTcpSocket m_socket;
+    QDeadlineTimer m_exchange;
     QString m_peer;
     QString m_lastLine;
 };
@@ -215,29 +241,37 @@ bool TFaxTCPClient::SendCommandToServer(const QString &command, const QString &h
 {
     if (command.isEmpty())
         return false;
-    TServerConnection connection;
-    QString greeting;
-    if (!connection.Open(host, port, greeting) || !connection.IsOpen())
-        return false;
-    const bool written = connection.WriteLine(command);
-    connection.Close();
+    bool written = false;
+    EventServingWait::Run([&] {
+        TServerConnection connection;
+        QString greeting;
+        if (!connection.Open(host, port, greeting) || !connection.IsOpen())
+            return;
+        written = connection.WriteLine(command);
+        connection.Close();
+    });
     return written;
 }
 
-bool TFaxTCPClient::ReceiveReply(const QString &command, QIODevice &sink, const QString &host, int port)
+bool TFaxTCPClient::ReceiveReply(const QString &command, QIODevice &sink, qint64 maxBytes, const QString &host,
+                                 int port)
 {
     if (command.isEmpty())
         return false;
-    TServerConnection connection;
-    QString greeting;
-    if (!connection.Open(host, port, greeting) || !connection.IsOpen() || !connection.WriteLine(command))
-        return false;
-    const bool received = connection.ReceiveUntilClosed(sink);
-    connection.Close();
+    bool received = false;
+    EventServingWait::Run([&] {
+        TServerConnection connection;
+        QString greeting;
+        if (!connection.Open(host, port, greeting) || !connection.IsOpen() || !connection.WriteLine(command))
+            return;
+        received = connection.ReceiveUntilClosed(sink, maxBytes);
+        connection.Close();
+    });
     return received;
 }
 
-bool TFaxTCPClient::GetInfoFromServerToFile(const QString &command, const QString &file, const QString &host, int port)
+bool TFaxTCPClient::GetInfoFromServerToFile(const QString &command, const QString &file, const QString &host, int port,
+                                            qint64 maxBytes)
 {
     if (command.isEmpty() || file.isEmpty())
         return false;
@@ -246,7 +280,7 @@ bool TFaxTCPClient::GetInfoFromServerToFile(const QString &command, const QStrin
     QSaveFile target(file);
     if (!target.open(QIODevice::WriteOnly))
         return false;
-    if (!ReceiveReply(command, target, host, port)) {
+    if (!ReceiveReply(command, target, maxBytes, host, port)) {
         target.cancelWriting();
         return false;
     }
@@ -259,7 +293,7 @@ bool TFaxTCPClient::GetInfoFromServerToString(const QString &command, QString &t
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    if (!ReceiveReply(command, buffer, host, port))
+    if (!ReceiveReply(command, buffer, ExchangeLimits::kMaxTextReplyBytes, host, port))
         return false;
     text = trimControl(QString::fromLocal8Bit(data));
     return true;
@@ -267,11 +301,16 @@ bool TFaxTCPClient::GetInfoFromServerToString(const QString &command, QString &t
 
 QString TFaxTCPClient::TCPConnectCheck(const QString &remoteHost, int remotePort)
 {
-    TServerConnection connection;
     QString greeting;
-    if (!connection.Open(remoteHost, remotePort, greeting))
+    EventServingWait::Run([&] {
+        TServerConnection connection;
+        if (connection.Open(remoteHost, remotePort, greeting))
+            connection.Close();
+        else
+            greeting.clear();
+    });
+    if (greeting.isEmpty())
         return {};
-    connection.Close();
     const qsizetype at = greeting.indexOf(QLatin1String("200"));
     if (at >= 0)
         greeting.remove(at, 3);
@@ -401,7 +440,8 @@ bool TFaxTCPClient::GetOrdersLogFromServer(int nMonth, int nYear, const QString 
 
 bool TFaxTCPClient::GetJobPDF(const QString &jobID, const QString &destinationFilename, const QString &host, int port)
 {
-    return GetInfoFromServerToFile(BuildCommand(QStringLiteral("GETJOBPDF"), {jobID}), destinationFilename, host, port);
+    return GetInfoFromServerToFile(BuildCommand(QStringLiteral("GETJOBPDF"), {jobID}), destinationFilename, host, port,
+                                   ExchangeLimits::kMaxDocumentBytes);
 }
 
 bool TFaxTCPClient::GetMinClientVersionFromServer(QString &sClientVersion, const QString &sHost, int nPort)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commons_clients/system/ExchangeLimits.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -9,17 +11,21 @@ class QIODevice;
 // Line-command client of the fax server: every operation opens one connection, reads the
 // server's greeting line, sends one command line ("WORD|arg|arg" + CR LF) and either closes,
 // receives a file until the server closes, or receives a short text. No state between calls.
+// Each reply has a size cap; called on the GUI thread, the exchange runs beside it, so the
+// program's own servers keep answering while a slow server is waited for.
 // Arguments containing CR, LF or "|" are refused (they would add commands or fields).
 class TFaxTCPClient
 {
 public:
     // Waits of one connection. Defaults: 3000 ms to connect, 15 s for the greeting and for
-    // each pause while receiving. Tests shorten them.
+    // each pause while receiving, 120 s for the whole exchange from connecting to the end of the
+    // reply. Tests shorten them.
     struct TTimeouts
     {
         int ConnectMs = 3000;
         int GreetingMs = 15000;
         int IdleMs = 15000;
+        int ReplyMs = ExchangeLimits::DeadlineMs();
     };
     static TTimeouts Timeouts();
     static void SetTimeouts(const TTimeouts &timeouts);
@@ -66,7 +72,8 @@ public:
 
 private:
     static bool SendCommandToServer(const QString &command, const QString &host, int port);
-    static bool GetInfoFromServerToFile(const QString &command, const QString &file, const QString &host, int port);
+    static bool GetInfoFromServerToFile(const QString &command, const QString &file, const QString &host, int port,
+                                        qint64 maxBytes = ExchangeLimits::kMaxPacketBytes);
     static bool GetInfoFromServerToString(const QString &command, QString &text, const QString &host, int port);
-    static bool ReceiveReply(const QString &command, QIODevice &sink, const QString &host, int port);
+    static bool ReceiveReply(const QString &command, QIODevice &sink, qint64 maxBytes, const QString &host, int port);
 };

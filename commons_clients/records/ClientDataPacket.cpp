@@ -1,5 +1,7 @@
 #include "commons_clients/records/ClientDataPacket.h"
 
+#include "commons_clients/system/ExchangeLimits.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -23,13 +25,24 @@ bool TClientDataPacket::LoadFromFile(const QString &path)
         m_error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
-    return LoadFromData(file.readAll());
+    if (file.size() > ExchangeLimits::kMaxPacketBytes) {
+        m_error = QStringLiteral("%1: %2 bytes, more than a data packet may hold").arg(path).arg(file.size());
+        return false;
+    }
+    // Read as it streams in: the file is never held a second time in memory.
+    QXmlStreamReader xml(&file);
+    return Load(xml);
 }
 
 bool TClientDataPacket::LoadFromData(const QByteArray &data)
 {
     clear();
     QXmlStreamReader xml(data);
+    return Load(xml);
+}
+
+bool TClientDataPacket::Load(QXmlStreamReader &xml)
+{
     bool sawRoot = false;
     int rowDataDepth = -1;
     int depth = 0;

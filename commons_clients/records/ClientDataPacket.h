@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QXmlStreamReader;
+
 // Reads the XML data packets the fax server writes ("FaxTemplates.xml", "Extensions.xml"):
 // DATAPACKET with METADATA/FIELDS/FIELD declarations and ROWDATA/ROW records whose field values are
 // attributes. Field names match ignoring case; a field missing from a row is null. Every reader of
@@ -37,6 +39,8 @@ public:
     static QDateTime ParseDateTime(const QString &text);
 
 private:
+    bool Load(QXmlStreamReader &xml);
+
     void clear();
 
     QStringList m_fields; // lower-case names

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "commons_clients/settings/EnvironmentMacros.h"
 #include "commons_clients/settings/PasswordScrambler.h"
 #include "commons_clients/settings/SettingsCatalogue.h"
 #include "commons_clients/settings/SettingsIni.h"
 #include "commons_clients/settings/SettingsStore.h"
-#include "commons_clients/system/EnvironmentMacros.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "commons_clients/system/FolderHelpers.h"
 
+#include "commons_clients/settings/EnvironmentMacros.h"
 #include "commons_clients/settings/Settings.h"
-#include "commons_clients/system/EnvironmentMacros.h"
 #include "platform/system/ModulePaths.h"
 #include "platform/system/UserFolders.h"
 

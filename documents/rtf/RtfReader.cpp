@@ -839,6 +839,10 @@ private:
     // inserting into another document, or inside a header, is left out.
     void HeaderFooter(const QString &kind)
     {
+        // Only a group of its own inside the document can be handed over (and popped): the word
+        // met in the document's own group, or before it, is ignored.
+        if (m_stack.size() <= 2)
+            return;
         State &s = Top();
         if (!m_readsWholeDocument || m_depth > 0 || s.destination != Destination::Body) {
             s.destination = Destination::Skip;

@@ -5,7 +5,10 @@
 #include <QMetaType>
 #include <QString>
 
-// A button on an old host's command bar. Its click events come through its connection point.
+#include <memory>
+
+// A button on an old host's command bar. Its click events come through its connection point. Bars
+// and buttons are handed out as owning handles (see ConnectionPoint.h).
 class ICommandBarButton : public IConnectionPointContainer
 {
 public:
@@ -26,10 +29,10 @@ public:
     virtual ~ICommandBar() = default;
     virtual int ControlCount() const = 0;
     // The button with this tag (also in sub-bars, also invisible ones); null when there is none.
-    virtual ICommandBarButton *FindButtonByTag(const QString &tag) = 0;
+    virtual std::shared_ptr<ICommandBarButton> FindButtonByTag(const QString &tag) = 0;
     // Adds a temporary button at position `before` (1-based) whose parameter is `tag`.
-    virtual ICommandBarButton *AddButton(const QString &tag, int before) = 0;
+    virtual std::shared_ptr<ICommandBarButton> AddButton(const QString &tag, int before) = 0;
 };
 
-// Event arguments carry buttons as this pointer type.
-Q_DECLARE_METATYPE(ICommandBarButton *)
+// Event arguments carry buttons as owning handles (see ConnectionPoint.h).
+Q_DECLARE_METATYPE(std::shared_ptr<ICommandBarButton>)

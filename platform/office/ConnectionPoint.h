@@ -4,7 +4,14 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <memory>
 #include <stdexcept>
+
+// Host objects (items, selections, command bars, buttons, event sources) are handed out as
+// std::shared_ptr, the counterpart of the host's reference-counted objects: whoever holds a handle
+// keeps the object alive, so an add-in that keeps one across a wait never calls into freed memory
+// when the host drops the thing meanwhile. A host whose underlying thing is gone keeps the object
+// callable and answers with THostError. A null handle means "none".
 
 // An error the host object model reports for a call; its text is the host's message.
 class THostError : public std::runtime_error
@@ -54,7 +61,8 @@ public:
     virtual void Unadvise(quint32 cookie) = 0;
 };
 
-// An object that raises events. Null for an event interface it does not raise.
+// An object that raises events. Null for an event interface it does not raise. The point belongs
+// to the container and lives as long as it: a sink keeps the container's handle while advised.
 class IConnectionPointContainer
 {
 public:

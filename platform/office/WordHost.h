@@ -3,12 +3,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class ICommandBar;
 class IMailMergeDataSource;
 
 // The members of the word processor's object model that the Word add-in uses, as a seam: the
 // host itself does not exist on Linux, so tests and the host simulator play it. Calls that the
-// host could fail throw THostError.
+// host could fail throw THostError. Objects are handed out as owning handles (see
+// platform/office/ConnectionPoint.h): the add-in may keep the data source and the command bar's
+// buttons while the host goes on.
 class IWordHost
 {
 public:
@@ -23,8 +27,8 @@ public:
     virtual void PrintActiveDocument() = 0;
 
     // The mail-merge data source of the active document; null when the document has none.
-    virtual IMailMergeDataSource *MailMergeDataSource() = 0;
+    virtual std::shared_ptr<IMailMergeDataSource> MailMergeDataSource() = 0;
 
     // The command bar of that name (old hosts); null when the host has none of that name.
-    virtual ICommandBar *CommandBar(const QString &name) = 0;
+    virtual std::shared_ptr<ICommandBar> CommandBar(const QString &name) = 0;
 };

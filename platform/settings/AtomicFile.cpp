@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace AtomicFile {
@@ -123,7 +124,46 @@ private:
     int m_fd = -1;
 };
 
+// A temporary copy older than this is no longer being written.
+constexpr qint64 kStaleCopyAgeNs = qint64(60) * 1000000000;
+
+// mkostemp's six characters.
+bool isTemporarySuffix(QStringView suffix)
+{
+    if (suffix.size() != 6)
+        return false;
+    for (const QChar c : suffix)
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    return true;
+}
+
 } // namespace
+
+int removeStaleCopies(const QString &path)
+{
+    const QFileInfo info(resolvedTarget(path));
+    const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".");
+    const QDir folder(info.absolutePath());
+    timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    int removed = 0;
+    const QStringList names =
+        folder.entryList({prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix) || !isTemporarySuffix(QStringView(name).mid(prefix.size())))
+            continue;
+        const QByteArray file = QFile::encodeName(folder.filePath(name));
+        struct stat st = {};
+        if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (nanoseconds(now) - nanoseconds(st.st_mtim) < kStaleCopyAgeNs)
+            continue;
+        if (::unlink(file.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
 
 TReadResult readFile(const QString &path)
 {
@@ -281,6 +321,7 @@ bool modify(const QString &path, const std::function<bool(QByteArray &)> &change
     }
     const QFileDevice::Permissions permissions =
         existed && !forcePermissions ? QFile::permissions(target) : newFilePermissions;
+    removeStaleCopies(target);
 
     QByteArray tempName =
         QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));

@@ -74,6 +74,12 @@ bool modify(const QString &path, const std::function<bool(QByteArray &)> &change
 bool write(const QString &path, const QByteArray &content, QFileDevice::Permissions newFilePermissions,
            bool forcePermissions, QString *error = nullptr, bool durable = true);
 
+// Removes the temporary copies ".<name>.XXXXXX" of `path` that a writer killed before its rename
+// left beside the file: only regular files of this user, older than a minute (a writer that is
+// still at work is younger). `modify` does it before each write; the program at its start.
+// Answers how many were removed.
+int removeStaleCopies(const QString &path);
+
 // Whether `modify` could change the file, found without changing it: the folder takes new files
 // and an existing file opens for writing.
 bool isWritable(const QString &path);

@@ -12,7 +12,9 @@ and then closes the connection. Each received line is recorded as "<n>\t<line>",
 connection's number in the order the connections were accepted (handlers run in parallel, so
 the file itself may list them out of order). A reply file whose name ends in ".stall" is sent and the
 connection is then kept open without further data; one ending in ".reset" is sent and the
-connection is then reset instead of being closed.
+connection is then reset instead of being closed. Two kinds play a hostile server: a reply file
+ending in ".trickle" is sent one byte every --trickle seconds, over and over, and one ending in
+".flood" is sent over and over as fast as the client takes it; neither ever ends by itself.
 
 Start by hand:  fake_fax_server.py --port 13000 --replies DIR [--record FILE]
 With --port 0 a free port is chosen; the first line on standard output is "PORT <n>".
@@ -43,7 +45,7 @@ def find_reply(folder, line):
             candidates.append(os.path.join(folder, word, arg))
     candidates.append(os.path.join(folder, word))
     for base in candidates:
-        for suffix in ("", ".stall", ".reset"):
+        for suffix in ("", ".stall", ".reset", ".trickle", ".flood"):
             path = base + suffix
             if os.path.isfile(path):
                 return path, suffix
@@ -78,14 +80,32 @@ class Handler(socketserver.BaseRequestHandler):
                     f.write("%d\t%s\n" % (self.sequence, line))
             print("RECEIVED " + line, flush=True)
         path, kind = find_reply(opts.replies, line)
+        content = b""
         if path:
             with open(path, "rb") as f:
-                sock.sendall(f.read())
+                content = f.read()
+        if kind in (".trickle", ".flood"):
+            send_without_end(sock, content or b" ", kind, opts.trickle)
+            return
+        sock.sendall(content)
         if kind == ".stall":
             time.sleep(opts.hold)
         elif kind == ".reset":
             sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             sock.close()
+
+
+def send_without_end(sock, content, kind, interval):
+    try:
+        while True:
+            if kind == ".flood":
+                sock.sendall(content)
+                continue
+            for byte in content:
+                sock.sendall(bytes([byte]))
+                time.sleep(interval)
+    except OSError:
+        pass
 
 
 class Server(socketserver.ThreadingTCPServer):
@@ -112,6 +132,7 @@ def main():
     p.add_argument("--greeting", default="200 Quorvane 6.0")
     p.add_argument("--no-greeting", action="store_true", help="accept connections and stay silent")
     p.add_argument("--hold", type=float, default=60.0, help="seconds a silent or stalled connection is held")
+    p.add_argument("--trickle", type=float, default=2.0, help="seconds between the bytes of a .trickle reply")
     opts = p.parse_args()
     server = Server((opts.host, opts.port), Handler)
     server.opts = opts

@@ -19,8 +19,8 @@ public:
     QString ActivePrinter() const override { return QString(); }
     void SetActivePrinter(const QString &) override {}
     void PrintActiveDocument() override {}
-    IMailMergeDataSource *MailMergeDataSource() override { return nullptr; }
-    ICommandBar *CommandBar(const QString &) override { return nullptr; }
+    std::shared_ptr<IMailMergeDataSource> MailMergeDataSource() override { return nullptr; }
+    std::shared_ptr<ICommandBar> CommandBar(const QString &) override { return nullptr; }
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QtDebug>
 
@@ -64,10 +65,28 @@ qint64 revisionNumber(const QString &revision)
     return ok ? value : 0;
 }
 
+// A damaged cache would answer "malformed" to every later read and never be filled again: it is
+// moved aside (kept for a look) and a new one is made, which the next load fills.
+void moveCorruptCacheAside(const QString &path)
+{
+    if (!QFile::exists(path) || !TSqliteDatabase::IsCorrupt(path))
+        return;
+    const QString aside = path + QStringLiteral(".corrupt");
+    QFile::remove(aside);
+    QFile::remove(aside + QStringLiteral("-wal"));
+    const bool moved = QFile::rename(path, aside);
+    QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    qWarning().noquote() << "Address-book cache" << path << "is damaged;"
+                         << (moved ? QStringLiteral("moved aside to %1, a new one is made").arg(aside)
+                                   : QStringLiteral("it could not be moved aside"));
+}
+
 } // namespace
 
 TAddressBooksCacheDB::TAddressBooksCacheDB(const QString &path) : m_path(path.isEmpty() ? PreparePathForCreate() : path)
 {
+    moveCorruptCacheAside(m_path);
     try {
         connection();
     } catch (const std::exception &e) {
@@ -498,11 +517,16 @@ bool TAddressBooksCacheDB::CheckAddressBookTableByList(const QString &addressBoo
 bool TAddressBooksCacheDB::deleteEmailsByList(const QString &tableName, const QStringList &storedNames,
                                               TErrorObject &error)
 {
+    TSqliteDatabase *db = nullptr;
     try {
-        TSqliteDatabase &db = connection();
-        if (!db.TableExists(tableName))
+        db = &connection();
+        if (!db->TableExists(tableName))
             return false;
-        auto remove = db.Prepare(
+        if (storedNames.isEmpty())
+            return true;
+        // One transaction for the whole list: one journal sync instead of one per row.
+        db->Begin();
+        auto remove = db->Prepare(
             QStringLiteral("DELETE FROM %1 WHERE DISPLAYNAME_QNT = ? COLLATE NOCASE").arg(quoted(tableName)));
         for (const QString &name : storedNames) {
             try {
@@ -513,8 +537,11 @@ bool TAddressBooksCacheDB::deleteEmailsByList(const QString &tableName, const QS
                     failureText(e, kDeleteRowsText, QStringLiteral("TAddressBooksCacheDB.DeleteEmailsByList")));
             }
         }
+        db->Commit();
         return true;
     } catch (const std::exception &e) {
+        if (db)
+            db->Rollback();
         error.SetErrorMessage(
             failureText(e, kDeleteRowsText, QStringLiteral("TAddressBooksCacheDB.DeleteEmailsByList")));
         return false;

@@ -46,6 +46,8 @@ public:
     // On success the caller owns the new list.
     bool GetAddressBookEntriesFromTable(const QString &addressBookName, TAddressBookEntries *&addressBookEntries,
                                         TErrorObject &error);
+    // Takes its error record by value, as designed: a failure shows only in the result, never in
+    // the caller's record.
     bool DeleteTable(const QString &tableName, TErrorObject error);
     bool DeleteAddressBook(const QString &addressBookName, TErrorObject &error);
     bool GetListOfTables(QStringList &tableList);

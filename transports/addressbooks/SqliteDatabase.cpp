@@ -72,6 +72,28 @@ void TSqliteDatabase::Rollback() noexcept
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+bool TSqliteDatabase::IsCorrupt(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_stmt *check = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr);
+    bool intact = true;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(check);
+        if (rc == SQLITE_ROW)
+            intact = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(check, 0))) == "ok";
+    }
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    return !intact || rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
 QString TSqliteDatabase::QuoteIdentifier(const QString &name)
 {
     QString quoted = name;

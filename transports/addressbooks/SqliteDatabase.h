@@ -39,6 +39,10 @@ public:
 
     sqlite3 *Handle() const { return m_db; }
 
+    // Whether SQLite finds the existing file at `path` damaged (its structure checked page by
+    // page) or no database at all. A missing file or one that cannot be opened is not.
+    static bool IsCorrupt(const QString &path);
+
     // An SQL identifier in double quotes, inner quotes doubled.
     static QString QuoteIdentifier(const QString &name);
 

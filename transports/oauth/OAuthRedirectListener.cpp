@@ -1,17 +1,25 @@
 #include "transports/oauth/OAuthRedirectListener.h"
 
+#include "commons_clients/settings/SettingsStore.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
+#include "platform/system/PortHolder.h"
 
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <unistd.h>
+
 namespace {
 
 // A redirect line is short; anything longer is not one.
 constexpr qsizetype MaxRequestHead = 16 * 1024;
 constexpr int RequestTimeoutMs = 10000;
+constexpr int kPortTakenByYouText = 90450;
+constexpr int kPortTakenByUserText = 90451;
+constexpr int kPortTakenText = 90452;
 
 } // namespace
 
@@ -26,34 +34,67 @@ bool TOAuthRedirectListener::Listen(quint16 port)
 {
     if (m_server.isListening())
         return true;
-    return m_server.listen(QHostAddress::LocalHost, port);
+    m_error.clear();
+    if (m_server.listen(QHostAddress::LocalHost, port))
+        return true;
+    m_error =
+        m_server.serverError() == QAbstractSocket::AddressInUseError ? PortTakenText(port) : m_server.errorString();
+    return false;
+}
+
+quint16 TOAuthRedirectListener::RegisteredPort()
+{
+    const qint32 port =
+        ClientRegValueInteger(QLatin1String(PortSettingName), DefaultPort, ssMain, /* machineOnly */ true);
+    return port > 0 && port <= 65535 ? quint16(port) : DefaultPort;
+}
+
+QString TOAuthRedirectListener::PortTakenText(quint16 port)
+{
+    const std::optional<uid_t> holder = PortHolder::ListeningUser(port);
+    const QString number = QString::number(port);
+    if (holder && *holder == ::geteuid())
+        return FormatText(GetLanguageText(kPortTakenByYouText), {number, QLatin1String(PortSettingName)});
+    if (holder)
+        return FormatText(GetLanguageText(kPortTakenByUserText),
+                          {number, PortHolder::UserName(*holder), QLatin1String(PortSettingName)});
+    return FormatText(GetLanguageText(kPortTakenText), {number, QLatin1String(PortSettingName)});
 }
 
 void TOAuthRedirectListener::Close()
 {
     m_server.close();
-    const QList<QTcpSocket *> sockets = m_pending.keys();
-    m_pending.clear();
-    for (QTcpSocket *socket : sockets) {
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
+    const QList<QTcpSocket *> sockets = m_open;
+    for (QTcpSocket *socket : sockets)
+        Drop(socket);
+}
+
+void TOAuthRedirectListener::Drop(QTcpSocket *socket)
+{
+    m_pending.remove(socket);
+    m_open.removeOne(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void TOAuthRedirectListener::OnNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         m_pending.insert(socket, QByteArray());
+        m_open.append(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_pending.remove(socket);
+            m_open.removeOne(socket);
             socket->deleteLater();
         });
         QTimer::singleShot(RequestTimeoutMs, socket, [this, socket] {
-            if (m_pending.remove(socket) > 0)
-                socket->abort();
+            if (m_pending.contains(socket))
+                Drop(socket);
         });
+        while (m_open.size() > MaxConnections)
+            Drop(m_open.first());
     }
 }
 

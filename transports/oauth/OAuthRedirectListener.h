@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -16,17 +17,29 @@ class TOAuthRedirectListener : public QObject
 
 public:
     static constexpr quint16 DefaultPort = 34000;
+    // Connections held at once; a newer one closes the oldest, so a flood of idle connections
+    // cannot use up the program's descriptors.
+    static constexpr int MaxConnections = 16;
+    // The machine setting of an administrator that names another port registered with the
+    // providers.
+    static constexpr const char *PortSettingName = "OAuthRedirectPort";
 
     explicit TOAuthRedirectListener(QObject *parent = nullptr);
     ~TOAuthRedirectListener() override;
 
-    // Listens on 127.0.0.1 only; false with ErrorString() when the port is taken.
+    // Listens on 127.0.0.1 only; false with ErrorString() when the port is taken, which then
+    // says who holds the port and how it can be freed.
     bool Listen(quint16 port = DefaultPort);
     void Close();
     bool IsListening() const { return m_server.isListening(); }
     QHostAddress Address() const { return m_server.serverAddress(); }
     quint16 Port() const { return m_server.serverPort(); }
-    QString ErrorString() const { return m_server.errorString(); }
+    QString ErrorString() const { return m_error; }
+    int ConnectionCount() const { return int(m_open.size()); }
+    // The port of the machine setting PortSettingName, DefaultPort when it is not set or no port.
+    static quint16 RegisteredPort();
+    // What the sign-in window says when `port` is taken: by whom, and who can free it.
+    static QString PortTakenText(quint16 port);
 
     // The state the next redirect must carry; an empty state accepts nothing.
     void SetExpectedState(const QString &state) { m_expectedState = state; }
@@ -44,10 +57,14 @@ signals:
 
 private:
     void OnNewConnection();
+    void Drop(QTcpSocket *socket);
     void OnReadyRead(QTcpSocket *socket);
     void Answer(QTcpSocket *socket, int status, const QByteArray &page);
 
     QTcpServer m_server;
     QString m_expectedState;
     QHash<QTcpSocket *, QByteArray> m_pending;
+    // Every connection still open, oldest first.
+    QList<QTcpSocket *> m_open;
+    QString m_error;
 };

@@ -1,5 +1,6 @@
 #include "transports/smtp/SMTPConnector.h"
 
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/core/TransportSettings.h"
 #include "transports/core/TransportsLog.h"
@@ -51,12 +52,14 @@ bool TSMTPConnector::Connect(TErrorObject &error)
     if (!client->TargetHost.isEmpty() && !client->TargetPort.isEmpty() &&
         (!TransportSettings::SMTPAuthenticationEnabled() ||
          (!client->UserName.isEmpty() && !client->Password.isEmpty())))
-        result = client->Login();
+        EventServingWait::Run([&] {
+            result = client->Login();
+            if (!result)
+                qCWarning(lcTransports).noquote() << "SMTP login failed:" << client->FailureForLog();
+            client->Logout();
+        });
     _connected = result;
-    if (!result) {
+    if (!result)
         error.SetErrorMessage(SmtpText(kConnectFailedText));
-        qCWarning(lcTransports).noquote() << "SMTP login failed:" << client->FailureForLog();
-    }
-    client->Logout();
     return result;
 }

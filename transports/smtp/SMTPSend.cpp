@@ -29,11 +29,26 @@ int TSMTPSend::ReadResult()
 {
     ResultCode = 0;
     FullResult.clear();
+    qsizetype replyBytes = 0;
     for (;;) {
         bool ok = false;
         const QByteArray line = Sock.RecvString(Sock.Timeout, &ok);
-        if (!ok)
+        replyBytes += line.size() + 2;
+        if (ok && replyBytes > kMaxReplyBytes) {
+            Sock.SetReplyError(ReplyTooLongError,
+                               QStringLiteral("a reply longer than %1 bytes came").arg(kMaxReplyBytes));
+            ok = false;
+        }
+        if (!ok) {
+            // The socket's error says why; a part of a reply is no answer. A server that broke
+            // the bounds gets no further command (not even QUIT).
+            FullResult.clear();
+            const int error = Sock.LastError();
+            if (error == ReplyTooLongError || error == TTCPBlockSocket::LineTooLongError ||
+                error == TTCPBlockSocket::DeadlineError)
+                Sock.CloseSocket();
             return ResultCode = 0;
+        }
         FullResult.append(QString::fromUtf8(line));
         if (line.size() < 4 || line.at(3) != '-')
             break;
@@ -192,6 +207,7 @@ bool TSMTPSend::Login()
     ESMTPSize = false;
     MaxSize = 0;
 
+    Sock.Deadline.setRemainingTime(DeadlineMs);
     if (!Connect())
         return false;
     if (ReadResult() != 220)
@@ -270,6 +286,10 @@ bool TSMTPSend::MailData(const TEncodedMessage &message)
 {
     if (!Command("DATA") || ReadResult() != 354)
         return false;
+    // A large message may take longer to upload than the rest of the exchange: slow honest links
+    // get time for it, a server that stops reading does not get more.
+    if (!Sock.Deadline.isForever())
+        Sock.Deadline += message.Size() / kMinUploadBytesPerSecond * 1000;
     char lastTwo[2] = {0, 0}; // the last two bytes of the message sent so far
     bool empty = true;
     QByteArray stuffed; // reused for the text pieces

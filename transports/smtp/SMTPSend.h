@@ -23,6 +23,14 @@ public:
     bool FullSSL = false;
     bool AutoTLS = false;
 
+    // The whole exchange, from connecting to the last reply, ends within DeadlineMs (an upload of
+    // the message adds one second per kMinUploadBytesPerSecond); one reply holds at most
+    // kMaxReplyBytes.
+    int DeadlineMs = ExchangeLimits::DeadlineMs();
+    static constexpr qint64 kMinUploadBytesPerSecond = 64 * 1024;
+    static constexpr qsizetype kMaxReplyBytes = ExchangeLimits::kMaxReply;
+    static constexpr int ReplyTooLongError = -5;
+
     void SetTimeout(int milliseconds) { Sock.Timeout = milliseconds; }
     int Timeout() const { return Sock.Timeout; }
 

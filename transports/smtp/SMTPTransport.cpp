@@ -1,5 +1,6 @@
 #include "transports/smtp/SMTPTransport.h"
 
+#include "commons_clients/system/EventServingWait.h"
 #include "transports/core/TransportSettings.h"
 #include "transports/core/TransportsLog.h"
 #include "transports/mime/MimeMessage.h"
@@ -93,20 +94,34 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
     bool result = false;
     const std::unique_ptr<TSMTPSend> client = SmtpConnector().NewClient();
     const QString sender = TransportSettings::SMTPSenderEmail();
-    if (!sender.isEmpty() && client->Login()) {
+    // Why the message could not be built (an unreadable attachment); the server's reply says
+    // nothing about that.
+    QString buildFailure;
+    if (sender.isEmpty()) {
+        qCWarning(lcTransports).noquote() << "SMTP sending failed: no sender address set";
+    } else {
         const TMimeMessage message = FaxMessage(mailObject, sender);
-        TEncodedMessage encoded;
-        QString failure;
-        if (message.Encode(encoded, failure))
-            result = SmtpSendEnvelope(*client, sender, mailObject.Recipients, encoded);
+        // The exchange runs beside the GUI thread, which keeps serving the program's own servers.
+        EventServingWait::Run([&] {
+            try {
+                if (client->Login()) {
+                    TEncodedMessage encoded;
+                    if (message.Encode(encoded, buildFailure))
+                        result = SmtpSendEnvelope(*client, sender, mailObject.Recipients, encoded);
+                }
+            } catch (...) {
+                client->Logout();
+                throw;
+            }
+            if (!result)
+                qCWarning(lcTransports).noquote()
+                    << "SMTP sending failed:" << (buildFailure.isEmpty() ? client->FailureForLog() : buildFailure);
+            client->Logout();
+        });
     }
     if (!result) {
         error.SetErrorId(-1);
         error.SetErrorMessage(TSMTPConnector::SmtpText(kSendFailedText));
-        qCWarning(lcTransports).noquote()
-            << "SMTP sending failed:"
-            << (sender.isEmpty() ? QStringLiteral("no sender address set") : client->FailureForLog());
     }
-    client->Logout();
     return result;
 }

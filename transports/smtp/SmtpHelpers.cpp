@@ -1,5 +1,6 @@
 #include "transports/smtp/SmtpHelpers.h"
 
+#include "commons_clients/system/EventServingWait.h"
 #include "transports/core/TransportsLog.h"
 #include "transports/mime/MailAddress.h"
 #include "transports/smtp/SMTPSend.h"
@@ -52,12 +53,17 @@ bool SmtpLoginCheck(const QString &server, const QString &userName, const QStrin
 {
     TSMTPSend client;
     setUpClient(client, server, userName, password, accessToken);
-    if (!client.Login()) {
+    bool result = false;
+    EventServingWait::Run([&] {
+        result = client.Login();
+        if (result) {
+            client.Logout();
+            return;
+        }
         qCWarning(lcTransports).noquote() << "SMTP login failed:" << client.FailureForLog();
-        return false;
-    }
-    client.Logout();
-    return true;
+        client.Sock.CloseSocket();
+    });
+    return result;
 }
 
 namespace {
@@ -101,14 +107,18 @@ bool sendMessage(const QString &sender, const QString &recipients, const QString
 {
     TSMTPSend client;
     setUpClient(client, server, userName, password, accessToken);
-    if (!client.Login()) {
-        qCWarning(lcTransports).noquote() << "SMTP login failed:" << client.FailureForLog();
-        return false;
-    }
-    const bool sent = SmtpSendEnvelope(client, sender, recipients, message);
-    if (!sent)
-        qCWarning(lcTransports).noquote() << "SMTP sending failed:" << client.FailureForLog();
-    client.Logout();
+    bool sent = false;
+    EventServingWait::Run([&] {
+        if (!client.Login()) {
+            qCWarning(lcTransports).noquote() << "SMTP login failed:" << client.FailureForLog();
+            client.Sock.CloseSocket();
+            return;
+        }
+        sent = SmtpSendEnvelope(client, sender, recipients, message);
+        if (!sent)
+            qCWarning(lcTransports).noquote() << "SMTP sending failed:" << client.FailureForLog();
+        client.Logout();
+    });
     return sent;
 }
 

@@ -58,6 +58,20 @@ void TTCPBlockSocket::SetError(int code, const QString &text)
     m_lastErrorDesc = text;
 }
 
+int TTCPBlockSocket::WaitTime(int timeoutMs) const
+{
+    const qint64 left = Deadline.remainingTime(); // -1: no deadline
+    return left < 0 ? timeoutMs : int(qMin<qint64>(left, timeoutMs));
+}
+
+bool TTCPBlockSocket::DeadlinePassed()
+{
+    if (!Deadline.hasExpired())
+        return false;
+    SetError(DeadlineError, QStringLiteral("the exchange took longer than its deadline"));
+    return true;
+}
+
 void TTCPBlockSocket::CloseSocket()
 {
     if (!m_socket)
@@ -72,8 +86,9 @@ bool TTCPBlockSocket::ConnectRaw(const QString &host, quint16 port)
     CloseSocket();
     m_socket = std::make_unique<QSslSocket>();
     m_socket->connectToHost(host, port);
-    if (!m_socket->waitForConnected(Timeout)) {
-        SetError(int(m_socket->error()) + 1, m_socket->errorString());
+    if (!m_socket->waitForConnected(WaitTime(Timeout))) {
+        if (!DeadlinePassed())
+            SetError(int(m_socket->error()) + 1, m_socket->errorString());
         m_socket.reset();
         return false;
     }
@@ -110,8 +125,9 @@ bool TTCPBlockSocket::SSLDoConnect()
     m_socket->setSslConfiguration(config);
     m_socket->setPeerVerifyName(m_peerName);
     m_socket->startClientEncryption();
-    if (!m_socket->waitForEncrypted(Timeout)) {
-        SetError(-2, m_socket->errorString());
+    if (!m_socket->waitForEncrypted(WaitTime(Timeout))) {
+        if (!DeadlinePassed())
+            SetError(-2, m_socket->errorString());
         return false;
     }
     return true;
@@ -132,8 +148,11 @@ bool TTCPBlockSocket::SendBuffer(const char *data, qsizetype size)
     if (m_socket->write(data, size) != size)
         return false;
     while (m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() > maxQueued) {
-        if (!m_socket->waitForBytesWritten(Timeout)) {
-            SetError(int(m_socket->error()) + 1, m_socket->errorString());
+        if (DeadlinePassed())
+            return false;
+        if (!m_socket->waitForBytesWritten(WaitTime(Timeout))) {
+            if (!DeadlinePassed())
+                SetError(int(m_socket->error()) + 1, m_socket->errorString());
             return false;
         }
     }
@@ -145,8 +164,11 @@ bool TTCPBlockSocket::Flush()
     if (!m_socket)
         return false;
     while (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0) {
-        if (!m_socket->waitForBytesWritten(Timeout)) {
-            SetError(int(m_socket->error()) + 1, m_socket->errorString());
+        if (DeadlinePassed())
+            return false;
+        if (!m_socket->waitForBytesWritten(WaitTime(Timeout))) {
+            if (!DeadlinePassed())
+                SetError(int(m_socket->error()) + 1, m_socket->errorString());
             return false;
         }
     }
@@ -156,15 +178,27 @@ bool TTCPBlockSocket::Flush()
 QByteArray TTCPBlockSocket::RecvString(int timeoutMs, bool *ok)
 {
     *ok = false;
-    if (!m_socket)
+    if (!m_socket || DeadlinePassed())
         return {};
     while (!m_socket->canReadLine()) {
-        if (m_socket->state() != QAbstractSocket::ConnectedState || !m_socket->waitForReadyRead(timeoutMs)) {
-            SetError(int(m_socket->error()) + 1, m_socket->errorString());
+        // A line without its end is never gathered past the limit, however fast it comes.
+        if (m_socket->bytesAvailable() > MaxLineLength) {
+            SetError(LineTooLongError, QStringLiteral("a line longer than %1 bytes came").arg(MaxLineLength));
+            return {};
+        }
+        if (DeadlinePassed())
+            return {};
+        if (m_socket->state() != QAbstractSocket::ConnectedState || !m_socket->waitForReadyRead(WaitTime(timeoutMs))) {
+            if (!DeadlinePassed())
+                SetError(int(m_socket->error()) + 1, m_socket->errorString());
             return {};
         }
     }
-    QByteArray line = m_socket->readLine();
+    QByteArray line = m_socket->readLine(MaxLineLength + 4);
+    if (!line.endsWith('\n')) {
+        SetError(LineTooLongError, QStringLiteral("a line longer than %1 bytes came").arg(MaxLineLength));
+        return {};
+    }
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     *ok = true;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "commons_clients/system/ExchangeLimits.h"
 #include "transports/ntlm/NTLM.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
@@ -13,7 +15,8 @@ class QSslSocket;
 
 // A blocking TCP stream with optional TLS and an optional HTTP CONNECT tunnel through a proxy
 // (Basic or NTLM authentication). Every wait is bounded by Timeout (the tunnel's answers by
-// FHTTPTunnelTimeout).
+// FHTTPTunnelTimeout) and by Deadline, the end of the whole exchange; a line is read only up to
+// MaxLineLength bytes.
 class TTCPBlockSocket
 {
 public:
@@ -26,6 +29,11 @@ public:
     TTCPBlockSocket &operator=(const TTCPBlockSocket &) = delete;
 
     int Timeout = 60000;
+    QDeadlineTimer Deadline{QDeadlineTimer::Forever};
+    qsizetype MaxLineLength = ExchangeLimits::kMaxReplyLine;
+    // Errors of the bounds above.
+    static constexpr int LineTooLongError = -3;
+    static constexpr int DeadlineError = -4;
 
     QString FHTTPTunnelIP;
     QString FHTTPTunnelPort;
@@ -57,6 +65,9 @@ public:
     // One line without its line end; ok is false on a read error or time-out.
     QByteArray RecvString(int timeoutMs, bool *ok);
 
+    // For the protocol on top: a reply it refuses (too long) becomes the socket's last error.
+    void SetReplyError(int code, const QString &text) { SetError(code, text); }
+
     int LastError() const { return m_lastError; }
     QString LastErrorDesc() const { return m_lastErrorDesc; }
 
@@ -72,6 +83,10 @@ private:
     bool ConnectToProxy();
     bool ReadProxyReply(ProxyReply &reply);
     void SetError(int code, const QString &text);
+    // `timeoutMs`, shortened to what is left before Deadline.
+    int WaitTime(int timeoutMs) const;
+    // Sets the deadline error and answers true once the deadline has passed.
+    bool DeadlinePassed();
 
     std::unique_ptr<QSslSocket> m_socket;
     QByteArray m_readBuffer;

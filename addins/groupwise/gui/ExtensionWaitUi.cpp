@@ -6,3 +6,5 @@ void TExtensionWaitUi::ShowWaitWindow(const QString &text, int timeoutSeconds)
     m_form = CreateWaitForm(nullptr, text);
     m_form->ShowForm(timeoutSeconds);
 }
+
+void TExtensionWaitUi::Install() { Extension().ui = std::make_shared<TExtensionWaitUi>(); }

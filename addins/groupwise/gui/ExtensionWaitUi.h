@@ -13,6 +13,9 @@ public:
     void ShowWaitWindow(const QString &text, int timeoutSeconds) override;
     void CloseWaitWindow() override { CloseWaitForm(m_form); }
 
+    // Part of loading the extension into a program with windows: its commands show this window.
+    static void Install();
+
 private:
     QPointer<TWaitForm> m_form;
 };

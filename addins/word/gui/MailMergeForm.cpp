@@ -3,6 +3,9 @@
 #include "addins/word/MailMergeRun.h"
 #include "addins/word/MailMergeTemplateLists.h"
 #include "addins/word/SendFaxThread.h"
+#include "client/ipc/WindowMessages.h"
+#include "commons_clients/forms/DialogPresenter.h"
+#include "commons_clients/forms/WInfo.h"
 #include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FolderHelpers.h"
@@ -11,6 +14,8 @@
 #include "platform/office/MailMergeDataSource.h"
 #include "platform/office/WordHost.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -18,17 +23,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <exception>
 
 namespace {
+
+// The caption of the held-fax box, a text of the window's own.
+constexpr int kTextHeld = 90650;
 
 QString text(int number) { return GetLanguageText(number); }
 QString labelText(int number) { return GetLanguageText(number) + QStringLiteral(" :"); }
@@ -54,11 +64,53 @@ void selectById(QComboBox *list, int id)
     list->setCurrentIndex(index >= 0 ? index : (list->count() > 0 ? 0 : -1));
 }
 
+QAction *namedAction(QWidget *form, const char *name)
+{
+    auto *action = new QAction(form);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+QToolButton *actionButton(QWidget *form, const char *name, QAction *action)
+{
+    auto *button = new QToolButton(form);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return button;
+}
+
+// The hourglass over the whole program while the window works on the host's thread.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
 } // namespace
 
 void TMailMergeFormUi::Build(QWidget *form)
 {
     auto *outer = new QVBoxLayout(form);
+    SendAction = namedAction(form, "SendAction");
+    CancelAction = namedAction(form, "CancelAction");
+    GuideAction = namedAction(form, "GuideAction");
+    InfoAction = namedAction(form, "InfoAction");
+    auto *menuBar = new QMenuBar(form);
+    outer->setMenuBar(menuBar);
+    mnuFile = menuBar->addMenu(QString());
+    mnuFile->addAction(SendAction);
+    mnuFile->addAction(CancelAction);
+    mnuHelp = menuBar->addMenu(QString());
+    mnuHelp->addAction(GuideAction);
+    mnuHelp->addAction(InfoAction);
+    // No guide ships with the add-in.
+    GuideAction->setEnabled(false);
+    GuideAction->setVisible(false);
+
     LblHeader = new QLabel(form);
     LblHeader->setObjectName("LblHeader");
     outer->addWidget(LblHeader);
@@ -222,10 +274,10 @@ void TMailMergeFormUi::Build(QWidget *form)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    SendAction = new QPushButton(form);
-    CancelAction = new QPushButton(form);
-    buttons->addWidget(SendAction);
-    buttons->addWidget(CancelAction);
+    btnSend = actionButton(form, "btnSend", SendAction);
+    btnCancel = actionButton(form, "btnCancel", CancelAction);
+    buttons->addWidget(btnSend);
+    buttons->addWidget(btnCancel);
     outer->addLayout(buttons);
     auto *status = new QHBoxLayout;
     LblStatus = new QLabel(form);
@@ -236,7 +288,14 @@ void TMailMergeFormUi::Build(QWidget *form)
     outer->addLayout(status);
 }
 
-TMailMergeForm::TMailMergeForm(IWordHost &wordApp, QWidget *owner) : TQuorvaneForm(owner), WordApp(wordApp)
+TMailMergeLinks TMailMergeLinks::Real()
+{
+    return {std::make_shared<TClientProcesses>(), std::make_shared<TClientMessenger>(),
+            std::make_shared<TRealWaitClock>()};
+}
+
+TMailMergeForm::TMailMergeForm(IWordHost &wordApp, QWidget *owner, TMailMergeLinks links)
+    : TQuorvaneForm(owner), WordApp(wordApp), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("MailMergeForm"));
     SetShowCollapseButton(false);
@@ -253,7 +312,7 @@ TMailMergeForm::TMailMergeForm(IWordHost &wordApp, QWidget *owner) : TQuorvaneFo
     m_ui.qualityLow->setText(text(35));
     m_ui.qualityHigh->setText(text(36));
     m_ui.chkZustellung->setText(text(38));
-    m_ui.chkWartend->setText(text(434));
+    m_ui.chkWartend->setText(text(kTextHeld));
     findChild<QLabel *>("lblForDays")->setText(text(39));
     findChild<QLabel *>("lblTage")->setText(text(40));
     findChild<QLabel *>("lblBis")->setText(text(41));
@@ -266,6 +325,11 @@ TMailMergeForm::TMailMergeForm(IWordHost &wordApp, QWidget *owner) : TQuorvaneFo
     m_ui.LblHeader->setText(text(65));
     m_ui.SendAction->setText(text(21));
     m_ui.CancelAction->setText(text(3));
+    m_ui.mnuFile->setTitle(text(1));
+    m_ui.InfoAction->setText(text(23));
+    m_ui.GuideAction->setText(text(80));
+    m_ui.mnuHelp->setTitle(text(81));
+    m_ui.LblStatus->setText(text(37));
 
     for (TMailMergeFieldRow &row : m_ui.rows) {
         connect(row.mapped, &QCheckBox::toggled, this, &TMailMergeForm::UpdateControls);
@@ -277,8 +341,12 @@ TMailMergeForm::TMailMergeForm(IWordHost &wordApp, QWidget *owner) : TQuorvaneFo
     connect(m_ui.chkVersandNachricht, &QCheckBox::toggled, this, &TMailMergeForm::UpdateControls);
     connect(m_ui.txtZustellTage, &QSpinBox::valueChanged, this,
             [this](int days) { m_ui.DateTimePicker->setDate(QDate::currentDate().addDays(days)); });
-    connect(m_ui.SendAction, &QPushButton::clicked, this, &TMailMergeForm::SendActionExecute);
-    connect(m_ui.CancelAction, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_ui.SendAction, &QAction::triggered, this, &TMailMergeForm::SendActionExecute);
+    connect(m_ui.CancelAction, &QAction::triggered, this, &QWidget::close);
+    connect(m_ui.InfoAction, &QAction::triggered, this, [this] {
+        TWInfo info(this);
+        ShowModal(&info);
+    });
 
     LoadTemplateLists();
     selectById(m_ui.CboTemplateCustom, _defaultTemplatesID);
@@ -297,8 +365,7 @@ bool TMailMergeForm::IsSending() const { return m_thread && m_thread->isRunning(
 void TMailMergeForm::LoadTemplateLists()
 {
     // The client refreshes its template list first.
-    m_messenger.Send(QStringLiteral("WM_QUORVANE_LOAD_TEMPLATES_AND_EXTENSIONS"), 0, 0,
-                     TSendFaxThread::kLoadListsTimeoutMs);
+    m_links.messenger->Send(kWmQuorvaneLoadTemplatesAndExtensions, 0, 0, TSendFaxThread::kLoadListsTimeoutMs);
     QString folder;
     try {
         folder = GetTemplatesFolder();
@@ -472,21 +539,28 @@ void TMailMergeForm::setHeader(const QString &message, bool error)
 void TMailMergeForm::SendActionExecute()
 {
     const TMailMergeChoices choices = Choices();
-    const QString refused = TMailMergeRun::CheckBeforeSend(choices, m_processes.IsClientRunningForCurrentUser(),
+    const QString refused = TMailMergeRun::CheckBeforeSend(choices, m_links.processes->IsClientRunningForCurrentUser(),
                                                            setting<QString>([] { return GetFaxserver(); }, {}), true);
     if (!refused.isEmpty()) {
         setHeader(refused, true);
         return;
     }
-    IMailMergeDataSource *source = WordApp.MailMergeDataSource();
+    const std::shared_ptr<IMailMergeDataSource> source = WordApp.MailMergeDataSource();
     const QString work = GetWorkTempFolder();
     if (!source || work.isEmpty())
+        return;
+    // Without records nothing happens; the window stays as it is.
+    if (source->RecordCount() == 0)
         return;
     setHeader(text(65), false);
     m_ui.SendAction->setEnabled(false);
     m_ui.pages->setEnabled(false);
     m_ui.LblStatus->setText(text(72));
-    const TMailMergeRun::TResult result = TMailMergeRun::Merge(*source, choices, work, CreateGuidString());
+    TMailMergeRun::TResult result;
+    {
+        const BusyCursor busy;
+        result = TMailMergeRun::Merge(*source, choices, work, CreateGuidString());
+    }
     if (!result.ok) {
         ShowStandardMessageBox(this, text(69), result.error, 2, false);
         m_ui.LblStatus->setText(result.error);
@@ -494,16 +568,23 @@ void TMailMergeForm::SendActionExecute()
         m_ui.pages->setEnabled(true);
         return;
     }
-    if (result.nothingToDo)
-        return;
-    auto *thread = new TSendFaxThread(result.jobs, work, m_processes, m_messenger, m_clock, this);
+    auto *thread = new TSendFaxThread(result.jobs, work, *m_links.processes, *m_links.messenger, *m_links.clock, this);
     m_thread = thread;
     connect(thread, &TSendFaxThread::StatusText, m_ui.LblStatus, &QLabel::setText);
     connect(thread, &TSendFaxThread::Progress, this, [this](int done, int total) {
         m_ui.ProgBar->setMaximum(total);
         m_ui.ProgBar->setValue(done);
     });
-    connect(thread, &TSendFaxThread::RunEnded, this, [this] { m_ui.CancelAction->setText(text(4)); });
+    connect(thread, &TSendFaxThread::Busy, this, [this](bool busy) {
+        if (busy)
+            setCursor(Qt::WaitCursor);
+        else
+            unsetCursor();
+    });
+    connect(thread, &TSendFaxThread::RunEnded, this, [this] {
+        unsetCursor();
+        m_ui.CancelAction->setText(text(4));
+    });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }

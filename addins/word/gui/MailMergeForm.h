@@ -9,18 +9,22 @@
 #include <QList>
 #include <QPointer>
 
+#include <memory>
+
 class IWordHost;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
-class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
 class TSendFaxThread;
 
 // One fax field of the window: its label, the fixed value, the data-source field and the switch.
@@ -49,11 +53,26 @@ struct TMailMergeFormUi
     QDateEdit *DateTimePicker = nullptr;
     QLineEdit *txtZustellTime = nullptr;
     QCheckBox *chkVersandNachricht = nullptr, *ChkStatusOK_PDF = nullptr, *chkFehlerNachricht = nullptr;
-    QPushButton *SendAction = nullptr, *CancelAction = nullptr;
+    // The file menu holds send and cancel, the help menu the (hidden) guide and the about box;
+    // the buttons show the same actions.
+    QAction *SendAction = nullptr, *CancelAction = nullptr, *GuideAction = nullptr, *InfoAction = nullptr;
+    QMenu *mnuFile = nullptr, *mnuHelp = nullptr;
+    QToolButton *btnSend = nullptr, *btnCancel = nullptr;
     QLabel *LblStatus = nullptr;
     QProgressBar *ProgBar = nullptr;
 
     void Build(QWidget *form);
+};
+
+// What the window reaches outside itself: the client's processes and message window, and waits.
+// The real ones by default; tests replace them.
+struct TMailMergeLinks
+{
+    std::shared_ptr<IClientProcesses> processes;
+    std::shared_ptr<IClientMessenger> messenger;
+    std::shared_ptr<IWaitClock> clock;
+
+    static TMailMergeLinks Real();
 };
 
 // The mass-fax window over the host's active document: maps the fax fields to fixed values or
@@ -82,7 +101,8 @@ public:
         kRowCount
     };
 
-    explicit TMailMergeForm(IWordHost &wordApp, QWidget *owner = nullptr);
+    explicit TMailMergeForm(IWordHost &wordApp, QWidget *owner = nullptr,
+                            TMailMergeLinks links = TMailMergeLinks::Real());
     ~TMailMergeForm() override;
 
     // Fills every data-source combo with the field names and selects the first.
@@ -103,9 +123,7 @@ private:
 
     TMailMergeFormUi m_ui;
     IWordHost &WordApp;
-    TClientProcesses m_processes;
-    TClientMessenger m_messenger;
-    TRealWaitClock m_clock;
+    TMailMergeLinks m_links;
     QPointer<TSendFaxThread> m_thread;
     int _defaultTemplatesID = -5;
     int _defaultEnclosuresID = -4;

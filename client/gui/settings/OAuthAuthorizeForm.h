@@ -19,7 +19,8 @@ public:
 
     QString RefreshToken() const { return m_signIn.RefreshToken(); }
     QString UserEmail() const { return m_signIn.UserEmail(); }
-    // The listener's port; the default is the one registered with the providers.
+    // The listener's port; the default is the one registered with the providers (an
+    // administrator's machine setting may name another).
     void SetListenPort(quint16 port) { m_port = port; }
     QLabel *PortInfoLabel() const { return m_portInfo; }
     const TOAuthSignIn &SignIn() const { return m_signIn; }
@@ -38,5 +39,5 @@ private:
     TOAuthSignIn m_signIn;
     QLabel *m_portInfo;
     bool m_started = false;
-    quint16 m_port = TOAuthRedirectListener::DefaultPort;
+    quint16 m_port = TOAuthRedirectListener::RegisteredPort();
 };

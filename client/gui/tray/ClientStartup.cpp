@@ -17,6 +17,8 @@
 #include "commons_clients/system/SystemHelpers.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "platform/printing/PrintQueue.h"
+#include "platform/settings/AtomicFile.h"
+#include "platform/settings/Registry.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -88,6 +90,10 @@ int runNormalStart(int argc, char **argv)
     case TInstanceLock::TResult::Failed:
         throw std::runtime_error("Cannot create the single-instance lock " + lockPath.toStdString());
     }
+
+    // A client killed while saving its settings left a temporary copy (which may hold a scrambled
+    // password) beside the file.
+    AtomicFile::removeStaleCopies(TRegistry::RootFileName(TRegistryRoot::CurrentUser));
 
     QApplication app(argc, argv);
     setProgramIdentity(QStringLiteral("QuorvaneClient"));

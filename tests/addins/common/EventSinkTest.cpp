@@ -39,6 +39,18 @@ public:
     bool refuse = false;
 };
 
+class FakeButton : public ICommandBarButton
+{
+public:
+    IConnectionPoint *FindConnectionPoint(const QUuid &) override { return nullptr; }
+    QString Tag() const override { return QStringLiteral("{tag}"); }
+    void SetTag(const QString &) override {}
+    void SetTooltipText(const QString &) override {}
+    void SetStyle(int) override {}
+    void SetPicture(const QString &) override {}
+    void Delete() override {}
+};
+
 class FakeSource : public IConnectionPointContainer
 {
 public:
@@ -78,23 +90,28 @@ TEST(ArgumentMap, PositionsAndNamedArguments)
 
 TEST(EventSinks, ClickReachesTheCallbackAndCancelDefaultTheHost)
 {
-    FakeSource source;
+    auto sourceHandle = std::make_shared<FakeSource>();
+    FakeSource &source = *sourceHandle;
     TCommandButtonEventSink sink;
-    ICommandBarButton *seen = nullptr;
-    sink.FOnClick = [&seen](ICommandBarButton *button, bool &cancel) {
+    std::shared_ptr<ICommandBarButton> seen;
+    sink.FOnClick = [&seen](const std::shared_ptr<ICommandBarButton> &button, bool &cancel) {
         seen = button;
         cancel = true;
     };
-    sink.Connect(&source);
+    sink.Connect(sourceHandle);
     ASSERT_TRUE(sink.IsConnected());
 
-    ICommandBarButton *button = reinterpret_cast<ICommandBarButton *>(quintptr(0x1000));
-    QVariant buttonArg = QVariant::fromValue(button);
+    // The host's button, which the host lets go of while the sink still holds it.
+    auto button = std::make_shared<FakeButton>();
+    QVariant buttonArg = QVariant::fromValue(std::shared_ptr<ICommandBarButton>(button));
     QVariant cancelArg = false;
     TDispParams params{{&cancelArg, &buttonArg}, {}}; // reverse declaration order
     EXPECT_EQ(source.point.raise(TCommandButtonEventSink::kClickDispId, params), DispResult::Ok);
     EXPECT_EQ(seen, button);
     EXPECT_TRUE(cancelArg.toBool());
+    buttonArg.clear();
+    button.reset();
+    EXPECT_EQ(seen->Tag(), "{tag}");
 
     // Events the sink does not know, and calls that are no method calls.
     EXPECT_EQ(source.point.raise(7, params), DispResult::MemberNotFound);
@@ -112,13 +129,15 @@ TEST(EventSinks, ClickReachesTheCallbackAndCancelDefaultTheHost)
 TEST(EventSinks, ConnectingAndDisconnecting)
 {
     // Sources outlive their sinks, as the host keeps a connected source alive.
-    FakeSource source;
-    FakeSource barsSource;
+    auto sourceHandle = std::make_shared<FakeSource>();
+    auto barsHandle = std::make_shared<FakeSource>();
+    FakeSource &source = *sourceHandle;
+    FakeSource &barsSource = *barsHandle;
     barsSource.raised = TCommandBarsEventSink::kEventInterface;
     {
         TCommandButtonEventSink sink;
-        sink.Connect(&source);
-        sink.Connect(&source); // reconnecting drops the first connection
+        sink.Connect(sourceHandle);
+        sink.Connect(sourceHandle); // reconnecting drops the first connection
         EXPECT_EQ(source.point.sinks.size(), 1);
         EXPECT_EQ(source.point.unadvised, 1);
     }
@@ -130,7 +149,7 @@ TEST(EventSinks, ConnectingAndDisconnecting)
     }
     EXPECT_EQ(source.point.unadvised, 2);
 
-    const auto connectError = [](TBaseSink &sink, IConnectionPointContainer *target) {
+    const auto connectError = [](TBaseSink &sink, const std::shared_ptr<IConnectionPointContainer> &target) {
         try {
             sink.Connect(target);
         } catch (const std::exception &error) {
@@ -139,23 +158,23 @@ TEST(EventSinks, ConnectingAndDisconnecting)
         return QString();
     };
     TCommandBarsEventSink bars;
-    EXPECT_TRUE(connectError(bars, &source).startsWith("Unable to connect TCommandBarsEventSink.\r"));
+    EXPECT_TRUE(connectError(bars, sourceHandle).startsWith("Unable to connect TCommandBarsEventSink.\r"));
     EXPECT_FALSE(bars.IsConnected());
     source.point.refuse = true;
     TCommandButtonEventSink refused;
-    EXPECT_EQ(connectError(refused, &source), "Unable to connect TCommandButtonEventSink.\radvise refused");
+    EXPECT_EQ(connectError(refused, sourceHandle), "Unable to connect TCommandButtonEventSink.\radvise refused");
 
     // An unadvise the source refuses still ends the connection without an error.
     source.point.refuse = false;
     TCommandButtonEventSink sink;
-    sink.Connect(&source);
+    sink.Connect(sourceHandle);
     source.point.sinks.clear();
     sink.Disconnect();
     EXPECT_FALSE(sink.IsConnected());
 
     int updates = 0;
     bars._OnUpdate = [&updates] { ++updates; };
-    bars.Connect(&barsSource);
+    bars.Connect(barsHandle);
     TDispParams none;
     EXPECT_EQ(barsSource.point.raise(TCommandBarsEventSink::kOnUpdateDispId, none), DispResult::Ok);
     EXPECT_EQ(updates, 1);

@@ -1,5 +1,6 @@
 #include "addins/common/PipeChannel.h"
 #include "tests/addins/fakes/AddinFakes.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -158,4 +159,28 @@ TEST(PipeChannel, UnreachablePipeSendsNothing)
     EXPECT_FALSE(c.channel.SendPipeCommand("NewFax", true));
     EXPECT_TRUE(c.sent.isEmpty());
     EXPECT_EQ(c.clock.now, 30000);
+}
+
+namespace {
+QStringList g_warnings;
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        g_warnings << message;
+}
+} // namespace
+
+// The waits take answers at every step; a pipe that is not connected is not read.
+TEST(PipeChannel, UnconnectedPipeIsNotRead)
+{
+    qvtest::Sandbox sandbox;
+    TLocalAddinPipe pipe(sandbox.path("no-client.sock"));
+    pipe.Connect(10);
+    ASSERT_FALSE(pipe.IsConnected());
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    for (int step = 0; step < 3; ++step)
+        EXPECT_TRUE(pipe.TakeAnswers().isEmpty());
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
 }

@@ -1,15 +1,29 @@
+#include "addins/common/ClientMessenger.h"
 #include "addins/common/ClientProcesses.h"
+#include "addins/common/PipeChannel.h"
+#include "addins/word/gui/MailMergeForm.h"
 #include "client/ipc/ClientSocketPaths.h"
+#include "client/ipc/WindowMessages.h"
+#include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/FolderHelpers.h"
+#include "commons_clients/texts/LanguageTexts.h"
 #include "platform/ipc/LocalFrameClient.h"
+#include "platform/office/ConnectionPoint.h"
+#include "tests/addins/fakes/FakeWordHost.h"
+#include "tests/client/common/FakeFaxServer.h"
+#include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/TestSupport.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLockFile>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -17,7 +31,7 @@
 
 namespace {
 
-struct SimulatorRun
+struct ProgramRun
 {
     bool finished = false;
     int exitCode = -1;
@@ -25,6 +39,23 @@ struct SimulatorRun
     QByteArray err;
     qint64 ms = 0;
 };
+
+ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 90000)
+{
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    ProgramRun run;
+    run.finished = process.waitForFinished(timeoutMs);
+    if (!run.finished)
+        process.kill(), process.waitForFinished();
+    run.ms = timer.elapsed();
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
 
 // The real client program with the SMTP transport against a real SMTP server, and the add-in
 // host simulator sending pipe commands to it as an add-in does.
@@ -59,21 +90,40 @@ protected:
         SmtpPeerFixture::TearDown();
     }
 
-    SimulatorRun simulate(const QStringList &arguments, int timeoutMs = 90000)
+    ProgramRun simulate(const QStringList &arguments, int timeoutMs = 90000)
     {
-        QProcess process;
-        QElapsedTimer timer;
-        timer.start();
-        process.start(qvtest::binaryPath("bin/addin-host-simulator"), arguments);
-        SimulatorRun run;
-        run.finished = process.waitForFinished(timeoutMs);
-        if (!run.finished)
-            process.kill(), process.waitForFinished();
-        run.ms = timer.elapsed();
-        run.exitCode = process.exitCode();
-        run.out = process.readAllStandardOutput();
-        run.err = process.readAllStandardError();
-        return run;
+        return runProgram(qvtest::binaryPath("bin/addin-host-simulator"), arguments, timeoutMs);
+    }
+
+    // Starts the client program and waits until both of its sockets take connections.
+    void startClient()
+    {
+        m_client.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_client.start(qvtest::programPath("QuorvaneClient"), {});
+        ASSERT_TRUE(m_client.waitForStarted());
+        bool listening = false;
+        for (int i = 0; i < 300 && !listening && m_client.state() == QProcess::Running; ++i) {
+            TLocalFrameClient pipe;
+            TLocalFrameClient messages;
+            listening = pipe.Connect(ClientPipeSocketPath(), 100) && messages.Connect(ClientMessageSocketPath(), 100);
+            if (!listening)
+                QThread::msleep(50);
+        }
+        ASSERT_TRUE(listening);
+    }
+
+    // From here on, a client started from the settings runs through a script that counts the
+    // starts before it runs the client.
+    QString countClientStarts()
+    {
+        const QString folder = m_sandbox->path("counting");
+        const QString starts = m_sandbox->path("client-starts");
+        const QString script = folder + "/QuorvaneClient";
+        qvtest::writeFile(script, "#!/bin/sh\necho started >> '" + starts.toUtf8() + "'\nexec '" +
+                                      qvtest::programPath("QuorvaneClient").toUtf8() + "' \"$@\"\n");
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        SetQuorvaneClientPath(folder);
+        return starts;
     }
 
     QStringList windows() const
@@ -98,31 +148,37 @@ protected:
 
 TEST_F(AddinClientTest, NewFaxAfterReadyOpensAComposeWindow)
 {
-    m_client.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_client.start(qvtest::programPath("QuorvaneClient"), {});
-    ASSERT_TRUE(m_client.waitForStarted());
-    bool listening = false;
-    for (int i = 0; i < 300 && !listening && m_client.state() == QProcess::Running; ++i) {
-        TLocalFrameClient probe;
-        listening = probe.Connect(ClientPipeSocketPath(), 100);
-        if (!listening)
-            QThread::msleep(50);
-    }
-    ASSERT_TRUE(listening);
+    startClient();
+    // The running program is this user's client, as the Word add-in and the extension ask.
+    TClientProcesses processes;
+    EXPECT_TRUE(processes.IsClientRunningForCurrentUser());
+    EXPECT_TRUE(processes.IsClientRunning());
+    const QString starts = countClientStarts();
+
     // The simulator sees the running client, waits until it reports its mail connection open,
-    // sends the command and waits for its completion.
-    const SimulatorRun run = simulate({"pipe", "NewFax"});
+    // sends the command and waits for its completion: no client is started, and it takes less
+    // than the wait after a start would.
+    const ProgramRun run = simulate({"pipe", "NewFax"});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "sent NewFax\ncomplete\n");
+    EXPECT_LT(run.ms, TPipeChannelTiming::GroupWiseExtension().startWaitMs);
+    EXPECT_FALSE(QFileInfo::exists(starts)) << qvtest::readFile(starts).toStdString();
     EXPECT_TRUE(waitForWindow("FaxForm")) << windows().join(',').toStdString();
+
+    // The Word add-in in its played host finds the client and prints to the fax printer.
+    SetFaxprinter("Quorvane Fax");
+    const ProgramRun word = simulate({"--variant", "word", "send-as-fax"});
+    EXPECT_EQ(word.exitCode, 0) << word.err.toStdString();
+    EXPECT_TRUE(word.out.contains("printed the active document on Quorvane Fax\nactive printer: Default printer\n"))
+        << word.out.toStdString();
 }
 
 TEST_F(AddinClientTest, StoppedClientIsStartedFirst)
 {
     SetQuorvaneClientPath(QFileInfo(qvtest::programPath("QuorvaneClient")).absolutePath());
     ASSERT_FALSE(QFileInfo::exists(ClientPipeSocketPath()));
-    const SimulatorRun run = simulate({"pipe", "NewFax"});
+    const ProgramRun run = simulate({"pipe", "NewFax"});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "sent NewFax\ncomplete\n");
@@ -135,7 +191,7 @@ TEST_F(AddinClientTest, StoppedClientIsStartedFirst)
 TEST_F(AddinClientTest, BadClientPathFailsAndSendsNothing)
 {
     SetQuorvaneClientPath(m_sandbox->path("no-client-here"));
-    const SimulatorRun run = simulate({"pipe", "NewFax"});
+    const ProgramRun run = simulate({"pipe", "NewFax"});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
@@ -143,4 +199,140 @@ TEST_F(AddinClientTest, BadClientPathFailsAndSendsNothing)
     // Nothing was started, so nothing listens.
     EXPECT_FALSE(QFileInfo::exists(ClientPipeSocketPath()));
     EXPECT_FALSE(QFileInfo::exists(ClientInstanceLockPath()));
+
+    // The Word add-in refuses without a client; the Outlook add-in takes over the opening of a
+    // saved fax, cannot reach a client and says so.
+    const ProgramRun word = simulate({"--variant", "word", "send-as-fax"});
+    EXPECT_EQ(word.exitCode, 4);
+    EXPECT_FALSE(word.out.contains("printed"));
+    SetAccountType(2);
+    const ProgramRun outlook = simulate({"--variant", "outlook", "open", "IPM.Note.QuorvaneMessageSaved", "SAVED-1"});
+    EXPECT_EQ(outlook.exitCode, 2) << outlook.err.toStdString();
+    EXPECT_TRUE(outlook.err.contains("not done: the client of this user is not ready")) << outlook.err.toStdString();
+    EXPECT_TRUE(outlook.out.contains("open SAVED-1 (IPM.Note.QuorvaneMessageSaved)\n"));
+    EXPECT_TRUE(outlook.out.contains("the host's window for it was cancelled\n"));
+}
+
+namespace {
+
+QByteArray clientFixture(const char *name)
+{
+    return qvtest::readFile(qvtest::sourcePath(QString("tests/client/fixtures/") + name));
+}
+
+// The mail-merge window in this process over a word processor of three recipients, handing its
+// jobs to the client program, which sends them through the SMTP server. The fax server only lists
+// the document types it converts itself, so the merged documents go as they are.
+class MailMergeClientTest : public AddinClientTest
+{
+protected:
+    void SetUp() override
+    {
+        AddinClientTest::SetUp();
+        m_faxServer = std::make_unique<FakeFaxServer>(m_sandbox->path("replies"));
+        ASSERT_TRUE(m_faxServer->IsRunning());
+        m_faxServer->SetReply("GETEXTENSIONXML", clientFixture("Extensions.xml"));
+        m_faxServer->SetReply("GETTEMPLATEXML", clientFixture("FaxTemplates-v1.xml"));
+        SetIsIP(true);
+        SetServerIP(m_faxServer->Host());
+        SetServerPort(m_faxServer->Port());
+        ASSERT_TRUE(LoadLanguage("English", qvtest::sourcePath("data/Languages")));
+        host.source.fields = {"ReceiverFax", "ReceiverName", "Subject"};
+        host.source.records = {{"0301", "Anna", "Offer 1"}, {"0302", "Bert", "Offer 2"}, {"0303", "Cleo", "Offer 3"}};
+    }
+    void TearDown() override
+    {
+        UnloadLanguage();
+        AddinClientTest::TearDown();
+    }
+
+    // Sends from a window with the real links and waits until its run has ended.
+    void sendFromTheWindow()
+    {
+        TMailMergeForm form(host);
+        form.SetFieldNames(host.source.fields);
+        form.FormShow();
+        form.show();
+        form.Ui().SendAction->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form.IsSending(); }, 120000));
+        QTest::qWait(50); // the run's last signals
+        status = form.Ui().LblStatus->text();
+    }
+    QStringList mergedFiles() const { return QDir(GetWorkTempFolder()).entryList({"bmSerienfaxTemp*"}, QDir::Files); }
+
+    std::unique_ptr<FakeFaxServer> m_faxServer;
+    addintest::FakeWordHost host;
+    qvtest::FakeDialogPresenter dialogs;
+    QString status;
+};
+
+} // namespace
+
+TEST_F(MailMergeClientTest, ThreeRecordsBecomeThreeMails)
+{
+    startClient();
+    TClientMessenger messenger;
+    EXPECT_TRUE(messenger.ClientWindowExists());
+    const TScopedDialogPresenter presenter(&dialogs);
+    sendFromTheWindow();
+    EXPECT_EQ(status, QString("3 ") + GetLanguageText(70));
+    ASSERT_EQ(deliveredMessages().size(), 3);
+    QStringList subjects;
+    for (const QString &mail : deliveredMessages())
+        subjects << inspect(mail)["headers"].toObject()["Subject"].toString();
+    subjects.sort();
+    EXPECT_EQ(subjects, QStringList({"Offer 1", "Offer 2", "Offer 3"}));
+    EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// The word processor fails while merging the second record: the run ends with its message, no
+// job reaches the client and no merged document is left behind.
+TEST_F(MailMergeClientTest, HostFailureMidMergeLeavesNoMergedFiles)
+{
+    startClient();
+    host.source.onMerge = [](int record) {
+        if (record == 2)
+            throw THostError("The merge was interrupted");
+    };
+    const TScopedDialogPresenter presenter(&dialogs);
+    sendFromTheWindow();
+    EXPECT_EQ(status, "The merge was interrupted");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, "The merge was interrupted");
+    EXPECT_EQ(host.source.merged.size(), 1);
+    EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(deliveredMessages().isEmpty());
+}
+
+TEST(ClientMessenger, NoClientWindowNoResult)
+{
+    qvtest::Sandbox sandbox;
+    TClientMessenger messenger;
+    EXPECT_FALSE(messenger.ClientWindowExists());
+    EXPECT_EQ(messenger.Send(kWmQuorvaneSendFaxEx, 1, 1, 500), std::nullopt);
+    TClientMessenger elsewhere(sandbox.path("no-such-socket"));
+    EXPECT_FALSE(elsewhere.ClientWindowExists());
+}
+
+// Opening a received fax without a client: the session ends with a failure and its reason, after
+// the host's calls in the host's order.
+TEST(ExtensionHostSimulator, OpenWithoutAClientFailsWithItsReason)
+{
+    qvtest::Sandbox sandbox;
+    SetAccountType(0);
+    SetQuorvaneClientPath(sandbox.path("no-client-here"));
+    const ProgramRun run =
+        runProgram(qvtest::binaryPath("bin/extension-host-simulator"), {"open", "GW.MESSAGE.MAIL.INFAX", "MSG-7"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("not done: no client of this user runs")) << run.err.toStdString();
+    const QStringList steps = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(steps.size(), 5) << run.out.toStdString();
+    EXPECT_EQ(steps[0], "notify GW#E#0");
+    EXPECT_TRUE(steps[1].startsWith("icons GW.MESSAGE.MAIL.INFAX: ") && steps[1].endsWith(" #0/#1"));
+    EXPECT_EQ(steps[2], "want GW#C#OPEN on GW.MESSAGE.MAIL.INFAX: yes");
+    EXPECT_EQ(steps[3], "execute command 4");
+    EXPECT_EQ(steps[4], "notify GW#E#2");
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/office/CommandBar.h"
+#include "platform/office/EventSource.h"
 #include "platform/office/MailMergeDataSource.h"
 #include "platform/office/WordHost.h"
 #include "tests/common/TestSupport.h"
 
 #include <QMap>
 #include <QStringList>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -46,6 +49,8 @@ public:
     QString FieldValue(int index) const override { return records.value(active - 1).value(index - 1); }
     void MergeActiveRecordTo(const QString &fileName) override
     {
+        if (onMerge)
+            onMerge(active);
         qvtest::writeFile(fileName, "merged record " + QByteArray::number(active));
         merged << fileName;
     }
@@ -57,6 +62,8 @@ public:
     std::optional<int> reportedCount;
     int active = 0;
     QStringList merged;
+    // Called before each record is merged (the host may fail there by throwing THostError).
+    std::function<void(int record)> onMerge;
 
 private:
     int nextIncluded(int after) const
@@ -68,17 +75,11 @@ private:
     }
 };
 
-class FakeButton : public ICommandBarButton, public IConnectionPoint
+class FakeButton : public ICommandBarButton, public TEventSource, public std::enable_shared_from_this<FakeButton>
 {
 public:
     explicit FakeButton(QString parameter) : tag(std::move(parameter)) {}
-    IConnectionPoint *FindConnectionPoint(const QUuid &) override { return this; }
-    quint32 Advise(IEventDispatch *sink) override
-    {
-        sinks.insert(++next, sink);
-        return next;
-    }
-    void Unadvise(quint32 cookie) override { sinks.remove(cookie); }
+    IConnectionPoint *FindConnectionPoint(const QUuid &id) override { return TEventSource::FindConnectionPoint(id); }
     QString Tag() const override { return tag; }
     void SetTag(const QString &value) override { tag = value; }
     void SetTooltipText(const QString &text) override { tooltip = text; }
@@ -87,40 +88,31 @@ public:
     void Delete() override { deleted = true; }
 
     // What the host does when the user clicks: raise Click(Button, CancelDefault).
-    void click()
-    {
-        QVariant button = QVariant::fromValue(static_cast<ICommandBarButton *>(this));
-        QVariant cancel = false;
-        TDispParams params{{&cancel, &button}, {}};
-        for (IEventDispatch *sink : std::as_const(sinks))
-            sink->Invoke(1, DispFlags::Method, params);
-    }
+    void click() { Raise(1, {QVariant::fromValue(std::shared_ptr<ICommandBarButton>(shared_from_this())), false}); }
 
     QString tag, tooltip, picture;
     int style = 0;
     bool deleted = false;
-    QMap<quint32, IEventDispatch *> sinks;
-    quint32 next = 0;
 };
 
 class FakeBar : public ICommandBar
 {
 public:
     int ControlCount() const override { return int(buttons.size()) + 10; }
-    ICommandBarButton *FindButtonByTag(const QString &tag) override
+    std::shared_ptr<ICommandBarButton> FindButtonByTag(const QString &tag) override
     {
         for (const auto &button : buttons)
             if (button->tag == tag && !button->deleted)
-                return button.get();
+                return button;
         return nullptr;
     }
-    ICommandBarButton *AddButton(const QString &tag, int before) override
+    std::shared_ptr<ICommandBarButton> AddButton(const QString &tag, int before) override
     {
         positions << before;
-        buttons.push_back(std::make_unique<FakeButton>(tag));
-        return buttons.back().get();
+        buttons.push_back(std::make_shared<FakeButton>(tag));
+        return buttons.back();
     }
-    std::vector<std::unique_ptr<FakeButton>> buttons;
+    std::vector<std::shared_ptr<FakeButton>> buttons;
     QList<int> positions;
 };
 
@@ -140,10 +132,13 @@ public:
             throw THostError("printer offline");
         printedOn << printer;
     }
-    IMailMergeDataSource *MailMergeDataSource() override { return hasSource ? &source : nullptr; }
-    ICommandBar *CommandBar(const QString &name) override
+    std::shared_ptr<IMailMergeDataSource> MailMergeDataSource() override
     {
-        return hasStandardBar && name == QLatin1String("Standard") ? &bar : nullptr;
+        return hasSource ? std::shared_ptr<IMailMergeDataSource>(sourceHandle) : nullptr;
+    }
+    std::shared_ptr<ICommandBar> CommandBar(const QString &name) override
+    {
+        return hasStandardBar && name == QLatin1String("Standard") ? std::shared_ptr<ICommandBar>(barHandle) : nullptr;
     }
 
     QString version = "16.0.0.0";
@@ -153,8 +148,10 @@ public:
     bool printFails = false;
     bool hasSource = true;
     bool hasStandardBar = true;
-    FakeDataSource source;
-    FakeBar bar;
+    std::shared_ptr<FakeDataSource> sourceHandle = std::make_shared<FakeDataSource>();
+    std::shared_ptr<FakeBar> barHandle = std::make_shared<FakeBar>();
+    FakeDataSource &source = *sourceHandle;
+    FakeBar &bar = *barHandle;
 };
 
 } // namespace addintest

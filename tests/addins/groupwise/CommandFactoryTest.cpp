@@ -249,3 +249,19 @@ TEST_F(CommandFactoryTest, ServerAndIconsOfTheFaxClasses)
         EXPECT_EQ(opened, fax ? 1 : 7);
     }
 }
+
+// One toolbar command used twice; the second time the client cannot start. The completion of the
+// first run must not end the second run's wait at once.
+TEST_F(CommandFactoryTest, CompletionOfAnEarlierRunDoesNotEndTheNextWait)
+{
+    const std::shared_ptr<Command> command = Command::CreateWithID(GWCOMMAND_NEW_FAX);
+    command->Execute();
+    EXPECT_EQ(command->LastOutcome(), TCommandOutcome::Completed);
+    processes->ownRunning = false;
+    processes->startWorks = false;
+    const qint64 before = clock->now;
+    command->Execute();
+    EXPECT_EQ(command->LastOutcome(), TCommandOutcome::NotSent);
+    EXPECT_EQ(clock->now - before, TAddinPipeChannel::kResponseLimitMs);
+    EXPECT_EQ(commands(), QStringList{"NewFax"});
+}

@@ -1,12 +1,26 @@
 #include "addins/word/gui/MailMergeForm.h"
+#include "client/ipc/WindowMessages.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "tests/addins/fakes/AddinFakes.h"
 #include "tests/addins/fakes/FakeWordHost.h"
 #include "tests/common/TestSupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMutex>
 #include <QPlainTextEdit>
+#include <QSemaphore>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -14,19 +28,92 @@ using namespace addintest;
 
 namespace {
 
+// The client's message window as the send thread meets it: every message answered, jobs with 1.
+// The first job is held until the test lets it go, so the window can be looked at while sending.
+class HoldingMessenger : public IClientMessenger
+{
+public:
+    bool ClientWindowExists() override { return true; }
+    std::optional<qint64> Send(const QString &message, qint64 wParam, qint64 lParam, int) override
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_messages << QStringLiteral("%1 %2/%3").arg(message).arg(wParam).arg(lParam);
+        }
+        if (message != kWmQuorvaneSendFaxEx)
+            return 0;
+        if (wParam == 1) {
+            firstJobArrived.release();
+            firstJobMayEnd.acquire();
+        }
+        return 1;
+    }
+    QStringList messages()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_messages;
+    }
+    QSemaphore firstJobArrived;
+    QSemaphore firstJobMayEnd;
+
+private:
+    QMutex m_mutex;
+    QStringList m_messages;
+};
+
 class MailMergeFormTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        qvtest::writeFile(m_languages.filePath("Probe.lgx"), "20005=None\n00244=No cover sheet, no text\n");
+        qvtest::writeFile(m_languages.filePath("Probe.lgx"),
+                          "20005=None\n00244=No cover sheet, no text\n00001=File\n00004=Close\n00023=Info\n"
+                          "00037=Status\n00070=faxes handed over\n00072=Preparing\n00080=Guide\n00081=Help\n"
+                          "90650=Hold the fax\n");
         ASSERT_TRUE(LoadLanguage("Probe", m_languages.path()));
+        SetFaxserver("fax.example");
+        links.processes = processes;
+        links.messenger = messenger;
+        links.clock = std::make_shared<VirtualClock>();
     }
-    void TearDown() override { UnloadLanguage(); }
+    void TearDown() override
+    {
+        messenger->firstJobMayEnd.release(10);
+        UnloadLanguage();
+    }
+
+    // Three recipients whose field names the window maps by itself.
+    void threeRecipients()
+    {
+        host.source.fields = {"ReceiverFax", "Subject"};
+        host.source.records = {{"+49 1", "One"}, {"+49 2", "Two"}, {"+49 3", "Three"}};
+    }
+    std::unique_ptr<TMailMergeForm> showForm()
+    {
+        auto form = std::make_unique<TMailMergeForm>(host, nullptr, links);
+        form->SetFieldNames(host.source.fields);
+        form->FormShow();
+        form->show();
+        return form;
+    }
+    static bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        return true;
+    }
 
     qvtest::Sandbox m_sandbox;
     QTemporaryDir m_languages;
     FakeWordHost host;
+    std::shared_ptr<FakeProcesses> processes = std::make_shared<FakeProcesses>();
+    std::shared_ptr<HoldingMessenger> messenger = std::make_shared<HoldingMessenger>();
+    TMailMergeLinks links;
 };
 
 } // namespace
@@ -68,4 +155,69 @@ TEST_F(MailMergeFormTest, NoCoverSheetMeansNoBodyText)
     ui.CboTemplateCustom->setCurrentIndex(ui.CboTemplateCustom->findData(-5));
     EXPECT_TRUE(ui.MemoText->isEnabled());
     EXPECT_TRUE(ui.MemoText->toPlainText().isEmpty());
+}
+
+TEST_F(MailMergeFormTest, MenusStatusAndHeldBoxCarryTheirTexts)
+{
+    auto form = showForm();
+    const TMailMergeFormUi &ui = form->Ui();
+    EXPECT_EQ(ui.mnuFile->title(), "File");
+    EXPECT_EQ(ui.mnuFile->actions(), QList<QAction *>({ui.SendAction, ui.CancelAction}));
+    EXPECT_EQ(ui.mnuHelp->title(), "Help");
+    EXPECT_EQ(ui.mnuHelp->actions(), QList<QAction *>({ui.GuideAction, ui.InfoAction}));
+    EXPECT_EQ(ui.InfoAction->text(), "Info");
+    EXPECT_EQ(ui.GuideAction->text(), "Guide");
+    EXPECT_FALSE(ui.GuideAction->isVisible());
+    EXPECT_FALSE(ui.GuideAction->isEnabled());
+    EXPECT_EQ(ui.LblStatus->text(), "Status");
+    EXPECT_EQ(ui.chkWartend->text(), "Hold the fax");
+}
+
+// A data source without records: sending does nothing, and the window stays usable.
+TEST_F(MailMergeFormTest, SendWithoutRecordsLeavesTheWindowUsable)
+{
+    host.source.fields = {"ReceiverFax", "Subject"};
+    auto form = showForm();
+    const TMailMergeFormUi &ui = form->Ui();
+    ui.SendAction->trigger();
+    EXPECT_TRUE(ui.SendAction->isEnabled());
+    EXPECT_TRUE(ui.pages->isEnabled());
+    EXPECT_EQ(ui.LblStatus->text(), "Status");
+    EXPECT_FALSE(form->IsSending());
+    EXPECT_FALSE(messenger->messages().join(',').contains(kWmQuorvaneSendFaxEx));
+}
+
+// The send action merges every record under the hourglass, hands the three jobs over with the
+// form's cursor busy while a job is with the client, and ends with the count.
+TEST_F(MailMergeFormTest, SendActionHandsEveryRecordOver)
+{
+    threeRecipients();
+    QList<bool> hourglassWhileMerging;
+    host.source.onMerge = [&hourglassWhileMerging](int) {
+        const QCursor *cursor = QApplication::overrideCursor();
+        hourglassWhileMerging << (cursor && cursor->shape() == Qt::WaitCursor);
+    };
+    auto form = showForm();
+    const TMailMergeFormUi &ui = form->Ui();
+    ui.SendAction->trigger();
+    EXPECT_EQ(hourglassWhileMerging, QList<bool>({true, true, true}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(ui.SendAction->isEnabled());
+
+    ASSERT_TRUE(messenger->firstJobArrived.tryAcquire(1, 10000));
+    EXPECT_TRUE(waitUntil([&] { return form->cursor().shape() == Qt::WaitCursor; }));
+    messenger->firstJobMayEnd.release();
+    ASSERT_TRUE(waitUntil([&] { return !form->IsSending() && ui.CancelAction->text() == "Close"; }));
+
+    EXPECT_EQ(ui.LblStatus->text(), "3 faxes handed over");
+    EXPECT_NE(form->cursor().shape(), Qt::WaitCursor);
+    EXPECT_FALSE(ui.SendAction->isEnabled());
+    const QString send = kWmQuorvaneSendFaxEx;
+    const QString load = kWmQuorvaneLoadTemplatesAndExtensions;
+    EXPECT_EQ(messenger->messages(),
+              QStringList({load + " 0/0", load + " 0/0", send + " 1/3", send + " 2/3", send + " 3/3"}));
+    // The merged documents hold recipient data: none is left.
+    EXPECT_EQ(host.source.merged.size(), 3);
+    for (const QString &file : std::as_const(host.source.merged))
+        EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/office/EventSource.h"
 #include "platform/office/OutlookHost.h"
 
 #include <QMap>
@@ -11,34 +12,15 @@
 
 namespace outlooktest {
 
-// An object that raises late-bound events to the sinks advised to it.
-class FakeEventSource : public IConnectionPointContainer, public IConnectionPoint
+// An event source that keeps the arguments of its last event as the sinks left them.
+class FakeEventSource : public TEventSource
 {
 public:
-    IConnectionPoint *FindConnectionPoint(const QUuid &) override { return this; }
-    quint32 Advise(IEventDispatch *sink) override
-    {
-        sinks.insert(++next, sink);
-        return next;
-    }
-    void Unadvise(quint32 cookie) override { sinks.remove(cookie); }
-    // Arguments in declaration order.
-    void raise(qint32 dispId, QList<QVariant> arguments)
-    {
-        TDispParams params;
-        for (qsizetype i = arguments.size() - 1; i >= 0; --i)
-            params.args.append(&arguments[i]);
-        const auto advised = sinks.values();
-        for (IEventDispatch *sink : advised)
-            sink->Invoke(dispId, DispFlags::Method, params);
-        last = arguments;
-    }
-    QMap<quint32, IEventDispatch *> sinks;
-    quint32 next = 0;
+    void raise(qint32 dispId, QList<QVariant> arguments) { last = Raise(dispId, std::move(arguments)); }
     QList<QVariant> last;
 };
 
-class FakeButton : public IOutlookButton, public FakeEventSource
+class FakeButton : public IOutlookButton, public FakeEventSource, public std::enable_shared_from_this<FakeButton>
 {
 public:
     explicit FakeButton(QString parameter) : tag(std::move(parameter)) {}
@@ -51,7 +33,10 @@ public:
     void Delete() override { deleted = true; }
     void SetCaption(const QString &value) override { caption = value; }
     void SetVisible(bool value) override { visible = value; }
-    void click() { raise(1, {QVariant::fromValue(static_cast<ICommandBarButton *>(this)), QVariant(false)}); }
+    void click()
+    {
+        raise(1, {QVariant::fromValue(std::shared_ptr<ICommandBarButton>(shared_from_this())), QVariant(false)});
+    }
     QString tag, tooltip, picture, caption;
     int style = 0;
     bool visible = false;
@@ -71,20 +56,20 @@ public:
     }
     void SetVisible(bool value) override { visible = value; }
     int ControlCount() const override { return 5 + int(buttons.size()); }
-    IOutlookButton *FindButtonByTag(const QString &tag) override
+    std::shared_ptr<IOutlookButton> FindButtonByTag(const QString &tag) override
     {
         for (const auto &button : buttons)
             if (button->tag == tag && !button->deleted)
-                return button.get();
+                return button;
         return nullptr;
     }
-    IOutlookButton *AddButton(const QString &tag, int before) override
+    std::shared_ptr<IOutlookButton> AddButton(const QString &tag, int before) override
     {
         if (addFails)
             throw THostError("menu is locked");
         positions << before;
-        buttons.push_back(std::make_unique<FakeButton>(tag));
-        return buttons.back().get();
+        buttons.push_back(std::make_shared<FakeButton>(tag));
+        return buttons.back();
     }
     // Captions of the buttons not deleted.
     QStringList captions() const
@@ -109,7 +94,7 @@ public:
     bool visible = false;
     bool addFails = false;
     QList<int> positions;
-    std::vector<std::unique_ptr<FakeButton>> buttons;
+    std::vector<std::shared_ptr<FakeButton>> buttons;
 };
 
 class FakeItem : public IOutlookItem, public FakeEventSource
@@ -148,60 +133,72 @@ class FakeSelection : public IOutlookSelection
 {
 public:
     int Count() override { return int(items.size()); }
-    IOutlookItem *Item(int index) override
+    std::shared_ptr<IOutlookItem> Item(int index) override
     {
         if (index < 1 || index > int(items.size()))
             throw THostError("index out of range");
         return items[index - 1];
     }
-    std::vector<IOutlookItem *> items;
+    std::vector<std::shared_ptr<IOutlookItem>> items;
 };
 
 class FakeInspector : public IOutlookInspector
 {
 public:
-    IOutlookItem *CurrentItem() override { return item; }
-    IOutlookItem *item = nullptr;
+    std::shared_ptr<IOutlookItem> CurrentItem() override { return item; }
+    std::shared_ptr<IOutlookItem> item;
 };
 
+// The host keeps its objects in handles; the references name them for the tests.
 class FakeOutlookHost : public IOutlookHost
 {
 public:
     QString Version() const override { return version; }
-    IOutlookCommandBar *CommandBar(const QString &name) override
+    std::shared_ptr<IOutlookCommandBar> CommandBar(const QString &name) override
     {
-        for (auto *bar : {&standard, &contextMenu})
+        for (const auto &bar : {standardHandle, contextMenuHandle})
             if (bar->name == name)
                 return bar;
         return nullptr;
     }
     int CommandBarCount() override { return 2; }
-    IOutlookCommandBar *CommandBarAt(int index) override { return index == 1 ? &standard : &contextMenu; }
-    IOutlookSelection *Selection() override { return &selection; }
-    IConnectionPointContainer *CommandBarsEvents() override { return &commandBarsEvents; }
-    IConnectionPointContainer *InspectorsEvents() override { return &inspectorsEvents; }
-    IConnectionPointContainer *ApplicationEvents() override { return &applicationEvents; }
+    std::shared_ptr<IOutlookCommandBar> CommandBarAt(int index) override
+    {
+        return index == 1 ? standardHandle : contextMenuHandle;
+    }
+    std::shared_ptr<IOutlookSelection> Selection() override { return selectionHandle; }
+    std::shared_ptr<IConnectionPointContainer> CommandBarsEvents() override { return events[0]; }
+    std::shared_ptr<IConnectionPointContainer> InspectorsEvents() override { return events[1]; }
+    std::shared_ptr<IConnectionPointContainer> ApplicationEvents() override { return events[2]; }
 
     // What the host raises.
     void showContextMenu()
     {
-        applicationEvents.raise(64321, {QVariant::fromValue(static_cast<IOutlookCommandBar *>(&contextMenu)),
-                                        QVariant::fromValue(static_cast<IOutlookSelection *>(&selection))});
+        applicationEvents.raise(64321, {QVariant::fromValue(std::shared_ptr<IOutlookCommandBar>(contextMenuHandle)),
+                                        QVariant::fromValue(std::shared_ptr<IOutlookSelection>(selectionHandle))});
     }
     void closeContextMenu() { applicationEvents.raise(64422, {QVariant(0)}); }
     void updateCommandBars() { commandBarsEvents.raise(1, {}); }
-    void openInspector(IOutlookItem *item)
+    // A new inspector window on the item; the host lets go of the inspector afterwards.
+    void openInspector(std::shared_ptr<IOutlookItem> item)
     {
-        inspector.item = item;
-        inspectorsEvents.raise(61441, {QVariant::fromValue(static_cast<IOutlookInspector *>(&inspector))});
+        auto inspector = std::make_shared<FakeInspector>();
+        inspector->item = std::move(item);
+        inspectorsEvents.raise(61441, {QVariant::fromValue(std::shared_ptr<IOutlookInspector>(inspector))});
     }
 
     QString version = "16.0.0.0";
-    FakeCommandBar standard{"Standard"};
-    FakeCommandBar contextMenu{"Context Menu"};
-    FakeSelection selection;
-    FakeInspector inspector;
-    FakeEventSource commandBarsEvents, inspectorsEvents, applicationEvents;
+    std::shared_ptr<FakeCommandBar> standardHandle = std::make_shared<FakeCommandBar>("Standard");
+    std::shared_ptr<FakeCommandBar> contextMenuHandle = std::make_shared<FakeCommandBar>("Context Menu");
+    std::shared_ptr<FakeSelection> selectionHandle = std::make_shared<FakeSelection>();
+    std::shared_ptr<FakeEventSource> events[3] = {
+        std::make_shared<FakeEventSource>(), std::make_shared<FakeEventSource>(), std::make_shared<FakeEventSource>()};
+    FakeCommandBar &standard = *standardHandle;
+    FakeCommandBar &contextMenu = *contextMenuHandle;
+    FakeSelection &selection = *selectionHandle;
+    FakeEventSource &commandBarsEvents = *events[0];
+    FakeEventSource &inspectorsEvents = *events[1];
+    FakeEventSource &applicationEvents = *events[2];
 };
 
 } // namespace outlooktest

@@ -72,7 +72,8 @@ protected:
     FakePipe::Answerer answerer = clientAnswering("Ready");
     RecordingUi ui;
     FakeOutlookHost host;
-    FakeItem mail;
+    std::shared_ptr<FakeItem> mailHandle = std::make_shared<FakeItem>();
+    FakeItem &mail = *mailHandle;
 };
 
 } // namespace
@@ -104,7 +105,7 @@ TEST_F(OutlookAddinTest, ContextMenuButtonsByMessageClassAndSelection)
         mail.itemClass = c.itemClass;
         mail.messageClass = c.messageClass;
         mail.senderName = c.senderName;
-        host.selection.items.assign(size_t(c.selected), &mail);
+        host.selection.items.assign(size_t(c.selected), mailHandle);
         host.contextMenu.protections.clear();
         host.showContextMenu();
         EXPECT_EQ(host.contextMenu.captions(), c.captions);
@@ -117,7 +118,7 @@ TEST_F(OutlookAddinTest, ContextMenuButtonsByMessageClassAndSelection)
 TEST_F(OutlookAddinTest, ContextMenuKeepsItsProtectionWhenAddingFails)
 {
     auto addin = connect();
-    host.selection.items = {&mail};
+    host.selection.items = {mailHandle};
     host.contextMenu.addFails = true;
     host.showContextMenu();
     EXPECT_EQ(host.contextMenu.protection, 3);
@@ -129,7 +130,7 @@ TEST_F(OutlookAddinTest, ContextButtonsSendTheirCommandsWithTheItem)
 {
     auto addin = connect();
     mail.smtpAddress = "ann.smtp@example.test";
-    host.selection.items = {&mail};
+    host.selection.items = {mailHandle};
     for (const char *caption : {"Fax to Ann Example", "Send as fax"}) {
         host.showContextMenu();
         FakeButton *button = host.contextMenu.button(caption);
@@ -164,7 +165,7 @@ TEST_F(OutlookAddinTest, OpeningSentAndSavedFaxesGoesToTheClient)
         SCOPED_TRACE(c.messageClass);
         sent.clear();
         mail.messageClass = c.messageClass;
-        host.openInspector(&mail);
+        host.openInspector(mailHandle);
         EXPECT_EQ(mail.open(), c.cancelled);
         EXPECT_EQ(commands(), c.commands);
     }
@@ -205,15 +206,15 @@ TEST_F(OutlookAddinTest, OldHostsGetTheNewFaxButtonAndTheContextMenuOnUpdates)
     button->click();
     EXPECT_EQ(commands(), QStringList{"NewFax"});
 
-    host.selection.items = {&mail};
+    host.selection.items = {mailHandle};
     host.updateCommandBars();
     EXPECT_EQ(host.contextMenu.captions(), QStringList({"Fax to Ann Example", "Send as fax"}));
-    EXPECT_TRUE(host.applicationEvents.sinks.isEmpty());
+    EXPECT_TRUE(host.applicationEvents.SinkCount() == 0);
 
     addin->OnDisconnection();
     EXPECT_TRUE(button->deleted);
-    EXPECT_TRUE(host.commandBarsEvents.sinks.isEmpty());
-    EXPECT_TRUE(host.inspectorsEvents.sinks.isEmpty());
+    EXPECT_TRUE(host.commandBarsEvents.SinkCount() == 0);
+    EXPECT_TRUE(host.inspectorsEvents.SinkCount() == 0);
 }
 
 TEST_F(OutlookAddinTest, RibbonLabelIsEscaped)
@@ -235,7 +236,7 @@ TEST_F(OutlookAddinTest, InertForOtherAccountTypes)
     auto addin = connect();
     EXPECT_TRUE(addin->GetCustomUI().isEmpty());
     EXPECT_TRUE(host.standard.buttons.empty());
-    EXPECT_TRUE(host.inspectorsEvents.sinks.isEmpty());
+    EXPECT_TRUE(host.inspectorsEvents.SinkCount() == 0);
     EXPECT_FALSE(addin->HasPipeClient());
     addin->NewFaxClick();
 
@@ -243,13 +244,13 @@ TEST_F(OutlookAddinTest, InertForOtherAccountTypes)
     SetAccountType(2);
     host.version = "16.0";
     auto connected = connect();
-    host.selection.items = {&mail};
+    host.selection.items = {mailHandle};
     host.showContextMenu();
     SetAccountType(3);
     host.contextMenu.button("Send as fax")->click();
     connected->NewFaxRibbonClick();
     mail.messageClass = "IPM.Note.QuorvaneMessageSaved";
-    host.openInspector(&mail);
+    host.openInspector(mailHandle);
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_TRUE(ui.waits.isEmpty());
 }
@@ -257,13 +258,20 @@ TEST_F(OutlookAddinTest, InertForOtherAccountTypes)
 TEST_F(OutlookAddinTest, EventsDuringACommandAreTurnedAway)
 {
     std::unique_ptr<TQuorvane_OutlookAddin_Class> addin;
-    host.selection.items = {&mail};
+    host.selection.items = {mailHandle};
+    auto saved = std::make_shared<FakeItem>();
+    saved->messageClass = "IPM.Note.QuorvaneMessageSaved";
+    saved->entryId = "SAVED-B";
     int nested = 0;
-    // While the client works on the command, the host raises a context menu and another click.
+    bool savedCancelled = true;
+    // While the client works on the command, the host raises a context menu, another click and
+    // the opening of a saved fax.
     answerer = [&, inner = clientAnswering("Ready")](const TPipeDocument &request) {
         if (request.Command() == "NewFax" && nested++ == 0) {
             host.showContextMenu();
             addin->NewFaxClick();
+            host.openInspector(saved);
+            savedCancelled = saved->open();
         }
         return inner(request);
     };
@@ -271,6 +279,60 @@ TEST_F(OutlookAddinTest, EventsDuringACommandAreTurnedAway)
     addin->NewFaxClick();
     EXPECT_EQ(commands(), QStringList{"NewFax"});
     EXPECT_TRUE(host.contextMenu.captions().isEmpty());
+    // The add-in could not serve the opening, so the host shows the saved fax itself.
+    EXPECT_FALSE(savedCancelled);
     host.showContextMenu();
     EXPECT_EQ(host.contextMenu.captions().size(), 2);
+}
+
+// A command on mail A; while it waits for the client, the user opens saved fax B and the host
+// lets go of A. The command still sends A's id, and B is shown by the host.
+TEST_F(OutlookAddinTest, CommandKeepsItsItemWhenAnotherOpensDuringTheWait)
+{
+    std::unique_ptr<TQuorvane_OutlookAddin_Class> addin;
+    auto itemA = std::make_shared<FakeItem>();
+    itemA->entryId = "MAIL-A";
+    std::weak_ptr<FakeItem> watchA = itemA;
+    auto itemB = std::make_shared<FakeItem>();
+    itemB->messageClass = "IPM.Note.QuorvaneMessageSaved";
+    itemB->entryId = "SAVED-B";
+    bool bCancelled = true;
+    int polls = 0;
+    answerer = [&, inner = clientAnswering("Ready")](const TPipeDocument &request) {
+        if (request.Command() == "CheckStatus" && polls++ == 0) {
+            host.openInspector(itemB);
+            bCancelled = itemB->open();
+            host.selection.items.clear();
+            itemA.reset();
+        }
+        return inner(request);
+    };
+    addin = connect();
+    host.selection.items = {itemA};
+    host.showContextMenu();
+    FakeButton *sendAsFax = host.contextMenu.button("Send as fax");
+    ASSERT_NE(sendAsFax, nullptr);
+    sendAsFax->click();
+    EXPECT_EQ(commands(), QStringList{"SendAsFax:MAIL-A"});
+    EXPECT_FALSE(bCancelled);
+    host.closeContextMenu();
+    addin->OnDisconnection();
+    // Nothing keeps A once the add-in has let go.
+    EXPECT_TRUE(watchA.expired());
+}
+
+// A command whose client cannot start: the completion of the command before must not end its
+// wait at once.
+TEST_F(OutlookAddinTest, CompletionOfAnEarlierCommandDoesNotEndTheNextWait)
+{
+    auto addin = connect();
+    addin->NewFaxClick();
+    ASSERT_EQ(commands(), QStringList{"NewFax"});
+    processes.ownRunning = false;
+    processes.startWorks = false;
+    const qint64 before = clock.now;
+    addin->NewFaxClick();
+    EXPECT_EQ(commands(), QStringList{"NewFax"});
+    EXPECT_EQ(clock.now - before, TAddinPipeChannel::kResponseLimitMs);
+    EXPECT_EQ(ui.closed, 2);
 }

@@ -105,7 +105,7 @@ TEST_F(WordAddinTest, OldHostGetsTwoButtonsOnceAndTheirClicksRunTheCommands)
     // A second connection finds the buttons by their tags.
     ASSERT_TRUE(addin.OnConnection(&host));
     EXPECT_EQ(host.bar.buttons.size(), 2u);
-    EXPECT_EQ(print.sinks.size(), 1);
+    EXPECT_EQ(print.SinkCount(), 1);
 
     print.click();
     EXPECT_EQ(host.printedOn, QStringList{"Quorvane Fax"});
@@ -117,7 +117,7 @@ TEST_F(WordAddinTest, OldHostGetsTwoButtonsOnceAndTheirClicksRunTheCommands)
     addin.OnDisconnection();
     EXPECT_TRUE(print.deleted);
     EXPECT_TRUE(mass.deleted);
-    EXPECT_TRUE(print.sinks.isEmpty());
+    EXPECT_TRUE(print.SinkCount() == 0);
     EXPECT_EQ(ui.closed, 1);
 
     FakeWordHost barless;

@@ -1,23 +1,38 @@
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/PipeMessage.h"
+#include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/FolderHelpers.h"
+#include "commons_clients/texts/LanguageTexts.h"
 #include "platform/ipc/LocalFrameClient.h"
 #include "platform/printing/CaptureChannel.h"
+#include "platform/settings/AtomicFile.h"
+#include "platform/settings/Registry.h"
+#include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/FakeFaxServer.h"
+#include "tests/common/ResponsivenessProbe.h"
+#include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -269,4 +284,189 @@ TEST(ClientProgram, SenderListsItsCommandWords)
     for (const char *word : {"CheckStatus", "NewFax", "QuorvaneTerminate", "SendTiffAndTagsFromPrinter",
                              "WM_QUORVANE_CHECK_STATUS", "WM_QUORVANE_SEND_FAX_EX"})
         EXPECT_TRUE(help.out.contains(word)) << word;
+}
+
+namespace {
+
+// How long the running client takes to answer CheckStatus on its pipe; -1 when no answer comes
+// within a second.
+qint64 checkStatusMs()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray reply;
+    if (!TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("CheckStatus"), 1000, reply) ||
+        pipeStatus(reply).isEmpty())
+        return -1;
+    return clock.elapsed();
+}
+
+// The client against a mail or fax server that never lets its exchange end: a slow SMTP server
+// (login at start), one whose reply or line never ends, and a fax server that sends its template
+// list one byte at a time or without end (New fax).
+class HostileServerClientTest : public SmtpPeerFixture
+{
+protected:
+    static constexpr int kDeadlineMs = 3000;
+};
+
+} // namespace
+
+TEST_F(HostileServerClientTest, PipeAnswersAndTheExchangeFailsWithinItsDeadline)
+{
+    ASSERT_TRUE(LoadEnglishTexts());
+    const QString boxes = m_sandbox->path("boxes");
+    ASSERT_TRUE(QDir().mkpath(boxes));
+    m_sandbox->setEnv("QUORVANE_TEST_BOXES", boxes);
+    m_sandbox->setEnv("QUORVANE_TEST_DEADLINE_MS", QString::number(kDeadlineMs));
+    // The memory the client holds, not what the address sanitizer keeps of freed blocks.
+    m_sandbox->setEnv("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":quarantine_size_mb=16");
+    startPeerForClient("<TO>@fax.example");
+    const QString replies = m_sandbox->path("fax-replies");
+    FakeFaxServer faxServer(replies, {"--trickle", "0.5"});
+    ASSERT_TRUE(faxServer.IsRunning());
+    const struct
+    {
+        const char *name;
+        const char *smtpMode; // empty: the real SMTP server
+        bool send;            // the login at start works, the send of a mass fax meets the mode
+        const char *templateReply;
+    } cases[] = {
+        {"slow SMTP server", "slow", false, ""},
+        {"SMTP reply without end", "endless", false, ""},
+        {"SMTP line without end", "hugeline", false, ""},
+        {"slow SMTP server while sending", "slow", true, ""},
+        {"SMTP reply without end while sending", "endless", true, ""},
+        {"SMTP line without end while sending", "hugeline", true, ""},
+        {"slow fax server", "", false, "GETTEMPLATEXML.trickle"},
+        {"fax-server reply without end", "", false, "GETTEMPLATEXML.flood"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(replies).removeRecursively();
+        QFile::remove(boxes + "/shown");
+        qvtest::PeerProcess hostileSmtp;
+        const bool smtp = *c.smtpMode != 0;
+        if (smtp) {
+            ASSERT_TRUE(hostileSmtp.startPython(
+                "hostile_smtp_peer.py", {c.smtpMode, "--interval", "0.5", "--honest-first", c.send ? "1" : "0"}));
+            SetSMTPPort(QString::number(hostileSmtp.port()));
+            SetIsIP(false);
+        } else {
+            SetSMTPPort(QString::number(port()));
+            faxServer.SetReply(c.templateReply, QByteArray("<DATAPACKET>") + QByteArray(1024 * 1024, ' '));
+            SetIsIP(true);
+            SetServerIP(faxServer.Host());
+            SetServerPort(faxServer.Port());
+        }
+
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        RunningClient client;
+        ASSERT_TRUE(client.waitUntilListening());
+        const QString pid = QString::number(client.process.processId());
+        const qint64 startBytes = qvtest::ResponsivenessProbe::statusBytes("VmRSS:", pid);
+        QProcess request;
+        if (c.send) {
+            // A mass fax announced as the mail-merge add-in does, once the login at start worked.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [] {
+                    QByteArray reply;
+                    return TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("CheckStatus"), 1000,
+                                                      reply) &&
+                           pipeStatus(reply) == "StatusAnswer/Ready";
+                },
+                20000));
+            const QString work = GetWorkTempFolder();
+            TFaxEx job;
+            job.FaxNumbers = "0301234";
+            job.Subject = "Mass fax";
+            job.BodyText = "Dear customer";
+            job.Attachments = work + "merged-1.png";
+            QImage page(400, 300, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            ASSERT_TRUE(page.save(job.Attachments));
+            ASSERT_TRUE(job.SaveFaxExToFile(TFaxEx::JobFilePath(work)));
+            sinceStart.restart();
+            request.start(
+                qvtest::programPath("quorvane-send"),
+                {"--timeout", "60000", "message", "WM_QUORVANE_SEND_FAX_EX", "--wparam", "1", "--lparam", "1"});
+        } else if (!smtp) {
+            ASSERT_TRUE(QTest::qWaitFor([] { return checkStatusMs() >= 0; }, 20000));
+            sinceStart.restart();
+            request.start(qvtest::programPath("quorvane-send"), {"--timeout", "60000", "pipe", "NewFax"});
+        }
+        auto failed = [&] {
+            return QFile::exists(boxes + "/shown") ||
+                   (c.send && (request.state() == QProcess::NotRunning || request.waitForFinished(1)));
+        };
+        qint64 slowest = 0;
+        int unanswered = 0;
+        while (!failed() && sinceStart.elapsed() < 30000) {
+            const qint64 ms = checkStatusMs();
+            unanswered += ms < 0 ? 1 : 0;
+            slowest = std::max(slowest, ms);
+            QThread::msleep(100);
+        }
+        const qint64 failedAfter = sinceStart.elapsed();
+        const qint64 peakBytes = qvtest::ResponsivenessProbe::statusBytes("VmHWM:", pid);
+        ASSERT_TRUE(failed());
+        if (c.send) {
+            EXPECT_EQ(request.readAllStandardOutput().trimmed(), "-1"); // not sent
+        }
+        std::printf("[ figures  ] %s: failed after %lld ms, slowest CheckStatus %lld ms, client memory %lld MB "
+                    "(peak), %lld MB at start\n",
+                    c.name, failedAfter, slowest, peakBytes >> 20, startBytes >> 20);
+        EXPECT_EQ(unanswered, 0);
+        EXPECT_LT(slowest, 1000);
+        EXPECT_LT(failedAfter, kDeadlineMs + 6000);
+        EXPECT_LT(peakBytes - startBytes, 200LL * 1024 * 1024);
+        if (!smtp) {
+            // Once the box is closed the new fax opens all the same, only without the server's
+            // templates.
+            EXPECT_TRUE(qvtest::readFile(boxes + "/shown").contains(GetLanguageText(74).toUtf8()));
+            ASSERT_TRUE(qvtest::writeFile(boxes + "/answer", {}));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return qvtest::readFile(boxes + "/windows").contains("FaxForm"); }, 20000));
+        }
+        request.kill();
+        request.waitForFinished();
+    }
+}
+
+// Settings saves killed at any moment leave temporary copies of the settings file (which may hold
+// a scrambled password); once they are older than a minute, the next start removes them.
+TEST(ClientProgram, KilledSavesLeaveNoOldTemporaryCopyAfterTheNextStart)
+{
+    qvtest::Sandbox sandbox;
+    SetSplash(false);
+    const QString registry = TRegistry::RootFileName(TRegistryRoot::CurrentUser);
+    const QString folder = QFileInfo(registry).absolutePath();
+    for (int kill = 0; kill < 200; ++kill) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            for (int n = 0;; ++n)
+                AtomicFile::write(registry, "[SOFTWARE\\Dravik\\FaxClient]\nSMTPPassword=" + QByteArray::number(n),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner, false);
+        }
+        QThread::usleep(QRandomGenerator::global()->bounded(1000, 15000));
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+    }
+    const QDir::Filters files = QDir::Files | QDir::Hidden | QDir::System;
+    const QStringList left = QDir(folder).entryList({".registry.ini.*"}, files);
+    std::printf("[ figures  ] 200 killed saves left %lld temporary copies\n", qlonglong(left.size()));
+    // A minute passes.
+    for (const QString &name : left) {
+        QFile copy(folder + "/" + name);
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(copy.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+    }
+
+    RunningClient next;
+    ASSERT_TRUE(next.waitUntilListening());
+    const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
+    for (const QFileInfo &copy : QDir(folder).entryInfoList({".registry.ini.*"}, files))
+        EXPECT_GT(copy.lastModified(), minuteAgo) << copy.fileName().toStdString();
 }

@@ -1,9 +1,11 @@
 #include "client/faxserver/FaxTCPClient.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/common/LogCapture.h"
+#include "tests/common/ResponsivenessProbe.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -252,4 +254,59 @@ TEST_F(FaxTCPClientTest, FailuresAreLoggedWithTheServersLastLine)
     qvtest::LogCapture quiet("qv.client");
     EXPECT_FALSE(TFaxTCPClient::TCPConnectCheck(server.Host(), server.Port()).isEmpty());
     EXPECT_TRUE(quiet.Messages().isEmpty()) << quiet.Joined().toStdString();
+}
+
+// A fax server that answers one byte at a time, or more than any packet can be, is cut off: at
+// the reply's deadline or its size cap, with a log line that names the server and what it did.
+// The file a reply was meant for stays as it was, the thread's event loop keeps running meanwhile
+// and the memory stays small.
+TEST_F(FaxTCPClientTest, HostileRepliesEndWithinTheirBounds)
+{
+    const TFaxTCPClient::TTimeouts saved = TFaxTCPClient::Timeouts();
+    FakeFaxServer server(replies(), {"--trickle", "0.2"});
+    ASSERT_TRUE(server.IsRunning());
+    server.SetReply("GETTEMPLATEXML.trickle", "<DATAPACKET>");
+    server.SetReply("GETEXTENSIONXML.flood", QByteArray(1024 * 1024, 'x'));
+    server.SetReply("GETORDERSTATE.flood", "unsent ");
+    ASSERT_TRUE(qvtest::writeFile(file("list.xml"), "previous list"));
+    const QString at = QStringLiteral("fax server 127.0.0.1:%1 ").arg(server.Port());
+    QString state;
+    // The deadline of the floods is long enough for the size cap to end them first.
+    const struct
+    {
+        const char *name;
+        int replyMs;
+        std::function<bool()> call;
+        QString logged;
+    } cases[] = {
+        {"one byte every 0.2 s", 2500,
+         [&] { return TFaxTCPClient::GetTemplateListFromServer(file("list.xml"), server.Host(), server.Port()); },
+         at + "receiving the reply failed: the exchange took longer than 2500 ms"},
+        {"a packet without end", 60000,
+         [&] { return TFaxTCPClient::GetExtensionsFromServer(file("list.xml"), server.Host(), server.Port()); },
+         at + "receiving the reply failed: the reply is longer than 67108864 bytes"},
+        {"a text without end", 60000,
+         [&] { return TFaxTCPClient::GetOrderStateFromServer(state, "M1", server.Host(), server.Port()); },
+         at + "receiving the reply failed: the reply is longer than 1048576 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFaxTCPClient::TTimeouts t;
+        t.IdleMs = 1500;
+        t.ReplyMs = c.replyMs;
+        TFaxTCPClient::SetTimeouts(t);
+        qvtest::LogCapture log("qv.client");
+        qvtest::ResponsivenessProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(c.call());
+        EXPECT_LT(clock.elapsed(), c.replyMs + 1500);
+        EXPECT_LT(probe.LongestPauseMs(), 1000);
+        EXPECT_LT(probe.PeakGrowthBytes(), 200LL * 1024 * 1024);
+        ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
+        EXPECT_TRUE(log.Joined().startsWith(c.logged)) << log.Joined().toStdString();
+        EXPECT_EQ(qvtest::readFile(file("list.xml")), "previous list");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({"list*"}, QDir::Files | QDir::Hidden), QStringList{"list.xml"});
+    TFaxTCPClient::SetTimeouts(saved);
 }

@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
             "one\ntwo\u2028three\tfour\u00a0five\u2014\u201cq\u201d\nsix {}\\"},
         TextCase{"unbalanced_braces_end_quietly", "{\\rtf1 {\\b open {\\i deeper", "open deeper"},
         TextCase{"extra_closing_brace_ends_the_document", "{\\rtf1 in}out", "in"},
+        TextCase{"footer_word_outside_a_group_of_its_own", "{\\rtf\\*\\footer}\\*\\footer", ""},
+        TextCase{"footer_word_in_the_document_group", "{\\rtf1 a \\*\\footer b}", "a b"},
         TextCase{"truncated_escape", "{\\rtf1 a\\'", "a"},
         TextCase{"control_bytes_are_dropped", "{\\rtf1 a\\'01\\'09b}", "a\tb"},
         TextCase{"hyperlink_field_keeps_its_result",

@@ -225,3 +225,62 @@ TEST(SharedFileSafety, ParsedFileIsReusedOnlyWhileUnchanged)
         EXPECT_EQ(ini.ReadString("Main", "A", "def"), c.expected);
     }
 }
+
+// A writer killed between making its temporary copy and the rename leaves the copy behind (with
+// whatever the file held, secrets too). The next write, or the program's start, removes those of
+// this user that are older than a minute; nothing else beside the file is touched.
+TEST(SharedFileSafety, StaleTemporaryCopiesAreRemoved)
+{
+    qvtest::Sandbox sandbox;
+    const QString path = sandbox.path("settings/registry.ini");
+    const QString folder = sandbox.path("settings");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct
+    {
+        const char *name;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {".registry.ini.AbC123", true, true},   {".registry.ini.zz9ZZ9", true, true},
+        {".registry.ini.AbC124", false, false}, // a writer may still be at work
+        {".registry.ini.AbC12", true, false},   {".registry.ini.AbC1234", true, false},
+        {".registry.ini.Ab-123", true, false},  {".other.ini.AbC123", true, false},
+        {"registry.ini.AbC123", true, false},   {".registry.ini.lock", true, false},
+    };
+    auto plant = [&] {
+        for (const auto &c : cases) {
+            ASSERT_TRUE(qvtest::writeFile(folder + "/" + c.name, "Password=scrambled"));
+            if (c.old)
+                setOldTimes(folder + "/" + c.name);
+        }
+        // Neither a link nor a folder of that name is a copy of ours.
+        ASSERT_TRUE(QFile::link(folder + "/.registry.ini.AbC123", folder + "/.registry.ini.LnK123") ||
+                    QFileInfo(folder + "/.registry.ini.LnK123").isSymLink());
+        ASSERT_TRUE(QDir().mkpath(folder + "/.registry.ini.DiR123"));
+    };
+    auto check = [&] {
+        for (const auto &c : cases)
+            EXPECT_EQ(QFileInfo::exists(folder + "/" + c.name), !c.removed) << c.name;
+        EXPECT_TRUE(QFileInfo(folder + "/.registry.ini.LnK123").isSymLink());
+        EXPECT_TRUE(QFileInfo(folder + "/.registry.ini.DiR123").isDir());
+    };
+
+    plant();
+    EXPECT_EQ(AtomicFile::removeStaleCopies(path), 2);
+    check();
+
+    plant();
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.WriteString("Main", "A", "1")) << ini.LastError().toStdString();
+    check();
+
+    // Another user's copy is not ours to remove (needs root to make one).
+    if (::geteuid() == 0) {
+        const QString foreign = folder + "/.registry.ini.FoR123";
+        ASSERT_TRUE(qvtest::writeFile(foreign, "theirs"));
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        setOldTimes(foreign);
+        EXPECT_EQ(AtomicFile::removeStaleCopies(path), 0);
+        EXPECT_TRUE(QFileInfo::exists(foreign));
+    }
+}

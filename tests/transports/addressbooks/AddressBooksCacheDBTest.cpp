@@ -1,9 +1,12 @@
 #include "transports/addressbooks/AddressBooksCacheDB.h"
+#include "tests/common/LogCapture.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -413,3 +416,59 @@ TEST_F(CacheDBTest, LoaderAndSearcherUseTheirOwnConnections)
 }
 
 } // namespace
+
+// A cache that SQLite finds damaged would answer "malformed" to every later read and never be
+// filled again: it is moved aside on opening, with a log line, and a new one takes its place.
+TEST_F(CacheDBTest, DamagedCacheIsMovedAsideAndMadeAnew)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(QFile &)> damage;
+    } cases[] = {
+        {"middle pages overwritten",
+         [](QFile &f) {
+             f.seek(f.size() / 2);
+             f.write(QByteArray(8 * 4096, '\x5a'));
+         }},
+        {"no database at all",
+         [](QFile &f) {
+             f.resize(0);
+             f.write(QByteArray(64 * 1024, '\x01'));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file() + ".corrupt");
+        m_db = std::make_unique<TAddressBooksCacheDB>(file());
+        TAddressBookEntryList many;
+        for (int i = 0; i < 3000; ++i)
+            many.append(contact(QStringLiteral("Contact %1 with a longer name").arg(i), "030 1"));
+        fill("Contacts", many, m_fields);
+        m_db.reset();
+        {
+            QFile f(file());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            c.damage(f);
+        }
+
+        qvtest::LogCapture log("default");
+        m_db = std::make_unique<TAddressBooksCacheDB>(file());
+        EXPECT_TRUE(m_db->IsOpen());
+        EXPECT_TRUE(QFile::exists(file() + ".corrupt"));
+        EXPECT_TRUE(log.Joined().contains("is damaged; moved aside to " + file() + ".corrupt"))
+            << log.Joined().toStdString();
+        EXPECT_FALSE(m_db->IsAddressBookTableExists("Contacts"));
+        fill("Contacts", {contact("Anna")}, m_fields);
+        const auto entries = readBack("Contacts");
+        ASSERT_TRUE(entries);
+        EXPECT_EQ(entries->Count(), 1);
+    }
+
+    // An intact cache is left where it is.
+    m_db.reset();
+    QFile::remove(file() + ".corrupt");
+    m_db = std::make_unique<TAddressBooksCacheDB>(file());
+    EXPECT_FALSE(QFile::exists(file() + ".corrupt"));
+    EXPECT_EQ(readBack("Contacts")->Count(), 1);
+}

@@ -1,12 +1,15 @@
 #include "transports/smtp/SMTPTransport.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "tests/common/LogCapture.h"
+#include "tests/common/ResponsivenessProbe.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "transports/mime/MailAddress.h"
 #include "transports/smtp/SMTPConnector.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -264,9 +267,14 @@ TEST_F(SMTPTransportTest, SendFailuresGiveText221)
             mail.Attachments << c.attachment;
         QString messageId;
         TErrorObject error;
+        qvtest::LogCapture log("qv.transports");
         EXPECT_FALSE(transport.SendMail(messageId, mail, error));
         EXPECT_EQ(error.FErrorId, -1);
         EXPECT_EQ(error.FErrorMessage, text221);
+        // A message that could not be built is logged with its reason, not the server's last reply.
+        if (!c.attachment.isEmpty()) {
+            EXPECT_TRUE(log.Joined().contains("attachment cannot be read: fax.tif")) << log.Joined().toStdString();
+        }
         EXPECT_EQ(rcptLines(), c.rcpt);
         EXPECT_EQ(journal().contains("QUIT"), c.loggedIn);
         EXPECT_FALSE(journal().contains("DATA"));
@@ -341,4 +349,47 @@ TEST_F(SMTPTransportTest, UnreadableSettingsBecomeTheErrorRecord)
     TErrorObject connectError;
     EXPECT_FALSE(transport.CreateConnect(connectError));
     EXPECT_TRUE(connectError.FErrorMessage.startsWith("ERegistryException: "));
+}
+
+// A server that answers too slowly, without end or with a line that never ends cannot hold the
+// program: the login test and the send fail within the exchange's deadline with a log line that
+// names the server and what it did, the thread's event loop keeps running meanwhile, and the
+// memory stays small.
+TEST_F(SMTPTransportTest, HostileServersAreCutOffWithinTheirBounds)
+{
+    constexpr int deadlineMs = 2500;
+    m_sandbox->setEnv("QUORVANE_TEST_DEADLINE_MS", QString::number(deadlineMs));
+    SetSMTPAuthenticationEnabled(false);
+    const struct
+    {
+        const char *mode;
+        const char *logged;
+    } cases[] = {
+        {"slow", "the exchange took longer than its deadline"},
+        {"endless", "a reply longer than 1048576 bytes came"},
+        {"hugeline", "a line longer than 65536 bytes came"},
+    };
+    for (const auto &c : cases) {
+        qvtest::PeerProcess peer;
+        ASSERT_TRUE(peer.startPython("hostile_smtp_peer.py", {c.mode, "--interval", "0.2"}));
+        SetSMTPPort(QString::number(peer.port()));
+        const QString named = QStringLiteral("127.0.0.1:%1: ").arg(peer.port());
+        for (const bool send : {false, true}) {
+            SCOPED_TRACE(std::string(c.mode) + (send ? " send" : " login"));
+            qvtest::LogCapture log("qv.transports");
+            qvtest::ResponsivenessProbe probe;
+            QElapsedTimer clock;
+            clock.start();
+            TErrorObject error;
+            QString messageId;
+            EXPECT_FALSE(send ? transport.SendMail(messageId, faxMail("a@example.test"), error)
+                              : transport.CreateConnect(error));
+            EXPECT_LT(clock.elapsed(), deadlineMs + 1500);
+            EXPECT_LT(probe.LongestPauseMs(), 1000);
+            EXPECT_LT(probe.PeakGrowthBytes(), 200LL * 1024 * 1024);
+            EXPECT_EQ(error.FErrorMessage, smtpText(send ? 221 : 198));
+            ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
+            EXPECT_TRUE(log.Joined().contains(named + c.logged)) << log.Joined().toStdString();
+        }
+    }
 }

@@ -1,4 +1,4 @@
-#include "commons_clients/system/EnvironmentMacros.h"
+#include "commons_clients/settings/EnvironmentMacros.h"
 
 #include "platform/system/UserFolders.h"
 

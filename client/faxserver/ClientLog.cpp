@@ -1,3 +1,3 @@
-#include "client/core/ClientLog.h"
+#include "client/faxserver/ClientLog.h"
 
 Q_LOGGING_CATEGORY(lcClient, "qv.client")
