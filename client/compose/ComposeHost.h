@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QWidget;
 
@@ -69,6 +70,12 @@ public:
     virtual QString TemplatesFolder() const { return QString(); }
     // The folder the transport saves a stored message's attachments to, with a trailing separator.
     virtual QString OutgoingFaxFolder() const { return QString(); }
+    // Shows a stored GroupWise message (the transport's mail value) in the fax viewer as a sent fax.
+    virtual void ShowSentFaxInViewer(const QVariant &mail, const QString &accountId)
+    {
+        Q_UNUSED(mail)
+        Q_UNUSED(accountId)
+    }
 };
 
 // Holds the host's new-action lock for its lifetime, so that one send releases only its own hold.

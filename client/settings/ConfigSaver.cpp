@@ -177,8 +177,10 @@ void TConfigSaver::WritePages(const TConfigSaveInput &input, bool allPages)
             m_store.UnregisterAutostart();
         write(skStartWithGroupWise, v.startWithGroupWise);
         write(skCloseWithGroupWise, v.closeWithGroupWise);
-        // the file-manager extension and the "Send to" link have nothing to register here
+        // the file manager's entries, made again each time so that they follow the program
+        m_store.SetShellContextMenu(v.shortcutContextMenu);
         write(skShortcutContextMenu, v.shortcutContextMenu);
+        m_store.SetShellSendTo(v.shortcutSendTo);
         write(skShortcutSendTo, v.shortcutSendTo);
         write(skNewFaxOption, v.newFaxOption);
     }

@@ -170,10 +170,14 @@ QIcon GetAssociatedIcon(const QString &file, int)
     return icon;
 }
 
+QStringList PictureFileExtensions()
+{
+    return {"bmp", "dib", "gif", "tif", "tiff", "jpeg", "jpe", "jfif", "jpg", "png"};
+}
+
 bool IsPictureFile(const QString &file)
 {
-    static const QStringList kPictureExtensions = {"bmp",  "dib", "gif",  "tif", "tiff",
-                                                   "jpeg", "jpe", "jfif", "jpg", "png"};
+    static const QStringList kPictureExtensions = PictureFileExtensions();
     return kPictureExtensions.contains(QFileInfo(file).suffix(), Qt::CaseInsensitive);
 }
 

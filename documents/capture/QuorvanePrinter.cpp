@@ -5,13 +5,21 @@
 #include "platform/system/ProcessRunner.h"
 
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 TQuorvanePrinter::TQuorvanePrinter(QObject *parent) : QObject(parent), m_portLookup(&TQuorvanePrinter::GetPrinterPort)
 {
 }
 
-TQuorvanePrinter::~TQuorvanePrinter() = default;
+TQuorvanePrinter::~TQuorvanePrinter()
+{
+    // A lookup still running is waited for (it has a time-out), without completing anything.
+    if (m_pending) {
+        m_pending->thread->wait();
+        delete m_pending->thread;
+    }
+}
 
 QString TQuorvanePrinter::GetPrinterPort(const QString &printerName)
 {
@@ -29,16 +37,59 @@ QString TQuorvanePrinter::GetPrinterPort(const QString &printerName)
 
 TPrinterKind TQuorvanePrinter::PrinterType() const
 {
+    const_cast<TQuorvanePrinter *>(this)->settle();
     return _printerConverter ? _printerConverter->GetPrinterKind() : pkUnknown;
 }
 
+namespace {
+
+QString configuredPrinterName()
+{
+    const QString name = GetFaxprinter().trimmed();
+    return name.isEmpty() ? TQuorvanePrinter::DefaultPrinterName : name;
+}
+
+} // namespace
+
 bool TQuorvanePrinter::PrinterInit(TErrorObject &error)
 {
+    settle();
+    const QString name = configuredPrinterName();
+    return initWithPort(m_portLookup ? m_portLookup(name) : QString(), error);
+}
+
+void TQuorvanePrinter::PrinterInitInBackground(TInitDone done)
+{
+    settle();
+    auto pending = std::make_unique<TPendingInit>();
+    pending->port = std::make_shared<QString>();
+    pending->done = std::move(done);
+    pending->thread = QThread::create([lookup = m_portLookup, name = configuredPrinterName(), port = pending->port] {
+        if (lookup)
+            *port = lookup(name);
+    });
+    connect(pending->thread, &QThread::finished, this, &TQuorvanePrinter::settle);
+    m_pending = std::move(pending);
+    m_pending->thread->start();
+}
+
+void TQuorvanePrinter::settle()
+{
+    if (!m_pending)
+        return;
+    const std::unique_ptr<TPendingInit> pending = std::move(m_pending);
+    pending->thread->wait();
+    delete pending->thread;
+    TErrorObject error;
+    const bool ok = initWithPort(*pending->port, error);
+    if (pending->done)
+        pending->done(ok, error);
+}
+
+bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
+{
     _printerInit = false;
-    _printerName = GetFaxprinter().trimmed();
-    if (_printerName.isEmpty())
-        _printerName = DefaultPrinterName;
-    const QString port = m_portLookup ? m_portLookup(_printerName) : QString();
+    _printerName = configuredPrinterName();
     const bool wanted = port.toUpper().contains(QStringLiteral("QUORVANECLIENTPRINTER"));
     // The same printer keeps its converter, so that prints under way (a settings save during a
     // scan job) still come back.
@@ -75,6 +126,7 @@ void TQuorvanePrinter::dropConverter()
 
 bool TQuorvanePrinter::PrinterDeInit(TErrorObject &error)
 {
+    settle();
     if (!_printerInit)
         return false;
     try {
@@ -99,6 +151,7 @@ bool TQuorvanePrinter::Refresh(TErrorObject &error)
 
 int TQuorvanePrinter::PrintFile(const QString &fileName, quint64 *printJob)
 {
+    settle();
     if (!_printerInit || !_printerConverter)
         return 0;
     return _printerConverter->PrintFile(fileName, printJob);
@@ -106,6 +159,7 @@ int TQuorvanePrinter::PrintFile(const QString &fileName, quint64 *printJob)
 
 void TQuorvanePrinter::SetResolution(int value)
 {
+    settle();
     if (!_printerInit)
         return;
     _resolution = value;
@@ -121,6 +175,7 @@ void TQuorvanePrinter::SetBlackIcePrinterDithering(int dithering)
 
 bool TQuorvanePrinter::SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName)
 {
+    settle();
     return _printerConverter && _printerConverter->SendTiffAndTagsToPrinterObject(tiffName, tagsName);
 }
 

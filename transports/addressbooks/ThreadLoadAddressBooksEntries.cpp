@@ -1,6 +1,7 @@
 #include "transports/addressbooks/ThreadLoadAddressBooksEntries.h"
 
 #include "transports/addressbooks/AddressBookEntries.h"
+#include "transports/addressbooks/AddressBookLoadWait.h"
 #include "transports/addressbooks/AddressBooksCacheDB.h"
 #include "transports/core/AddressBookLoadThread.h"
 
@@ -137,24 +138,12 @@ bool TThreadLoadAddressBooksEntries::getDataFromProvider(const QString &name, co
 bool TThreadLoadAddressBooksEntries::takeFromLoadThread(const QString &name, QThread *loadThread,
                                                         TAddressBookEntries *&list, TErrorObject &error)
 {
-    const std::unique_ptr<QThread> owned(loadThread);
-    auto *provider = dynamic_cast<IAddressBookLoadThread *>(loadThread);
-    if (!provider)
-        return false;
-    while (!provider->IsThreadTerminated()) {
-        if (stopRequested())
-            provider->RequestTermination();
-        progress(name, provider->Progress());
-        QThread::msleep(100);
-    }
-    loadThread->wait();
-    error = provider->Error();
     // A book whose load failed keeps what the cache holds.
-    if (error.FErrorLevel == elCritical)
-        return false;
-    delete list;
-    list = provider->TakeAddressBookEntries();
-    return true;
+    return AddressBookLoadWait::TakeResults(loadThread, list, error, [this, &name](IAddressBookLoadThread &provider) {
+        if (stopRequested())
+            provider.RequestTermination();
+        progress(name, provider.Progress());
+    });
 }
 
 bool TThreadLoadAddressBooksEntries::updateChangedEntries(const QString &name, TAddressBookEntries *&list,

@@ -36,6 +36,10 @@ public:
     int PrintAttachment(const QString &fileName, bool showMessages);
     // Adds documents as the user chose or dropped them: printed when the client converts, else listed.
     void AddDocuments(const QStringList &files);
+    // Adds a file the form does not own (the fax a reply answers) as a document, through a copy in
+    // the work folder under the name the user knows: printed when the client converts (the copy
+    // goes once printed), else listed when its type is accepted and removed with the form.
+    bool AddCopyOf(const QString &file, const QString &name);
     void AttachActionExecute();
     void DeleteSelected();
     void SaveAttachmentAs();

@@ -118,6 +118,7 @@ TFaxForm::~TFaxForm()
         _transportLayer->ContactsStorage()->UnsubscribeLoadDataEvent(_loadingSubscription);
     CloseSendWait();
     removeBodyFolder();
+    removePreviewFiles();
 }
 
 void TFaxForm::SetRecipientDialogs(IRecipientDialogs *dialogs) { _dialogs = dialogs ? dialogs : _defaultDialogs.get(); }
@@ -503,6 +504,7 @@ void TFaxForm::closeEvent(QCloseEvent *event)
     SaveViewSettings();
     CloseSendWait();
     removeBodyFolder();
+    removePreviewFiles();
     _attachments->DeleteLocalAttachmentFiles();
     _host.FaxFormClosed(this);
     event->accept();

@@ -214,6 +214,10 @@ private:
     void ShowSendWait(const QString &text);
     void CloseSendWait();
     void removeBodyFolder();
+    // The files of this form's last preview: replaced by the next one, removed when it closes.
+    void removePreviewFiles();
+    // Opens the preview in the desktop's PDF program, else in the program's own window.
+    void showPreview(const QString &pdf);
 
     IComposeHost &_host;
     std::unique_ptr<IRecipientDialogs> _defaultDialogs;
@@ -267,6 +271,7 @@ private:
     int _loadingSubscription = -1;
     int _attachView = 4;
     QString _bodyFolder;
+    QStringList _previewFiles;
 
     TFaxFormUi ui;
     // Freed with the members, before the base class deletes the controls: no event of a dying

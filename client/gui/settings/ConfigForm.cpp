@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -104,6 +105,8 @@ TConfigForm::TConfigForm(TFaxClientController *controller, QWidget *owner)
     for (const auto &[button, edit] : folders) {
         QLineEdit *target = edit;
         connect(button, &QToolButton::clicked, this, [this, target] { chooseFolder(target); });
+        // a double click on the field opens the same chooser
+        target->installEventFilter(this);
     }
     for (QLineEdit *port : {ui.edlFaxServerPort, ui.edProxyPort, ui.edSMTPPort})
         port->installEventFilter(this);
@@ -653,15 +656,11 @@ void TConfigForm::btnCancelClick()
 
 void TConfigForm::closeEvent(QCloseEvent *event)
 {
-    if (m_addingProfile)
-        ConfirmNewProfile();
-    if (!_canClose) {
-        event->ignore();
-        return;
-    }
+    // Save and Cancel hide the window; any other close (title bar, the window manager's Alt+F4)
+    // leaves without saving, which is Cancel.
+    btnCancelClick();
     if (TQuorvaneHintWindow *hint = TQuorvaneHintWindow::Instance())
         hint->HideHint();
-    restoreProcessProxy();
     event->accept();
 }
 
@@ -676,13 +675,24 @@ void TConfigForm::keyPressEvent(QKeyEvent *event)
 
 bool TConfigForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (QLineEdit *folder : {ui.edTempFolder, ui.edTemplateFolder, ui.edScanfolder, ui.edErrorFolder})
+            if (watched == folder && folder->isEnabled()) {
+                chooseFolder(folder);
+                return true;
+            }
+    }
+    if (event->type() == QEvent::FocusOut && m_addingProfile && watched == ui.cmbProfilesList)
+        newProfileLeft(static_cast<QFocusEvent *>(event)->reason());
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (m_addingProfile && watched == ui.cmbProfilesList->lineEdit() &&
             (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down))
             return true;
         const QString text = key->text();
-        if (!text.isEmpty() && text[0].isPrint()) {
+        const bool folder = watched == ui.edTempFolder || watched == ui.edTemplateFolder ||
+                            watched == ui.edScanfolder || watched == ui.edErrorFolder;
+        if (!folder && !text.isEmpty() && text[0].isPrint()) {
             const QChar c = text[0];
             const bool port = watched == ui.edlFaxServerPort || watched == ui.edProxyPort || watched == ui.edSMTPPort;
             if (port && !IsDigitChar(c) && !IsBackspaceOrDot(c))

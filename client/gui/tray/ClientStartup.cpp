@@ -99,13 +99,6 @@ int runNormalStart(int argc, char **argv)
     setProgramIdentity(QStringLiteral("QuorvaneClient"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane Client"));
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(TFormImages::LoadPixmap(QStringLiteral("program_icon"))));
-
-    TModalBoxRemote::CreateFromEnvironment(&app);
-    // The values a first start finds missing are stored together once the start is done.
-    auto settingsBatch = std::make_unique<TSettingsWriteBatch>();
-    ContactsStorageInstaller::Install();
-    const TGlobalControllerOwner controller(DefaultClientControllerServices());
 
     TFaxClientFormOptions options;
     options.pipeSocketPath = ClientPipeSocketPath();
@@ -116,6 +109,22 @@ int runNormalStart(int argc, char **argv)
     options.openUserGuide = OpenUserGuide;
     options.isGroupWisePresent = [] { return IsGroupWiseInstalled() || IsGroupWiseRunning(); };
     auto form = std::make_unique<TFaxClientForm>(fcc, options);
+    // The pipe listens before the start reads settings and files or waits for other programs, so
+    // that an add-in starting the client connects at once; its requests wait for the message loop.
+    form->Listen();
+
+    QApplication::setWindowIcon(QIcon(TFormImages::LoadPixmap(QStringLiteral("program_icon"))));
+    TModalBoxRemote::CreateFromEnvironment(&app);
+    // The values a first start finds missing are stored together once the start is done.
+    auto settingsBatch = std::make_unique<TSettingsWriteBatch>();
+    ContactsStorageInstaller::Install();
+    const TGlobalControllerOwner controller(DefaultClientControllerServices());
+    // The window goes before the controller, as it did when it was made after it.
+    struct FormFirst
+    {
+        std::unique_ptr<TFaxClientForm> &form;
+        ~FormFirst() { form.reset(); }
+    } formFirst{form};
     form->FormCreate();
     if (fcc)
         fcc->ScanEngineInit();

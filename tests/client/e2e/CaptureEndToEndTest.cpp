@@ -1,10 +1,13 @@
 #include "client/core/FaxClientController.h"
 #include "client/gui/compose/FaxForm.h"
 #include "client/gui/tray/FaxClientForm.h"
+#include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/PipeMessage.h"
 #include "client/ipc/WindowMessageDispatcher.h"
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/ShellExtensions.h"
+#include "documents/capture/CaptureDocument.h"
 #include "documents/capture/ScanEngineLog.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/ipc/LocalFrameClient.h"
@@ -23,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -54,7 +58,8 @@ protected:
 
         TFaxClientFormOptions options;
         options.pipeSocketPath = m_sandbox->path("runtime/pipe");
-        options.messageSocketPath = m_sandbox->path("runtime/messages");
+        // where the message sender looks for it
+        options.messageSocketPath = ClientMessageSocketPath();
         options.useTrayIcon = false;
         options.quitApplication = [] {};
         form = std::make_unique<TFaxClientForm>(controller, options);
@@ -130,7 +135,7 @@ TEST_F(CaptureEndToEndTest, MassFaxWithAPdfIsConvertedByTheClient)
     ASSERT_TRUE(job.SaveFaxExToFile(TFaxEx::JobFilePath(work)));
 
     TLocalFrameClient client;
-    ASSERT_TRUE(client.Connect(m_sandbox->path("runtime/messages"), 2000));
+    ASSERT_TRUE(client.Connect(ClientMessageSocketPath(), 2000));
     ASSERT_TRUE(client.SendFrame(TWindowMessageDispatcher::BuildRequest("WM_QUORVANE_SEND_FAX_EX", 1, 1), 2000));
     QByteArray reply;
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.TryTakeFrame(reply); }, 120000));
@@ -175,6 +180,99 @@ TEST_F(CaptureEndToEndTest, PrintFileOpensAComposeFormWithTheCapturedPages)
         EXPECT_EQ(info.standardOutput.count("Image Width: 1728 "), 2) << c.document.toStdString();
         EXPECT_TRUE(forms.last()->isVisible());
     }
+}
+
+namespace {
+
+// The arguments of a desktop entry's Exec line with %f standing for the file: quoted arguments
+// lose their quotes and escapes, "%%" is a percent sign.
+QStringList execArguments(const QString &exec, const QString &file)
+{
+    QStringList arguments;
+    QString current;
+    bool quoted = false, started = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (quoted && c == u'\\' && i + 1 < exec.size()) {
+            current += exec[++i];
+        } else if (c == u'"') {
+            quoted = !quoted;
+            started = true;
+        } else if (!quoted && c == u' ') {
+            if (started)
+                arguments << current;
+            current.clear();
+            started = false;
+        } else if (c == u'%' && i + 1 < exec.size()) {
+            const QChar code = exec[++i];
+            current += code == u'f' ? file : QString(code);
+            started = true;
+        } else {
+            current += c;
+            started = true;
+        }
+    }
+    if (started)
+        arguments << current;
+    return arguments;
+}
+
+// A key's raw value in a group of a desktop entry file.
+QString entryValue(const QString &file, const QString &group, const QString &key)
+{
+    QString current;
+    for (const QString &line : QString::fromUtf8(qvtest::readFile(file)).split('\n')) {
+        if (line.startsWith('[') && line.endsWith(']'))
+            current = line.mid(1, line.size() - 2);
+        else if (current == group && line.startsWith(key + '='))
+            return line.mid(key.size() + 1);
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST_F(CaptureEndToEndTest, TheSendAsFaxActionOfTheInstalledEntryOpensAComposeFormWithThePages)
+{
+    const QString sender = qvtest::binaryPath("bin/quorvane-send");
+    ASSERT_TRUE(QFileInfo(sender).isExecutable()) << sender.toStdString();
+    ASSERT_TRUE(ShellExtensions::SetSendAsFax(true, sender, TCaptureDocument::ConvertedMimeTypes()));
+    ASSERT_TRUE(ShellExtensions::SetOpenWith(true, sender, TCaptureDocument::ConvertedMimeTypes()));
+    for (const QString &entry : {ShellExtensions::SendAsFaxEntryFileName(), ShellExtensions::OpenWithEntryFileName()}) {
+        const TProcessResult check = TProcessRunner::Run("desktop-file-validate", {entry}, 30000);
+        EXPECT_TRUE(check.ok() && check.standardOutput.trimmed().isEmpty() && check.standardError.trimmed().isEmpty())
+            << entry.toStdString() << ": " << check.standardOutput.constData() << check.standardError.constData();
+    }
+
+    const QString entry = ShellExtensions::SendAsFaxEntryFileName();
+    const QStringList types = entryValue(entry, "Desktop Entry", "MimeType").split(';', Qt::SkipEmptyParts);
+    for (const char *type : {"application/pdf", "image/tiff", "text/plain", "application/vnd.oasis.opendocument.text"})
+        EXPECT_TRUE(types.contains(type)) << type;
+    const QString exec = entryValue(entry, "Desktop Action SendAsFax", "Exec");
+    ASSERT_FALSE(exec.isEmpty());
+
+    const QString pdf = m_sandbox->path("Offer.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {"Offer", "Prices"}));
+    const QStringList command = execArguments(exec, pdf);
+    ASSERT_GE(command.size(), 2);
+    EXPECT_EQ(command.first(), sender);
+    QProcess action;
+    action.start(command.first(), command.mid(1));
+    ASSERT_TRUE(action.waitForStarted(10000));
+    const qsizetype before = composeForms().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() > before; }, 120000))
+        << dialogs->shown.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return action.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(action.exitCode(), 0) << action.readAllStandardError().constData();
+    const QStringList attached = composeForms().last()->GetAttachmentFileList();
+    ASSERT_EQ(attached.size(), 1);
+    EXPECT_EQ(attached.first(), work + "Offer.tif");
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
+
+    ASSERT_TRUE(ShellExtensions::SetSendAsFax(false, sender, {}));
+    ASSERT_TRUE(ShellExtensions::SetOpenWith(false, sender, {}));
+    EXPECT_FALSE(QFileInfo::exists(ShellExtensions::SendAsFaxEntryFileName()));
+    EXPECT_FALSE(QFileInfo::exists(ShellExtensions::OpenWithEntryFileName()));
 }
 
 TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkProxy>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,66 @@ TEST_F(ConfigFormTest, ChosenLanguageShowsAtOnceAndCancelTakesItBack)
     EXPECT_EQ(GetLanguageText(20015), english);
     EXPECT_EQ(form->windowTitle(), english);
     EXPECT_EQ(GetLanguage(), "English");
+}
+
+TEST_F(ConfigFormTest, ClosingByTheTitleBarIsCancel)
+{
+    auto *languages = field<QComboBox>("cmbChooseLanguage");
+    const QString english = form->windowTitle();
+    const int deutsch = languages->findText("Deutsch");
+    ASSERT_GE(deutsch, 0);
+    languages->setCurrentIndex(deutsch);
+    emit languages->activated(deutsch);
+    ASSERT_NE(form->windowTitle(), english);
+    // the native window's close, the path of the title bar's button and the window manager's Alt+F4
+    ASSERT_TRUE(form->windowHandle());
+    form->windowHandle()->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(GetLanguageText(20015), english);
+    EXPECT_EQ(GetLanguage(), "English");
+}
+
+TEST_F(ConfigFormTest, ADoubleClickOnAFolderFieldOpensItsChooser)
+{
+    form->OpenPage(TConfigPage::System);
+    field<QRadioButton>("rbUseFolder")->setChecked(true);
+    const QString chosen = sandbox.path("chosen");
+    QString title;
+    presenter.answer = QDialog::Accepted;
+    presenter.onShow = [&](const qvtest::FakeDialogPresenter::Shown &) {
+        auto *dialog = form->findChild<QFileDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        dialog->setDirectory(chosen);
+        dialog->selectFile(chosen);
+    };
+    QDir().mkpath(chosen);
+    QTest::mouseDClick(field<QLineEdit>("edTempFolder"), Qt::LeftButton);
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown[0].kind, "modal");
+    EXPECT_EQ(title, GetLanguageText(80200));
+}
+
+TEST_F(ConfigFormTest, ANewProfileNameIsConfirmedWhenTheListLosesTheFocus)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->OpenPage(TConfigPage::Profiles);
+    form->btnAddProfilClick();
+    ASSERT_TRUE(profiles()->hasFocus());
+    // leaving it empty keeps the focus there
+    QTest::keyClick(profiles(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(profiles()->isEditable());
+    EXPECT_TRUE(profiles()->hasFocus());
+    QTest::keyClicks(profiles()->lineEdit(), "Billing");
+    QTest::keyClick(profiles(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(profiles()->isEditable());
+    EXPECT_EQ(profiles()->currentText(), "Billing");
+    EXPECT_TRUE(field<QPushButton>("btnSave")->isEnabled());
+    ASSERT_TRUE(form->btnSaveClick());
+    EXPECT_EQ(storedProfiles(), (QStringList{"Sales(0)", "Default(-5)", "Support(0)", "Billing(0)"}));
 }
 
 namespace {

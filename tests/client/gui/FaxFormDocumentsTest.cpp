@@ -55,10 +55,18 @@ public:
         opened << file;
         return openWorks;
     }
+    bool HasProgramFor(const QString &mimeType) override { return desktopPrograms.contains(mimeType); }
+    bool ShowPdf(QWidget *, const QString &pdf) override
+    {
+        shownHere << pdf;
+        return ownViewerWorks;
+    }
 
     QString chosen, saveTarget;
-    QStringList openFilters, proposals, opened;
+    QStringList openFilters, proposals, opened, shownHere;
+    QStringList desktopPrograms{"application/pdf"};
     bool openWorks = true;
+    bool ownViewerWorks = true;
 };
 
 int pdfPages(const QString &pdf)
@@ -108,6 +116,19 @@ protected:
         form->NewFax(transport ? transport : &smtp, false, false);
         if (show)
             form->show();
+        return form;
+    }
+
+    // A form with one listed fax page and no cover sheet, the client converting; its preview action.
+    TFaxForm *previewOfOnePage(QAction *&preview)
+    {
+        host.tiffSupport = true;
+        TFaxForm *form = newForm();
+        EXPECT_TRUE(writeFaxTiff(work + "first.tif", 1));
+        form->AddAttachment(work + "first.tif");
+        QComboBox *coverSheet = form->findChild<QComboBox *>("cmbTemplate");
+        coverSheet->setCurrentIndex(coverSheet->findData(-4));
+        preview = form->findChild<QAction *>("PreviewAction");
         return form;
     }
 
@@ -338,18 +359,95 @@ TEST_F(FaxFormDocumentsTest, PreviewOfTwoDocumentsWithACoverSheet)
     EXPECT_TRUE(preview->isEnabled());
     EXPECT_TRUE(form->isEnabled());
 
-    // an earlier preview is left to the viewer that may show it
+    // the next preview takes the place of this one; files the form did not make stay
     dialogs.opened.clear();
-    QFile::remove(work + "FaxPreview_1.pdf");
+    ASSERT_TRUE(writeFile(work + "FaxPreview_2.tiff", "someone else's"));
     preview->trigger();
-    EXPECT_EQ(dialogs.opened, QStringList{work + "FaxPreview_2.pdf"});
+    EXPECT_EQ(dialogs.opened, QStringList{work + "FaxPreview_1.pdf"});
+    EXPECT_EQ(readFile(work + "FaxPreview_2.tiff"), "someone else's");
+}
 
-    // no program for PDF files
-    dialogs.openWorks = false;
-    presenter.shown.clear();
-    preview->trigger();
-    ASSERT_EQ(presenter.shown.size(), 1);
-    EXPECT_EQ(presenter.shown.at(0).text, GetLanguageText(480));
+TEST_F(FaxFormDocumentsTest, ThePreviewShowsWhereAProgramCanShowIt)
+{
+    QAction *preview = nullptr;
+    ASSERT_NO_FATAL_FAILURE(previewOfOnePage(preview));
+    const struct
+    {
+        bool desktopProgram, desktopOpens, ownViewer;
+        const char *where;
+    } cases[] = {
+        {true, true, true, "desktop"},
+        {false, true, true, "own"},  // no default program for PDF files: not even tried
+        {true, false, true, "own"},  // the program does not start
+        {false, true, false, "480"}, // nothing can show it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        dialogs.desktopPrograms = c.desktopProgram ? QStringList{"application/pdf"} : QStringList{};
+        dialogs.openWorks = c.desktopOpens;
+        dialogs.ownViewerWorks = c.ownViewer;
+        dialogs.opened.clear();
+        dialogs.shownHere.clear();
+        presenter.shown.clear();
+        preview->trigger();
+        const QString pdf = work + "FaxPreview_1.pdf";
+        EXPECT_EQ(dialogs.opened, c.desktopProgram ? QStringList{pdf} : QStringList{});
+        EXPECT_EQ(dialogs.shownHere, QString(c.where) == "desktop" ? QStringList{} : QStringList{pdf});
+        ASSERT_EQ(presenter.shown.size(), QString(c.where) == "480" ? 1 : 0);
+        if (!presenter.shown.isEmpty()) {
+            EXPECT_EQ(presenter.shown.at(0).text, GetLanguageText(480));
+        }
+    }
+}
+
+TEST_F(FaxFormDocumentsTest, TenPreviewsAndAClosedFormLeaveNoPreviewFiles)
+{
+    QAction *preview = nullptr;
+    TFaxForm *form = previewOfOnePage(preview);
+    const auto previewFiles = [this] { return QDir(work).entryList({"FaxPreview*"}, QDir::Files); };
+    for (int i = 0; i < 10; ++i) {
+        preview->trigger();
+        EXPECT_EQ(previewFiles(), (QStringList{"FaxPreview_1.pdf", "FaxPreview_1.tiff"})) << i;
+    }
+    EXPECT_EQ(dialogs.opened.size(), 10);
+    // closing without asking: the fax is saved as a draft or dropped by the user's answer
+    presenter.answer = mrNo;
+    form->close();
+    EXPECT_TRUE(previewFiles().isEmpty()) << previewFiles().join(", ").toStdString();
+}
+
+TEST_F(FaxFormDocumentsTest, OpeningAnEntryRefusesProgramsAndScripts)
+{
+    host.extensions = {"sh", "txt", "pdf"};
+    TFaxForm *form = newForm();
+    ASSERT_TRUE(writeFile(user + "run.sh", "#!/bin/sh\nrm -rf ~\n"));
+    ASSERT_TRUE(writeFile(user + "invoice.pdf", "#!/bin/sh\nrm -rf ~\n"));
+    ASSERT_TRUE(writeFile(user + "terms.txt", "terms"));
+    for (const char *name : {"run.sh", "invoice.pdf", "terms.txt"})
+        ASSERT_TRUE(form->AddFileToAttachmentList(user + name, true)) << name;
+    const struct
+    {
+        const char *caption;
+        bool opens;
+    } cases[] = {{"run.sh", false}, {"invoice.pdf", false}, {"terms.txt", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        dialogs.opened.clear();
+        presenter.shown.clear();
+        tree(form)->clearSelection();
+        QTreeWidgetItem *item = tree(form)->topLevelItem(captions(form).indexOf(c.caption));
+        ASSERT_TRUE(item);
+        item->setSelected(true);
+        // what a double click runs, and for a PDF also "Show as PDF"
+        form->Attachments().OpenSelected();
+        if (QString(c.caption).endsWith(".pdf"))
+            form->Attachments().ShowAsPdf();
+        EXPECT_EQ(dialogs.opened, c.opens ? QStringList{user + c.caption} : QStringList{});
+        ASSERT_EQ(presenter.shown.size(), c.opens ? 0 : QString(c.caption).endsWith(".pdf") ? 2 : 1);
+        if (!c.opens) {
+            EXPECT_TRUE(presenter.shown.at(0).text.contains(c.caption));
+        }
+    }
 }
 
 TEST_F(FaxFormDocumentsTest, PreviewWithServerConversionTellsWhichDocumentsAreLeftOut)

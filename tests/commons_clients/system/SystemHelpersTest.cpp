@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(SystemHelpers, PipeServerName)
@@ -102,6 +104,26 @@ TEST(Autostart, DesktopEntryIsValidAndRemovable)
     EXPECT_FALSE(QFileInfo::exists(sandbox.path("config/autostart/Brimo.desktop")));
     EXPECT_TRUE(QFileInfo::exists(sandbox.path("config/autostart/Other.desktop")));
     UnregisterAutostart();
+}
+
+TEST(Autostart, AStartThatChangesNothingLeavesTheEntryAlone)
+{
+    // Every start registers; only a changed program path writes (and syncs) the file again.
+    qvtest::Sandbox sandbox;
+    const auto inode = [] {
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(AutostartFileName()).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(RegisterAutostart(sandbox.path("bin/QuorvaneClient")));
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    ASSERT_TRUE(RegisterAutostart(sandbox.path("bin/QuorvaneClient")));
+    EXPECT_EQ(inode(), first);
+    ASSERT_TRUE(RegisterAutostart(sandbox.path("other/QuorvaneClient")));
+    EXPECT_NE(inode(), first);
+    EXPECT_TRUE(qvtest::readFile(AutostartFileName()).contains("other/QuorvaneClient"));
 }
 
 TEST(RunAppTools, StartWaitAndKillOnTimeOut)

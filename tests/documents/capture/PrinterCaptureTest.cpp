@@ -17,7 +17,12 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
 
 namespace {
 
@@ -348,6 +353,47 @@ TEST(QuorvanePrinterTest, ConfiguredPrinterNameIsLookedUpAndDeInitDropsTheConver
     EXPECT_EQ(printer.PrinterType(), pkUnknown);
     EXPECT_EQ(printer.PrintFile(sandbox.path(QStringLiteral("x.pdf"))), 0);
     EXPECT_FALSE(printer.SendTiffAndTagsToPrinterObject(QStringLiteral("/x.tif"), QString()));
+}
+
+TEST(QuorvanePrinterTest, BackgroundInitDoesNotWaitForTheLookupAndAnEarlyUseCompletesIt)
+{
+    // The lookup runs another program; the caller's thread goes on meanwhile. Whatever needs the
+    // printer before the lookup has answered waits for it, and the outcome arrives exactly once.
+    qvtest::Sandbox sandbox;
+    for (const bool earlyUse : {false, true}) {
+        TQuorvanePrinter printer;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<QThread *> lookupThread{nullptr};
+        printer.SetPortLookup([&](const QString &) {
+            lookupThread = QThread::currentThread();
+            released.wait();
+            return TQuorvanePrinter::DirectPort;
+        });
+        int outcomes = 0;
+        bool outcome = false;
+        printer.PrinterInitInBackground([&](bool ok, const TErrorObject &error) {
+            ++outcomes;
+            outcome = ok && error.FErrorMessage.isEmpty();
+        });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(outcomes, 0) << "the lookup has not answered yet";
+        release.set_value();
+        if (earlyUse) {
+            EXPECT_EQ(printer.PrinterType(), pkCommonTIFFPrinter);
+            EXPECT_EQ(outcomes, 1);
+        } else {
+            QElapsedTimer timer;
+            timer.start();
+            while (outcomes == 0 && timer.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QCoreApplication::processEvents(); // a late notice of the ended lookup changes nothing
+        EXPECT_EQ(outcomes, 1);
+        EXPECT_TRUE(outcome);
+        EXPECT_NE(lookupThread.load(), QThread::currentThread());
+        EXPECT_EQ(printer.PrinterType(), pkCommonTIFFPrinter);
+    }
 }
 
 } // namespace

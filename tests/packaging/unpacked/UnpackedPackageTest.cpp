@@ -80,6 +80,7 @@ TEST_F(UnpackedPackageTest, FilesLandWhereTheDesktopAndCupsLookForThem)
     const Case cases[] = {
         {"usr/bin/QuorvaneClient", exec},
         {"usr/bin/quorvane-send", exec},
+        {"usr/bin/quorvane-writer-addin", exec},
         // Owner only: CUPS starts such a backend as root, and it switches to the job's user.
         {"usr/lib/cups/backend/quorvaneclientprinter",
          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner},
@@ -87,6 +88,10 @@ TEST_F(UnpackedPackageTest, FilesLandWhereTheDesktopAndCupsLookForThem)
         {"usr/share/quorvane/Languages/Deutsch.lgx", data},
         {"usr/share/quorvane/Images/splash_background.png", data},
         {"usr/share/quorvane/templates/FaxTemplates.xml", data},
+        // The Writer extension: for unopkg, and unpacked where Writer finds its bundled extensions.
+        {"usr/share/quorvane/quorvane-writer.oxt", data},
+        {"usr/lib/libreoffice/share/extensions/quorvane-writer/Addons.xcu", data},
+        {"usr/lib/libreoffice/share/extensions/quorvane-writer/pythonpath/quorvane_writer_bridge.py", data},
         {"usr/share/applications/quorvane-client.desktop", data},
         {"usr/share/metainfo/com.dravik.QuorvaneClient.metainfo.xml", data},
         {"usr/share/icons/hicolor/16x16/apps/quorvane-client.png", data},

@@ -16,6 +16,7 @@
 
 #include <tiffio.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include <fcntl.h>
@@ -147,6 +148,57 @@ TEST_F(CaptureRenderTest, PagesOfALongDocumentKeepTheirOrderAndDecode)
         previousBar = bar;
     }
     EXPECT_EQ(TIFFReadDirectory(tiff), 0);
+    TIFFClose(tiff);
+}
+
+TEST_F(CaptureRenderTest, BlackAndWhiteGreyAndColourPagesKeepTheirPixels)
+{
+    // Ghostscript hands a page of only black and white over as a bitmap, one of greys as a grey
+    // map and the rest in colour; each must come out as the colour page it is, in its place.
+    struct Page
+    {
+        QColor fill;
+        QRgb expected;
+    };
+    const std::vector<Page> pages = {{Qt::black, qRgb(0, 0, 0)},
+                                     {QColor(128, 128, 128), qRgb(128, 128, 128)},
+                                     {QColor(255, 0, 0), qRgb(255, 0, 0)},
+                                     {QColor(20, 90, 200), qRgb(20, 90, 200)},
+                                     {Qt::black, qRgb(0, 0, 0)}};
+    const QString pdf = sandbox.path(QStringLiteral("kinds.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        for (size_t page = 0; page < pages.size(); ++page) {
+            if (page > 0)
+                writer.newPage();
+            painter.fillRect(QRect(600, 1200, 1200, 1200), pages[page].fill);
+        }
+    }
+    TCaptureJob job;
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Render(pdf, spool, QStringLiteral("kinds"), job, error)) << error.toStdString();
+    ASSERT_EQ(job.pages, int(pages.size()));
+
+    TIFF *tiff = TIFFOpen(QFile::encodeName(job.tiffPath).constData(), "r");
+    ASSERT_NE(tiff, nullptr);
+    constexpr int W = TCaptureRenderer::PageWidth, H = TCaptureRenderer::PageHeight;
+    std::vector<uint32_t> raster(size_t(W) * H);
+    const auto near = [](uint32_t got, int want) { return std::abs(int(got) - want) <= 3; };
+    for (size_t page = 0; page < pages.size(); ++page) {
+        ASSERT_EQ(TIFFSetDirectory(tiff, tdir_t(page)), 1);
+        ASSERT_EQ(TIFFReadRGBAImageOriented(tiff, W, H, raster.data(), ORIENTATION_TOPLEFT, 0), 1);
+        const uint32_t centre = raster[size_t(H / 2) * W + W / 2];
+        const QRgb want = pages[page].expected;
+        EXPECT_TRUE(near(TIFFGetR(centre), qRed(want)) && near(TIFFGetG(centre), qGreen(want)) &&
+                    near(TIFFGetB(centre), qBlue(want)))
+            << "page " << page + 1 << ": " << TIFFGetR(centre) << "," << TIFFGetG(centre) << "," << TIFFGetB(centre);
+        const uint32_t corner = raster[size_t(20) * W + 20];
+        EXPECT_TRUE(near(TIFFGetR(corner), 255) && near(TIFFGetG(corner), 255) && near(TIFFGetB(corner), 255))
+            << "page " << page + 1;
+    }
     TIFFClose(tiff);
 }
 
