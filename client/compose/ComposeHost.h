@@ -51,7 +51,7 @@ public:
     // The extensions as last loaded.
     virtual QStringList ExtensionsList() const { return {}; }
     // Prints a document to the fax printer and waits for its pages, which come back to the form
-    // that asked through its AddAttachment; false when printing could not start.
+    // that asked through its AddAttachment; false when no pages came back.
     virtual bool PrintDocument(const QString &file, bool showMessages)
     {
         Q_UNUSED(file)

@@ -9,6 +9,7 @@
 
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 TQuorvanePrinter::TQuorvanePrinter(QObject *parent) : QObject(parent), m_portLookup(&TQuorvanePrinter::GetPrinterPort)
 {
@@ -97,16 +98,25 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
 {
     _printerInit = false;
     _printerName = configuredPrinterName();
-    _printerConverter.reset();
-    QString spoolError;
-    if (port.toUpper().contains(QStringLiteral("QUORVANECLIENTPRINTER"))) {
-        // A spool folder someone else holds is named, not replaced by another one.
-        if (TCaptureRenderer::SpoolFolder(m_userTempFolder, &spoolError).isEmpty()) {
+    const bool wanted = port.toUpper().contains(QStringLiteral("QUORVANECLIENTPRINTER"));
+    // The same printer keeps its converter, so that prints under way (a settings save during a
+    // scan job) still come back.
+    const bool keep = wanted && _printerConverter && _printerConverter->PrinterName() == _printerName &&
+                      m_converterTempFolder == m_userTempFolder;
+    if (!keep) {
+        dropConverter();
+        QString spoolError;
+        if (wanted && TCaptureRenderer::SpoolFolder(m_userTempFolder, &spoolError).isEmpty()) {
+            // A spool folder someone else holds is named, not replaced by another one.
             error.SetErrorMessage(spoolError);
-        } else {
+        } else if (wanted) {
             _printerConverter = std::make_unique<TCommonTIFFPrinterConverter>(_printerName, m_userTempFolder);
+            m_converterTempFolder = m_userTempFolder;
             connect(_printerConverter.get(), &TCommonTIFFPrinterConverter::ConvertedReady, this,
                     &TQuorvanePrinter::onConverterReady);
+            // Jobs a client that ended early left behind, once the program runs.
+            TCommonTIFFPrinterConverter *converter = _printerConverter.get();
+            QTimer::singleShot(0, converter, [converter] { converter->TakeOverLeftJobs(); });
         }
     }
     // The user's defaults of the queue carry the page settings into every print to it.
@@ -124,6 +134,16 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
     return result;
 }
 
+void TQuorvanePrinter::dropConverter()
+{
+    if (!_printerConverter)
+        return;
+    const QList<quint64> pending = _printerConverter->PendingPrints();
+    _printerConverter.reset();
+    for (const quint64 job : pending)
+        emit ConvertedReady({}, {}, QString(), job);
+}
+
 bool TQuorvanePrinter::PrinterDeInit(TErrorObject &error)
 {
     settle();
@@ -132,7 +152,7 @@ bool TQuorvanePrinter::PrinterDeInit(TErrorObject &error)
     try {
         if (_printerConverter)
             _printerConverter->DeInit(error);
-        _printerConverter.reset();
+        dropConverter();
     } catch (const std::exception &e) {
         error.SetErrorMessage(QStringLiteral("%1.%2: [%3] %4 ")
                                   .arg(QStringLiteral("TQuorvanePrinter"), QStringLiteral("PrinterDeInit"),
@@ -149,12 +169,12 @@ bool TQuorvanePrinter::Refresh(TErrorObject &error)
     return deinit && init;
 }
 
-int TQuorvanePrinter::PrintFile(const QString &fileName)
+int TQuorvanePrinter::PrintFile(const QString &fileName, quint64 *printJob)
 {
     settle();
     if (!_printerInit || !_printerConverter)
         return 0;
-    return _printerConverter->PrintFile(fileName);
+    return _printerConverter->PrintFile(fileName, printJob);
 }
 
 void TQuorvanePrinter::SetResolution(int value)
@@ -179,7 +199,8 @@ bool TQuorvanePrinter::SendTiffAndTagsToPrinterObject(const QString &tiffName, c
     return _printerConverter && _printerConverter->SendTiffAndTagsToPrinterObject(tiffName, tagsName);
 }
 
-void TQuorvanePrinter::onConverterReady(const QStringList &bmpList, const QStringList &txtList, const QString &caption)
+void TQuorvanePrinter::onConverterReady(const QStringList &bmpList, const QStringList &txtList, const QString &caption,
+                                        quint64 printJob)
 {
-    emit ConvertedReady(bmpList, txtList, caption);
+    emit ConvertedReady(bmpList, txtList, caption, printJob);
 }

@@ -38,7 +38,8 @@ public:
     bool PrinterDeInit(TErrorObject &error);
     bool Refresh(TErrorObject &error);
     // 1 started, 0 not initialised or no converter, -1 failed, -1155 no print path for the type.
-    int PrintFile(const QString &fileName);
+    // `printJob` receives the number that the pages of this print carry in ConvertedReady.
+    int PrintFile(const QString &fileName, quint64 *printJob = nullptr);
     void SetResolution(int value);
     void SetBlackIcePrinterDithering(int dithering);
     bool SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName);
@@ -61,10 +62,15 @@ public:
     static QString GetPrinterPort(const QString &printerName);
 
 signals:
-    void ConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption);
+    // `printJob` is the number PrintFile gave, 0 for a job printed by another program.
+    void ConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
+                        quint64 printJob);
 
 private:
-    void onConverterReady(const QStringList &bmpList, const QStringList &txtList, const QString &caption);
+    void onConverterReady(const QStringList &bmpList, const QStringList &txtList, const QString &caption,
+                          quint64 printJob);
+    // Frees the converter; prints it had not finished end with empty lists, so nobody waits on.
+    void dropConverter();
     bool initWithPort(const QString &port, TErrorObject &error);
     // Completes a PrinterInit started in the background, if one is pending.
     void settle();
@@ -85,4 +91,5 @@ private:
     bool _printerInit = false;
     TPortLookup m_portLookup;
     QString m_userTempFolder;
+    QString m_converterTempFolder;
 };

@@ -233,11 +233,11 @@ int TAttachmentListView::PrintAttachment(const QString &fileName, bool showMessa
     m_form._CanClose = false;
     m_form.setEnabled(false);
     // the pages come back through AddAttachment while the host waits
-    m_form._host.PrintDocument(fileName, showMessages);
+    const bool printed = m_form._host.PrintDocument(fileName, showMessages);
     m_form.setEnabled(true);
     m_form.renewPreviewAction();
     m_form.UpdateFormState();
-    return 1;
+    return printed ? 1 : -1;
 }
 
 void TAttachmentListView::AddDocuments(const QStringList &files)

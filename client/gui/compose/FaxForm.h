@@ -76,7 +76,8 @@ public:
                  bool bForceSave, bool showFaxStatus);
     void SetViewMode(const QString &viewState, bool bForceSave);
     // Takes over the order a printed document carried; adds to what the form holds.
-    void AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMessages);
+    // False when a document the fields name could not be attached.
+    bool AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMessages);
     QString GetOrderState(const QString &orderId);
 
     // Sending and storing.

@@ -2,6 +2,7 @@
 #include "client/gui/compose/FaxForm.h"
 #include "client/gui/tray/FaxClientForm.h"
 #include "client/ipc/ClientSocketPaths.h"
+#include "client/ipc/PipeMessage.h"
 #include "client/ipc/WindowMessageDispatcher.h"
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
@@ -10,6 +11,7 @@
 #include "documents/capture/ScanEngineLog.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/ipc/LocalFrameClient.h"
+#include "platform/printing/CaptureRenderer.h"
 #include "platform/printing/PrintQueue.h"
 #include "platform/system/ProcessRunner.h"
 #include "tests/client/common/EnglishTexts.h"
@@ -20,10 +22,16 @@
 #include "tests/common/TestPdf.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -49,6 +57,7 @@ protected:
             work += '/';
 
         TFaxClientFormOptions options;
+        options.pipeSocketPath = m_sandbox->path("runtime/pipe");
         // where the message sender looks for it
         options.messageSocketPath = ClientMessageSocketPath();
         options.useTrayIcon = false;
@@ -84,6 +93,17 @@ protected:
         return folder + '/';
     }
 
+    // The settings of a scan engine watching `scan`, setting aside into `errors`.
+    void useScanFolder()
+    {
+        scan = m_sandbox->path("scan/");
+        errors = m_sandbox->path("scan-errors/");
+        QDir().mkpath(scan);
+        SetScanEngineEnabled(true);
+        SetScanDir(scan);
+        SetErrorDir(errors);
+    }
+
     QList<TFaxForm *> composeForms() const
     {
         QList<TFaxForm *> forms;
@@ -98,6 +118,8 @@ protected:
     TFaxClientController *controller = nullptr;
     std::unique_ptr<TFaxClientForm> form;
     QString work;
+    QString scan;
+    QString errors;
     int m_saved = 0;
 };
 
@@ -297,20 +319,20 @@ TEST_F(CaptureEndToEndTest, PrintedSendCommandGoesOutWithoutAForm)
 
 TEST_F(CaptureEndToEndTest, ScanFolderSendsOnceAndSetsAsideWhatCannotGo)
 {
-    const QString scan = m_sandbox->path("scan/");
-    const QString errors = m_sandbox->path("scan-errors/");
-    QDir().mkpath(scan);
-    SetScanEngineEnabled(true);
-    SetScanDir(scan);
-    SetErrorDir(errors);
+    useScanFolder();
     TScopedDialogPresenter scope(&presenter);
     ASSERT_TRUE(qvtest::writeTextPdf(scan + "send.pdf", {"@@fn 0301234@@ @@ss@@ please fax"}));
     ASSERT_TRUE(qvtest::writeTextPdf(scan + "keep.pdf", {"no command here"}));
+    ASSERT_TRUE(qvtest::writeFile(scan + "broken.pdf", "%PDF-1.4\nnot really\n"));
     controller->ScanEngineInit();
     ASSERT_TRUE(controller->ScanEngine()->IsStarted());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(errors + "keep.pdf") && !QFile::exists(scan + "send.pdf"); },
-                                60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QFile::exists(errors + "broken.pdf") && !QFile::exists(scan + "send.pdf") &&
+                   !composeForms().isEmpty();
+        },
+        60000));
     QTest::qWait(4500); // further passes send nothing again
     controller->ScanEngine()->Stop();
 
@@ -319,13 +341,125 @@ TEST_F(CaptureEndToEndTest, ScanFolderSendsOnceAndSetsAsideWhatCannotGo)
     EXPECT_EQ(envelope(0)["rcpt_tos"].toArray().first().toString(), "0301234@fax.example");
     const QString saved = saveAttachments(deliveredMessages().first());
     EXPECT_FALSE(QDir(saved).entryList({"*.tif"}, QDir::Files).isEmpty());
-    EXPECT_TRUE(QDir(scan).entryList({"*.pdf"}, QDir::Files).isEmpty());
-    for (const QByteArray &line : {QByteArray("[INFO]  Processing ") + scan.toUtf8() + "send.pdf",
-                                   QByteArray("[INFO]  Successfull processing: ") + scan.toUtf8() + "send.pdf",
-                                   QByteArray("[INFO]  Delete file ") + scan.toUtf8() + "send.pdf",
-                                   QByteArray("[ERROR]  Processing failed: ") + scan.toUtf8() + "keep.pdf",
-                                   QByteArray("[INFO]  Move file to error dir: ") + scan.toUtf8() + "keep.pdf"})
+    EXPECT_FALSE(QFile::exists(scan + "send.pdf"));
+    // Without a send command the pages wait in a compose form, and the file stays where it was
+    // instead of also being set aside as failed.
+    ASSERT_EQ(composeForms().size(), 1);
+    EXPECT_EQ(composeForms().first()->GetAttachmentFileList().size(), 1);
+    EXPECT_TRUE(QFile::exists(scan + "keep.pdf"));
+    EXPECT_FALSE(QFile::exists(errors + "keep.pdf"));
+    for (const QByteArray &line :
+         {QByteArray("[INFO]  Processing ") + scan.toUtf8() + "send.pdf",
+          QByteArray("[INFO]  Successfull processing: ") + scan.toUtf8() + "send.pdf",
+          QByteArray("[INFO]  Delete file ") + scan.toUtf8() + "send.pdf",
+          QByteArray("[INFO]  Opened for editing, left in the scan folder: ") + scan.toUtf8() + "keep.pdf",
+          QByteArray("[ERROR]  Processing failed: ") + scan.toUtf8() + "broken.pdf",
+          QByteArray("[INFO]  Move file to error dir: ") + scan.toUtf8() + "broken.pdf"})
         EXPECT_TRUE(log.contains(line)) << line.constData() << "\n" << log.constData();
+    EXPECT_FALSE(log.contains(QByteArray("Processing failed: ") + scan.toUtf8() + "keep.pdf")) << log.constData();
+}
+
+TEST_F(CaptureEndToEndTest, WhatHappensWhileAScanJobWaitsTouchesNeitherItsFileNorItsFax)
+{
+    useScanFolder();
+    TScopedDialogPresenter scope(&presenter);
+    const QString spool = TCaptureRenderer::SpoolFolder();
+    ASSERT_FALSE(spool.isEmpty());
+    const QString foreign = m_sandbox->path("Foreign.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(foreign, {"@@fn 0309999@@ a letter printed from another program"}));
+
+    const struct
+    {
+        const char *name;
+        bool settingsSaved; // else another program prints
+    } cases[] = {{"another program prints", false}, {"the settings are saved", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype delivered = deliveredMessages().size();
+        controller->FormCollection().ClearFaxForms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(qvtest::writeTextPdf(scan + "order.pdf", {"@@fn 0301234@@ @@ss@@ scanned order"}));
+        // The scan job's print has begun (its claim is in the spool folder): its conversion waits.
+        bool done = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done || QDir(spool).entryList({"order*"}, QDir::Files).isEmpty())
+                return;
+            done = true;
+            if (c.settingsSaved) {
+                controller->PrinterInit(false);
+                controller->ScanEngineInit();
+                return;
+            }
+            TCaptureJob job;
+            QString error;
+            ASSERT_TRUE(TCaptureRenderer::Render(foreign, spool, "Foreign", job, error)) << error.toStdString();
+            ASSERT_TRUE(controller->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+        });
+        poll.start(5);
+        controller->ScanEngineInit();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(scan + "order.pdf"); }, 60000))
+            << qvtest::readFile(errors + "ScanEngineLog.txt").constData();
+        QTest::qWait(6500); // passes of the engine (old and new) send nothing again
+        controller->ScanEngine()->Stop();
+        EXPECT_TRUE(done);
+
+        const QByteArray log = qvtest::readFile(errors + "ScanEngineLog.txt");
+        ASSERT_EQ(deliveredMessages().size(), delivered + 1) << log.constData();
+        EXPECT_EQ(envelope(int(delivered))["rcpt_tos"].toArray().first().toString(), "0301234@fax.example");
+        EXPECT_FALSE(QFile::exists(errors + "order.pdf"));
+        // Each job's pages had a folder of their own, gone once the job was handled.
+        EXPECT_TRUE(QDir(spool).entryList({".job-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+        // The other program's letter opens a form of its own and is not sent.
+        const QList<TFaxForm *> forms = composeForms();
+        ASSERT_EQ(forms.size(), c.settingsSaved ? 0 : 1);
+        if (!c.settingsSaved) {
+            EXPECT_EQ(forms.first()->GetAttachmentFileList(), QStringList{work + "Foreign.tif"});
+        }
+    }
+}
+
+TEST_F(CaptureEndToEndTest, ThePipeAnswersWhileAnOfficeDocumentConverts)
+{
+    // Fifty pages of an office document: LibreOffice works for seconds.
+    const QString odt = m_sandbox->path("Fifty.odt");
+    const TProcessResult made =
+        TProcessRunner::Run("/usr/bin/python3", {qvtest::sourcePath("tests/common/make_odt.py"), odt, "50"}, 30000);
+    ASSERT_TRUE(made.ok()) << made.standardError.constData();
+    std::atomic<bool> converting{true};
+    std::atomic<int> answered{0};
+    std::atomic<qint64> slowest{0};
+    // Asked until the fax TIFF is complete; opening the compose form afterwards is no conversion.
+    const QString tiff = work + "Fifty.tif";
+    QThread *asker = QThread::create([&] {
+        while (converting && QFileInfo(tiff).size() == 0) {
+            QElapsedTimer timer;
+            timer.start();
+            QByteArray reply;
+            const bool ok = TLocalFrameClient::Request(m_sandbox->path("runtime/pipe"), BuildPipeRequest("CheckStatus"),
+                                                       5000, reply);
+            const qint64 took = timer.elapsed();
+            // An answer that came after the TIFF was complete may have waited for the form.
+            if (QFileInfo(tiff).size() > 0)
+                break;
+            if (ok)
+                ++answered;
+            slowest = qMax(slowest.load(), ok ? took : qint64(5000));
+            QThread::msleep(100);
+        }
+    });
+    asker->start();
+    form->PrintFile(odt);
+    converting = false;
+    // Its last question is answered by this thread's events.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asker->isFinished(); }, 10000));
+    asker->wait();
+    delete asker;
+    const QList<TFaxForm *> forms = composeForms();
+    ASSERT_EQ(forms.size(), 1) << dialogs->shown.join('\n').toStdString();
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(forms.first()->GetAttachmentFileList().value(0)), 50);
+    EXPECT_GT(answered.load(), 3); // asked again and again while it converted
+    EXPECT_LT(slowest.load(), 1000);
 }
 
 } // namespace

@@ -241,6 +241,36 @@ TEST_F(PrinterCaptureTest, FailedPrintReleasesWaitersWithEmptyLists)
     EXPECT_TRUE(events.first().bmpList.isEmpty());
 }
 
+TEST_F(PrinterCaptureTest, JobsLeftInTheSpoolFolderAreTakenOverAndStalePartsRemoved)
+{
+    // A client killed after the printer side finished a job: the pages wait in the spool folder.
+    const TCaptureJob left = render({QStringLiteral("left behind"), QStringLiteral("two")}, QStringLiteral("Left"));
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
+    const auto write = [&](const QString &name, const QByteArray &data, const QDateTime &time) {
+        QFile file(spool + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.flush();
+        file.setFileTime(time, QFileDevice::FileModificationTime);
+    };
+    // A job whose printer side died, and one being written right now.
+    write(QStringLiteral("Dead.tif"), QByteArray(), longAgo);
+    write(QStringLiteral("Dead.tif.part"), "II*", longAgo);
+    write(QStringLiteral("Dead.txt.part"), "text", longAgo);
+    write(QStringLiteral("Busy.tif"), QByteArray(), longAgo);
+    write(QStringLiteral("Busy.tif.part"), "II*", QDateTime::currentDateTime());
+
+    EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().caption, QStringLiteral("Left"));
+    EXPECT_EQ(events.first().bmpList.size(), 2);
+    EXPECT_TRUE(events.first().texts.value(0).contains(QStringLiteral("left behind")));
+    EXPECT_FALSE(QFileInfo::exists(left.tiffPath));
+    const QStringList remaining = QDir(spool).entryList(
+        {QStringLiteral("Dead*"), QStringLiteral("Busy*"), QStringLiteral("Left*.tif")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(remaining, (QStringList{QStringLiteral("Busy.tif"), QStringLiteral("Busy.tif.part")}));
+}
+
 TEST(QuorvanePrinterTest, PortDecidesWhetherTheCaptureConverterExists)
 {
     qvtest::Sandbox sandbox;
@@ -267,6 +297,41 @@ TEST(QuorvanePrinterTest, PortDecidesWhetherTheCaptureConverterExists)
         EXPECT_EQ(asked, QStringLiteral("QuorvaneClientPrinter"));
         EXPECT_EQ(printer.PrintFile(sandbox.path(QStringLiteral("x.pdf"))) == 0, c.kind == pkUnknown);
     }
+}
+
+TEST(QuorvanePrinterTest, APrintUnderWayKeepsItsConverterAcrossInitAndIsReleasedWhenItGoes)
+{
+    qvtest::Sandbox sandbox;
+    TQuorvanePrinter printer;
+    QString port = TQuorvanePrinter::DirectPort;
+    printer.SetPortLookup([&](const QString &) { return port; });
+    QList<quint64> arrived;
+    QObject::connect(&printer, &TQuorvanePrinter::ConvertedReady,
+                     [&](const QStringList &, const QStringList &, const QString &, quint64 job) { arrived << job; });
+    TErrorObject error;
+    ASSERT_TRUE(printer.PrinterInit(error));
+    const QString pdf = sandbox.path(QStringLiteral("Long.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("one"), QStringLiteral("two")}));
+    const auto wait = [&](qsizetype count) {
+        QElapsedTimer timer;
+        timer.start();
+        while (arrived.size() < count && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    // Saving the settings initialises the printer again: the print comes back all the same.
+    quint64 first = 0;
+    ASSERT_EQ(printer.PrintFile(pdf, &first), 1);
+    TCommonTIFFPrinterConverter *converter = printer.Converter();
+    ASSERT_TRUE(printer.PrinterInit(error));
+    EXPECT_EQ(printer.Converter(), converter);
+    wait(1);
+    EXPECT_EQ(arrived, QList<quint64>{first});
+    // Another printer: the prints of the old one end at once, with empty lists.
+    quint64 second = 0;
+    ASSERT_EQ(printer.PrintFile(pdf, &second), 1);
+    port = QStringLiteral("LPT1:");
+    printer.PrinterInit(error);
+    EXPECT_EQ(arrived, (QList<quint64>{first, second}));
 }
 
 TEST(QuorvanePrinterTest, ConfiguredPrinterNameIsLookedUpAndDeInitDropsTheConverter)
