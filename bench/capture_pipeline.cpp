@@ -1,12 +1,19 @@
-// A 10-page PDF printed through the fax printer's render path until the captured fax pages are a
-// G4 fax TIFF, against Ghostscript's own G4 fax output at 204x196 on the same PDF.
+// A PDF of 10 and of 50 pages printed through the fax printer's render path until the captured fax
+// pages are a G4 fax TIFF, against Ghostscript's own G4 fax output on the same PDF, in alternating
+// rounds of the same run. Each side runs as processes of its own, so that the CPU time of every
+// process it starts (user and system, from the kernel's accounting of reaped children) and the
+// resident memory of all its processes at once (sampled from /proc) can be told apart. The capture
+// side is this program started with "--capture"; its start-up (loading the program, Qt) is not
+// counted: it reports the CPU time, memory and clock at the moment the capture begins.
 #include "documents/capture/CommonTIFFPrinterConverter.h"
 #include "documents/imaging/TIFFConversion.h"
-#include "platform/system/ProcessRunner.h"
+#include "platform/system/UsableCores.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFont>
+#include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -15,14 +22,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
-constexpr int Pages = 10;
-constexpr int Rounds = 7;
-
-bool writeDocument(const QString &path)
+bool writeDocument(const QString &path, int pages)
 {
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -33,7 +47,7 @@ bool writeDocument(const QString &path)
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSize(11);
     painter.setFont(font);
-    for (int page = 0; page < Pages; ++page) {
+    for (int page = 0; page < pages; ++page) {
         if (page > 0)
             writer.newPage();
         for (int line = 0; line < 60; ++line)
@@ -46,82 +60,245 @@ bool writeDocument(const QString &path)
     return painter.end();
 }
 
+qint64 nowNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+qint64 cpuUs(const rusage &usage)
+{
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec +
+           usage.ru_stime.tv_usec;
+}
+
+long residentKb(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// The resident memory of a process and all its descendants at this moment.
+long treeResidentKb(pid_t pid)
+{
+    long total = residentKb(pid);
+    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : children.readAll().split(' '))
+            if (!child.trimmed().isEmpty())
+                total += treeResidentKb(pid_t(child.trimmed().toInt()));
+    }
+    return total;
+}
+
+struct TRun
+{
+    bool ok = false;
+    double cpu = 0;  // seconds, all processes of the side
+    double wall = 0; // seconds
+    double peakMb = 0;
+};
+
+// Runs a program, sampling its process tree's memory until it ends. `report` receives what the
+// program wrote to its standard output.
+TRun runMeasured(const std::vector<std::string> &command, std::string *report = nullptr)
+{
+    TRun run;
+    int out[2];
+    if (pipe(out) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char *> argv;
+    for (const std::string &arg : command)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    const qint64 start = nowNs();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return run;
+    }
+    long peak = 0;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        peak = std::max(peak, treeResidentKb(pid));
+        usleep(3000);
+    }
+    const qint64 end = nowNs();
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(got));
+    close(out[0]);
+    if (report)
+        *report = text;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.cpu = double(cpuUs(after) - cpuUs(before)) / 1e6;
+    run.wall = double(end - start) / 1e9;
+    run.peakMb = double(peak) / 1024.0;
+    return run;
+}
+
+// The capture side, in a process of its own: prints "<cpu us> <rss kb> <start ns> <end ns>" for
+// the moment the capture began and the moment it ended.
+int capture(const QString &pdf, int pages, const QString &work)
+{
+    qputenv("TMPDIR", work.toLocal8Bit());
+    TCommonTIFFPrinterConverter converter(QStringLiteral("QuorvaneClientPrinter"));
+    converter.SetSendQualitySource([] { return 1; });
+    converter.SetCleanupOdds(1000000);
+    QStringList captured;
+    bool ready = false;
+    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
+                     [&](const QStringList &bmp, const QStringList &, const QString &) {
+                         captured = bmp;
+                         ready = true;
+                     });
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    const long baseKb = residentKb(getpid());
+    const qint64 start = nowNs();
+    if (converter.PrintFile(pdf) != 1)
+        return 1;
+    // The block is looked at every 2 ms instead of every second: the wait is not measured.
+    while (!ready) {
+        QCoreApplication::processEvents();
+        converter.Poll();
+        if (!ready)
+            QThread::msleep(2);
+    }
+    const QString fax = work + QStringLiteral("/fax.tif");
+    TTIFFConversion::ConvertFaxBMPToTIFF(captured, fax, 5, TTIFFConversion::FaxResYFine, TTIFFConversion::FaxResX);
+    for (const QString &page : captured)
+        QFile::remove(page);
+    const qint64 end = nowNs();
+    if (TTIFFConversion::GetTIFFPageCount(fax) != pages) {
+        std::fprintf(stderr, "captured %d pages\n", TTIFFConversion::GetTIFFPageCount(fax));
+        return 1;
+    }
+    std::printf("%lld %ld %lld %lld\n", static_cast<long long>(cpuUs(self)), baseKb, static_cast<long long>(start),
+                static_cast<long long>(end));
+    return 0;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
+bool compare(const QString &folder, const std::string &self, int pages, int rounds)
+{
+    const QString pdf = folder + QStringLiteral("/document%1.pdf").arg(pages);
+    if (!writeDocument(pdf, pages)) {
+        std::fprintf(stderr, "cannot write the document\n");
+        return false;
+    }
+    const QString work = folder + QStringLiteral("/work%1").arg(pages);
+    QDir().mkpath(work);
+    const std::vector<std::string> captureCommand = {self, "--capture", pdf.toStdString(), std::to_string(pages),
+                                                     work.toStdString()};
+    const std::vector<std::string> gsCommand = {"gs",
+                                                "-q",
+                                                "-dSAFER",
+                                                "-dBATCH",
+                                                "-dNOPAUSE",
+                                                "-sDEVICE=tiffg4",
+                                                "-r204x196",
+                                                "-g1728x2200",
+                                                "-dFIXEDMEDIA",
+                                                "-dPDFFitPage",
+                                                "-sOutputFile=" + (folder + QStringLiteral("/gs.tif")).toStdString(),
+                                                pdf.toStdString()};
+    std::vector<TRun> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            if ((side + round) % 2 == 0) {
+                std::string report;
+                TRun run = runMeasured(captureCommand, &report);
+                long long baseCpu = 0, start = 0, end = 0;
+                long baseKb = 0;
+                if (!run.ok ||
+                    std::sscanf(report.c_str(), "%lld %ld %lld %lld", &baseCpu, &baseKb, &start, &end) != 4) {
+                    std::fprintf(stderr, "the capture failed\n");
+                    return false;
+                }
+                run.cpu -= double(baseCpu) / 1e6;
+                run.wall = double(end - start) / 1e9;
+                run.peakMb -= double(baseKb) / 1024.0;
+                ours.push_back(run);
+            } else {
+                const TRun run = runMeasured(gsCommand);
+                if (!run.ok) {
+                    std::fprintf(stderr, "Ghostscript failed\n");
+                    return false;
+                }
+                theirs.push_back(run);
+            }
+        }
+    }
+    const auto pick = [](const std::vector<TRun> &runs, double TRun::*field) {
+        std::vector<double> values;
+        for (const TRun &run : runs)
+            values.push_back(run.*field);
+        return median(values);
+    };
+    const double cCpu = pick(ours, &TRun::cpu), gCpu = pick(theirs, &TRun::cpu);
+    const double cWall = pick(ours, &TRun::wall), gWall = pick(theirs, &TRun::wall);
+    const double cMem = pick(ours, &TRun::peakMb), gMem = pick(theirs, &TRun::peakMb);
+    std::printf("%d pages, %d alternating rounds, %d cores usable, medians:\n", pages, rounds, UsableCores::Count());
+    std::printf(
+        "  print capture (render, JPEG TIFF, text, pages, fax TIFF): CPU %6.3f s  wall %6.3f s  memory %6.1f MB\n",
+        cCpu, cWall, cMem);
+    std::printf(
+        "  gs -sDEVICE=tiffg4 -r204x196 -g1728x2200:                  CPU %6.3f s  wall %6.3f s  memory %6.1f MB\n",
+        gCpu, gWall, gMem);
+    std::printf("  ratio capture / gs: CPU %.2f  wall %.2f  memory %.2f\n", cCpu / gCpu, cWall / gWall, cMem / gMem);
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    if (argc == 5 && std::string(argv[1]) == "--capture") {
+        QCoreApplication app(argc, argv);
+        return capture(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    qputenv("TMPDIR", dir.path().toLocal8Bit());
-    const QString pdf = dir.filePath(QStringLiteral("document.pdf"));
-    if (!writeDocument(pdf)) {
-        std::fprintf(stderr, "cannot write the document\n");
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    std::printf("memory: the peak resident memory of all processes of a side at once; for the capture, above\n"
+                "what its process held when the capture began\n");
+    if (!compare(dir.path(), self, 10, 7) || !compare(dir.path(), self, 50, 5))
         return 1;
-    }
-
-    TCommonTIFFPrinterConverter converter(QStringLiteral("QuorvaneClientPrinter"));
-    converter.SetSendQualitySource([] { return 1; });
-    converter.SetCleanupOdds(1000000);
-    QStringList pages;
-    bool ready = false;
-    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
-                     [&](const QStringList &bmp, const QStringList &, const QString &) {
-                         pages = bmp;
-                         ready = true;
-                     });
-
-    std::vector<double> client, ghostscript;
-    for (int round = 0; round < Rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        ready = false;
-        if (converter.PrintFile(pdf) != 1)
-            return 1;
-        // The block is looked at every 2 ms instead of every second: the wait is not measured.
-        while (!ready) {
-            QCoreApplication::processEvents();
-            converter.Poll();
-            if (!ready)
-                QThread::msleep(2);
-        }
-        const QString fax = dir.filePath(QStringLiteral("fax.tif"));
-        TTIFFConversion::ConvertFaxBMPToTIFF(pages, fax, 5, TTIFFConversion::FaxResYFine, TTIFFConversion::FaxResX);
-        client.push_back(double(timer.nsecsElapsed()) / 1e9);
-        if (TTIFFConversion::GetTIFFPageCount(fax) != Pages) {
-            std::fprintf(stderr, "captured %d pages\n", TTIFFConversion::GetTIFFPageCount(fax));
-            return 1;
-        }
-        for (const QString &page : pages)
-            QFile::remove(page);
-
-        timer.restart();
-        const TProcessResult gs = TProcessRunner::Run(
-            QStringLiteral("gs"),
-            {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
-             QStringLiteral("-sDEVICE=tiffg4"), QStringLiteral("-r204x196"),
-             QStringLiteral("-sOutputFile=") + dir.filePath(QStringLiteral("gs.tif")), pdf},
-            300000);
-        ghostscript.push_back(double(timer.nsecsElapsed()) / 1e9);
-        if (!gs.ok())
-            return 1;
-    }
-    const double c = median(client), g = median(ghostscript);
-    const double cBest = *std::min_element(client.begin(), client.end());
-    const double gBest = *std::min_element(ghostscript.begin(), ghostscript.end());
-    std::printf("PDF of %d pages to G4 fax pages, %d alternating runs, %d cores\n", Pages, Rounds,
-                QThread::idealThreadCount());
-    std::printf(
-        "  print capture (render, JPEG TIFF, text, pages, fax TIFF): median %6.3f s  %6.2f pages/s, best %6.3f s\n", c,
-        Pages / c, cBest);
-    std::printf(
-        "  gs -sDEVICE=tiffg4 -r204x196:                             median %6.3f s  %6.2f pages/s, best %6.3f s\n", g,
-        Pages / g, gBest);
-    std::printf("  ratio capture / gs: median %.2f, best %.2f\n", c / g, cBest / gBest);
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    if (loadAverage.open(QIODevice::ReadOnly))
+        std::printf("machine load average: %s", loadAverage.readAll().constData());
     return 0;
 }

@@ -4,9 +4,14 @@
 
 namespace ContactsStorageInstaller {
 
-void Install()
+void Install(std::function<void(const QString &reason)> onCacheUnopenable)
 {
-    SetContactsStorageFactory([] { return std::make_unique<TContactsStorage>(); });
+    SetContactsStorageFactory([onCacheUnopenable] {
+        auto storage = std::make_unique<TContactsStorage>();
+        if (!storage->CacheDB().IsOpen() && onCacheUnopenable)
+            onCacheUnopenable(storage->CacheDB().OpenError());
+        return storage;
+    });
 }
 
 } // namespace ContactsStorageInstaller

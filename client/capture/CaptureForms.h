@@ -25,7 +25,8 @@ public:
     virtual bool State(QObject *form, TFormState &state) = 0;
     virtual void ClearPrintFlags(QObject *form, bool dragDrop, bool attachment) = 0;
     virtual void Attach(QObject *form, const QString &tiffFile) = 0;
-    virtual void AddFaxFields(QObject *form, const TFaxFields &fields, bool showMessages) = 0;
+    // False when a document the fields name could not be attached.
+    virtual bool AddFaxFields(QObject *form, const TFaxFields &fields, bool showMessages) = 0;
     virtual void BringToFront(QObject *form) = 0;
     // A new compose form for the controller's transport, registered in the form collection.
     virtual QObject *NewForm(TFaxClientController &controller, bool showMessages) = 0;

@@ -17,6 +17,15 @@ void TCapturePrinter::SetTempFolder(const QString &folder) { m_printer->SetTempF
 
 bool TCapturePrinter::PrinterInit(TErrorObject &error) { return m_printer->PrinterInit(error); }
 
+bool TCapturePrinter::PrinterInitInBackground(std::function<void(bool ok, const TErrorObject &error)> done)
+{
+    m_printer->PrinterInitInBackground(std::move(done));
+    return true;
+}
+
+// Any call that needs the printer completes the pending initialisation; its type is the lightest.
+void TCapturePrinter::FinishPrinterInit() { m_printer->PrinterType(); }
+
 bool TCapturePrinter::PrinterDeInit(TErrorObject &error) { return m_printer->PrinterDeInit(error); }
 
 bool TCapturePrinter::SetResolution(int value)

@@ -16,6 +16,8 @@ public:
 
     void SetTempFolder(const QString &folder) override;
     bool PrinterInit(TErrorObject &error) override;
+    bool PrinterInitInBackground(std::function<void(bool ok, const TErrorObject &error)> done) override;
+    void FinishPrinterInit() override;
     bool PrinterDeInit(TErrorObject &error) override;
     bool SetResolution(int value) override;
     bool SendTiffAndTags(const QString &tiffName, const QString &tagsName) override;

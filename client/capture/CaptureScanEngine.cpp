@@ -4,6 +4,9 @@
 
 TCaptureScanEngine::TCaptureScanEngine(std::shared_ptr<TClientCapture> capture) : m_capture(std::move(capture))
 {
+    // What was sent stays known after a restart of the client: a file that could not be deleted
+    // is not sent again.
+    m_engine.SetMemoryFile(TScanEngine::DefaultMemoryFile());
     std::weak_ptr<TClientCapture> weak = m_capture;
     m_engine.SetOnJobSend([weak](const QString &file) {
         const auto owner = weak.lock();

@@ -7,6 +7,7 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "documents/capture/ScanEngineLog.h"
+#include "documents/capture/ScanEngineThread.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "documents/ordertext/FaxFieldProcessor.h"
 #include "documents/ordertext/TobitTagsConverting.h"
@@ -19,6 +20,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -39,6 +44,25 @@ template <typename Done> bool waitServingEvents(Done done, int limitMs = TClient
         QCoreApplication::processEvents();
     }
     return true;
+}
+
+// Runs the work on a thread of its own while events are served (the pipe keeps answering); its
+// exception comes back here.
+template <typename Work> void runServingEvents(Work work)
+{
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    thread->start();
+    while (!thread->wait(TClientCapture::WaitStepMs))
+        QCoreApplication::processEvents();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // A new empty file of that extension in the folder; its name, or empty.
@@ -177,9 +201,9 @@ TClientCapture::TPclParts TClientCapture::ConvertPclToPdf(const QString &pclFile
     return parts;
 }
 
-int TClientCapture::printFileToFaxPrinter(const QString &file, bool showMessages)
+int TClientCapture::printFileToFaxPrinter(const QString &file, bool showMessages, quint64 *printJob)
 {
-    const int rc = m_printer ? m_printer->PrintFile(file) : 0;
+    const int rc = m_printer ? m_printer->PrintFile(file, printJob) : 0;
     if (rc != -1155)
         return rc;
     if (_scanEngineSendFax) {
@@ -190,17 +214,17 @@ int TClientCapture::printFileToFaxPrinter(const QString &file, bool showMessages
     return -1;
 }
 
-QString TClientCapture::convertOne(TFaxClientController &controller, const QString &file, bool showMessages,
-                                   bool isCOMFax)
+QString TClientCapture::convertOne(const QString &file, bool showMessages, bool isCOMFax, int *sendFaxResult)
 {
-    Q_UNUSED(controller)
     // One conversion at a time: a request that comes in during another one's wait takes its turn.
     if (!waitServingEvents([this] { return m_current == nullptr; }))
         return QString();
     TConversion conversion;
     conversion.isCOMFax = isCOMFax;
+    conversion.scanJob = _scanEngineSendFax;
+    conversion.sendFaxResult = sendFaxResult;
     m_current = &conversion;
-    const int rc = printFileToFaxPrinter(file, showMessages);
+    const int rc = printFileToFaxPrinter(file, showMessages, &conversion.printJob);
     if (rc > 0)
         waitServingEvents([&] { return conversion.done; });
     if (m_current == &conversion)
@@ -209,6 +233,12 @@ QString TClientCapture::convertOne(TFaxClientController &controller, const QStri
 }
 
 QString TClientCapture::ConvertFile(TFaxClientController &controller, const QString &fileName, bool showMessages)
+{
+    return convertFile(controller, fileName, showMessages, nullptr);
+}
+
+QString TClientCapture::convertFile(TFaxClientController &controller, const QString &fileName, bool showMessages,
+                                    int *sendFaxResult)
 {
     m_controller = &controller;
     // The caller's wish for the TIFF alone belongs to this conversion; the controller's flag is
@@ -241,9 +271,13 @@ QString TClientCapture::ConvertFile(TFaxClientController &controller, const QStr
     }
     QString result;
     if (!file.isEmpty() && QFileInfo(file).isFile())
-        result = convertOne(controller, file, showMessages, isCOMFax);
-    if (!pcl.tagsFile.isEmpty() && QFileInfo(pcl.tagsFile).isFile())
-        convertOne(controller, pcl.tagsFile, showMessages, isCOMFax);
+        result = convertOne(file, showMessages, isCOMFax, sendFaxResult);
+    if (!pcl.tagsFile.isEmpty() && QFileInfo(pcl.tagsFile).isFile()) {
+        const QString tags = convertOne(pcl.tagsFile, showMessages, isCOMFax, nullptr);
+        // A caller that wants the TIFF alone gets the document's; the tags' own is not needed.
+        if (isCOMFax && !tags.isEmpty() && tags != result)
+            QFile::remove(tags);
+    }
     controller.SetConvertedFile(result);
     return result;
 }
@@ -251,16 +285,16 @@ QString TClientCapture::ConvertFile(TFaxClientController &controller, const QStr
 int TClientCapture::SendFaxDocument(TFaxClientController &controller, const QString &fileName)
 {
     _scanEngineSendFax = true;
-    _sendFaxResult = -1;
+    int sendFaxResult = -1;
     QString tiff;
     try {
-        tiff = ConvertFile(controller, fileName, false);
+        tiff = convertFile(controller, fileName, false, &sendFaxResult);
     } catch (...) {
         _scanEngineSendFax = false;
         throw;
     }
     _scanEngineSendFax = false;
-    return tiff.isEmpty() ? -1 : _sendFaxResult;
+    return tiff.isEmpty() ? -1 : sendFaxResult;
 }
 
 int TClientCapture::SendFaxDocument(const QString &fileName)
@@ -275,12 +309,13 @@ int TClientCapture::SendFaxDocument(const QString &fileName)
 }
 
 void TClientCapture::PrinterConvertedReady(const QStringList &bmpList, const QStringList &txtList,
-                                           const QString &tifNameCaption)
+                                           const QString &tifNameCaption, quint64 printJob)
 {
-    // The awaited conversion (if any) is answered by this job; a conversion that starts while this
-    // job shows a dialog does not wait for it.
-    TConversion *conversion = m_current;
-    m_current = nullptr;
+    // Only the print a conversion made answers it; a conversion that starts while this job shows a
+    // dialog does not wait for it.
+    TConversion *conversion = printJob != 0 && m_current && m_current->printJob == printJob ? m_current : nullptr;
+    if (conversion)
+        m_current = nullptr;
     try {
         handleJob(conversion, bmpList, txtList, tifNameCaption);
     } catch (const std::exception &e) {
@@ -304,7 +339,8 @@ void TClientCapture::handleJob(TConversion *conversion, const QStringList &bmpLi
     TFaxClientController *c = controller();
     const QString work = withSlash(c && !c->TempFolder().isEmpty() ? c->TempFolder() : GetWorkTempFolder());
     const bool isCOMFax = conversion && conversion->isCOMFax;
-    const bool scanJob = _scanEngineSendFax;
+    // A document printed by another program during a scan job is no part of it.
+    const bool scanJob = conversion && conversion->scanJob;
 
     TFaxFieldProcessor processor;
     processor.ReadTXTFiles(txtList, false);
@@ -374,12 +410,20 @@ void TClientCapture::handleJob(TConversion *conversion, const QStringList &bmpLi
         bool written = false;
         if (!pages.isEmpty()) {
             try {
-                TTIFFConversion::ConvertFaxBMPToTIFF(pages, tiff, GetPDFCreatorPrinterDitherings(), yResolution,
-                                                     TTIFFConversion::FaxResX);
+                // Claimed first: a job handled while this one is written takes another name.
+                QFile claim(tiff);
+                if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                    throw std::runtime_error("cannot create " + tiff.toStdString());
+                claim.close();
+                const int dithering = GetPDFCreatorPrinterDitherings();
+                runServingEvents([&] {
+                    TTIFFConversion::ConvertFaxBMPToTIFF(pages, tiff, dithering, yResolution, TTIFFConversion::FaxResX);
+                });
                 written = true;
             } catch (const std::exception &e) {
                 // This fax is lost; the other faxes of the job still go their way.
                 qCWarning(lcConvert) << "fax" << j + 1 << "of" << caption << "not written:" << e.what();
+                QFile::remove(tiff);
             }
         }
         for (qsizetype q = 0; q < bmpList.size(); ++q)
@@ -461,13 +505,26 @@ void TClientCapture::handleJob(TConversion *conversion, const QStringList &bmpLi
             if (!created)
                 continue;
             m_forms->Attach(created, tiff);
-            m_forms->AddFaxFields(created, fields, !scanJob);
-            if (fields.SendFaxEmmidiatelly) {
-                _sendFaxResult = m_forms->SendAndClose(created);
+            const bool complete = m_forms->AddFaxFields(created, fields, !scanJob);
+            if (fields.SendFaxEmmidiatelly && complete) {
+                const int sent = m_forms->SendAndClose(created);
+                if (conversion && conversion->sendFaxResult)
+                    *conversion->sendFaxResult = sent;
                 QFile::remove(tiff);
             } else {
-                if (scanJob)
-                    WriteScanEngineLog(GetLanguageText(309), sllError);
+                if (fields.SendFaxEmmidiatelly) {
+                    // A document it names is missing: the fax is not sent as if it were complete.
+                    if (scanJob)
+                        WriteScanEngineLog(GetLanguageText(AttachmentMissingText), sllError);
+                    else if (c->Services().Dialogs)
+                        c->Services().Dialogs->ShowMessage(GetLanguageText(AttachmentMissingText), GetLanguageText(218),
+                                                           TClientMessageIcon::Error);
+                } else if (scanJob) {
+                    // The form has the pages now: the scan file is neither failed nor sent.
+                    WriteScanEngineLog(GetLanguageText(309), sllInfo);
+                    if (conversion->sendFaxResult)
+                        *conversion->sendFaxResult = TScanEngineThread::JobOpenedForEditing;
+                }
                 m_forms->Show(created);
                 m_forms->BringToFront(created);
             }

@@ -22,6 +22,8 @@ public:
     static constexpr int WaitStepMs = 10;
     static constexpr int WaitLimitMs = 300000;
     static constexpr int ProcessTimeoutMs = 300000;
+    // Told when a fax that asked to go out at once misses a document it names.
+    static constexpr int AttachmentMissingText = 90375;
 
     explicit TClientCapture(std::shared_ptr<ICaptureForms> forms = nullptr);
     ~TClientCapture() override;
@@ -35,7 +37,10 @@ public:
     QString PclConverter() const;
 
     QString ConvertFile(TFaxClientController &controller, const QString &fileName, bool showMessages);
-    void PrinterConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption);
+    // A captured job; `printJob` names the print it answers (0: printed by another program). Only
+    // the conversion that printed it takes it; any other job is routed as a print of its own.
+    void PrinterConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
+                               quint64 printJob = 0);
     int SendFaxDocument(TFaxClientController &controller, const QString &fileName);
     // The scan engine's job handler, for the program's controller; -1 without one.
     int SendFaxDocument(const QString &fileName);
@@ -63,12 +68,17 @@ private:
     struct TConversion
     {
         bool isCOMFax = false;
+        bool scanJob = false;
         bool done = false;
+        quint64 printJob = 0;
         QString convertedFile;
+        int *sendFaxResult = nullptr; // the scan job's immediate-send result goes here
     };
 
-    QString convertOne(TFaxClientController &controller, const QString &file, bool showMessages, bool isCOMFax);
-    int printFileToFaxPrinter(const QString &file, bool showMessages);
+    QString convertFile(TFaxClientController &controller, const QString &fileName, bool showMessages,
+                        int *sendFaxResult);
+    QString convertOne(const QString &file, bool showMessages, bool isCOMFax, int *sendFaxResult);
+    int printFileToFaxPrinter(const QString &file, bool showMessages, quint64 *printJob);
     void message(const QString &text, int caption, bool error, bool showMessages, const char *scanLogFormat);
     TFaxClientController *controller() const;
     void handleJob(TConversion *conversion, const QStringList &bmpList, const QStringList &txtList,
@@ -80,6 +90,5 @@ private:
     QString m_pclConverter;
     TConversion *m_current = nullptr;
     bool _scanEngineSendFax = false;
-    int _sendFaxResult = -1;
     bool m_waitShown = false;
 };

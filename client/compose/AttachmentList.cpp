@@ -141,11 +141,20 @@ void TAttachmentList::Sort()
 {
     const int column = m_sortedColumn;
     const bool descending = m_descending;
+    if (column < 0)
+        return;
     std::stable_sort(
         m_entries.begin(), m_entries.end(), [column, descending](const TAttachmentEntry &a, const TAttachmentEntry &b) {
             const int c = QString::compare(columnText(a, column), columnText(b, column), Qt::CaseInsensitive);
             return descending ? c > 0 : c < 0;
         });
+}
+
+void TAttachmentList::RenameTypes()
+{
+    for (TAttachmentEntry &e : m_entries)
+        if (!e.folder.isEmpty())
+            e.typeName = GetShellTypeName(e.FullPath());
 }
 
 QStringList TAttachmentList::TakeFileList()

@@ -54,8 +54,11 @@ public:
     QList<TAttachmentEntry> Remove(QList<int> indexes);
 
     // A click on a column header: the same column reverses the direction, another sorts ascending.
+    // Until the first click the entries keep the order they were added in, which is the page order.
     void ClickColumn(int column);
     void Sort();
+    // Type names again from the files, in the language chosen for the program.
+    void RenameTypes();
     int SortedColumn() const { return m_sortedColumn; }
     bool Descending() const { return m_descending; }
 
@@ -72,6 +75,6 @@ public:
 
 private:
     QList<TAttachmentEntry> m_entries;
-    int m_sortedColumn = 0;
+    int m_sortedColumn = -1; // none: the order of adding
     bool m_descending = false;
 };

@@ -9,9 +9,9 @@ QString TComposeFormRules::FieldText(const QString &text, const QString &placeho
     return text.compare(placeholder, Qt::CaseInsensitive) == 0 ? QString() : text;
 }
 
-bool TComposeFormRules::CanSend(int recipientCount, int coverSheetId, int attachmentCount)
+bool TComposeFormRules::CanSend(int recipientCount, bool typedEntry, int coverSheetId, int attachmentCount)
 {
-    return recipientCount > 0 && (coverSheetId != kNoCoverSheetId || attachmentCount > 0);
+    return (recipientCount > 0 || typedEntry) && (coverSheetId != kNoCoverSheetId || attachmentCount > 0);
 }
 
 TComposeFormRules::CloseQuestion TComposeFormRules::CloseQuestionFor(bool showDialogs, bool modified,

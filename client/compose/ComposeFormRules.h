@@ -20,8 +20,9 @@ public:
     // A field that shows its grey hint (compared without case) counts as empty.
     static QString FieldText(const QString &text, const QString &placeholder);
 
-    // Sending needs a recipient and either a cover sheet or an attachment.
-    static bool CanSend(int recipientCount, int coverSheetId, int attachmentCount);
+    // Sending needs a recipient and either a cover sheet or an attachment. An entry still being typed
+    // counts as a recipient, so the send button follows the typing; sending checks it like the others.
+    static bool CanSend(int recipientCount, bool typedEntry, int coverSheetId, int attachmentCount);
 
     static bool CanSave(TTypeOfConnection connection) { return connection == GWConnection; }
     static bool CanPickRecipients(TTypeOfConnection connection) { return connection != SMTPConnection; }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QWidget;
 
@@ -50,7 +51,7 @@ public:
     // The extensions as last loaded.
     virtual QStringList ExtensionsList() const { return {}; }
     // Prints a document to the fax printer and waits for its pages, which come back to the form
-    // that asked through its AddAttachment; false when printing could not start.
+    // that asked through its AddAttachment; false when no pages came back.
     virtual bool PrintDocument(const QString &file, bool showMessages)
     {
         Q_UNUSED(file)
@@ -69,6 +70,12 @@ public:
     virtual QString TemplatesFolder() const { return QString(); }
     // The folder the transport saves a stored message's attachments to, with a trailing separator.
     virtual QString OutgoingFaxFolder() const { return QString(); }
+    // Shows a stored GroupWise message (the transport's mail value) in the fax viewer as a sent fax.
+    virtual void ShowSentFaxInViewer(const QVariant &mail, const QString &accountId)
+    {
+        Q_UNUSED(mail)
+        Q_UNUSED(accountId)
+    }
 };
 
 // Holds the host's new-action lock for its lifetime, so that one send releases only its own hold.

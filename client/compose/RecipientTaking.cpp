@@ -59,6 +59,7 @@ TRecipientTaking::TOutcome TRecipientTaking::takeOne(const TAddressBookEntry &en
     picked.Recipient.Telephone = RemoveCommasAndSemicolons(entry.Phone());
     picked.Recipient.Name = RemoveCommasAndSemicolons(entry.ContactName());
     picked.Recipient.Fax = number;
+    picked.Caption = entry.ContactName();
     picked.ImageIndex = ImageIndex(entry.EntryType());
     chosen << picked.Recipient;
     result.Added << picked;

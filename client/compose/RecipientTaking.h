@@ -11,6 +11,8 @@
 struct TPickedRecipient
 {
     TRecipient Recipient;
+    // The contact's name as the book has it; the recipient's name loses "," and ";".
+    QString Caption;
     int ImageIndex = 0;
 };
 

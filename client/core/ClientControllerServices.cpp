@@ -20,7 +20,7 @@ TClientControllerServices CoreClientControllerServices()
     services.GetIsIP = [] { return GetIsIP(); };
     services.GetLanguage = [] { return GetLanguage(); };
     services.GetAutostart = [] { return GetAutostart(); };
-    services.RegisterAutostart = [](const QString &programPath) { RegisterAutostart(programPath); };
+    services.RegisterAutostart = [](const QString &programPath) { RegisterAutostartAtStart(programPath); };
     services.UnregisterAutostart = [] { UnregisterAutostart(); };
     services.GetSplash = [] { return GetSplash(); };
     services.GetScanEngineEnabled = [] { return GetScanEngineEnabled(); };

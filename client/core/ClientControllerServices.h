@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -83,6 +84,8 @@ struct TClientControllerServices
     std::function<bool(TFaxClientController &)> OpenConfigForm;
     // Closes and frees the settings window when there is one (the controller ends).
     std::function<void()> CloseConfigForm;
+    // Shows a stored GroupWise message (the transport's mail value) in the fax viewer as a sent fax.
+    std::function<void(const QVariant &mail, const QString &accountId)> ShowSentFaxInViewer;
     // Shows the texts of the current language on every open window (main window, settings,
     // compose and viewer windows); the journals are reached through CreateJournalWindows.
     std::function<void(TFaxClientController &)> DesignLanguageWindows;

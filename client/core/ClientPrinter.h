@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The client side of the virtual fax printer, as the controller drives it.
 class IClientPrinter
 {
@@ -12,6 +14,15 @@ public:
 
     virtual void SetTempFolder(const QString &folder) = 0;
     virtual bool PrinterInit(TErrorObject &error) = 0;
+    // Starts PrinterInit without blocking this thread and calls `done` with its outcome once it
+    // is complete; false when this printer cannot, and PrinterInit is to be called instead.
+    virtual bool PrinterInitInBackground(std::function<void(bool ok, const TErrorObject &error)> done)
+    {
+        (void)done;
+        return false;
+    }
+    // Completes a PrinterInit started in the background now (waiting for it).
+    virtual void FinishPrinterInit() {}
     virtual bool PrinterDeInit(TErrorObject &error) = 0;
     virtual bool SetResolution(int value) = 0;
     virtual bool SendTiffAndTags(const QString &tiffName, const QString &tagsName) = 0;

@@ -134,7 +134,9 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
     _catalogue = std::make_unique<TTemplateCatalogue>(_faxServerEnvironment, *_faxServerUi);
     if (_services.CreateJournalWindows)
         _journalWindows = _services.CreateJournalWindows(_faxServerEnvironment, *_faxServerUi);
-    PrinterInit(false);
+    // The printer lookup runs another program: the start does not wait for it where it need not.
+    if (!startPrinterInitInBackground())
+        PrinterInit(false);
     // Autostart errors do not stop the start.
     if (_services.GetAutostart && _services.GetAutostart()) {
         if (_services.RegisterAutostart)
@@ -290,8 +292,20 @@ bool TFaxClientController::PrinterInit(bool enableErrorMessages)
         return true;
     _printerInitError = true;
     if (enableErrorMessages && _services.Dialogs)
-        _services.Dialogs->ShowMessage(GetLanguageText(242), QString(), TClientMessageIcon::Error);
+        _services.Dialogs->ShowMessage(error.FErrorMessage.isEmpty()
+                                           ? GetLanguageText(242)
+                                           : GetLanguageText(242) + QStringLiteral("\n") + error.FErrorMessage,
+                                       QString(), TClientMessageIcon::Error);
     return ok;
+}
+
+bool TFaxClientController::startPrinterInitInBackground()
+{
+    if (!_quorvanePrinter)
+        return false;
+    _quorvanePrinter->SetTempFolder(_tempFolder);
+    return _quorvanePrinter->PrinterInitInBackground(
+        [this](bool ok, const TErrorObject &error) { _printerInitError = !ok || !error.FErrorMessage.isEmpty(); });
 }
 
 bool TFaxClientController::PrinterDeInit(TErrorObject &error)
@@ -301,6 +315,8 @@ bool TFaxClientController::PrinterDeInit(TErrorObject &error)
 
 bool TFaxClientController::SetResolution(int value, bool store)
 {
+    if (_quorvanePrinter)
+        _quorvanePrinter->FinishPrinterInit();
     if (_printerInitError)
         return false;
     if (store && _services.SetSendQualitaet)

@@ -120,6 +120,8 @@ public:
 
 private:
     void showTransportError(const TErrorObject &error);
+    // PrinterInit (false) without waiting for the printer lookup; false when the printer cannot.
+    bool startPrinterInitInBackground();
     bool openCompose(const TComposeRequest &request, bool showWait);
     bool isInsideWorkFolder(const QString &file) const;
 

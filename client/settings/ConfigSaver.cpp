@@ -8,6 +8,8 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextHelpers.h"
 
+#include <QDir>
+
 namespace {
 
 bool samePath(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -177,8 +179,10 @@ void TConfigSaver::WritePages(const TConfigSaveInput &input, bool allPages)
             m_store.UnregisterAutostart();
         write(skStartWithGroupWise, v.startWithGroupWise);
         write(skCloseWithGroupWise, v.closeWithGroupWise);
-        // the file-manager extension and the "Send to" link have nothing to register here
+        // the file manager's entries, made again each time so that they follow the program
+        m_store.SetShellContextMenu(v.shortcutContextMenu);
         write(skShortcutContextMenu, v.shortcutContextMenu);
+        m_store.SetShellSendTo(v.shortcutSendTo);
         write(skShortcutSendTo, v.shortcutSendTo);
         write(skNewFaxOption, v.newFaxOption);
     }
@@ -225,7 +229,12 @@ void TConfigSaver::WritePages(const TConfigSaveInput &input, bool allPages)
         if (ok && port >= 1 && port <= 65535)
             write(skServerPort, port);
         write(skIsIP, v.isIP);
-        if (IsPathChanged(m_store.Read(skSharedFolder).toString(), v.sharedFolder))
+        // the default folder shown while none is stored depends on where the program runs: it is no
+        // choice of the user's and is not stored
+        const QString stored = m_store.Read(skSharedFolder).toString();
+        const bool keptDefault = stored.trimmed().isEmpty() && !v.defaultSharedFolder.isEmpty() &&
+                                 QDir::cleanPath(v.defaultSharedFolder) == QDir::cleanPath(v.sharedFolder.trimmed());
+        if (!keptDefault && IsPathChanged(stored, v.sharedFolder))
             write(skSharedFolder, v.sharedFolder);
     }
     if (page(TConfigPage::Profiles)) {

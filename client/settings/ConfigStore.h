@@ -25,4 +25,8 @@ public:
     // The Run entry of the program at log-on.
     virtual void RegisterAutostart() = 0;
     virtual void UnregisterAutostart() = 0;
+
+    // The file manager's "Send as fax" action and the client under "Open with", for this user.
+    virtual void SetShellContextMenu(bool on) = 0;
+    virtual void SetShellSendTo(bool on) = 0;
 };

@@ -1,6 +1,7 @@
 #include "client/settings/ConfigValues.h"
 
 #include "client/settings/ConfigStore.h"
+#include "commons_clients/system/FolderHelpers.h"
 
 TConfigValues LoadConfigValues(IConfigStore &store)
 {
@@ -57,6 +58,9 @@ TConfigValues LoadConfigValues(IConfigStore &store)
     v.serverIP = str(skServerIP);
     v.serverPort = QString::number(number(skServerPort));
     v.sharedFolder = str(skSharedFolder);
+    v.defaultSharedFolder = DefaultTemplatesFolder();
+    if (v.sharedFolder.trimmed().isEmpty())
+        v.sharedFolder = v.defaultSharedFolder;
 
     v.senderName = str(skSenderName);
     v.senderCompany = str(skSenderCompany);

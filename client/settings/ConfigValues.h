@@ -61,8 +61,9 @@ struct TConfigValues
     bool sendStatusMailWhenError = false;
     bool isIP = false;
     QString serverIP;
-    QString serverPort; // as typed; stored as a number
-    QString sharedFolder;
+    QString serverPort;          // as typed; stored as a number
+    QString sharedFolder;        // shows the default folder while none is stored
+    QString defaultSharedFolder; // the templates folder used while SharedFolder is empty
 
     // Profiles (the fields of the profile on show go to the Main section too)
     QString senderName;

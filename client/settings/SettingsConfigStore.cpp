@@ -2,6 +2,8 @@
 
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/Autostart.h"
+#include "commons_clients/system/ShellExtensions.h"
+#include "documents/capture/CaptureDocument.h"
 
 #include <QCoreApplication>
 
@@ -21,3 +23,20 @@ void TSettingsConfigStore::SetSelectedAddressBooks(const QString &mailboxAddress
 void TSettingsConfigStore::RegisterAutostart() { ::RegisterAutostart(QCoreApplication::applicationFilePath()); }
 
 void TSettingsConfigStore::UnregisterAutostart() { ::UnregisterAutostart(); }
+
+namespace {
+
+// The message sender installed or built beside the program.
+QString senderProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/quorvane-send"); }
+
+} // namespace
+
+void TSettingsConfigStore::SetShellContextMenu(bool on)
+{
+    ShellExtensions::SetSendAsFax(on, senderProgram(), TCaptureDocument::ConvertedMimeTypes());
+}
+
+void TSettingsConfigStore::SetShellSendTo(bool on)
+{
+    ShellExtensions::SetOpenWith(on, senderProgram(), TCaptureDocument::ConvertedMimeTypes());
+}

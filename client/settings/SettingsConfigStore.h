@@ -13,4 +13,6 @@ public:
     void SetSelectedAddressBooks(const QString &mailboxAddress, const QString &listText) override;
     void RegisterAutostart() override;
     void UnregisterAutostart() override;
+    void SetShellContextMenu(bool on) override;
+    void SetShellSendTo(bool on) override;
 };

@@ -2,7 +2,9 @@
 
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -18,7 +20,7 @@ public:
                            bool question) override
     {
         QPointer<TQuorvaneMessageBoxForm> form =
-            new TQuorvaneMessageBoxForm(owner, caption, text, buttonTexts, question);
+            new TQuorvaneMessageBoxForm(owner, MessageBoxCaption(caption), text, buttonTexts, question);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->raise();
         const int result = form->exec();
@@ -30,38 +32,7 @@ public:
                              TMessageButtons buttons) override
     {
         QMessageBox box(owner);
-        box.setWindowTitle(caption);
-        box.setText(text);
-        switch (icon) {
-        case TMessageIcon::Information:
-            box.setIcon(QMessageBox::Information);
-            break;
-        case TMessageIcon::Warning:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case TMessageIcon::Error:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case TMessageIcon::Question:
-            box.setIcon(QMessageBox::Question);
-            break;
-        case TMessageIcon::None:
-            break;
-        }
-        switch (buttons) {
-        case TMessageButtons::Ok:
-            box.setStandardButtons(QMessageBox::Ok);
-            break;
-        case TMessageButtons::OkCancel:
-            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            break;
-        case TMessageButtons::YesNo:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            break;
-        case TMessageButtons::YesNoCancel:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            break;
-        }
+        BuildSystemMessageBox(box, caption, text, icon, buttons);
         box.exec();
         QAbstractButton *clicked = box.clickedButton();
         switch (clicked ? box.standardButton(clicked) : QMessageBox::Cancel) {
@@ -87,6 +58,50 @@ IDialogPresenter *&current()
 }
 
 } // namespace
+
+void BuildSystemMessageBox(QMessageBox &box, const QString &caption, const QString &text, TMessageIcon icon,
+                           TMessageButtons buttons)
+{
+    box.setWindowTitle(MessageBoxCaption(caption));
+    box.setText(text);
+    switch (icon) {
+    case TMessageIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case TMessageIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case TMessageIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case TMessageIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case TMessageIcon::None: // every box shows what kind of message it brings
+        box.setIcon(QMessageBox::Information);
+        break;
+    }
+    switch (buttons) {
+    case TMessageButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case TMessageButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case TMessageButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case TMessageButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    // the buttons speak the program's language, not Qt's
+    const std::pair<QMessageBox::StandardButton, int> words[] = {
+        {QMessageBox::Ok, 44}, {QMessageBox::Yes, 42}, {QMessageBox::No, 43}, {QMessageBox::Cancel, 3}};
+    for (const auto &[button, number] : words)
+        if (QAbstractButton *b = box.button(button); b && !GetLanguageText(number).isEmpty())
+            b->setText(GetLanguageText(number));
+}
 
 IDialogPresenter &DialogPresenter() { return *current(); }
 

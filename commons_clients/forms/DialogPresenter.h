@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QDialog;
+class QMessageBox;
 class QWidget;
 
 // Icon of the plain system message box.
@@ -36,6 +37,11 @@ public:
 };
 
 // The presenter in use: the real one unless a test has put another in place.
+// Sets up the plain system box as the program shows it: caption (the program's name when empty), icon
+// (information when none is asked for) and buttons with the words of the language files.
+void BuildSystemMessageBox(QMessageBox &box, const QString &caption, const QString &text, TMessageIcon icon,
+                           TMessageButtons buttons);
+
 IDialogPresenter &DialogPresenter();
 
 // Runs a modal window through the presenter in use.

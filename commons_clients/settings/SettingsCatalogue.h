@@ -44,6 +44,7 @@
     X(Main, ScanEngineEnabled, Bool, false, Reg, GetSet)                                                               \
     X(Main, ScanDir, Str, "", RegFolder, GetSet)                                                                       \
     X(Main, ErrorDir, Str, "", RegFolder, GetSet)                                                                      \
+    X(Main, MaxDocumentSizeMB, Int, 256, Reg, GetSet)                                                                  \
     X(Main, AccountType, Int, 0, Reg, GetSet)                                                                          \
     X(Main, GMailLogin, Str, "", Scrambled, GetSet)                                                                    \
     X(Main, GMailRefreshToken, Str, "", Token, GetSet)                                                                 \

@@ -1,56 +1,20 @@
 #include "commons_clients/system/Autostart.h"
 
+#include "commons_clients/system/DesktopEntry.h"
+#include "platform/system/ModulePaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-namespace {
-
-QString configHome()
-{
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty())
-        return xdg;
-    const QString home = qEnvironmentVariable("HOME");
-    return (home.isEmpty() ? QDir::homePath() : home) + QStringLiteral("/.config");
-}
-
-// The program as one quoted Exec argument: inside quotes ", `, $ and \ take a backslash, and the
-// file format itself doubles every backslash; "%" starts a field code and is written "%%".
-QString execArgument(const QString &programPath)
-{
-    QString quoted;
-    for (QChar c : programPath) {
-        if (c == u'"' || c == u'`' || c == u'$')
-            quoted += QStringLiteral("\\\\") + c;
-        else if (c == u'\\')
-            quoted += QStringLiteral("\\\\\\\\");
-        else if (c == u'%')
-            quoted += QStringLiteral("%%");
-        else
-            quoted += c;
-    }
-    return u'"' + quoted + u'"';
-}
-
-} // namespace
 
 QString AutostartFileName(const QString &entryName)
 {
-    return configHome() + QStringLiteral("/autostart/") + entryName + QStringLiteral(".desktop");
+    return DesktopEntry::ConfigHome() + QStringLiteral("/autostart/") + entryName + QStringLiteral(".desktop");
 }
 
 bool RegisterAutostart(const QString &programPath)
 {
-    if (!QFileInfo(programPath).isAbsolute())
-        return false;
-    for (QChar c : programPath) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return false;
-    }
-    const QString file = AutostartFileName();
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+    if (!DesktopEntry::IsStorablePath(programPath))
         return false;
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
@@ -59,12 +23,8 @@ bool RegisterAutostart(const QString &programPath)
                                          "Exec=%1\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(execArgument(programPath));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(entry.toUtf8());
-    return out.commit();
+                              .arg(DesktopEntry::ExecArgument(programPath));
+    return DesktopEntry::Write(AutostartFileName(), entry);
 }
 
 void UnregisterAutostart()
@@ -74,4 +34,12 @@ void UnregisterAutostart()
         if (QFileInfo::exists(file))
             QFile::remove(file);
     }
+}
+
+bool RegisterAutostartAtStart(const QString &programPath)
+{
+    const QString folder = QFileInfo(programPath).absolutePath() + u'/';
+    if (DataFolderOf(folder) == folder)
+        return false;
+    return RegisterAutostart(programPath);
 }

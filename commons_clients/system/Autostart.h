@@ -14,3 +14,8 @@ bool RegisterAutostart(const QString &programPath);
 
 // Removes the entries "QuorvaneClient" and "Brimo" (an earlier product's) when they exist.
 void UnregisterAutostart();
+
+// The start-up's autostart step for a setting that is on: an installed program (in a "bin" folder
+// beside its data folder) writes its entry; a program run from a build tree writes nothing, so that
+// trying a build never makes that build start at every login. True when the entry was written.
+bool RegisterAutostartAtStart(const QString &programPath);

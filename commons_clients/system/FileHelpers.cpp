@@ -1,5 +1,7 @@
 #include "commons_clients/system/FileHelpers.h"
 
+#include "commons_clients/texts/LanguageTexts.h"
+
 #include "commons_clients/system/FolderHelpers.h"
 
 #include <QDir>
@@ -156,7 +158,12 @@ QString GetShellTypeName(const QString &file)
     const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
     if (!type.isValid() || type.isDefault())
         return QString();
-    return type.comment();
+    // The name in the language chosen for the program, not the one of the process's locale.
+    const QLocale saved;
+    QLocale::setDefault(GetLanguageLocale());
+    const QString name = type.comment();
+    QLocale::setDefault(saved);
+    return name;
 }
 
 QIcon GetAssociatedIcon(const QString &file, int)
@@ -170,10 +177,14 @@ QIcon GetAssociatedIcon(const QString &file, int)
     return icon;
 }
 
+QStringList PictureFileExtensions()
+{
+    return {"bmp", "dib", "gif", "tif", "tiff", "jpeg", "jpe", "jfif", "jpg", "png"};
+}
+
 bool IsPictureFile(const QString &file)
 {
-    static const QStringList kPictureExtensions = {"bmp",  "dib", "gif",  "tif", "tiff",
-                                                   "jpeg", "jpe", "jfif", "jpg", "png"};
+    static const QStringList kPictureExtensions = PictureFileExtensions();
     return kPictureExtensions.contains(QFileInfo(file).suffix(), Qt::CaseInsensitive);
 }
 

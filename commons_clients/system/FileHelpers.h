@@ -64,6 +64,8 @@ QIcon GetAssociatedIcon(const QString &file, int index = 0);
 
 // bmp, dib, gif, tif, tiff, jpeg, jpe, jfif, jpg or png, ignoring case.
 bool IsPictureFile(const QString &file);
+// The extensions IsPictureFile takes, in lower case.
+QStringList PictureFileExtensions();
 
 // An icon from the program's resources (":/<name>" with or without .ico, .png or .svg); a null
 // icon when the name is blank or no such resource exists.

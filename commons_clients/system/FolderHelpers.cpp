@@ -101,10 +101,10 @@ QString GetTemplatesFolder()
         folder = GetLocalTemplatesFolder();
     } else {
         folder = withSlash(GetSharedFolder().trimmed());
-        if (folder.isEmpty()) {
+        // The default depends on where this program runs; storing it would keep a build tree's
+        // folder for the installed program later. Only the user's own choice is stored.
+        if (folder.isEmpty())
             folder = DefaultTemplatesFolder();
-            SetSharedFolder(folder);
-        }
     }
     if (!folder.isEmpty())
         ensureFolder(folder);

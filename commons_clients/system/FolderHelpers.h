@@ -20,8 +20,8 @@ QString GetWorkTempFolder();
 QString GetLocalTemplatesFolder();
 
 // The cover-sheet templates and their list, created when missing: the local templates folder while
-// IsIP is on; else the setting SharedFolder; when that is empty, the client program's folder +
-// "templates/", which is then stored as SharedFolder.
+// IsIP is on; else the setting SharedFolder; when that is empty, DefaultTemplatesFolder() (not
+// stored: it depends on where the program runs).
 QString GetTemplatesFolder();
 
 // GetWorkTempFolder() + "OutgoingFax/", created.

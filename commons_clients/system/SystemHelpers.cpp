@@ -1,6 +1,8 @@
 #include "commons_clients/system/SystemHelpers.h"
 
 #include "commons_clients/system/FolderHelpers.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "platform/groupwise/GroupWiseEnvironment.h"
 #include "platform/settings/Registry.h"
 #include "platform/system/ModulePaths.h"
@@ -85,17 +87,33 @@ bool GetFileVersion(const QString &file, int &major, int &minor, int &release, i
     return true;
 }
 
-QString UserGuidePath(const QString &language)
+namespace {
+
+QString userGuideBase(const QString &language)
 {
     const bool english = language.isEmpty() || language == QLatin1String("English");
-    const QString path = DataFolderOf(GetClientProgramFolder()) +
-                         (english ? QStringLiteral("doc/userguide_en.pdf") : QStringLiteral("doc/userguide_de.pdf"));
-    return QFileInfo(path).isFile() ? path : QString();
+    return DataFolderOf(GetClientProgramFolder()) +
+           (english ? QStringLiteral("doc/userguide_en") : QStringLiteral("doc/userguide_de"));
 }
 
-void OpenUserGuide(const QString &language)
+} // namespace
+
+QString UserGuidePath(const QString &language)
+{
+    for (const char *extension : {".pdf", ".html"}) {
+        const QString path = userGuideBase(language) + QLatin1String(extension);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
+}
+
+QString OpenUserGuide(const QString &language)
 {
     const QString path = UserGuidePath(language);
-    if (!path.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (path.isEmpty())
+        return FormatText(GetLanguageText(90550), {userGuideBase(language) + QStringLiteral(".html")});
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return FormatText(GetLanguageText(90551), {path});
+    return QString();
 }

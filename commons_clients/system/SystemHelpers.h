@@ -23,8 +23,9 @@ QString GetPipeServerName(const QString &userName = QString());
 // answers with its application version. False when there is none.
 bool GetFileVersion(const QString &file, int &major, int &minor, int &release, int &build);
 
-// The user guide beside the program: doc/userguide_en.pdf for English (or no language),
-// doc/userguide_de.pdf for any other; empty when that file is missing.
+// The user guide in the program's data folder: doc/userguide_en for English (or no language),
+// doc/userguide_de for any other, as .pdf or else as the shipped .html; empty when both are missing.
 QString UserGuidePath(const QString &language);
-// Opens that guide with the desktop's viewer; nothing happens when it is missing.
-void OpenUserGuide(const QString &language);
+// Opens that guide with the desktop's viewer. Returns why it could not (language text 90550 when
+// the guide is missing, 90551 when no program opens it); empty when it opened.
+QString OpenUserGuide(const QString &language);

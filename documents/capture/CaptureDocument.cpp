@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMimeDatabase>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -101,7 +102,36 @@ bool officeToPdf(const QString &file, const QString &pdf, QString &error)
     return QFile::rename(made, pdf);
 }
 
+QStringList printableExtensions() { return {QStringLiteral("pdf"), QStringLiteral("ps"), QStringLiteral("eps")}; }
+
+QStringList textExtensions()
+{
+    return {QStringLiteral("txt"), QStringLiteral("text"), QStringLiteral("log"), QStringLiteral("csv")};
+}
+
+QStringList officeExtensions()
+{
+    return {QStringLiteral("rtf"),  QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("odt"),
+            QStringLiteral("xls"),  QStringLiteral("xlsx"), QStringLiteral("ods"),  QStringLiteral("ppt"),
+            QStringLiteral("pptx"), QStringLiteral("odp"),  QStringLiteral("wpd")};
+}
+
 } // namespace
+
+QStringList TCaptureDocument::ConvertedMimeTypes()
+{
+    const QMimeDatabase mimes;
+    QStringList types;
+    for (const QStringList &extensions :
+         {printableExtensions(), PictureFileExtensions(), textExtensions(), officeExtensions()})
+        for (const QString &extension : extensions) {
+            const QMimeType type =
+                mimes.mimeTypeForFile(QStringLiteral("document.") + extension, QMimeDatabase::MatchExtension);
+            if (type.isValid() && !type.isDefault() && !types.contains(type.name()))
+                types << type.name();
+        }
+    return types;
+}
 
 QString TCaptureDocument::OfficeProgram()
 {
@@ -119,13 +149,9 @@ TCaptureDocument::TKind TCaptureDocument::KindOf(const QString &file)
     if (start.startsWith("%PDF-") || start.startsWith("%!"))
         return dkPrintable;
     const QString ext = QFileInfo(file).suffix().toLower();
-    static const QStringList printable = {QStringLiteral("pdf"), QStringLiteral("ps"), QStringLiteral("eps")};
-    static const QStringList text = {QStringLiteral("txt"), QStringLiteral("text"), QStringLiteral("log"),
-                                     QStringLiteral("csv")};
-    static const QStringList office = {QStringLiteral("rtf"), QStringLiteral("doc"), QStringLiteral("docx"),
-                                       QStringLiteral("odt"), QStringLiteral("xls"), QStringLiteral("xlsx"),
-                                       QStringLiteral("ods"), QStringLiteral("ppt"), QStringLiteral("pptx"),
-                                       QStringLiteral("odp"), QStringLiteral("wpd")};
+    static const QStringList printable = printableExtensions();
+    static const QStringList text = textExtensions();
+    static const QStringList office = officeExtensions();
     if (printable.contains(ext))
         return dkPrintable;
     if (IsPictureFile(file))

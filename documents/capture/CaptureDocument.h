@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Turns a document file into something the printer's render path reads (PDF or PostScript):
 // PDF and PostScript stay as they are, pictures and plain text become PDF pages, office documents
@@ -13,6 +14,8 @@ public:
 
     enum TKind { dkPrintable, dkPicture, dkText, dkOffice, dkUnsupported };
     static TKind KindOf(const QString &file);
+    // The MIME types of every file type with a print path (office types also without LibreOffice).
+    static QStringList ConvertedMimeTypes();
 
     // 0 with `printable` set (a new file in `workFolder` when one was made, `madeFile` true);
     // NoAssociation for a type without a print path (also office files when LibreOffice is not

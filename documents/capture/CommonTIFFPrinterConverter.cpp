@@ -5,6 +5,7 @@
 #include "documents/capture/CaptureDocument.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/printing/CaptureRenderer.h"
+#include "platform/printing/PrinterPageSetup.h"
 #include "platform/system/UserFolders.h"
 
 #include <QDateTime>
@@ -12,11 +13,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -24,7 +29,7 @@ Q_LOGGING_CATEGORY(lcCapture, "qv.capture")
 
 QString userTemp(const QString &folder)
 {
-    const QString temp = folder.isEmpty() ? UserFolders::UserTempFolder() : folder;
+    const QString temp = folder.isEmpty() ? UserFolders::CaptureFolder() : folder;
     return temp.isEmpty() || temp.endsWith(QLatin1Char('/')) ? temp : temp + QLatin1Char('/');
 }
 
@@ -47,20 +52,111 @@ TCommonTIFFPrinterConverter::TCommonTIFFPrinterConverter(const QString &printerN
 TCommonTIFFPrinterConverter::~TCommonTIFFPrinterConverter()
 {
     m_timer.stop();
+    m_queue.clear();
     if (m_printing) {
         m_printing->wait();
         delete m_printing.data();
     }
+    // Nobody takes the pages of the print that was running; they would come back as a stray job.
+    if (m_printingResult)
+        for (const QString &file : {m_printingResult->tiffPath, m_printingResult->tagsPath})
+            if (!file.isEmpty())
+                QFile::remove(file);
+    if (m_printingDecoded)
+        removeJobFolder(*m_printingDecoded, true);
+}
+
+QList<quint64> TCommonTIFFPrinterConverter::PendingPrints() const
+{
+    QList<quint64> jobs;
+    if (m_printingJob != 0)
+        jobs << m_printingJob;
+    for (const TPrint &print : m_queue)
+        jobs << print.job;
+    return jobs;
+}
+
+int TCommonTIFFPrinterConverter::TakeOverLeftJobs(qint64 staleMs)
+{
+    if (m_spoolFolder.isEmpty())
+        return 0;
+    // The render path writes "<stem>.tif.part", ".pdf.part" and ".txt.part", claims "<stem>.tif"
+    // empty and renames the parts into place when the job is complete.
+    struct TLeft
+    {
+        bool part = false;
+        qint64 tiffSize = -1;
+        QDateTime newest;
+        QStringList files;
+    };
+    QMap<QString, TLeft> jobs;
+    const QDir spool(m_spoolFolder);
+    for (const QFileInfo &entry : spool.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (entry.isSymLink())
+            continue;
+        const QString name = entry.fileName();
+        QString stem;
+        bool part = false;
+        for (const char *suffix : {".tif.part", ".pdf.part", ".txt.part", ".tif"}) {
+            if (name.endsWith(QLatin1String(suffix))) {
+                stem = name.left(name.size() - qsizetype(std::strlen(suffix)));
+                part = name.endsWith(QLatin1String(".part"));
+                break;
+            }
+        }
+        if (stem.isEmpty())
+            continue;
+        TLeft &job = jobs[stem];
+        job.part = job.part || part;
+        if (!part)
+            job.tiffSize = entry.size();
+        if (!job.newest.isValid() || entry.lastModified() > job.newest)
+            job.newest = entry.lastModified();
+        job.files << entry.absoluteFilePath();
+    }
+    int taken = 0;
+    const QDateTime staleBefore = QDateTime::currentDateTime().addMSecs(-staleMs);
+    // Page folders of jobs whose handling never ended.
+    for (const QFileInfo &folder :
+         spool.entryInfoList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (!folder.isSymLink() && folder.lastModified() < staleBefore)
+            QDir(folder.absoluteFilePath()).removeRecursively();
+    for (auto it = jobs.cbegin(); it != jobs.cend(); ++it) {
+        const QString tiff = m_spoolFolder + it.key() + QStringLiteral(".tif");
+        const QString tags = m_spoolFolder + it.key() + QStringLiteral(".txt");
+        if (it->part || it->tiffSize <= 0) {
+            // A job still being written changes its files; one that has not for long never ends.
+            if (it->newest < staleBefore) {
+                qCInfo(lcCapture) << "partial job removed:" << it.key();
+                for (const QString &file : it->files + QStringList{tags})
+                    QFile::remove(file);
+            }
+            continue;
+        }
+        qCInfo(lcCapture) << "job left in the spool folder taken over:" << tiff;
+        ++taken;
+        try {
+            processJob(tiff, tags);
+        } catch (const std::exception &e) {
+            qCWarning(lcCapture) << "job" << tiff << "failed:" << e.what();
+        }
+    }
+    return taken;
 }
 
 bool TCommonTIFFPrinterConverter::IsInsideSpoolFolder(const QString &path) const
 {
-    if (m_spoolFolder.isEmpty() || path.isEmpty())
+    return isInsideFolder(m_spoolFolder, path);
+}
+
+bool TCommonTIFFPrinterConverter::isInsideFolder(const QString &spoolFolder, const QString &path)
+{
+    if (spoolFolder.isEmpty() || path.isEmpty())
         return false;
     const QFileInfo info(path);
     // The folder part resolved, the file itself not followed: a link named like a job is no job.
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    const QString spool = QFileInfo(m_spoolFolder).canonicalFilePath();
+    const QString spool = QFileInfo(spoolFolder).canonicalFilePath();
     return !folder.isEmpty() && folder == spool && !info.isSymLink();
 }
 
@@ -108,7 +204,7 @@ bool TCommonTIFFPrinterConverter::SendTiffAndTagsToPrinterObject(const QString &
     return true;
 }
 
-QStringList TCommonTIFFPrinterConverter::pageTexts(const QString &tagsName, const QString &tiffName, int pages) const
+QStringList TCommonTIFFPrinterConverter::pageTexts(const QString &tagsName, const QString &tiffName, int pages)
 {
     // The job's text has one form-feed-ended section per page; each page gets its own file, so
     // that a command on one page counts once and belongs to that page.
@@ -133,73 +229,140 @@ QStringList TCommonTIFFPrinterConverter::pageTexts(const QString &tagsName, cons
     return files;
 }
 
-void TCommonTIFFPrinterConverter::processJob(const QString &tiffName, const QString &tagsName)
+void TCommonTIFFPrinterConverter::processJob(const QString &tiffName, const QString &tagsName, quint64 printJob)
 {
     struct RaiseAtEnd
     {
         TCommonTIFFPrinterConverter &self;
-        QString caption;
+        TDecodedJob job;
+        quint64 printJob;
+        // Also after an exception, so that a waiting caller is released.
         ~RaiseAtEnd()
         {
-            emit self.ConvertedReady(self._bmpList, self._txtList, caption);
-            self._bmpList.clear();
-            self._txtList.clear();
+            emit self.ConvertedReady(job.bmpList, job.txtList, job.caption, printJob);
+            removeJobFolder(job, false);
         }
-    } raise{*this, QFileInfo(tiffName).completeBaseName()};
-
-    _bmpList.clear();
-    _txtList.clear();
-    if (!QFileInfo(tiffName).isFile())
-        return;
-    if (m_cleanupOdds <= 1 || QRandomGenerator::global()->bounded(m_cleanupOdds) == 0)
-        DeleteFilesOlderThan(m_spoolFolder, QDateTime::currentDateTime().addDays(-1));
-    TTIFFConversion::ConvertTIFFJpegToBMPFiles(tiffName, _bmpList);
-    const bool fine = m_quality && m_quality() == 1;
-    TTIFFConversion::PrepareBmpListFax(_bmpList, fine ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal,
-                                       TTIFFConversion::FaxResX, TTIFFConversion::FaxPageWidthInches,
-                                       TTIFFConversion::FaxPageHeightInches, !fine);
-    // A tags file from elsewhere is neither read nor deleted.
-    if (IsInsideSpoolFolder(tagsName) && QFileInfo(tagsName).isFile())
-        _txtList = pageTexts(tagsName, tiffName, int(_bmpList.size()));
-    QFile::remove(tiffName);
+    } raise{*this, {}, printJob};
+    raise.job.caption = QFileInfo(tiffName).completeBaseName();
+    const bool cleanUp = m_cleanupOdds <= 1 || QRandomGenerator::global()->bounded(m_cleanupOdds) == 0;
+    decodeJob(tiffName, tagsName, m_spoolFolder, m_quality && m_quality() == 1, cleanUp, raise.job);
 }
 
-int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName)
+void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QString &tagsName,
+                                            const QString &spoolFolder, bool fine, bool cleanUp, TDecodedJob &job)
 {
-    if (m_printing)
-        m_printing->wait();
-    QString printable, error;
-    bool made = false;
-    const int prepared = TCaptureDocument::Prepare(fileName, m_spoolFolder, printable, made, error);
-    if (prepared != 0) {
-        qCWarning(lcCapture) << error;
-        return prepared;
+    if (!QFileInfo(tiffName).isFile())
+        return;
+    if (cleanUp)
+        DeleteFilesOlderThan(spoolFolder, QDateTime::currentDateTime().addDays(-1));
+    // Pages are named 1.bmp, 2.bmp ... beside their TIFF, and two jobs may be decoded at once (or
+    // one handled while the next is decoded): each job gets a folder of its own.
+    QTemporaryDir folder(spoolFolder + QStringLiteral(".job-XXXXXX"));
+    folder.setAutoRemove(false);
+    const QString tiff = folder.filePath(QFileInfo(tiffName).fileName());
+    if (!folder.isValid() || !QFile::rename(tiffName, tiff))
+        throw std::runtime_error("cannot take " + tiffName.toStdString());
+    job.folder = folder.path();
+    TTIFFConversion::ConvertTIFFJpegToBMPFiles(tiff, job.bmpList);
+    TTIFFConversion::PrepareBmpListFax(
+        job.bmpList, fine ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal, TTIFFConversion::FaxResX,
+        TTIFFConversion::FaxPageWidthInches, TTIFFConversion::FaxPageHeightInches, !fine);
+    // A tags file from elsewhere is neither read nor deleted.
+    if (isInsideFolder(spoolFolder, tagsName) && QFileInfo(tagsName).isFile())
+        job.txtList = pageTexts(tagsName, tiff, int(job.bmpList.size()));
+    QFile::remove(tiff);
+}
+
+void TCommonTIFFPrinterConverter::removeJobFolder(const TDecodedJob &job, bool withFiles)
+{
+    if (job.folder.isEmpty())
+        return;
+    // The handler removes the pages it took; a folder it left files in goes at the next start.
+    if (withFiles)
+        QDir(job.folder).removeRecursively();
+    else
+        QDir().rmdir(job.folder);
+}
+
+int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *printJob)
+{
+    TPrint print;
+    print.title = QFileInfo(fileName).completeBaseName();
+    if (QFileInfo(fileName).isFile() && TCaptureDocument::KindOf(fileName) == TCaptureDocument::dkOffice) {
+        // LibreOffice takes seconds to minutes: it runs on the worker like the rendering.
+        if (TCaptureDocument::OfficeProgram().isEmpty()) {
+            qCWarning(lcCapture) << "no print path for" << fileName;
+            return TCaptureDocument::NoAssociation;
+        }
+        print.file = fileName;
+        print.office = true;
+    } else {
+        QString error;
+        const int prepared = TCaptureDocument::Prepare(fileName, m_spoolFolder, print.file, print.made, error);
+        if (prepared != 0) {
+            qCWarning(lcCapture) << error;
+            return prepared;
+        }
     }
-    const QString title = QFileInfo(fileName).completeBaseName();
+    print.job = ++m_lastJob;
+    print.pageOptions =
+        TPrinterPageSetup::FromSettings(GetPrinterPageOrientation(), GetPrinterPageSize()).JobOptions();
+    print.fine = m_quality && m_quality() == 1;
+    print.cleanUp = m_cleanupOdds <= 1 || QRandomGenerator::global()->bounded(m_cleanupOdds) == 0;
+    if (printJob)
+        *printJob = print.job;
+    m_queue.append(print);
+    startNextPrint();
+    return 1;
+}
+
+void TCommonTIFFPrinterConverter::startNextPrint()
+{
+    if (m_printing || m_queue.isEmpty())
+        return;
+    const TPrint print = m_queue.takeFirst();
     const QString spool = m_spoolFolder;
-    const QString temp = m_userTempFolder;
-    auto failed = std::make_shared<bool>(true);
-    QThread *thread = QThread::create([=] {
+    auto result = std::make_shared<TCaptureJob>();
+    auto decoded = std::make_shared<TDecodedJob>();
+    auto error = std::make_shared<QString>();
+    // Converting, rendering and decoding the pages all run here: the GUI thread only routes them.
+    QThread *thread = QThread::create([print, spool, result, decoded, error] {
+        QString printable = print.file;
+        bool made = print.made;
+        if (print.office && TCaptureDocument::Prepare(print.file, spool, printable, made, *error) != 0)
+            return;
         TCaptureJob job;
-        QString renderError;
-        if (TCaptureRenderer::Render(printable, spool, title, job, renderError) &&
-            TCaptureRenderer::Announce(job, temp, renderError))
-            *failed = false;
-        else
-            qCWarning(lcCapture) << "printing" << title << "failed:" << renderError;
+        const bool rendered = TCaptureRenderer::Render(printable, spool, print.title, job, *error, print.pageOptions);
         if (made)
             QFile::remove(printable);
-    });
-    m_printing = thread;
-    connect(thread, &QThread::finished, this, [this, thread, failed, title] {
-        thread->deleteLater();
-        // A print that produced no job still ends the wait of whoever printed it.
-        if (*failed) {
-            _bmpList.clear();
-            _txtList.clear();
-            emit ConvertedReady(_bmpList, _txtList, title);
+        if (!rendered)
+            return;
+        *result = job;
+        decoded->caption = QFileInfo(job.tiffPath).completeBaseName();
+        try {
+            decodeJob(job.tiffPath, job.tagsPath, spool, print.fine, print.cleanUp, *decoded);
+        } catch (const std::exception &e) {
+            *error = QString::fromUtf8(e.what());
         }
     });
+    m_printing = thread;
+    m_printingJob = print.job;
+    m_printingResult = result;
+    m_printingDecoded = decoded;
+    connect(thread, &QThread::finished, this, [this, thread, print, result, decoded, error] {
+        thread->deleteLater();
+        m_printing = nullptr;
+        m_printingJob = 0;
+        m_printingResult.reset();
+        m_printingDecoded.reset();
+        // The next print renders while this one's pages are handled (which may wait for it).
+        startNextPrint();
+        // A print that produced no job still ends the wait of whoever printed it.
+        if (result->tiffPath.isEmpty() || !error->isEmpty())
+            qCWarning(lcCapture) << "printing" << print.title << "failed:" << *error;
+        emit ConvertedReady(decoded->bmpList, decoded->txtList,
+                            decoded->caption.isEmpty() ? print.title : decoded->caption, print.job);
+        removeJobFolder(*decoded, false);
+    });
     thread->start();
-    return 1;
 }

@@ -3,6 +3,7 @@
 #include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/records/SharedTypes.h"
 #include "platform/printing/CaptureChannel.h"
+#include "platform/printing/CaptureRenderer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,27 +11,32 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QThread;
 
 // The capture converter: prints documents through the render path, polls the user's capture block
 // once a second, turns each announced TIFF into fax-size page bitmaps and raises ConvertedReady.
 // Only files inside the user's spool folder are read or deleted.
+// The client's own prints never go through the block: each gets a job number, is rendered on a
+// worker (one after the other) and comes back with that number, so it reaches the conversion that
+// waits for it; a job from the block carries number 0 (printed by another program).
 class TCommonTIFFPrinterConverter : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int PollIntervalMs = 1000;
 
-    // `userTempFolder` empty: the user's own temp folder.
+    // `userTempFolder` empty: the user's capture folder (UserFolders::CaptureFolder()).
     explicit TCommonTIFFPrinterConverter(const QString &printerName, const QString &userTempFolder = QString(),
                                          QObject *parent = nullptr);
     ~TCommonTIFFPrinterConverter() override;
 
     TPrinterKind GetPrinterKind() const { return pkCommonTIFFPrinter; }
-    // Starts printing the file: 1 started, -1155 no print path for its type, -1 it cannot be read.
-    // A print that fails later still raises ConvertedReady, with empty lists.
-    int PrintFile(const QString &fileName);
+    // Queues the file for printing: 1 started, -1155 no print path for its type, -1 it cannot be
+    // read. `printJob` receives the number its pages will carry. A print that fails later still
+    // raises ConvertedReady, with empty lists.
+    int PrintFile(const QString &fileName, quint64 *printJob = nullptr);
     bool SetDithering(int) { return true; }
     bool SetResolution(int) { return true; }
     bool DeInit(TErrorObject &) { return true; }
@@ -39,6 +45,14 @@ public:
 
     // One poll of the block (the timer calls it; tests may too).
     void Poll();
+    // Jobs a client that ended early left in the spool folder: complete ones are processed as
+    // printed by another program, partial ones untouched for `staleMs` are removed. The number of
+    // jobs taken over.
+    int TakeOverLeftJobs(qint64 staleMs = StalePartMs);
+    static constexpr qint64 StalePartMs = 10 * 60 * 1000;
+    // Numbers of the prints queued or rendering (the printer releases their waiters when the
+    // converter goes).
+    QList<quint64> PendingPrints() const;
 
     QString PrinterName() const { return m_printerName; }
     QString SpoolFolder() const { return m_spoolFolder; }
@@ -48,24 +62,52 @@ public:
     // Chance of the day-old clean-up per job, 1 in n (1: every job).
     void SetCleanupOdds(int n) { m_cleanupOdds = n; }
     // A print in progress (tests wait for it).
-    bool IsPrinting() const { return !m_printing.isNull(); }
+    bool IsPrinting() const { return !m_printing.isNull() || !m_queue.isEmpty(); }
 
 signals:
-    // The lists are valid only during the call.
-    void ConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption);
+    // The lists are valid only during the call; `printJob` 0 for a job printed by another program.
+    void ConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
+                        quint64 printJob);
 
 private:
-    void processJob(const QString &tiffName, const QString &tagsName);
-    QStringList pageTexts(const QString &tagsName, const QString &tiffName, int pages) const;
+    struct TPrint
+    {
+        quint64 job = 0;
+        QString file; // what the worker prints (or converts first, `office`)
+        QString title;
+        bool made = false; // `file` was made for this print and goes afterwards
+        bool office = false;
+        bool fine = false;    // fine send quality
+        bool cleanUp = false; // this job clears out day-old files
+        QStringList pageOptions; // the user's page orientation and size, as the queue would apply them
+    };
+    struct TDecodedJob
+    {
+        QStringList bmpList;
+        QStringList txtList;
+        QString caption;
+        QString folder; // the job's own page folder in the spool folder
+    };
+    void startNextPrint();
+    void processJob(const QString &tiffName, const QString &tagsName, quint64 printJob = 0);
+    // The job's pages as fax-size page files and per-page texts; the TIFF goes. Any thread.
+    static void decodeJob(const QString &tiffName, const QString &tagsName, const QString &spoolFolder, bool fine,
+                          bool cleanUp, TDecodedJob &job);
+    static void removeJobFolder(const TDecodedJob &job, bool withFiles);
+    static QStringList pageTexts(const QString &tagsName, const QString &tiffName, int pages);
+    static bool isInsideFolder(const QString &spoolFolder, const QString &path);
 
     QString m_printerName;
     QString m_userTempFolder;
     QString m_spoolFolder;
     TCaptureChannel m_channel;
     QTimer m_timer;
-    QStringList _bmpList;
-    QStringList _txtList;
     QPointer<QThread> m_printing;
+    QList<TPrint> m_queue;
+    quint64 m_printingJob = 0;
+    std::shared_ptr<TCaptureJob> m_printingResult;
+    std::shared_ptr<TDecodedJob> m_printingDecoded;
+    quint64 m_lastJob = 0;
     std::function<int()> m_quality;
     int m_cleanupOdds = 20;
 };

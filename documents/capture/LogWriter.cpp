@@ -96,9 +96,10 @@ void TLogWriter::Write(const QString &text, int level)
     if (header) {
         const QString dashes(40, QLatin1Char('-'));
         const QLocale locale;
+        // Dashes, date and time and dashes again, with no blank between dashes and date.
         out += "\r\n" +
-               (dashes + QLatin1Char(' ') + locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                locale.toString(time.time(), QLocale::LongFormat) + QLatin1Char(' ') + dashes)
+               (dashes + locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                locale.toString(time.time(), QLocale::LongFormat) + dashes)
                    .toUtf8() +
                "\r\n\r\n";
     }

@@ -2,21 +2,38 @@
 
 #include "commons_clients/settings/Settings.h"
 #include "documents/capture/CommonTIFFPrinterConverter.h"
+#include "platform/printing/CaptureRenderer.h"
+#include "platform/printing/PrintQueue.h"
+#include "platform/printing/PrinterPageSetup.h"
 #include "platform/system/ProcessRunner.h"
 
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 
 TQuorvanePrinter::TQuorvanePrinter(QObject *parent) : QObject(parent), m_portLookup(&TQuorvanePrinter::GetPrinterPort)
 {
 }
 
-TQuorvanePrinter::~TQuorvanePrinter() = default;
+TQuorvanePrinter::~TQuorvanePrinter()
+{
+    // A lookup still running is waited for (it has a time-out), without completing anything.
+    if (m_pending) {
+        m_pending->thread->wait();
+        delete m_pending->thread;
+    }
+}
 
 QString TQuorvanePrinter::GetPrinterPort(const QString &printerName)
 {
     const QString lpstat = QStandardPaths::findExecutable(QStringLiteral("lpstat"));
     if (lpstat.isEmpty())
         return DirectPort;
+    // A queue the scheduler does not know is a printer that is not there. Without an answering
+    // scheduler nothing can be printed from other programs, but the client still converts its
+    // own documents.
+    if (TPrintQueue::QueueMissing(printerName))
+        return QString();
     const TProcessResult result = TProcessRunner::Run(lpstat, {QStringLiteral("-v"), printerName}, 5000);
     if (!result.ok())
         return DirectPort;
@@ -28,21 +45,87 @@ QString TQuorvanePrinter::GetPrinterPort(const QString &printerName)
 
 TPrinterKind TQuorvanePrinter::PrinterType() const
 {
+    const_cast<TQuorvanePrinter *>(this)->settle();
     return _printerConverter ? _printerConverter->GetPrinterKind() : pkUnknown;
 }
 
+namespace {
+
+QString configuredPrinterName()
+{
+    const QString name = GetFaxprinter().trimmed();
+    return name.isEmpty() ? TQuorvanePrinter::DefaultPrinterName : name;
+}
+
+} // namespace
+
 bool TQuorvanePrinter::PrinterInit(TErrorObject &error)
 {
+    settle();
+    const QString name = configuredPrinterName();
+    return initWithPort(m_portLookup ? m_portLookup(name) : QString(), error);
+}
+
+void TQuorvanePrinter::PrinterInitInBackground(TInitDone done)
+{
+    settle();
+    auto pending = std::make_unique<TPendingInit>();
+    pending->port = std::make_shared<QString>();
+    pending->done = std::move(done);
+    pending->thread = QThread::create([lookup = m_portLookup, name = configuredPrinterName(), port = pending->port] {
+        if (lookup)
+            *port = lookup(name);
+    });
+    connect(pending->thread, &QThread::finished, this, &TQuorvanePrinter::settle);
+    m_pending = std::move(pending);
+    m_pending->thread->start();
+}
+
+void TQuorvanePrinter::settle()
+{
+    if (!m_pending)
+        return;
+    const std::unique_ptr<TPendingInit> pending = std::move(m_pending);
+    pending->thread->wait();
+    delete pending->thread;
+    TErrorObject error;
+    const bool ok = initWithPort(*pending->port, error);
+    if (pending->done)
+        pending->done(ok, error);
+}
+
+bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
+{
     _printerInit = false;
-    _printerName = GetFaxprinter().trimmed();
-    if (_printerName.isEmpty())
-        _printerName = DefaultPrinterName;
-    _printerConverter.reset();
-    const QString port = m_portLookup ? m_portLookup(_printerName) : QString();
-    if (port.toUpper().contains(QStringLiteral("QUORVANECLIENTPRINTER"))) {
-        _printerConverter = std::make_unique<TCommonTIFFPrinterConverter>(_printerName, m_userTempFolder);
-        connect(_printerConverter.get(), &TCommonTIFFPrinterConverter::ConvertedReady, this,
-                &TQuorvanePrinter::onConverterReady);
+    _printerName = configuredPrinterName();
+    const bool wanted = port.toUpper().contains(QStringLiteral("QUORVANECLIENTPRINTER"));
+    // The same printer keeps its converter, so that prints under way (a settings save during a
+    // scan job) still come back.
+    const bool keep = wanted && _printerConverter && _printerConverter->PrinterName() == _printerName &&
+                      m_converterTempFolder == m_userTempFolder;
+    if (!keep) {
+        dropConverter();
+        QString spoolError;
+        if (wanted && TCaptureRenderer::SpoolFolder(m_userTempFolder, &spoolError).isEmpty()) {
+            // A spool folder someone else holds is named, not replaced by another one.
+            error.SetErrorMessage(spoolError);
+        } else if (wanted) {
+            _printerConverter = std::make_unique<TCommonTIFFPrinterConverter>(_printerName, m_userTempFolder);
+            m_converterTempFolder = m_userTempFolder;
+            connect(_printerConverter.get(), &TCommonTIFFPrinterConverter::ConvertedReady, this,
+                    &TQuorvanePrinter::onConverterReady);
+            // Jobs a client that ended early left behind, once the program runs.
+            TCommonTIFFPrinterConverter *converter = _printerConverter.get();
+            QTimer::singleShot(0, converter, [converter] { converter->TakeOverLeftJobs(); });
+        }
+    }
+    // The user's defaults of the queue carry the page settings into every print to it.
+    if (_printerConverter && port != DirectPort) {
+        QString optionsError;
+        const TPrinterPageSetup setup =
+            TPrinterPageSetup::FromSettings(GetPrinterPageOrientation(), GetPrinterPageSize());
+        if (!TPrintQueue::SetUserDefaults(_printerName, setup.JobOptions(), optionsError))
+            qInfo().noquote() << "page settings of" << _printerName << "not applied:" << optionsError;
     }
     SetPrinterType(int(PrinterType()));
     const bool result = _printerConverter && error.FErrorMessage.isEmpty();
@@ -51,14 +134,25 @@ bool TQuorvanePrinter::PrinterInit(TErrorObject &error)
     return result;
 }
 
+void TQuorvanePrinter::dropConverter()
+{
+    if (!_printerConverter)
+        return;
+    const QList<quint64> pending = _printerConverter->PendingPrints();
+    _printerConverter.reset();
+    for (const quint64 job : pending)
+        emit ConvertedReady({}, {}, QString(), job);
+}
+
 bool TQuorvanePrinter::PrinterDeInit(TErrorObject &error)
 {
+    settle();
     if (!_printerInit)
         return false;
     try {
         if (_printerConverter)
             _printerConverter->DeInit(error);
-        _printerConverter.reset();
+        dropConverter();
     } catch (const std::exception &e) {
         error.SetErrorMessage(QStringLiteral("%1.%2: [%3] %4 ")
                                   .arg(QStringLiteral("TQuorvanePrinter"), QStringLiteral("PrinterDeInit"),
@@ -75,15 +169,17 @@ bool TQuorvanePrinter::Refresh(TErrorObject &error)
     return deinit && init;
 }
 
-int TQuorvanePrinter::PrintFile(const QString &fileName)
+int TQuorvanePrinter::PrintFile(const QString &fileName, quint64 *printJob)
 {
+    settle();
     if (!_printerInit || !_printerConverter)
         return 0;
-    return _printerConverter->PrintFile(fileName);
+    return _printerConverter->PrintFile(fileName, printJob);
 }
 
 void TQuorvanePrinter::SetResolution(int value)
 {
+    settle();
     if (!_printerInit)
         return;
     _resolution = value;
@@ -99,10 +195,12 @@ void TQuorvanePrinter::SetBlackIcePrinterDithering(int dithering)
 
 bool TQuorvanePrinter::SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName)
 {
+    settle();
     return _printerConverter && _printerConverter->SendTiffAndTagsToPrinterObject(tiffName, tagsName);
 }
 
-void TQuorvanePrinter::onConverterReady(const QStringList &bmpList, const QStringList &txtList, const QString &caption)
+void TQuorvanePrinter::onConverterReady(const QStringList &bmpList, const QStringList &txtList, const QString &caption,
+                                        quint64 printJob)
 {
-    emit ConvertedReady(bmpList, txtList, caption);
+    emit ConvertedReady(bmpList, txtList, caption, printJob);
 }

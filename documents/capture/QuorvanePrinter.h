@@ -11,6 +11,7 @@
 #include <memory>
 
 class TCommonTIFFPrinterConverter;
+class QThread;
 
 // The client's side of the virtual fax printer: finds the printer and its port, owns the capture
 // converter, prints files through it and passes captured pages on as ConvertedReady.
@@ -28,10 +29,17 @@ public:
     ~TQuorvanePrinter() override;
 
     bool PrinterInit(TErrorObject &error);
+    // PrinterInit without waiting for the printer lookup (a process of its own): the port is found
+    // on a worker thread, and PrinterInit completes on this object's thread when it is known;
+    // `done` then receives its result and error. An operation that needs the printer before then
+    // completes it at once, waiting for the lookup.
+    using TInitDone = std::function<void(bool ok, const TErrorObject &error)>;
+    void PrinterInitInBackground(TInitDone done);
     bool PrinterDeInit(TErrorObject &error);
     bool Refresh(TErrorObject &error);
     // 1 started, 0 not initialised or no converter, -1 failed, -1155 no print path for the type.
-    int PrintFile(const QString &fileName);
+    // `printJob` receives the number that the pages of this print carry in ConvertedReady.
+    int PrintFile(const QString &fileName, quint64 *printJob = nullptr);
     void SetResolution(int value);
     void SetBlackIcePrinterDithering(int dithering);
     bool SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName);
@@ -40,7 +48,11 @@ public:
     QString PrinterName() const { return _printerName; }
     QString TempFolder() const { return _tempFolder; }
     void SetTempFolder(const QString &folder) { _tempFolder = folder; }
-    TCommonTIFFPrinterConverter *Converter() const { return _printerConverter.get(); }
+    TCommonTIFFPrinterConverter *Converter() const
+    {
+        const_cast<TQuorvanePrinter *>(this)->settle();
+        return _printerConverter.get();
+    }
 
     // Test seams: how the port of a printer is found, and whose temp folder the converter uses.
     void SetPortLookup(TPortLookup lookup) { m_portLookup = std::move(lookup); }
@@ -50,10 +62,27 @@ public:
     static QString GetPrinterPort(const QString &printerName);
 
 signals:
-    void ConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption);
+    // `printJob` is the number PrintFile gave, 0 for a job printed by another program.
+    void ConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
+                        quint64 printJob);
 
 private:
-    void onConverterReady(const QStringList &bmpList, const QStringList &txtList, const QString &caption);
+    void onConverterReady(const QStringList &bmpList, const QStringList &txtList, const QString &caption,
+                          quint64 printJob);
+    // Frees the converter; prints it had not finished end with empty lists, so nobody waits on.
+    void dropConverter();
+    bool initWithPort(const QString &port, TErrorObject &error);
+    // Completes a PrinterInit started in the background, if one is pending.
+    void settle();
+
+    // A lookup running for PrinterInitInBackground.
+    struct TPendingInit
+    {
+        QThread *thread = nullptr;
+        std::shared_ptr<QString> port;
+        TInitDone done;
+    };
+    std::unique_ptr<TPendingInit> m_pending;
 
     std::unique_ptr<TCommonTIFFPrinterConverter> _printerConverter;
     QString _printerName;
@@ -62,4 +91,5 @@ private:
     bool _printerInit = false;
     TPortLookup m_portLookup;
     QString m_userTempFolder;
+    QString m_converterTempFolder;
 };

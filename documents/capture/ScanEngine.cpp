@@ -2,7 +2,36 @@
 
 #include "documents/capture/ScanEngineLog.h"
 
+#include "commons_clients/settings/Settings.h"
+#include "platform/system/UserFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcScanEngine, "qv.scanengine")
+
+// The same folder, also when written differently or reached through a link.
+bool sameFolder(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return QDir::cleanPath(QDir(a).absolutePath()) == QDir::cleanPath(QDir(b).absolutePath());
+}
+
+} // namespace
+
 TScanEngine::TScanEngine(QObject *parent) : QObject(parent) {}
+
+QString TScanEngine::DefaultMemoryFile()
+{
+    const QString data = UserFolders::EnvironmentMacroValue(QStringLiteral("LOCALAPPDATA"));
+    return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("quorvane/ScanEngineProcessed.txt"));
+}
 
 TScanEngine::~TScanEngine() { Stop(); }
 
@@ -11,12 +40,18 @@ void TScanEngine::Start()
     Stop();
     if (_scanDir.trimmed().isEmpty() || _errorDir.trimmed().isEmpty())
         return;
+    // Files set aside (and the log) would come back as new jobs. Nothing is written there.
+    if (sameFolder(_scanDir.trimmed(), _errorDir.trimmed())) {
+        qCWarning(lcScanEngine) << "scan engine not started: the error folder is the scan folder" << _scanDir;
+        return;
+    }
     InitScanEngineLog(_errorDir.trimmed(), sllInfo);
     WriteScanEngineLog(QString(43, QLatin1Char('-')), sllInfo);
     WriteScanEngineLog(QStringLiteral("Starting Scan Engine..."), sllInfo);
     WriteScanEngineLog(QStringLiteral("Scan dir: %1").arg(_scanDir), sllInfo);
     WriteScanEngineLog(QStringLiteral("Error dir: %1").arg(_errorDir), sllInfo);
-    _scanEngineThread = std::make_unique<TScanEngineThread>(_scanDir.trimmed(), _errorDir.trimmed(), this);
+    _scanEngineThread = std::make_unique<TScanEngineThread>(_scanDir.trimmed(), _errorDir.trimmed(), nullptr, m_memory,
+                                                            qint64(GetMaxDocumentSizeMB()) * 1024 * 1024);
     _scanEngineThread->SetOnJobSend(_onJobSend);
     _scanEngineThread->SetFileRemover(m_remove);
     connect(
@@ -32,8 +67,15 @@ void TScanEngine::Stop()
     if (_scanEngineThread) {
         WriteScanEngineLog(QStringLiteral("Stopping thread..."), sllInfo);
         _scanEngineThread->requestInterruption();
-        _scanEngineThread->wait();
-        _scanEngineThread.reset();
+        if (_scanEngineThread->JobRunning()) {
+            // Its job runs below us on this thread (a settings save from inside its wait): the
+            // worker finishes the file once the job returns, then ends and goes.
+            TScanEngineThread *finishing = _scanEngineThread.release();
+            connect(finishing, &QThread::finished, finishing, &QObject::deleteLater);
+        } else {
+            _scanEngineThread->wait();
+            _scanEngineThread.reset();
+        }
     }
     if (_state == ssStarted)
         WriteScanEngineLog(QStringLiteral("Scan Engine stopped"), sllInfo);

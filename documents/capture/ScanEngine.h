@@ -28,6 +28,11 @@ public:
     void SetErrorDirectory(const QString &folder) { _errorDir = folder; }
     void SetOnJobSend(TJobSend handler) { _onJobSend = std::move(handler); }
     void SetFileRemover(std::function<bool(const QString &)> remover) { m_remove = std::move(remover); }
+    // Where the memory of handed-on files is kept across client starts (empty: this engine's
+    // life only). Replaces the memory: set it before the first Start.
+    void SetMemoryFile(const QString &file) { m_memory = std::make_shared<TScanEngineMemory>(file); }
+    // The file the program keeps that memory in.
+    static QString DefaultMemoryFile();
 
 private:
     std::unique_ptr<TScanEngineThread> _scanEngineThread;
@@ -36,4 +41,5 @@ private:
     TScanEngineState _state = ssStoped;
     TJobSend _onJobSend;
     std::function<bool(const QString &)> m_remove;
+    std::shared_ptr<TScanEngineMemory> m_memory = std::make_shared<TScanEngineMemory>();
 };

@@ -19,8 +19,10 @@ QString withSlash(const QString &folder)
 
 } // namespace
 
-TScanEngineThread::TScanEngineThread(const QString &scanDir, const QString &errorDir, QObject *guiReceiver)
-    : _scanDir(withSlash(scanDir)), _errorDir(withSlash(errorDir)), m_guiReceiver(guiReceiver)
+TScanEngineThread::TScanEngineThread(const QString &scanDir, const QString &errorDir, QObject *guiReceiver,
+                                     std::shared_ptr<TScanEngineMemory> memory, qint64 maxFileBytes)
+    : _scanDir(withSlash(scanDir)), _errorDir(withSlash(errorDir)), m_guiReceiver(guiReceiver),
+      m_memory(memory ? std::move(memory) : std::make_shared<TScanEngineMemory>()), m_maxFileBytes(maxFileBytes)
 {
 }
 
@@ -59,16 +61,25 @@ bool TScanEngineThread::onGuiThread(const std::function<int()> &call, int *resul
         int result = -1;
     };
     auto state = std::make_shared<State>();
+    const auto running = m_jobRunning;
+    // Without a receiver, this object (which lives on the GUI thread as long as the worker runs).
     QMetaObject::invokeMethod(
-        m_guiReceiver,
-        [state, call] {
+        m_guiReceiver ? m_guiReceiver : this,
+        [state, call, running] {
             {
                 QMutexLocker lock(&state->mutex);
                 if (state->abandoned)
                     return;
                 state->started = true;
             }
-            const int value = call();
+            running->store(true);
+            int value = -1;
+            try {
+                value = call();
+            } catch (...) {
+                value = -1;
+            }
+            running->store(false);
             QMutexLocker lock(&state->mutex);
             state->result = value;
             state->done = true;
@@ -77,7 +88,8 @@ bool TScanEngineThread::onGuiThread(const std::function<int()> &call, int *resul
         Qt::QueuedConnection);
     QMutexLocker lock(&state->mutex);
     while (!state->done) {
-        if (isInterruptionRequested()) {
+        // A job that has started finishes, whoever asks this worker to stop.
+        if (isInterruptionRequested() && !state->started) {
             state->abandoned = true;
             return false;
         }
@@ -88,13 +100,16 @@ bool TScanEngineThread::onGuiThread(const std::function<int()> &call, int *resul
     return true;
 }
 
-void TScanEngineThread::moveToErrorDir(const QString &file)
+void TScanEngineThread::moveToErrorDir(const QString &file, bool renameOnly)
 {
     QDir().mkpath(_errorDir);
     WriteScanEngineLog(QStringLiteral("Move file to error dir: %1").arg(file), sllInfo);
     const QString target = ErrorTarget(_errorDir, QFileInfo(file).fileName());
-    if (!QFile::rename(file, target) && QFile::copy(file, target))
-        QFile::remove(file);
+    if (QFile::rename(file, target))
+        return;
+    if (!renameOnly && QFile::copy(file, target) && QFile::remove(file))
+        return;
+    WriteScanEngineLog(QStringLiteral("Move failed, not sent again: %1").arg(file), sllError);
 }
 
 void TScanEngineThread::pass()
@@ -113,42 +128,69 @@ void TScanEngineThread::pass()
         const Seen seen{entry.size(), entry.lastModified()};
         thisPass.insert(file, seen);
         // Taken only when unchanged since the last pass, and never twice in the same state.
-        if (m_lastPass.value(file) != seen || m_processed.value(file) == seen)
+        if (m_lastPass.value(file) != seen || m_memory->WasProcessed(file, seen))
             continue;
-
-        _currentFilename = file;
-        WriteScanEngineLog(QStringLiteral("Processing %1").arg(file), sllInfo);
-        // The handlers are copied into the calls: a call may outlive this thread object.
-        if (const auto start = m_onJobStart; start && !onGuiThread([start, file] { return start(file), 0; }))
-            return;
-        int result = -1;
-        const TJobSend send = m_onJobSend;
-        if (!onGuiThread([send, file] { return send ? send(file) : -1; }, &result))
-            return;
-        m_processed.insert(file, seen);
-        if (result == 0) {
-            WriteScanEngineLog(QStringLiteral("Successfull processing: %1").arg(file), sllInfo);
-            if (QFileInfo::exists(file)) {
-                WriteScanEngineLog(QStringLiteral("Delete file %1").arg(file), sllInfo);
-                if (!(m_remove ? m_remove(file) : QFile::remove(file)))
-                    WriteScanEngineLog(QStringLiteral("Delete failed, not sent again: %1").arg(file), sllError);
-            }
-            _error = false;
-        } else {
-            WriteScanEngineLog(QStringLiteral("Processing failed: %1").arg(file), sllError);
-            moveToErrorDir(file);
-            _error = true;
-        }
-        const bool failed = _error;
-        if (const auto done = m_onJobDone; done && !onGuiThread([done, file, failed] { return done(file, failed), 0; }))
-            return;
-        if (!pause(PauseMs))
+        // A worker stopped during its job may still be finishing this file.
+        if (!m_memory->Claim(file))
+            continue;
+        struct Release
+        {
+            TScanEngineMemory &memory;
+            QString file;
+            ~Release() { memory.Release(file); }
+        } release{*m_memory, file};
+        processFile(file, seen);
+        if (isInterruptionRequested() || !pause(PauseMs))
             return;
     }
     m_lastPass = thisPass;
-    // Forget processed files that are gone, so that a new file of that name is taken again.
-    for (auto it = m_processed.begin(); it != m_processed.end();)
-        it = thisPass.contains(it.key()) ? std::next(it) : m_processed.erase(it);
+    QSet<QString> present;
+    for (auto it = thisPass.cbegin(); it != thisPass.cend(); ++it)
+        present.insert(it.key());
+    m_memory->ForgetMissing(_scanDir, present);
+}
+
+void TScanEngineThread::processFile(const QString &file, const Seen &seen)
+{
+    _currentFilename = file;
+    WriteScanEngineLog(QStringLiteral("Processing %1").arg(file), sllInfo);
+    if (m_maxFileBytes >= 0 && seen.size > m_maxFileBytes) {
+        // Never read: a file this large would only fill the memory and the error folder.
+        WriteScanEngineLog(QStringLiteral("File larger than %1 bytes, not sent: %2").arg(m_maxFileBytes).arg(file),
+                           sllError);
+        m_memory->SetProcessed(file, seen);
+        moveToErrorDir(file, true);
+        _error = true;
+        return;
+    }
+    // The handlers are copied into the calls: a call may outlive this thread object.
+    if (const auto start = m_onJobStart; start && !onGuiThread([start, file] { return start(file), 0; }))
+        return;
+    int result = -1;
+    const TJobSend send = m_onJobSend;
+    if (!onGuiThread([send, file] { return send ? send(file) : -1; }, &result))
+        return;
+    m_memory->SetProcessed(file, seen);
+    if (result == 0) {
+        WriteScanEngineLog(QStringLiteral("Successfull processing: %1").arg(file), sllInfo);
+        if (QFileInfo::exists(file)) {
+            WriteScanEngineLog(QStringLiteral("Delete file %1").arg(file), sllInfo);
+            if (!(m_remove ? m_remove(file) : QFile::remove(file)))
+                WriteScanEngineLog(QStringLiteral("Delete failed, not sent again: %1").arg(file), sllError);
+        }
+        _error = false;
+    } else if (result == JobOpenedForEditing) {
+        // Its pages wait in a compose form; the file stays, remembered, so that nothing is lost.
+        WriteScanEngineLog(QStringLiteral("Opened for editing, left in the scan folder: %1").arg(file), sllInfo);
+        _error = false;
+    } else {
+        WriteScanEngineLog(QStringLiteral("Processing failed: %1").arg(file), sllError);
+        moveToErrorDir(file);
+        _error = true;
+    }
+    const bool failed = _error;
+    if (const auto done = m_onJobDone; done)
+        onGuiThread([done, file, failed] { return done(file, failed), 0; });
 }
 
 void TScanEngineThread::run()

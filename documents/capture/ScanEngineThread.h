@@ -1,13 +1,15 @@
 #pragma once
 
-#include <QDateTime>
+#include "documents/capture/ScanEngineMemory.h"
+
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // 0 means the file was processed successfully.
 using TJobSend = std::function<int(const QString &filename)>;
@@ -16,14 +18,19 @@ using TJobDoneEvent = std::function<void(const QString &filename, bool error)>;
 // The scan engine's worker: visits the scan folder every 2 s and hands each file that stayed
 // unchanged for one pass to OnJobSend on the GUI thread (through `guiReceiver`), waiting for the
 // result; deletes the file on success, moves it to the error folder otherwise. A file is never
-// handed on twice, also when it cannot be deleted or moved.
+// handed on twice, also when it cannot be deleted or moved, across workers that share `memory`.
+// A file larger than the size limit is moved aside unread.
 class TScanEngineThread : public QThread
 {
     Q_OBJECT
 public:
     static constexpr int PauseMs = 2000;
+    // OnJobSend's result for a file whose pages a compose form took for editing: not sent, not failed.
+    static constexpr int JobOpenedForEditing = 1;
 
-    TScanEngineThread(const QString &scanDir, const QString &errorDir, QObject *guiReceiver);
+    // `guiReceiver` runs the handlers (none: this object, created on the GUI thread).
+    TScanEngineThread(const QString &scanDir, const QString &errorDir, QObject *guiReceiver,
+                      std::shared_ptr<TScanEngineMemory> memory = nullptr, qint64 maxFileBytes = -1);
 
     void SetOnJobSend(TJobSend handler) { m_onJobSend = std::move(handler); }
     void SetOnJobStart(std::function<void(const QString &)> handler) { m_onJobStart = std::move(handler); }
@@ -34,22 +41,24 @@ public:
     // The error folder's free name for the file: name, then name_2, name_3 ... before the extension.
     static QString ErrorTarget(const QString &errorDir, const QString &fileName);
 
+    // A job's handler runs on the GUI thread now; a worker asked to stop then still waits for it
+    // and finishes the file before it ends. Read on the GUI thread.
+    bool JobRunning() const { return m_jobRunning->load(); }
+
 protected:
     void run() override;
 
 private:
-    struct Seen
-    {
-        qint64 size = -1;
-        QDateTime modified;
-        bool operator==(const Seen &other) const = default;
-    };
+    using Seen = TScanEngineMemory::TFileState;
 
     void pass();
+    void processFile(const QString &file, const Seen &seen);
     bool pause(int ms);
-    // Runs a handler on the GUI thread and waits for it; false when the engine was stopped first.
+    // Runs a handler on the GUI thread and waits for it; false when the engine was stopped before
+    // it started (one that started is waited for).
     bool onGuiThread(const std::function<int()> &call, int *result = nullptr);
-    void moveToErrorDir(const QString &file);
+    // `renameOnly`: the file is never read (copied) when a rename cannot move it.
+    void moveToErrorDir(const QString &file, bool renameOnly = false);
 
     QString _scanDir;
     QString _errorDir;
@@ -61,5 +70,7 @@ private:
     TJobDoneEvent m_onJobDone;
     std::function<bool(const QString &)> m_remove;
     QHash<QString, Seen> m_lastPass;
-    QHash<QString, Seen> m_processed;
+    std::shared_ptr<TScanEngineMemory> m_memory;
+    qint64 m_maxFileBytes;
+    std::shared_ptr<std::atomic<bool>> m_jobRunning = std::make_shared<std::atomic<bool>>(false);
 };

@@ -5,8 +5,9 @@
 
 #include <vector>
 
-// Reads the rows of an uncompressed 24-bit BMP file straight from the file, without decoding the
-// picture into an image first. Other BMP kinds are not opened; callers load them the general way.
+// Reads the rows of an uncompressed 24-bit BMP file straight from the file, a few dozen rows at a
+// time, without decoding the picture into an image first or mapping the whole file. Other BMP kinds
+// are not opened; callers load them the general way.
 class TBmpRowReader
 {
 public:
@@ -21,11 +22,18 @@ public:
 
     // Row counted from the bottom row of the picture, as 32-bit pixels (blue, green, red, 0xff).
     const quint32 *BottomUpRow(int row);
+    // True once a row could not be read (the file shrank); such rows come white.
+    bool Failed() const { return m_failed; }
 
 private:
+    static constexpr int kChunkRows = 32;
+    const uchar *storedRow(int stored);
+
     QFile m_file;
-    QByteArray m_data; // the file's bytes when it cannot be mapped
-    const uchar *m_bytes = nullptr;
+    std::vector<uchar> m_chunk; // rows m_chunkFirst.. as stored in the file
+    int m_chunkFirst = 0;
+    int m_chunkRows = 0;
+    bool m_failed = false;
     qint64 m_pixelsOffset = 0;
     qint64 m_stride = 0;
     bool m_topDown = false;

@@ -14,42 +14,6 @@ namespace {
 // gigabytes.
 constexpr qint64 kMaxPageBytes = 256LL * 1024 * 1024;
 
-// The colour pages of the fax printer: JPEG in YCbCr, one strip after the other. The codec turns
-// them into RGB rows itself, which spares the RGBA raster and its repacking. False when the page is
-// of another kind or cannot be decoded this way.
-bool readJpegRgbPage(TIFF *tif, uint32_t width, uint32_t height, QImage &page)
-{
-    uint16_t compression = 0, photometric = 0, samples = 0, bits = 0, planar = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    if (compression != COMPRESSION_JPEG || !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) ||
-        photometric != PHOTOMETRIC_YCBCR || samples != 3 || bits != 8 || planar != PLANARCONFIG_CONTIG ||
-        TIFFIsTiled(tif) || !TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
-        return false;
-    const tmsize_t rowBytes = tmsize_t(width) * 3;
-    uint32_t rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    if (TIFFScanlineSize(tif) != rowBytes || rowsPerStrip == 0)
-        return false;
-    rowsPerStrip = std::min(rowsPerStrip, height);
-    std::vector<uchar> strip(size_t(rowBytes) * rowsPerStrip);
-    QImage rgb(int(width), int(height), QImage::Format_RGB888);
-    uint32_t row = 0;
-    for (tstrip_t s = 0; row < height; ++s) {
-        const uint32_t rows = std::min(rowsPerStrip, height - row);
-        if (s >= TIFFNumberOfStrips(tif) ||
-            TIFFReadEncodedStrip(tif, s, strip.data(), rowBytes * tmsize_t(rows)) < rowBytes * tmsize_t(rows))
-            return false;
-        for (uint32_t r = 0; r < rows; ++r)
-            std::memcpy(rgb.scanLine(int(row + r)), strip.data() + size_t(r) * size_t(rowBytes), size_t(rowBytes));
-        row += rows;
-    }
-    page = rgb;
-    return true;
-}
-
 } // namespace
 
 bool TFaxTiffReader::Open(const QString &path)
@@ -140,8 +104,20 @@ bool TFaxTiffReader::ReadColourPage(QImage &page)
         m_error = QStringLiteral("The page of %1 x %2 pixels is too large").arg(width).arg(height);
         return false;
     }
-    if (readJpegRgbPage(tif, width, height, page))
+    QImage rgb(int(width), int(height), QImage::Format_RGB888);
+    if (rgb.isNull()) {
+        m_error = QStringLiteral("No memory for a page of %1 x %2 pixels").arg(width).arg(height);
+        return false;
+    }
+    const bool jpeg = ReadJpegColourRows([&](int firstRow, int count, const uchar *rows, qsizetype stride) {
+        for (int r = 0; r < count; ++r)
+            std::memcpy(rgb.scanLine(firstRow + r), rows + stride * r, size_t(width) * 3);
         return true;
+    });
+    if (jpeg) {
+        page = rgb;
+        return true;
+    }
     std::vector<uint32_t> raster(size_t(width) * height);
     if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
         m_error = QStringLiteral("The page cannot be decoded: %1").arg(m_file->lastError());
@@ -156,6 +132,42 @@ bool TFaxTiffReader::ReadColourPage(QImage &page)
             out[3 * x + 1] = uchar(TIFFGetG(in[x]));
             out[3 * x + 2] = uchar(TIFFGetB(in[x]));
         }
+    }
+    return true;
+}
+
+bool TFaxTiffReader::ReadJpegColourRows(const TColourRows &rows)
+{
+    TIFF *tif = m_file ? m_file->handle() : nullptr;
+    uint32_t width = 0, height = 0;
+    if (!tif || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
+        width == 0 || height == 0 || width > 65535 || qint64(width) * height * 4 > kMaxPageBytes)
+        return false;
+    uint16_t compression = 0, photometric = 0, samples = 0, bits = 0, planar = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    // The codec turns YCbCr into RGB rows itself, which spares the RGBA raster and its repacking.
+    if (compression != COMPRESSION_JPEG || !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) ||
+        photometric != PHOTOMETRIC_YCBCR || samples != 3 || bits != 8 || planar != PLANARCONFIG_CONTIG ||
+        TIFFIsTiled(tif) || !TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+        return false;
+    const tmsize_t rowBytes = tmsize_t(width) * 3;
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (TIFFScanlineSize(tif) != rowBytes || rowsPerStrip == 0)
+        return false;
+    rowsPerStrip = std::min(rowsPerStrip, height);
+    std::vector<uchar> strip(size_t(rowBytes) * rowsPerStrip);
+    uint32_t row = 0;
+    for (tstrip_t s = 0; row < height; ++s) {
+        const uint32_t count = std::min(rowsPerStrip, height - row);
+        if (s >= TIFFNumberOfStrips(tif) ||
+            TIFFReadEncodedStrip(tif, s, strip.data(), rowBytes * tmsize_t(count)) < rowBytes * tmsize_t(count) ||
+            !rows(int(row), int(count), strip.data(), qsizetype(rowBytes)))
+            return false;
+        row += count;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Walks the pages of a fax TIFF and decodes each into a 1-bit page (index 0 black, 1 white).
@@ -23,6 +24,12 @@ public:
     // Decodes the current page, whatever its kind and compression (JPEG included), through libtiff's
     // RGBA interface into a 24-bit picture, top row first.
     bool ReadColourPage(QImage &page);
+    // Receives decoded rows: `count` RGB888 rows from `firstRow` (top row 0), `stride` bytes apart.
+    using TColourRows = std::function<bool(int firstRow, int count, const uchar *rgb, qsizetype stride)>;
+    // Decodes the current page strip by strip when it is a JPEG colour page as the fax printer
+    // writes them (YCbCr, contiguous strips), handing each strip's rows on as they are decoded;
+    // false for any other page, when a strip cannot be decoded or `rows` returns false.
+    bool ReadJpegColourRows(const TColourRows &rows);
     // Resolution tags of the current page; 0 when missing.
     double XResolution() const;
     double YResolution() const;

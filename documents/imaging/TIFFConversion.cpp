@@ -6,9 +6,11 @@
 #include "documents/imaging/BitmapConversion.h"
 #include "documents/imaging/BitmapFile.h"
 #include "documents/imaging/BmpRowReader.h"
+#include "documents/imaging/BmpStripWriter.h"
 #include "documents/imaging/FaxTiffReader.h"
 #include "documents/imaging/FaxTiffWriter.h"
 #include "documents/imaging/ImageError.h"
+#include "platform/system/UsableCores.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +99,26 @@ bool ditheredBmpRows(const QString &name, int kind, QByteArray &rows, int &w, in
         TBlackWhiteConversion::UseProcessRandom(dither);
     else
         dither([] { return 0; });
-    return true;
+    return !reader.Failed();
+}
+
+// The reader's current page, when it is a JPEG colour page, decoded into a 24-bit page file as
+// ReadColourPage() and TBitmapFile::Save() would make it, without the whole picture in memory.
+bool writeJpegPageFile(TFaxTiffReader &reader, const QString &name)
+{
+    uint32_t width = 0, height = 0;
+    TIFF *tif = reader.file()->handle();
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
+        width == 0 || height == 0 || width > 65535 || height > 65535)
+        return false;
+    // The resolution a new picture has, as the pages read through ReadColourPage() carry.
+    static const QImage fresh(1, 1, QImage::Format_RGB888);
+    TBmpStripWriter writer;
+    return writer.Open(name, int(width), int(height), fresh.dotsPerMeterX(), fresh.dotsPerMeterY()) &&
+           reader.ReadJpegColourRows([&](int firstRow, int count, const uchar *rgb, qsizetype stride) {
+               return writer.WriteRows(firstRow, count, rgb, stride);
+           }) &&
+           writer.Commit();
 }
 
 // A page of ConvertFaxBMPToTIFF: compressed on a worker, or left to the general way.
@@ -117,7 +138,7 @@ void sideBySide(int count, const std::function<void(int)> &work)
         for (int index = next++; index < count; index = next++)
             work(index);
     };
-    const int workers = std::clamp(QThread::idealThreadCount(), 1, std::max(count, 1));
+    const int workers = std::clamp(UsableCores::Count(), 1, std::max(count, 1));
     std::vector<std::thread> threads;
     for (int w = 1; w < workers; ++w)
         threads.emplace_back(run);
@@ -484,9 +505,15 @@ int TTIFFConversion::ConvertTIFFJpegToBMPFiles(const QString &tiffFileName, QStr
     sideBySide(count, [&](int index) {
         try {
             TFaxTiffReader reader;
+            if (!reader.Open(tiffFileName) || !reader.SetPage(index))
+                return;
+            // The printer's JPEG pages go strip by strip from the decoder into the page file.
+            if (writeJpegPageFile(reader, pageName(index))) {
+                written[size_t(index)] = 1;
+                return;
+            }
             QImage page;
-            if (reader.Open(tiffFileName) && reader.SetPage(index) && reader.ReadColourPage(page) &&
-                TBitmapFile::Save(page, pageName(index)))
+            if (reader.ReadColourPage(page) && TBitmapFile::Save(page, pageName(index)))
                 written[size_t(index)] = 1;
         } catch (const std::exception &) {
             // Out of memory for this page: it is left out like an unreadable one.

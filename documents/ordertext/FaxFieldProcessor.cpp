@@ -1,5 +1,8 @@
 #include "documents/ordertext/FaxFieldProcessor.h"
 
+#include "commons_clients/settings/Settings.h"
+#include "platform/system/FileTrust.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -241,12 +244,14 @@ qint32 TFaxFieldProcessor::PageAt(qsizetype pos) const
 
 bool TFaxFieldProcessor::AcceptFile(const char *command, const QString &path) const
 {
-    const QFileInfo info(path);
-    const bool ok = info.isFile() && info.isReadable();
+    // The text comes from whatever was printed: only a file the user could have chosen in the
+    // form, and one nobody else can swap, is taken.
+    QString why;
+    const bool ok = FileTrust::IsUsersFile(path, qint64(GetMaxDocumentSizeMB()) * 1024 * 1024, &why);
     if (m_log)
         m_log(QStringLiteral("%1: %2 %3")
                   .arg(QLatin1String(command), path,
-                       ok ? QStringLiteral("accepted") : QStringLiteral("refused, not a readable regular file")));
+                       ok ? QStringLiteral("accepted") : QStringLiteral("refused, %1").arg(why)));
     return ok;
 }
 

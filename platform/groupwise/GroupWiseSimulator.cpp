@@ -638,6 +638,8 @@ public:
     IGWFieldPtr Item(int index) override
     {
         QV_GW_ENTER("Fields.Item");
+        if (s.Nothing("Fields.Item"))
+            return nullptr;
         return std::make_shared<TSimField>(m_state, m_fields[position(index, m_fields.size())]);
     }
     IGWFieldPtr ItemByName(const QString &name, int) override
@@ -826,6 +828,8 @@ public:
     IGWAddressBookPtr Item(int index) override
     {
         QV_GW_ENTER("AddressBooks.Item");
+        if (s.Nothing("AddressBooks.Item"))
+            return nullptr;
         const QList<TGWSimState::TBook> &books = s.AccountOrThrow(m_account).Books;
         return std::make_shared<TSimBook>(m_state, m_account, books[position(index, books.size())].Name);
     }

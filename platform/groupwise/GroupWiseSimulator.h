@@ -104,7 +104,8 @@ public:
     // text clears it.
     void ThrowOn(const QString &member, const QString &message = QStringLiteral("simulated failure"));
     // The named member answers nothing (a null object): "Messages.Add", "Account.Mailbox",
-    // "Account.WorkFolder", "Account.AddressBooks", "Account.Trash", "AddressBook.FieldDefinitions".
+    // "Account.WorkFolder", "Account.AddressBooks", "Account.Trash", "AddressBook.FieldDefinitions",
+    // "AddressBooks.Item", "Fields.Item".
     void AnswerNothingOn(const QString &member, bool nothing = true);
     void SetLoginFails(bool fails);
     // Attachments.Add answers nothing for files of this name (ignoring case).

@@ -51,7 +51,7 @@ QString systemError(const QString &what)
 
 TCaptureChannel::TCaptureChannel(const QString &userTempFolder)
 {
-    const QString folder = userTempFolder.isEmpty() ? UserFolders::UserTempFolder() : userTempFolder;
+    const QString folder = userTempFolder.isEmpty() ? UserFolders::CaptureFolder() : userTempFolder;
     if (folder.isEmpty())
         return;
     // One name per user and spool folder; the folder's path goes in as a hash, since object

@@ -12,7 +12,7 @@ class TCaptureChannel
 public:
     static constexpr int BlockSize = 64 * 1024;
 
-    // The block of the user whose temp folder `userTempFolder` is (UserTempFolder() when empty).
+    // The block of the user whose capture folder `userTempFolder` is (CaptureFolder() when empty).
     explicit TCaptureChannel(const QString &userTempFolder = QString());
     ~TCaptureChannel();
     TCaptureChannel(const TCaptureChannel &) = delete;

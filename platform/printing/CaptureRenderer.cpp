@@ -1,28 +1,37 @@
 #include "platform/printing/CaptureRenderer.h"
 
 #include "platform/printing/CaptureChannel.h"
+#include "platform/printing/PrintQueue.h"
 #include "platform/system/MemoryTiff.h"
 #include "platform/system/ProcessRunner.h"
+#include "platform/system/UsableCores.h"
 #include "platform/system/UserFolders.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <condition_variable>
-#include <deque>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,13 +90,13 @@ using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 } // namespace
 
-QString TCaptureRenderer::SpoolFolder(const QString &userTempFolder)
+QString TCaptureRenderer::SpoolFolder(const QString &userTempFolder, QString *error)
 {
-    const QString temp = userTempFolder.isEmpty() ? UserFolders::UserTempFolder() : userTempFolder;
+    const QString temp = userTempFolder.isEmpty() ? UserFolders::CaptureFolder(error) : userTempFolder;
     if (temp.isEmpty())
         return QString();
     const QString folder = withSlash(temp) + QStringLiteral("Printer/");
-    return UserFolders::EnsurePrivateFolder(folder) ? folder : QString();
+    return UserFolders::EnsurePrivateFolder(folder, error) ? folder : QString();
 }
 
 namespace {
@@ -97,23 +106,41 @@ constexpr uint32_t RowsPerStrip = 64;
 // No fax page comes near this; a broken header must not ask for more.
 constexpr qint64 MaxPageBytes = 256LL * 1024 * 1024;
 
-// Ghostscript's standard output, read as it comes, with one deadline for the whole job.
+// Ghostscript's page output, read straight from its pipe, with one deadline for the whole job.
 class TPipeReader
 {
 public:
-    TPipeReader(QProcess &process, const QDeadlineTimer &deadline) : m_process(process), m_deadline(deadline) {}
+    TPipeReader(int fd, const QDeadlineTimer &deadline) : m_fd(fd), m_deadline(deadline) {}
 
     // False at the end of the stream or when the deadline passed.
     bool Read(char *data, qint64 size)
     {
-        while (size > 0) {
-            if (m_process.bytesAvailable() == 0 && !m_process.waitForReadyRead(int(m_deadline.remainingTime())))
-                return false;
-            const qint64 got = m_process.read(data, size);
+        const qint64 buffered = std::min<qint64>(size, qint64(m_end - m_position));
+        std::memcpy(data, m_buffer + m_position, size_t(buffered));
+        m_position += size_t(buffered);
+        data += buffered;
+        size -= buffered;
+        // Large reads go straight into the caller's memory, small ones through the buffer.
+        while (size >= qint64(sizeof m_buffer)) {
+            const qint64 got = readSome(data, size);
             if (got <= 0)
                 return false;
             data += got;
             size -= got;
+        }
+        while (size > 0) {
+            if (m_position == m_end) {
+                const qint64 got = readSome(m_buffer, qint64(sizeof m_buffer));
+                if (got <= 0)
+                    return false;
+                m_position = 0;
+                m_end = size_t(got);
+            }
+            const qint64 part = std::min<qint64>(size, qint64(m_end - m_position));
+            std::memcpy(data, m_buffer + m_position, size_t(part));
+            m_position += size_t(part);
+            data += part;
+            size -= part;
         }
         return true;
     }
@@ -124,7 +151,7 @@ public:
         return Read(&c, 1) ? int(uchar(c)) : -1;
     }
 
-    // A decimal number of a PPM header after blanks and comments; it ends with one blank.
+    // A decimal number of a PNM header after blanks and comments; it ends with one blank.
     bool Number(quint32 &value)
     {
         int c = Next();
@@ -146,8 +173,27 @@ public:
     }
 
 private:
-    QProcess &m_process;
+    qint64 readSome(char *data, qint64 size)
+    {
+        for (;;) {
+            pollfd ready{m_fd, POLLIN, 0};
+            const int waited = ::poll(&ready, 1, int(std::max<qint64>(0, m_deadline.remainingTime())));
+            if (waited < 0 && errno == EINTR)
+                continue;
+            if (waited <= 0)
+                return -1;
+            const ssize_t got = ::read(m_fd, data, size_t(size));
+            if (got < 0 && errno == EINTR)
+                continue;
+            return qint64(got);
+        }
+    }
+
+    int m_fd;
     QDeadlineTimer m_deadline;
+    char m_buffer[65536];
+    size_t m_position = 0;
+    size_t m_end = 0;
 };
 
 void setColourPageTags(TIFF *out, uint32_t width, uint32_t height)
@@ -168,27 +214,111 @@ void setColourPageTags(TIFF *out, uint32_t width, uint32_t height)
     TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
 }
 
-struct TRawPage
-{
-    int index = 0; // place in the document, from 0
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<char> pixels; // RGB rows, top row first
+// The kinds of page Ghostscript's PNM output writes: a page of only black and white comes as a
+// bitmap, one of greys as a grey map, anything else in colour, so that a text page crosses the
+// pipe in a twenty-fourth of its colour size.
+enum class TPnmKind {
+    Bitmap, // P4: a set bit is black, rows padded to whole bytes
+    Grey,   // P5
+    Colour  // P6
 };
 
-// Compresses a page into a one-page JPEG TIFF in memory.
-QByteArray encodePage(const TRawPage &page)
+struct TPnmHeader
+{
+    TPnmKind kind = TPnmKind::Colour;
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    qint64 RowBytes() const
+    {
+        switch (kind) {
+        case TPnmKind::Bitmap:
+            return (qint64(width) + 7) / 8;
+        case TPnmKind::Grey:
+            return qint64(width);
+        case TPnmKind::Colour:
+            break;
+        }
+        return qint64(width) * 3;
+    }
+};
+
+// The rest of a header whose first byte, 'P', was read.
+bool readHeader(TPipeReader &reader, TPnmHeader &header)
+{
+    const int magic = reader.Next();
+    if (magic == '4')
+        header.kind = TPnmKind::Bitmap;
+    else if (magic == '5')
+        header.kind = TPnmKind::Grey;
+    else if (magic == '6')
+        header.kind = TPnmKind::Colour;
+    else
+        return false;
+    quint32 depth = 255;
+    return reader.Number(header.width) && reader.Number(header.height) &&
+           (header.kind == TPnmKind::Bitmap || (reader.Number(depth) && depth == 255)) && header.width > 0 &&
+           header.height > 0 && qint64(header.width) * header.height * 3 <= MaxPageBytes;
+}
+
+// Widens rows of a bitmap or grey map into RGB rows, pixel for pixel as the colour page would be.
+void widenRows(const TPnmHeader &header, const char *in, char *out, uint32_t rows)
+{
+    const qint64 inRow = header.RowBytes();
+    const size_t outRow = size_t(header.width) * 3;
+    if (header.kind == TPnmKind::Grey) {
+        for (uint32_t r = 0; r < rows; ++r) {
+            const auto *grey = reinterpret_cast<const uchar *>(in + r * inRow);
+            char *rgb = out + r * outRow;
+            for (uint32_t x = 0; x < header.width; ++x, rgb += 3)
+                rgb[0] = rgb[1] = rgb[2] = char(grey[x]);
+        }
+        return;
+    }
+    // Eight pixels at a time from a table: each byte of the bitmap gives 24 bytes of RGB.
+    static const std::array<std::array<char, 24>, 256> eight = [] {
+        std::array<std::array<char, 24>, 256> table{};
+        for (int byte = 0; byte < 256; ++byte)
+            for (int bit = 0; bit < 8; ++bit)
+                for (int c = 0; c < 3; ++c)
+                    table[size_t(byte)][size_t(bit * 3 + c)] = (byte & (0x80 >> bit)) ? char(0) : char(255);
+        return table;
+    }();
+    const uint32_t whole = header.width / 8;
+    const uint32_t rest = header.width % 8;
+    for (uint32_t r = 0; r < rows; ++r) {
+        const auto *bits = reinterpret_cast<const uchar *>(in + r * inRow);
+        char *rgb = out + r * outRow;
+        for (uint32_t b = 0; b < whole; ++b, rgb += 24)
+            std::memcpy(rgb, eight[bits[b]].data(), 24);
+        if (rest)
+            std::memcpy(rgb, eight[bits[whole]].data(), rest * 3);
+    }
+}
+
+// Reads a page's rows from Ghostscript strip by strip and compresses them into a one-page JPEG
+// TIFF in memory; the raw page is never held whole. `raw` and `rgb` are strip buffers kept from
+// page to page. Empty when the page cannot be read or compressed.
+QByteArray encodePage(TPipeReader &reader, const TPnmHeader &header, std::vector<char> &raw, std::vector<char> &rgb)
 {
     const std::unique_ptr<TMemoryTiff> file = TMemoryTiff::Create();
     if (!file)
         return QByteArray();
     TIFF *tiff = file->handle();
-    setColourPageTags(tiff, page.width, page.height);
-    const size_t rowBytes = size_t(page.width) * 3;
-    for (uint32_t row = 0, strip = 0; row < page.height; row += RowsPerStrip, ++strip) {
-        const uint32_t rows = std::min<uint32_t>(RowsPerStrip, page.height - row);
-        if (TIFFWriteEncodedStrip(tiff, strip, const_cast<char *>(page.pixels.data()) + row * rowBytes,
-                                  tmsize_t(rows * rowBytes)) < 0)
+    setColourPageTags(tiff, header.width, header.height);
+    const qint64 rowBytes = header.RowBytes();
+    const size_t rgbRowBytes = size_t(header.width) * 3;
+    rgb.resize(rgbRowBytes * RowsPerStrip);
+    if (header.kind != TPnmKind::Colour)
+        raw.resize(size_t(rowBytes) * RowsPerStrip);
+    for (uint32_t row = 0, strip = 0; row < header.height; row += RowsPerStrip, ++strip) {
+        const uint32_t rows = std::min<uint32_t>(RowsPerStrip, header.height - row);
+        char *target = header.kind == TPnmKind::Colour ? rgb.data() : raw.data();
+        if (!reader.Read(target, rowBytes * rows))
+            return QByteArray();
+        if (header.kind != TPnmKind::Colour)
+            widenRows(header, raw.data(), rgb.data(), rows);
+        if (TIFFWriteEncodedStrip(tiff, strip, rgb.data(), tmsize_t(rows * rgbRowBytes)) < 0)
             return QByteArray();
     }
     if (!TIFFWriteDirectory(tiff) || !file->Close())
@@ -221,128 +351,59 @@ bool appendPage(TIFF *out, const QByteArray &encoded)
     return TMemoryTiff::CopyStrips(in, out) && TIFFWriteDirectory(out);
 }
 
-// Compresses the pages on several threads while Ghostscript draws the next ones, and writes them
-// into the JPEG TIFF in document order. Pages wait uncompressed only a few at a time.
-class TPageEncoder
+// Takes the compressed pages of every Ghostscript as they come and writes them into the JPEG
+// TIFF in document order; a page waits only for the pages before it. A page that never came
+// leaves no gap: the pages after it follow in order.
+class TPageCollector
 {
 public:
-    TPageEncoder(TIFF *out, int threads) : m_out(out), m_waitingLimit(threads + 1)
-    {
-        for (int t = 0; t < threads; ++t)
-            m_threads.emplace_back([this] { run(); });
-    }
-    ~TPageEncoder() { Finish(); }
-    TPageEncoder(const TPageEncoder &) = delete;
-    TPageEncoder &operator=(const TPageEncoder &) = delete;
+    explicit TPageCollector(TIFF *out) : m_out(out) {}
 
     // False once a page could not be written.
-    bool Add(TRawPage page)
+    bool Add(int index, QByteArray encoded)
     {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return int(m_waiting.size()) < m_waitingLimit || m_failed; });
+        const std::lock_guard lock(m_mutex);
         if (m_failed)
             return false;
-        m_waiting.push_back(std::move(page));
-        m_changed.notify_all();
-        return true;
+        m_encoded.emplace(index, std::move(encoded));
+        appendInOrder(false);
+        return !m_failed;
     }
 
-    // Waits until the pages handed in are written: their number, or -1 with `error` set. A page
-    // that never came leaves no gap: the pages after it follow in order.
-    int Finish(QString *error = nullptr)
+    // Writes the pages left; their number in all, or -1 with `error` set.
+    int Finish(QString &error)
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_done = true;
-            m_changed.notify_all();
-        }
-        for (std::thread &thread : m_threads)
-            thread.join();
-        m_threads.clear();
-        if (!m_failed)
-            appendInOrder(true);
-        if (m_failed && error)
-            *error = m_error;
+        const std::lock_guard lock(m_mutex);
+        appendInOrder(true);
+        if (m_failed)
+            error = m_error;
         return m_failed ? -1 : m_written;
     }
 
 private:
-    void run()
-    {
-        for (;;) {
-            TRawPage page;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_waiting.empty() || m_done || m_failed; });
-                if (m_waiting.empty() || m_failed)
-                    return;
-                page = std::move(m_waiting.front());
-                m_waiting.pop_front();
-                m_changed.notify_all();
-            }
-            const int index = page.index;
-            QByteArray encoded = encodePage(page);
-            page = TRawPage(); // the raw page goes before the next one is taken
-            {
-                const std::lock_guard lock(m_mutex);
-                if (encoded.isEmpty()) {
-                    fail(index);
-                    return;
-                }
-                m_encoded.emplace(index, std::move(encoded));
-            }
-            appendInOrder(false);
-        }
-    }
-
-    // Writes the compressed pages that are next in order; with `all`, every one left.
+    // With `all`, also the pages after a gap.
     void appendInOrder(bool all)
     {
-        const std::lock_guard writing(m_writing);
-        for (;;) {
-            QByteArray encoded;
-            int index = 0;
-            {
-                const std::lock_guard lock(m_mutex);
-                if (m_failed || m_encoded.empty() || (!all && m_encoded.begin()->first != m_next))
-                    return;
-                index = m_encoded.begin()->first;
-                encoded = std::move(m_encoded.begin()->second);
-                m_encoded.erase(m_encoded.begin());
-                m_next = index + 1;
-            }
-            const bool ok = appendPage(m_out, encoded);
-            const std::lock_guard lock(m_mutex);
-            if (!ok) {
-                fail(index);
+        while (!m_failed && !m_encoded.empty() && (all || m_encoded.begin()->first == m_next)) {
+            const auto first = m_encoded.begin();
+            if (first->second.isEmpty() || !appendPage(m_out, first->second)) {
+                m_error = QStringLiteral("page %1 cannot be written").arg(first->first + 1);
+                m_failed = true;
                 return;
             }
+            m_next = first->first + 1;
+            m_encoded.erase(first);
             ++m_written;
         }
     }
 
-    // Called with m_mutex held.
-    void fail(int index)
-    {
-        if (!m_failed)
-            m_error = QStringLiteral("page %1 cannot be written").arg(index + 1);
-        m_failed = true;
-        m_changed.notify_all();
-    }
-
     TIFF *m_out;
-    const int m_waitingLimit;
     std::mutex m_mutex;
-    std::mutex m_writing; // held by whoever writes into m_out
-    std::condition_variable m_changed;
-    std::deque<TRawPage> m_waiting;
     std::map<int, QByteArray> m_encoded;
     int m_next = 0;
-    bool m_done = false;
-    bool m_failed = false;
     int m_written = 0;
+    bool m_failed = false;
     QString m_error;
-    std::vector<std::thread> m_threads; // last: they start once the rest is ready
 };
 
 // The document's page count as the PDF tools see it; 0 when it cannot be told.
@@ -357,26 +418,58 @@ int pdfPageCount(const QString &pdf)
     return 0;
 }
 
-// Pages [first, last] (from 1; last 0 for the rest of the document) drawn by one Ghostscript onto
-// fax pages, as binary PPM pictures on its standard output (its own messages go to standard
-// error), handed to the encoder as they arrive: no uncompressed colour page is written to disk.
-// Empty on success, else what went wrong.
-QString drawPages(const QString &pdf, int first, int last, TPageEncoder &encoder, const QDeadlineTimer &deadline)
+// Which pages one Ghostscript draws: every page, or every second one from the first or second.
+struct TPageShare
 {
+    QString pageList; // empty: all pages
+    int firstIndex = 0;
+    int step = 1;
+};
+
+// The pages of `share` drawn by one Ghostscript onto fax pages as PNM pictures into a pipe of our
+// own (its messages go to `messages`), compressed as they arrive: no uncompressed page is written
+// to disk or held whole. Empty on success, else what went wrong; `drawn` counts the pages.
+QString drawPages(const QString &pdf, const TPageShare &share, const QString &messages, TPageCollector &pages,
+                  const QDeadlineTimer &deadline, int &drawn)
+{
+    drawn = 0;
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return QStringLiteral("no pipe for Ghostscript");
+    struct Close
+    {
+        int &fd;
+        ~Close()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closeRead{channel[0]}, closeWrite{channel[1]};
+    // Larger than the default, so that Ghostscript writes a page in fewer turns (may be refused).
+    ::fcntl(channel[0], F_SETPIPE_SZ, 1 << 20);
+
     QStringList arguments = {
         QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
-        QStringLiteral("-sstdout=%stderr"), QStringLiteral("-sDEVICE=ppmraw"),
+        QStringLiteral("-sDEVICE=pnmraw"),
         QStringLiteral("-r%1x%2").arg(TCaptureRenderer::ResolutionX).arg(TCaptureRenderer::ResolutionY),
         QStringLiteral("-g%1x%2").arg(TCaptureRenderer::PageWidth).arg(TCaptureRenderer::PageHeight),
         QStringLiteral("-dFIXEDMEDIA"), QStringLiteral("-dPDFFitPage"),
-        // A colour fax page (11 MB) drawn in one piece, not in bands.
+        // A fax page drawn in one piece, not in bands.
         QStringLiteral("-dMaxBitmap=%1").arg(MaxPageBytes)};
-    if (first > 1)
-        arguments << QStringLiteral("-dFirstPage=%1").arg(first);
-    if (last > 0)
-        arguments << QStringLiteral("-dLastPage=%1").arg(last);
-    arguments << QStringLiteral("-sOutputFile=-") << QStringLiteral("--") << pdf;
+    if (!share.pageList.isEmpty())
+        arguments << QStringLiteral("-sPageList=") + share.pageList;
+    arguments << QStringLiteral("-sOutputFile=/dev/fd/3") << QStringLiteral("--") << pdf;
     QProcess gs;
+    gs.setProcessChannelMode(QProcess::MergedChannels);
+    gs.setStandardOutputFile(messages);
+    const int writeEnd = channel[1];
+    gs.setChildProcessModifier([writeEnd] {
+        // Descriptor 3 of Ghostscript is the pipe's writing end, without close-on-exec.
+        if (writeEnd == 3)
+            ::fcntl(3, F_SETFD, 0);
+        else
+            ::dup2(writeEnd, 3);
+    });
     gs.start(QStringLiteral("gs"), arguments);
     gs.closeWriteChannel();
     struct Stop
@@ -392,78 +485,121 @@ QString drawPages(const QString &pdf, int first, int last, TPageEncoder &encoder
     } stop{gs};
     if (!gs.waitForStarted(30000))
         return QStringLiteral("Ghostscript cannot be started");
-    TPipeReader reader(gs, deadline);
-    int drawn = 0;
-    for (int page = std::max(first, 1);; ++page) {
-        char magic[2] = {};
-        if (!reader.Read(magic, 1))
+    ::close(channel[1]);
+    channel[1] = -1;
+    const auto gsMessages = [&] {
+        QFile file(messages);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.read(64 * 1024)) : QString();
+    };
+
+    TPipeReader reader(channel[0], deadline);
+    std::vector<char> raw, rgb;
+    for (;; ++drawn) {
+        const int index = share.firstIndex + drawn * share.step;
+        const int first = reader.Next();
+        if (first == -1)
             break; // the last page was the last
-        TRawPage raw;
-        raw.index = page - 1;
-        quint32 depth = 0;
-        if (!reader.Read(magic + 1, 1) || magic[0] != 'P' || magic[1] != '6' || !reader.Number(raw.width) ||
-            !reader.Number(raw.height) || !reader.Number(depth) || depth != 255 || raw.width == 0 || raw.height == 0 ||
-            qint64(raw.width) * raw.height * 3 > MaxPageBytes)
-            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(page);
-        raw.pixels.resize(size_t(raw.width) * raw.height * 3);
-        if (!reader.Read(raw.pixels.data(), qint64(raw.pixels.size())))
-            return QStringLiteral("page %1 ends early").arg(page);
-        if (!encoder.Add(std::move(raw)))
-            return QStringLiteral("page %1 cannot be written").arg(page);
-        ++drawn;
+        TPnmHeader header;
+        if (first != 'P' || !readHeader(reader, header))
+            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(index + 1);
+        QByteArray encoded = encodePage(reader, header, raw, rgb);
+        if (encoded.isEmpty())
+            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(index + 1);
+        if (!pages.Add(index, std::move(encoded)))
+            return QStringLiteral("page %1 cannot be written").arg(index + 1);
     }
     // Finished already when its output ended, which waitForFinished() counts as a failure.
     if (gs.state() != QProcess::NotRunning)
-        gs.waitForFinished(int(deadline.remainingTime()));
-    // A range past the end is empty when the PDF tools counted more pages than Ghostscript finds.
+        gs.waitForFinished(int(std::max<qint64>(0, deadline.remainingTime())));
+    // A share without pages is empty when the PDF tools counted more pages than Ghostscript finds.
     if (gs.state() != QProcess::NotRunning || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0 ||
-        (drawn == 0 && first <= 1))
-        return QStringLiteral("the document cannot be rendered: %1")
-            .arg(QString::fromLocal8Bit(gs.readAllStandardError()));
+        (drawn == 0 && share.firstIndex == 0))
+        return QStringLiteral("the document cannot be rendered: %1").arg(gsMessages());
     return QString();
+}
+
+// The pages laid out on the paper and in the orientation of `options` by CUPS's own page filter,
+// with the fax printer's description, as the queue does it. False when the filter is not there or
+// fails: the pages are then drawn as they are.
+bool layOutPages(const QString &pdf, const QString &title, const QStringList &options, const QString &target)
+{
+    const QString filter = QStringLiteral("/usr/lib/cups/filter/pdftopdf");
+    const QString ppd = TPrintQueue::PpdFileFor(QCoreApplication::applicationDirPath());
+    if (!QFileInfo(filter).isExecutable() || !QFileInfo(ppd).isFile())
+        return false;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PPD"), ppd);
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(target);
+    process.setStandardInputFile(QProcess::nullDevice());
+    // A filter's arguments: job, user, title, copies, options, file.
+    process.start(filter, {QStringLiteral("1"), qEnvironmentVariable("USER"), title, QStringLiteral("1"),
+                           options.join(QLatin1Char(' ')), pdf});
+    if (!process.waitForFinished(TCaptureRenderer::ToolTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && isPdf(target);
 }
 
 } // namespace
 
 int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QString &error)
 {
-    // A longer document is cut into page ranges of two pages or more, each drawn by a Ghostscript
-    // of its own, so that several cores draw and compress at once; the last range runs to the end
-    // of the document. Five of eight cores drawing and three compressing kept both sides busy.
-    const int cores = std::max(1, QThread::idealThreadCount());
-    const int pages = cores > 1 ? pdfPageCount(pdf) : 0;
-    const int ranges = std::clamp(cores * 5 / 8, 1, std::max(1, pages / 2));
+    // Two Ghostscripts draw every second page each, so that two cores draw and compress at once.
+    // More do not pay: each one parses the whole document and takes its own start-up and memory,
+    // which cost as much as drawing a few pages. One core, or a one-page document, gets one.
+    const int cores = UsableCores::Count();
     const QDeadlineTimer deadline(ToolTimeoutMs);
     TiffPtr out(TIFFOpen(QFile::encodeName(target).constData(), "w"));
     if (!out) {
         error = QStringLiteral("cannot write %1").arg(target);
         return -1;
     }
-    TPageEncoder encoder(out.get(), std::max(1, cores - ranges));
-    std::vector<QString> errors(static_cast<size_t>(ranges));
-    std::vector<std::thread> drawing;
-    for (int range = 0; range < ranges; ++range) {
-        const int first = ranges == 1 ? 1 : range * pages / ranges + 1;
-        const int last = range + 1 == ranges ? 0 : (range + 1) * pages / ranges;
-        drawing.emplace_back(
-            [&, range, first, last] { errors[size_t(range)] = drawPages(pdf, first, last, encoder, deadline); });
-    }
-    for (std::thread &thread : drawing)
-        thread.join();
-    for (const QString &failure : errors)
-        if (!failure.isEmpty()) {
-            error = failure;
-            encoder.Finish();
+    TPageCollector pages(out.get());
+    if (cores == 1) {
+        int drawn = 0;
+        error = drawPages(pdf, {}, target + QStringLiteral(".gs"), pages, deadline, drawn);
+        QFile::remove(target + QStringLiteral(".gs"));
+        if (!error.isEmpty())
             return -1;
-        }
-    const int written = encoder.Finish(&error);
+    } else {
+        const std::array<TPageShare, 2> shares = {{{QStringLiteral("odd"), 0, 2}, {QStringLiteral("even"), 1, 2}}};
+        std::array<QString, 2> errors;
+        std::array<int, 2> drawn = {0, 0};
+        const auto draw = [&](size_t share) {
+            const QString messages = target + QStringLiteral(".gs%1").arg(share);
+            errors[share] = drawPages(pdf, shares[share], messages, pages, deadline, drawn[share]);
+            QFile::remove(messages);
+        };
+        std::thread odd(draw, 0);
+        // The second Ghostscript only when the document has a second page; while the page count is
+        // read, the first one already starts. Should the count be wrong, the even pages follow.
+        const bool onePage = pdfPageCount(pdf) == 1;
+        std::thread even;
+        if (!onePage)
+            even = std::thread(draw, 1);
+        odd.join();
+        if (even.joinable())
+            even.join();
+        else if (errors[0].isEmpty() && drawn[0] > 1)
+            draw(1);
+        for (const QString &failure : errors)
+            if (!failure.isEmpty()) {
+                error = failure;
+                return -1;
+            }
+    }
+    const int written = pages.Finish(error);
     if (written == 0)
         error = QStringLiteral("the document has no pages");
     return written > 0 ? written : -1;
 }
 
 bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolder, const QString &title,
-                              TCaptureJob &job, QString &error)
+                              TCaptureJob &job, QString &error, const QStringList &pageOptions)
 {
     job = TCaptureJob();
     if (!QFileInfo(document).isFile()) {
@@ -480,6 +616,7 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
     const QString tiffPart = stem + QStringLiteral(".tif.part");
     const QString pdfPart = stem + QStringLiteral(".pdf.part");
     const QString textPart = stem + QStringLiteral(".txt.part");
+    const QString laidOutPart = stem + QStringLiteral(".page.pdf.part");
     struct Cleanup
     {
         QStringList files;
@@ -488,7 +625,7 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
             for (const QString &file : files)
                 QFile::remove(file);
         }
-    } cleanup{{tiffPart, pdfPart, textPart}};
+    } cleanup{{tiffPart, pdfPart, textPart, laidOutPart}};
 
     // PostScript goes to PDF first, so that the text can be read from it as from any PDF.
     QString pdf = document;
@@ -506,6 +643,8 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
         }
         pdf = pdfPart;
     }
+    if (!pageOptions.isEmpty() && layOutPages(pdf, title, pageOptions, laidOutPart))
+        pdf = laidOutPart;
     // The text is read while the pages are drawn; it is a help for the fax field commands, so a
     // document without one still prints.
     QProcess text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // One job rendered by the printer side: a multi-page colour TIFF (JPEG-compressed RGB pages at
 // fax resolution) and the job's text, each page's text ended by a form feed.
@@ -24,14 +25,17 @@ public:
     static constexpr int PageHeight = 2200;
     static constexpr int ToolTimeoutMs = 300000;
 
-    // The user's spool folder (UserTempFolder() + "Printer/" when `userTempFolder` is empty),
-    // created private; empty when it cannot be made.
-    static QString SpoolFolder(const QString &userTempFolder = QString());
+    // The user's spool folder (CaptureFolder() + "Printer/" when `userTempFolder` is empty),
+    // created private; empty with `error` naming the folder when it cannot be made.
+    static QString SpoolFolder(const QString &userTempFolder = QString(), QString *error = nullptr);
 
     // Renders a PDF or PostScript file into `spoolFolder`; the files are named after `title` and
     // appear complete or not at all. False with `error` set when the document cannot be rendered.
+    // `pageOptions` (CUPS job options such as "orientation-requested=4") lay the pages out as a
+    // print through the fax printer's queue would; jobs that came through the queue have them
+    // applied already.
     static bool Render(const QString &document, const QString &spoolFolder, const QString &title, TCaptureJob &job,
-                       QString &error);
+                       QString &error, const QStringList &pageOptions = {});
 
     // Writes the job's line into the capture block of the user owning `userTempFolder`, waiting
     // up to `waitMs` while the block is full. False when no client holds the block open.

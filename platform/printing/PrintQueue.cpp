@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -29,15 +30,16 @@ bool run(const QString &program, const QStringList &arguments, QString &error)
     return false;
 }
 
-// A queue without a model: the backend gets the PDF or PostScript as applications print it.
-bool addQueue(const QString &queueName, QString &error)
+bool addQueue(const QString &queueName, const QString &ppdFile, QString &error)
 {
-    const QString lpadmin = tool("lpadmin");
-    const QStringList base = {QStringLiteral("-p"), queueName, QStringLiteral("-E"), QStringLiteral("-v"),
-                              TPrintQueue::DeviceUri};
-    if (run(lpadmin, base + QStringList{QStringLiteral("-m"), QStringLiteral("raw")}, error))
-        return true;
-    return run(lpadmin, base + QStringList{QStringLiteral("-m"), QStringLiteral("drv:///sample.drv/generic.ppd")},
+    if (!QFileInfo(ppdFile).isFile()) {
+        error = QStringLiteral("the printer description %1 is missing").arg(ppdFile);
+        return false;
+    }
+    return run(tool("lpadmin"),
+               {QStringLiteral("-p"), queueName, QStringLiteral("-E"), QStringLiteral("-v"), TPrintQueue::DeviceUri,
+                QStringLiteral("-P"), ppdFile, QStringLiteral("-o"),
+                QStringLiteral("printer-op-policy=") + TPrintQueue::OperationPolicy},
                error);
 }
 
@@ -52,6 +54,14 @@ QString TPrintQueue::BackendProgramFor(const QString &binaryFolder)
     return QDir::cleanPath(QDir(binaryFolder).filePath(QStringLiteral("../lib/cups/backend/")) + u'/' + name);
 }
 
+QString TPrintQueue::PpdFileFor(const QString &binaryFolder)
+{
+    const QString beside = QDir(binaryFolder).filePath(QStringLiteral("ppd/") + PpdName);
+    if (QFileInfo(beside).isFile())
+        return beside;
+    return QDir::cleanPath(QDir(binaryFolder).filePath(QStringLiteral("../share/quorvane/ppd/")) + u'/' + PpdName);
+}
+
 bool TPrintQueue::CupsAvailable()
 {
     const QString lpstat = tool("lpstat");
@@ -61,7 +71,8 @@ bool TPrintQueue::CupsAvailable()
     return result.ok() && result.standardOutput.contains("is running");
 }
 
-bool TPrintQueue::Install(const QString &queueName, const QString &backendProgram, QString &error)
+bool TPrintQueue::Install(const QString &queueName, const QString &backendProgram, const QString &ppdFile,
+                          QString &error)
 {
     if (!CupsAvailable()) {
         error = QStringLiteral("CUPS is not running");
@@ -72,7 +83,7 @@ bool TPrintQueue::Install(const QString &queueName, const QString &backendProgra
         const QString source = QFileInfo(backendProgram).canonicalFilePath();
         // The installed package already put it there: removing it first would lose it.
         if (source == QFileInfo(target).canonicalFilePath())
-            return addQueue(queueName, error);
+            return addQueue(queueName, ppdFile, error);
         QFile::remove(target);
         if (!QFile::copy(backendProgram, target) ||
             !QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
@@ -80,7 +91,7 @@ bool TPrintQueue::Install(const QString &queueName, const QString &backendProgra
             return false;
         }
     }
-    return addQueue(queueName, error);
+    return addQueue(queueName, ppdFile, error);
 }
 
 bool TPrintQueue::Remove(const QString &queueName, QString &error)
@@ -90,4 +101,31 @@ bool TPrintQueue::Remove(const QString &queueName, QString &error)
         return false;
     }
     return run(tool("lpadmin"), {QStringLiteral("-x"), queueName}, error);
+}
+
+bool TPrintQueue::QueueMissing(const QString &queueName)
+{
+    if (!CupsAvailable())
+        return false;
+    // "device for NAME: URI" for a queue the scheduler knows.
+    const TProcessResult result = TProcessRunner::Run(tool("lpstat"), {QStringLiteral("-v"), queueName}, ToolTimeoutMs);
+    return !(result.ok() && result.standardOutput.startsWith("device for "));
+}
+
+bool TPrintQueue::SetUserDefaults(const QString &queueName, const QStringList &options, QString &error)
+{
+    if (geteuid() == 0) {
+        error = QStringLiteral("root's defaults would be every user's");
+        return false;
+    }
+    const QString lpoptions = tool("lpoptions");
+    QStringList arguments{QStringLiteral("-p"), queueName};
+    for (const QString &option : options)
+        arguments << QStringLiteral("-o") << option;
+    // Printer initialisation runs on the GUI thread: the defaults are written without waiting.
+    if (lpoptions.isEmpty() || !QProcess::startDetached(lpoptions, arguments)) {
+        error = QStringLiteral("lpoptions cannot be started");
+        return false;
+    }
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -19,14 +20,18 @@ void report(const char *level, const QString &text)
     std::fprintf(stderr, "%s: %s\n", level, text.toLocal8Bit().constData());
 }
 
-int renderAndAnnounce(const QString &file, const QString &title)
+QString spoolFolder()
 {
     QString error;
-    const QString spool = TCaptureRenderer::SpoolFolder();
-    if (spool.isEmpty()) {
-        report("ERROR", QStringLiteral("no private spool folder for this user"));
-        return TPrinterBackend::Failed;
-    }
+    const QString spool = TCaptureRenderer::SpoolFolder(QString(), &error);
+    if (spool.isEmpty())
+        report("ERROR", QStringLiteral("no private spool folder for this user: %1").arg(error));
+    return spool;
+}
+
+int renderAndAnnounce(const QString &file, const QString &spool, const QString &title)
+{
+    QString error;
     TCaptureJob job;
     if (!TCaptureRenderer::Render(file, spool, title, job, error)) {
         report("ERROR", error);
@@ -41,7 +46,52 @@ int renderAndAnnounce(const QString &file, const QString &title)
     return TPrinterBackend::Ok;
 }
 
+// Copies the document that was opened before the identity changed into a private file.
+bool takeDocument(int source, QTemporaryFile &document)
+{
+    QFile input;
+    if (!input.open(source, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(source);
+        return false;
+    }
+    if (!document.open())
+        return false;
+    for (;;) {
+        const QByteArray chunk = input.read(1 << 16);
+        if (chunk.isEmpty())
+            return input.error() == QFileDevice::NoError && document.flush();
+        if (document.write(chunk) != chunk.size())
+            return false;
+    }
+}
+
 } // namespace
+
+bool TPrinterBackend::JobUserTrusted(const QString &user, QString &error)
+{
+    const QString refused = QStringLiteral("job of user \"%1\" refused: ").arg(user);
+    // With backend credentials asked of the client, AUTH_USERNAME is what the client sent.
+    const QString infoRequired = qEnvironmentVariable("AUTH_INFO_REQUIRED");
+    if (!infoRequired.isEmpty() && infoRequired != QLatin1String("none")) {
+        error = refused + QStringLiteral("the queue asks clients for credentials (auth-info-required %1), so "
+                                         "the user cannot be told")
+                              .arg(infoRequired);
+        return false;
+    }
+    if (qEnvironmentVariable("AUTH_USERNAME") != user) {
+        error = refused + QStringLiteral("the scheduler did not authenticate the user; give the queue the policy "
+                                         "that asks for it (lpadmin -p %1 -o printer-op-policy=authenticated)")
+                              .arg(qEnvironmentVariable("PRINTER", QStringLiteral("QUEUE")));
+        return false;
+    }
+    const QString uid = qEnvironmentVariable("AUTH_UID");
+    const passwd *account = getpwnam(user.toLocal8Bit().constData());
+    if (!uid.isEmpty() && (!account || uid != QString::number(account->pw_uid))) {
+        error = refused + QStringLiteral("it was sent by user id %1").arg(uid);
+        return false;
+    }
+    return true;
+}
 
 bool TPrinterBackend::BecomeUser(const QString &user, QString &error)
 {
@@ -75,35 +125,47 @@ int TPrinterBackend::Run(const QStringList &arguments)
             report("ERROR", QStringLiteral("usage: quorvaneclientprinter --render file [title]"));
             return Failed;
         }
-        return renderAndAnnounce(arguments.at(1), arguments.value(2, QFileInfo(arguments.at(1)).completeBaseName()));
+        const QString spool = spoolFolder();
+        if (spool.isEmpty())
+            return Failed;
+        return renderAndAnnounce(arguments.at(1), spool,
+                                 arguments.value(2, QFileInfo(arguments.at(1)).completeBaseName()));
     }
     if (arguments.size() != 5 && arguments.size() != 6) {
         report("ERROR", QStringLiteral("usage: quorvaneclientprinter job user title copies options [file]"));
         return Failed;
     }
-    // CUPS gives the backend its own temp folder; the user's client looks in the usual one.
-    if (qEnvironmentVariable("TMPDIR").startsWith(QLatin1String("/var/spool/cups")))
-        qunsetenv("TMPDIR");
     QString error;
-    if (!BecomeUser(arguments.at(1), error)) {
+    if (!JobUserTrusted(arguments.at(1), error)) {
         report("ERROR", error);
         return Failed;
     }
-    const QString title = arguments.at(2);
-    if (arguments.size() == 6)
-        return renderAndAnnounce(arguments.at(5), title);
-    // The document comes on standard input.
-    QTemporaryFile document(UserFolders::UserTempFolder() + QStringLiteral("job-XXXXXX"));
-    QFile input;
-    if (!document.open() || !input.open(stdin, QIODevice::ReadOnly)) {
+    // CUPS's spool file is readable only by root and lp: the document is opened before the
+    // identity changes, and read as the job's user from the open descriptor.
+    const int source = arguments.size() == 6
+                           ? ::open(QFile::encodeName(arguments.at(5)).constData(), O_RDONLY | O_CLOEXEC)
+                           : ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (source < 0) {
+        report("ERROR", QStringLiteral("cannot open the document"));
+        return Failed;
+    }
+    if (!BecomeUser(arguments.at(1), error)) {
+        ::close(source);
+        report("ERROR", error);
+        return Failed;
+    }
+    const QString spool = spoolFolder();
+    if (spool.isEmpty()) {
+        ::close(source);
+        return Failed;
+    }
+    // The tools' own temporary files go to the user's private folder, not to CUPS's TempDir,
+    // which the user may not write to.
+    qputenv("TMPDIR", QFile::encodeName(UserFolders::CaptureFolder()));
+    QTemporaryFile document(spool + QStringLiteral("job-XXXXXX"));
+    if (!takeDocument(source, document)) {
         report("ERROR", QStringLiteral("cannot take the document"));
         return Failed;
     }
-    while (!input.atEnd()) {
-        const QByteArray chunk = input.read(1 << 16);
-        if (chunk.isEmpty() || document.write(chunk) != chunk.size())
-            break;
-    }
-    document.flush();
-    return renderAndAnnounce(document.fileName(), title);
+    return renderAndAnnounce(document.fileName(), spool, arguments.at(2));
 }

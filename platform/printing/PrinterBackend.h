@@ -19,6 +19,12 @@ public:
     // Runs one invocation; messages for CUPS go to standard error.
     static int Run(const QStringList &arguments);
 
+    // Whether the scheduler vouches for the job's user. CUPS names whatever user the client asked
+    // for (`lp -U`); only when the queue's policy made the client authenticate (peer credentials
+    // on the local socket, or a password) does the scheduler pass AUTH_USERNAME (and AUTH_UID for
+    // a local peer) to the backend. False with `error` saying why otherwise.
+    static bool JobUserTrusted(const QString &user, QString &error);
+
     // When started as root for a job, continues as the job's user (so the pages land in that
     // user's folders); false when the user is unknown or the switch fails.
     static bool BecomeUser(const QString &user, QString &error);

@@ -70,6 +70,23 @@ QString UserTempFolder(QString *error)
     return EnsurePrivateFolder(folder, error) ? folder : QString();
 }
 
+QString CaptureFolder(QString *error)
+{
+    QString folder = qEnvironmentVariable("QUORVANE_CAPTURE_FOLDER");
+    if (!folder.isEmpty()) {
+        folder = withSlash(folder);
+    } else {
+        // The login manager makes this folder for the user; a stale one of a former owner of the
+        // uid is not used.
+        const QString runtime = QStringLiteral("/run/user/%1").arg(::geteuid());
+        struct stat st = {};
+        const bool own = ::lstat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                         st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+        folder = own ? runtime + QStringLiteral("/quorvane/") : QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid());
+    }
+    return EnsurePrivateFolder(folder, error) ? folder : QString();
+}
+
 QString RuntimeFolder(QString *error)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -77,7 +94,7 @@ QString RuntimeFolder(QString *error)
     if (!runtime.isEmpty()) {
         folder = withSlash(runtime) + QStringLiteral("quorvane/");
     } else {
-        const QString temp = UserTempFolder(error);
+        const QString temp = CaptureFolder(error);
         if (temp.isEmpty())
             return QString();
         folder = temp + QStringLiteral("run/");

@@ -10,8 +10,16 @@ namespace UserFolders {
 // `error` tells why. The result ends with "/".
 QString UserTempFolder(QString *error = nullptr);
 
+// The user's private folder where the client and the printer backend meet: the same for both
+// whatever their TMPDIR or XDG_RUNTIME_DIR, since CUPS starts the backend without the user's
+// environment. "/run/user/<uid>/quorvane/" where the user's runtime folder exists (nobody else can
+// make it), else "/tmp/quorvane-<uid>/"; $QUORVANE_CAPTURE_FOLDER when set (tests give each run its
+// own). Created mode 0700; a folder that is not this user's private one is refused: the result is
+// empty and `error` names it. Ends with "/".
+QString CaptureFolder(QString *error = nullptr);
+
 // Folder for the program's local sockets and lock files: $XDG_RUNTIME_DIR/quorvane/ when that
-// variable is set, else UserTempFolder() + "run/"; same mode and checks. Ends with "/".
+// variable is set, else CaptureFolder() + "run/"; same mode and checks. Ends with "/".
 QString RuntimeFolder(QString *error = nullptr);
 
 // Creates `path` mode 0700 when missing and checks that it is a folder of this user that nobody

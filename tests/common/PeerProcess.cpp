@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QRegularExpression>
 
 namespace qvtest {
@@ -72,6 +73,14 @@ bool makeTestCertificates(const QString &folder, const QStringList &serverNames)
                                               "/CN=" + serverNames.value(0)}) &&
            runOpenssl(folder, {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                                "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
+}
+
+QString nonLoopbackAddress()
+{
+    for (const QHostAddress &candidate : QNetworkInterface::allAddresses())
+        if (candidate.protocol() == QAbstractSocket::IPv4Protocol && !candidate.isLoopback())
+            return candidate.toString();
+    return {};
 }
 
 } // namespace qvtest

@@ -31,4 +31,7 @@ private:
 // openssl program in the folder. Files: ca.pem, server.pem, server.key.
 bool makeTestCertificates(const QString &folder, const QStringList &serverNames = {"127.0.0.1", "localhost"});
 
+// An IPv4 address of this machine other than the loopback; empty when it has none.
+QString nonLoopbackAddress();
+
 } // namespace qvtest

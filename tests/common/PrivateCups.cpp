@@ -9,6 +9,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <QRegularExpression>
+
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qvtest {
@@ -28,11 +32,23 @@ PrivateCups::~PrivateCups()
 
 QString PrivateCups::Start()
 {
+    const QString shared = qEnvironmentVariable("QV_TEST_CUPS_SERVER");
+    if (geteuid() != 0 && !shared.isEmpty()) {
+        // An ordinary user's run: the scheduler (with the queue) was started for it by root.
+        m_shared = true;
+        m_sandbox.setEnv("CUPS_SERVER", shared);
+        m_sandbox.setEnv("QUORVANE_CAPTURE_FOLDER", QString());
+        m_root = QFileInfo(shared).absolutePath() + u'/';
+        return TPrintQueue::CupsAvailable() ? QString()
+                                            : QStringLiteral("the scheduler at %1 does not answer").arg(shared);
+    }
     const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")});
     if (geteuid() != 0 || cupsd.isEmpty() || !QFileInfo(QStringLiteral("/usr/lib/cups")).isDir())
         return QStringLiteral("needs root and the cups package");
+    // The scheduler's filters run as lp, and the test's users print from here: both must reach in.
+    ::chmod(QFile::encodeName(m_sandbox.root()).constData(), 0711);
     m_root = m_sandbox.path(QStringLiteral("cups/"));
-    for (const char *folder : {"bin/backend", "spool", "cache", "state", "log", "etc/ppd", "etc/ssl"})
+    for (const char *folder : {"bin/backend", "spool", "cache", "state", "log", "etc/ppd", "etc/ssl", "tmp"})
         QDir().mkpath(m_root + QString::fromLatin1(folder));
     for (const QFileInfo &entry :
          QDir(QStringLiteral("/usr/lib/cups")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
@@ -43,9 +59,22 @@ QString PrivateCups::Start()
         return QStringLiteral("the backend program is not built");
     // Owner only: CUPS then runs it as root, and it continues as the job's user.
     QFile::setPermissions(backend, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A temp folder of the scheduler's own, as CUPS's /var/spool/cups/tmp: the backend must not
+    // depend on where it is.
+    const QString temp = m_root + QStringLiteral("tmp");
+    const group *lp = ::getgrnam("lp");
+    if (!lp || ::chown(QFile::encodeName(temp).constData(), 0, lp->gr_gid) != 0 ||
+        ::chmod(QFile::encodeName(temp).constData(), 01770) != 0)
+        return QStringLiteral("no lp group for the scheduler's temp folder");
 
-    const QString temp = qEnvironmentVariable("TMPDIR");
-    QDir().mkpath(temp);
+    // The stock configuration's policy that makes clients authenticate, as the queue asks for it.
+    const QString stock = QString::fromUtf8(readFile(QStringLiteral("/usr/share/cups/cupsd.conf.default")));
+    const QRegularExpressionMatch policy = QRegularExpression(QStringLiteral("<Policy authenticated>.*?</Policy>"),
+                                                              QRegularExpression::DotMatchesEverythingOption)
+                                               .match(stock);
+    if (!policy.hasMatch())
+        return QStringLiteral("the stock CUPS configuration has no \"authenticated\" policy");
+
     const QString socket = m_root + QStringLiteral("cups.sock");
     writeFile(m_root + QStringLiteral("etc/cups-files.conf"),
               QStringLiteral("ServerRoot %1etc\nServerBin %1bin\nDataDir /usr/share/cups\n"
@@ -55,12 +84,16 @@ QString PrivateCups::Start()
                   .arg(m_root, temp)
                   .toUtf8());
     writeFile(m_root + QStringLiteral("etc/cupsd.conf"),
-              QStringLiteral("Listen %1\nLogLevel info\nBrowsing Off\nDefaultAuthType None\n"
+              QStringLiteral("Listen %1\nLogLevel info\nBrowsing Off\nDefaultAuthType Basic\n"
                              "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                              "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n</Limit>\n"
-                             "</Policy>\n")
-                  .arg(socket)
+                             "</Policy>\n%2\n")
+                  .arg(socket, policy.captured(0))
                   .toUtf8());
+    for (const char *folder : {"", "bin", "bin/backend", "etc"})
+        ::chmod(QFile::encodeName(m_root + QString::fromLatin1(folder)).constData(), 0755);
+    // The backend meets each user's client in that user's real capture folder.
+    m_sandbox.setEnv("QUORVANE_CAPTURE_FOLDER", QString());
     m_scheduler.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), m_root + QStringLiteral("etc/cupsd.conf"),
                               QStringLiteral("-s"), m_root + QStringLiteral("etc/cups-files.conf")});
     m_sandbox.setEnv("CUPS_SERVER", socket);

@@ -9,8 +9,10 @@ namespace qvtest {
 
 // A private CUPS scheduler on a socket inside the sandbox, whose backend folder holds the fax
 // printer's backend program of this build; the sandbox's CUPS_SERVER points the CUPS tools at it.
-// Its temp folder is the sandbox's, so the backend (which CUPS starts as root and which continues
-// as the job's user) finds the same per-user folders as the client under test. Runs as root only.
+// It knows the stock "authenticated" policy, and the backend (which CUPS starts as root and which
+// continues as the job's user) meets the clients in the users' real capture folders, as installed:
+// Start() points the sandbox there too. Runs as root only; an ordinary user's run uses the
+// scheduler root started for it (qv_private_cups), named by QV_TEST_CUPS_SERVER.
 class PrivateCups
 {
 public:
@@ -23,11 +25,14 @@ public:
     QString Start();
     // The scheduler's error log, for failure messages.
     QByteArray ErrorLog() const;
+    // The scheduler root started for this user's run: its queue exists, and only root changes it.
+    bool Shared() const { return m_shared; }
 
 private:
     Sandbox &m_sandbox;
     QString m_root;
     QProcess m_scheduler;
+    bool m_shared = false;
 };
 
 } // namespace qvtest

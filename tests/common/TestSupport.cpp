@@ -9,14 +9,19 @@ namespace qvtest {
 Sandbox::Sandbox()
 {
     const QString r = m_dir.path();
-    for (const char *sub : {"home", "config", "data", "runtime", "tmp", "machine", "allusers"})
+    for (const char *sub : {"home", "config", "data", "runtime", "tmp", "machine", "allusers", "capture"})
         QDir(r).mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(r + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const char *sub : {"/runtime", "/capture"})
+        QFile::setPermissions(r + sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setVar("HOME", r + "/home");
     setVar("XDG_CONFIG_HOME", r + "/config");
     setVar("XDG_DATA_HOME", r + "/data");
     setVar("XDG_RUNTIME_DIR", r + "/runtime");
     setVar("TMPDIR", r + "/tmp");
+    // The client and the printer side of this test meet here, not in the user's real folder.
+    setVar("QUORVANE_CAPTURE_FOLDER", r + "/capture");
+    // No print queue exists unless a test starts its own scheduler.
+    setVar("CUPS_SERVER", r + "/no-cups.sock");
     setVar("QUORVANE_MACHINE_REGISTRY", machineRegistryFile());
     setVar("QUORVANE_USER_REGISTRY", userRegistryFile());
     setVar("ALLUSERSPROFILE", r + "/allusers");

@@ -5,7 +5,9 @@ Usage: google_feed_peer.py <work folder> --cert <pem> --key <pem>; prints "PORT 
 The account is read from <folder>/feed.json at each request:
   {"account": "user@example.test", "token": "at-1", "page_size": 2,
    "groups": ["<entry>...</entry>", ...], "contacts": ["<entry>...</entry>", ...],
-   "next_override": {"groups": href, "contacts": href}}      (optional)
+   "next_override": {"groups": href, "contacts": href},     (optional)
+   "fail_start": n,          (optional) the page starting at entry n answers 404
+   "endless": true}          (optional) every page links on; entries are served round and round
 Groups are served at /m8/feeds/groups/<account>/full and contacts at
 /m8/feeds/contacts/<account>/full, page_size entries a page with a "next" link; a "group" query
 keeps only the contacts with a groupMembershipInfo of that id. A request whose Authorization is
@@ -65,10 +67,14 @@ def main():
                 entries = [e for e in entries if membership_of(e, group_id)]
             size = feed.get("page_size", 25)
             start = int(query.get("start-index", ["1"])[0])
+            if start == feed.get("fail_start"):
+                return 404, "text/html; charset=UTF-8", "<HTML>\n<HEAD>\n<TITLE>Not Found</TITLE>\n</HEAD>\n</HTML>\n"
             chosen = entries[start - 1:start - 1 + size]
+            if feed.get("endless") and entries:
+                chosen = [entries[(start - 1 + i) % len(entries)] for i in range(size)]
             base = f"https://127.0.0.1:{self.server.server_address[1]}{parts.path}"
             links = [f"<link rel='self' type='application/atom+xml' href={quoteattr(base)}/>"]
-            if start - 1 + size < len(entries):
+            if start - 1 + size < len(entries) or feed.get("endless"):
                 next_query = {k: v[0] for k, v in query.items() if k not in ("start-index", "max-results")}
                 next_query["start-index"] = str(start + size)
                 next_query["max-results"] = str(size)

@@ -1,4 +1,5 @@
 """Runs tinyproxy on a free port of 127.0.0.1 with an optional Basic login and prints "PORT <n>".
+Each request it passes on (CONNECT host:port for HTTPS) is logged in <folder>/tinyproxy.log.
 
 Usage: tinyproxy_peer.py <work folder> [user password]
 """
@@ -8,6 +9,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -20,8 +22,14 @@ def free_port():
 def main():
     folder = sys.argv[1]
     port = free_port()
+    # tinyproxy opens its log as nobody, who may not reach the work folder: the log lies in the
+    # system's temp folder and the work folder links to it.
+    handle, log = tempfile.mkstemp(prefix="tinyproxy-", suffix=".log", dir="/tmp")
+    os.close(handle)
+    os.chmod(log, 0o666)
+    os.symlink(log, os.path.join(folder, "tinyproxy.log"))
     lines = [f"Port {port}", "Listen 127.0.0.1", "Allow 127.0.0.1", "Timeout 60", "MaxClients 50",
-             "LogLevel Critical", f'LogFile "{os.path.join(folder, "tinyproxy.log")}"']
+             "LogLevel Info", f'LogFile "{log}"']
     if len(sys.argv) >= 4:
         lines.append(f"BasicAuth {sys.argv[2]} {sys.argv[3]}")
     if os.geteuid() == 0:
@@ -53,6 +61,7 @@ def main():
     finally:
         if child.poll() is None:
             child.kill()
+        os.unlink(log)
 
 
 if __name__ == "__main__":

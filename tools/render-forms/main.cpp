@@ -1,9 +1,11 @@
-// Renders the message box, the wait window, the about box, the main actions window and the splash
-// (and a hint) to PNG files in the folder given, in the English texts of the installation.
+// Renders the message boxes, the wait window, the about box, the main actions window and the splash
+// (and a hint) to PNG files in the folder given, in the texts of the installation's language file
+// named second (English when none is given).
 #include "client/core/ClientVersion.h"
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/Splash.h"
 #include "client/gui/widgets/FaxBitBtn.h"
+#include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/forms/QuorvaneForm.h"
 #include "commons_clients/forms/QuorvaneHintWindow.h"
 #include "commons_clients/forms/WInfo.h"
@@ -17,6 +19,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTextStream>
 
@@ -61,7 +64,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QString("%1.%2.0.0").arg(kClientMajorVersion).arg(kClientMinorVersion));
     g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("forms-render");
     QDir().mkpath(g_folder);
-    LoadLanguage(QStringLiteral("English"));
+    LoadLanguage(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("English"));
     bool ok = true;
 
     {
@@ -120,6 +123,25 @@ int main(int argc, char **argv)
         TQuorvaneHintWindow hint;
         hint.ShowHint(GetLanguageText(20013), QPoint(0, 0), &form);
         ok &= save(&hint, "hint");
+    }
+    // the plain system boxes: a question with Yes as default, a notice, an error without a caption
+    const struct
+    {
+        const char *name;
+        QString caption, text;
+        TMessageIcon icon;
+        TMessageButtons buttons;
+    } boxes[] = {
+        {"systembox-scanfolder", GetLanguageText(20015), "/home/anna/Scans\n\n" + GetLanguageText(454),
+         TMessageIcon::Question, TMessageButtons::YesNo},
+        {"systembox-no-addressbooks", GetLanguageText(489), GetLanguageText(308), TMessageIcon::Information,
+         TMessageButtons::Ok},
+        {"systembox-printer", QString(), GetLanguageText(242), TMessageIcon::Error, TMessageButtons::Ok},
+    };
+    for (const auto &b : boxes) {
+        QMessageBox box;
+        BuildSystemMessageBox(box, b.caption, b.text, b.icon, b.buttons);
+        ok &= save(&box, QString::fromLatin1(b.name));
     }
     return ok ? 0 : 1;
 }

@@ -3,11 +3,13 @@
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextHelpers.h"
+#include "platform/system/UserFolders.h"
 #include "transports/addressbooks/BookHintIndex.h"
 #include "transports/addressbooks/SqliteDatabase.h"
 #include "transports/addressbooks/UnicodeLike.h"
 
-#include <QCoreApplication>
+#include "platform/system/UserFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -86,6 +88,14 @@ void moveCorruptCacheAside(const QString &path)
 
 TAddressBooksCacheDB::TAddressBooksCacheDB(const QString &path) : m_path(path.isEmpty() ? PreparePathForCreate() : path)
 {
+    if (m_path.isEmpty()) {
+        // Without a work folder of its own the cache stays closed rather than moving elsewhere.
+        QString why;
+        UserFolders::UserTempFolder(&why);
+        m_openError = QStringLiteral("The address-book cache has no work folder. %1").arg(why).trimmed();
+        qWarning().noquote() << m_openError;
+        return;
+    }
     moveCorruptCacheAside(m_path);
     try {
         connection();
@@ -105,9 +115,9 @@ TAddressBooksCacheDB::~TAddressBooksCacheDB() = default;
 
 QString TAddressBooksCacheDB::PreparePathForCreate()
 {
-    QString folder = GetWorkTempFolder();
+    const QString folder = GetWorkTempFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        folder = QCoreApplication::applicationDirPath() + u'/';
+        return QString();
     return QDir(folder).filePath(QStringLiteral("AddressBooksCache.db3"));
 }
 
@@ -559,16 +569,10 @@ bool TAddressBooksCacheDB::IsFieldsWereChanged(const QString &addressBookName,
     } catch (const std::exception &) {
         return true;
     }
-    QSet<QString> listed;
-    for (const TAddressBookFieldName &field : additionalFieldNames) {
-        const QString column = QString::number(GetAddressBookFieldID(field, providerType));
-        if (!columns.contains(column))
-            return true;
-        listed.insert(column);
-    }
-    // A column whose field the provider no longer lists would be left empty by every update.
-    for (const QString &column : std::as_const(columns))
-        if (!listed.contains(column))
+    // Only a field without its column is a change; a column whose field the provider no longer
+    // lists is not, so a GroupWise personal book keeps being updated in place.
+    for (const TAddressBookFieldName &field : additionalFieldNames)
+        if (!columns.contains(QString::number(GetAddressBookFieldID(field, providerType))))
             return true;
     return false;
 }

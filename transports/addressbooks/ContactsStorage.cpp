@@ -114,6 +114,10 @@ void TContactsStorage::StartLoadAddressBooksEntries(bool cacheEnabled, qint64 in
         GetAddressBookEntriesDelegate, GetAddressBookEntriesByListDelegate, GetAddressBookTypeDelegate,
         GetLocalFieldNamesFromProviderDelegate, _addressBooksListForCache);
     loader->SetConnectionType(_connectionType);
+    // The provider's book list is a network call (Gmail, Exchange): asked on the loader thread,
+    // never on this one.
+    if (_cacheForAllEnabled)
+        loader->SetGetAddressBookListDelegate(GetAddressBookListDelegate);
     loader->SetOnLoadAddressBook([this, load](const QString &name, int progress) { post(load, name, progress); });
     loader->SetOnFullLoaded([this, load](const TErrorObject &) {
         QMetaObject::invokeMethod(
@@ -145,21 +149,8 @@ void TContactsStorage::deleteTablesOfUnselectedBooks()
 
 void TContactsStorage::fillAddressBookListForCache()
 {
-    {
-        QMutexLocker lock(&_criticalSection);
-        _addressBooksListForCache = _addressBooksListForNameCompletion;
-    }
-    if (!_cacheForAllEnabled || !GetAddressBookListDelegate)
-        return;
-    QStringList *all = nullptr;
-    TErrorObject error;
-    const bool listed = GetAddressBookListDelegate(all, error);
-    std::unique_ptr<QStringList> owned(all);
-    if (!listed || !owned)
-        return;
-    for (const QString &book : std::as_const(*owned))
-        if (!_addressBooksListForCache.contains(book, Qt::CaseInsensitive))
-            _addressBooksListForCache << book;
+    QMutexLocker lock(&_criticalSection);
+    _addressBooksListForCache = _addressBooksListForNameCompletion;
 }
 
 void TContactsStorage::post(quint64 load, const QString &addressBookName, int progress)

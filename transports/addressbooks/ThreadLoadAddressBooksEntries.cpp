@@ -1,6 +1,7 @@
 #include "transports/addressbooks/ThreadLoadAddressBooksEntries.h"
 
 #include "transports/addressbooks/AddressBookEntries.h"
+#include "transports/addressbooks/AddressBookLoadWait.h"
 #include "transports/addressbooks/AddressBooksCacheDB.h"
 #include "transports/core/AddressBookLoadThread.h"
 
@@ -44,12 +45,28 @@ void TThreadLoadAddressBooksEntries::progress(const QString &name, int code)
         _notifyLoadAddressBookEvent(name, code);
 }
 
+void TThreadLoadAddressBooksEntries::appendProviderBooks()
+{
+    if (!_GetAddressBookListDelegate)
+        return;
+    QStringList *all = nullptr;
+    TErrorObject error;
+    const bool listed = _GetAddressBookListDelegate(all, error);
+    const std::unique_ptr<QStringList> owned(all);
+    if (!listed || !owned)
+        return;
+    for (const QString &book : std::as_const(*owned))
+        if (!_addressBooksListFull.contains(book, Qt::CaseInsensitive))
+            _addressBooksListFull << book;
+}
+
 void TThreadLoadAddressBooksEntries::run()
 {
     TErrorObject error;
     TAddressBookEntries entries;
     try {
-        for (const QString &listed : _addressBooksListFull) {
+        appendProviderBooks();
+        for (const QString &listed : std::as_const(_addressBooksListFull)) {
             if (stopRequested())
                 break;
             const QString name = listed.trimmed();
@@ -65,24 +82,26 @@ void TThreadLoadAddressBooksEntries::run()
                 if (stopRequested())
                     break;
 
-                // Only a GroupWise personal book whose fields stayed the same is updated in place.
+                // Only a GroupWise personal book whose fields stayed the same is updated in place;
+                // every other book is read anew and replaces its old rows only once the read is whole.
                 const bool exists = _cacheDB->IsAddressBookTableExists(name);
-                if (exists && (_cacheDB->IsFieldsWereChanged(name, FieldNames(), _connectionType) ||
+                const bool replace =
+                    exists && (_cacheDB->IsFieldsWereChanged(name, FieldNames(), _connectionType) ||
                                (_GetAddressBookTypeDelegate && _GetAddressBookTypeDelegate(name, error) == abtSystem) ||
-                               _connectionType != GWConnection))
-                    _cacheDB->DeleteAddressBook(name, error);
+                               _connectionType != GWConnection);
                 if (stopRequested())
                     break;
 
                 TAddressBookEntries *raw = nullptr;
-                const bool loaded = _cacheDB->IsAddressBookTableExists(name)
-                                        ? updateChangedEntries(name, raw, error)
-                                        : getDataFromProvider(name, nullptr, rtFullLoad, raw, error);
+                const bool loaded = exists && !replace ? updateChangedEntries(name, raw, error)
+                                                       : getDataFromProvider(name, nullptr, rtFullLoad, raw, error);
                 std::unique_ptr<TAddressBookEntries> list(raw);
-                if (!loaded && !list)
+                if (!loaded && (!list || replace))
                     continue;
                 if (stopRequested())
                     break;
+                if (replace)
+                    _cacheDB->DeleteAddressBook(name, error);
                 entries.LoadList(list ? list->Entries() : TAddressBookEntryList());
                 list.reset();
                 if (stopRequested())
@@ -137,24 +156,12 @@ bool TThreadLoadAddressBooksEntries::getDataFromProvider(const QString &name, co
 bool TThreadLoadAddressBooksEntries::takeFromLoadThread(const QString &name, QThread *loadThread,
                                                         TAddressBookEntries *&list, TErrorObject &error)
 {
-    const std::unique_ptr<QThread> owned(loadThread);
-    auto *provider = dynamic_cast<IAddressBookLoadThread *>(loadThread);
-    if (!provider)
-        return false;
-    while (!provider->IsThreadTerminated()) {
-        if (stopRequested())
-            provider->RequestTermination();
-        progress(name, provider->Progress());
-        QThread::msleep(100);
-    }
-    loadThread->wait();
-    error = provider->Error();
     // A book whose load failed keeps what the cache holds.
-    if (error.FErrorLevel == elCritical)
-        return false;
-    delete list;
-    list = provider->TakeAddressBookEntries();
-    return true;
+    return AddressBookLoadWait::TakeResults(loadThread, list, error, [this, &name](IAddressBookLoadThread &provider) {
+        if (stopRequested())
+            provider.RequestTermination();
+        progress(name, provider.Progress());
+    });
 }
 
 bool TThreadLoadAddressBooksEntries::updateChangedEntries(const QString &name, TAddressBookEntries *&list,

@@ -34,6 +34,12 @@ public:
     void SetCacheDB(TAddressBooksCacheDB *cacheDB) { _cacheDB = cacheDB; }
     void SetFieldNames(const TAddressBookFieldNames &fieldNames);
     TAddressBookFieldNames FieldNames() const;
+    // With caching of all books: the provider's list of every book, asked on this thread before
+    // the first book is loaded; its books missing from the list given are loaded after them.
+    void SetGetAddressBookListDelegate(IContactsStorage::TGetAddressBookList getAddressBookList)
+    {
+        _GetAddressBookListDelegate = std::move(getAddressBookList);
+    }
 
     // Asks the thread to end at its next check.
     void Terminate() { _terminated = true; }
@@ -44,6 +50,7 @@ protected:
 
 private:
     bool stopRequested() const { return _terminated; }
+    void appendProviderBooks();
     void progress(const QString &name, int code);
     bool getDataFromProvider(const QString &name, const QStringList *requestedNames, TGetAddressBookEntriesType type,
                              TAddressBookEntries *&list, TErrorObject &error);
@@ -60,7 +67,8 @@ private:
     IContactsStorage::TGetAddressBookEntriesByList _getAddressBookEntriesByListDelegate;
     IContactsStorage::TGetAddressBookType _GetAddressBookTypeDelegate;
     IContactsStorage::TGetLocalFieldNamesFromProvider _GetLocalFieldNamesFromProviderDelegate;
-    const QStringList _addressBooksListFull;
+    IContactsStorage::TGetAddressBookList _GetAddressBookListDelegate;
+    QStringList _addressBooksListFull;
     mutable QMutex _fieldNamesMutex;
     TAddressBookFieldNames _fieldNames;
     TAddressBooksCacheDB *_cacheDB = nullptr;

@@ -46,9 +46,10 @@ bool TBaseItem::ResolveEmail(const QString &sourceEmail, QString &resolvedEmail,
                                         "<m:UnresolvedEntry>%s</m:UnresolvedEntry></m:ResolveNames>",
                                         {EWSXml::Escaped(sourceEmail)}));
     const QString reply = fEWSConnection->GetData(request);
-    if (TEWSConnection::IsError(reply, errorMessage))
+    const QDomDocument replyDocument = EWSXml::Parse(reply);
+    if (TEWSConnection::IsError(replyDocument, reply, errorMessage))
         return false;
-    const QDomElement address = EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("t:EmailAddress"));
+    const QDomElement address = EWSXml::FirstElement(replyDocument, QStringLiteral("t:EmailAddress"));
     if (!address.isNull())
         resolvedEmail = address.text();
     return true;

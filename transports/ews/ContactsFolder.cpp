@@ -93,6 +93,10 @@ bool TContactsFolder::LoadContacts(const QString *pattern, TContactList &items, 
     progress.Report(0);
     int offset = 0;
     for (int pageNumber = 1;; ++pageNumber) {
+        if (pageNumber > TEWSConnection::MaxPages) {
+            errorMessage = TEWSConnection::TooManyPagesText(fDisplayName);
+            return false;
+        }
         const QByteArray view =
             EWSXml::Format("<m:IndexedPageItemView MaxEntriesReturned=\"%d\" Offset=\"%d\" BasePoint=\"Beginning\" />",
                            {QByteArray::number(PageSize), QByteArray::number(offset)});
@@ -100,10 +104,10 @@ bool TContactsFolder::LoadContacts(const QString *pattern, TContactList &items, 
             "<m:FindItem Traversal=\"Shallow\"><m:ItemShape><t:BaseShape>IdOnly</t:BaseShape></m:ItemShape>%s%s"
             "<m:ParentFolderIds>%s</m:ParentFolderIds></m:FindItem>",
             {view, restriction, folderId})));
-        if (TEWSConnection::IsError(reply, errorMessage))
-            return false;
         const QDomDocument page = EWSXml::Parse(reply);
-        const bool more = TEWSConnection::HasNextPage(reply, offset);
+        if (TEWSConnection::IsError(page, reply, errorMessage))
+            return false;
+        bool more = TEWSConnection::HasNextPage(page, offset);
 
         // The number of pages from the folder's total; without a total, this page and one more
         // while more follow.
@@ -116,6 +120,8 @@ bool TContactsFolder::LoadContacts(const QString *pattern, TContactList &items, 
 
         QByteArray ids;
         const QDomNodeList contacts = page.elementsByTagName(QStringLiteral("t:Contact"));
+        // A page that adds nothing ends the read, whatever it says of more.
+        more = more && !contacts.isEmpty();
         for (int i = 0; i < contacts.size(); ++i)
             ids += EWSXml::Format("<t:ItemId %s/>",
                                   {ItemIdAttributes(ReadItemId(
@@ -123,9 +129,10 @@ bool TContactsFolder::LoadContacts(const QString *pattern, TContactList &items, 
         if (!ids.isEmpty()) {
             const QString fetched = fEWSConnection->GetData(
                 EWSXml::Envelope(EWSXml::Operation("GetItem", {}, EWSXml::Format(shape, {customFields, ids}))));
-            if (TEWSConnection::IsError(fetched, errorMessage))
+            const QDomDocument fetchedPage = EWSXml::Parse(fetched);
+            if (TEWSConnection::IsError(fetchedPage, fetched, errorMessage))
                 return false;
-            const QDomNodeList full = EWSXml::Parse(fetched).elementsByTagName(QStringLiteral("t:Contact"));
+            const QDomNodeList full = fetchedPage.elementsByTagName(QStringLiteral("t:Contact"));
             for (int i = 0; i < full.size(); ++i)
                 items.push_back(
                     std::make_unique<TLocalContact>(fEWSConnection, fCustomFieldList, full.item(i).toElement()));

@@ -46,7 +46,11 @@ bool TEWSCommunicator::FindFolders(const QByteArray &displayNameRestriction,
                                    QString &errorMessage)
 {
     int offset = 0;
-    for (;;) {
+    for (int pageNumber = 1;; ++pageNumber) {
+        if (pageNumber > TEWSConnection::MaxPages) {
+            errorMessage = TEWSConnection::TooManyPagesText(QStringLiteral("msgfolderroot"));
+            return false;
+        }
         const QByteArray view = EWSXml::Format(
             "<m:IndexedPageFolderView MaxEntriesReturned=\"%d\" Offset=\"%d\" BasePoint=\"Beginning\" />",
             {QByteArray::number(TContactsFolder::PageSize), QByteArray::number(offset)});
@@ -57,12 +61,14 @@ bool TEWSCommunicator::FindFolders(const QByteArray &displayNameRestriction,
                            "<t:Constant Value=\"IPF.Contact\" /></t:Contains>%s</t:And></m:Restriction>"
                            "<m:ParentFolderIds>%s</m:ParentFolderIds></m:FindFolder>",
                            {view, displayNameRestriction, "<t:DistinguishedFolderId Id=\"msgfolderroot\" />"})));
-        if (TEWSConnection::IsError(reply, errorMessage))
+        const QDomDocument page = EWSXml::Parse(reply);
+        if (TEWSConnection::IsError(page, reply, errorMessage))
             return false;
-        const QDomNodeList folders = EWSXml::Parse(reply).elementsByTagName(QStringLiteral("t:ContactsFolder"));
+        const QDomNodeList folders = page.elementsByTagName(QStringLiteral("t:ContactsFolder"));
         for (int i = 0; i < folders.size(); ++i)
             onFolder(folders.item(i).toElement(), i);
-        if (!TEWSConnection::HasNextPage(reply, offset))
+        // A page that adds nothing ends the read, whatever it says of more.
+        if (folders.isEmpty() || !TEWSConnection::HasNextPage(page, offset))
             return true;
     }
 }
@@ -224,10 +230,11 @@ bool TEWSCommunicator::GetMessageById(const QString &Id, std::unique_ptr<TEWSMes
                                          {"<t:BaseShape>AllProperties</t:BaseShape><t:BodyType>Text</t:BodyType>",
                                           EWSXml::Format("<t:ItemId Id=\"%s\" />", {EWSXml::Escaped(Id)})})));
     const QString reply = fEWSConnection->GetData(request);
-    if (TEWSConnection::IsError(reply, errorMessage))
+    const QDomDocument replyDocument = EWSXml::Parse(reply);
+    if (TEWSConnection::IsError(replyDocument, reply, errorMessage))
         return false;
-    Item = std::make_unique<TEWSMessage>(
-        fEWSConnection.get(), EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("t:Message")), nullptr);
+    Item = std::make_unique<TEWSMessage>(fEWSConnection.get(),
+                                         EWSXml::FirstElement(replyDocument, QStringLiteral("t:Message")), nullptr);
     return true;
 }
 
@@ -258,9 +265,10 @@ bool TEWSCommunicator::GetGlobalAddressListByResolveNames(TContactList &contacts
         EWSXml::Envelope(EWSXml::Format(R"(<m:ResolveNames ReturnFullContactData="true" SearchScope="ActiveDirectory">)"
                                         "<m:UnresolvedEntry>%s</m:UnresolvedEntry></m:ResolveNames>",
                                         {entry})));
-    if (TEWSConnection::IsError(reply, errorMessage))
+    const QDomDocument replyDocument = EWSXml::Parse(reply);
+    if (TEWSConnection::IsError(replyDocument, reply, errorMessage))
         return false;
-    const QDomNodeList found = EWSXml::Parse(reply).elementsByTagName(QStringLiteral("t:Contact"));
+    const QDomNodeList found = replyDocument.elementsByTagName(QStringLiteral("t:Contact"));
     const int count = found.size();
     for (int i = 0; i < count; ++i) {
         contacts.push_back(std::make_unique<TLocalContact>(fEWSConnection.get(), QList<TContactCustomField>(),

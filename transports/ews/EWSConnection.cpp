@@ -1,9 +1,12 @@
 #include "transports/ews/EWSConnection.h"
 
+#include "commons_clients/texts/LanguageTexts.h"
+#include "transports/core/BoundedHttp.h"
 #include "transports/core/TrustedCertificates.h"
 #include "transports/ews/EWSHttpError.h"
 #include "transports/ews/EWSXml.h"
 #include "transports/oauth/OAuthConnectThread.h"
+#include "transports/proxy/WindowsInternetSettings.h"
 
 #include <QAuthenticator>
 #include <QElapsedTimer>
@@ -40,6 +43,25 @@ bool IsNoErrorCode(const QString &code, bool multipleResultsToo)
             trimmed.compare(QLatin1String("ErrorNameResolutionMultipleResults"), Qt::CaseInsensitive) == 0);
 }
 
+// Qt answers the strongest scheme offered; NTLM and Negotiate, the strongest, prove the password
+// without sending it.
+bool OffersPasswordlessScheme(const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    for (const auto &header : headers) {
+        if (header.first.compare("WWW-Authenticate", Qt::CaseInsensitive) != 0)
+            continue;
+        // Several challenges arrive as lines or as one comma-separated value.
+        for (QByteArray line : header.second.split('\n')) {
+            for (const QByteArray &part : line.replace(',', '\n').split('\n')) {
+                const QByteArray scheme = part.trimmed().split(' ').value(0).toLower();
+                if (scheme == "ntlm" || scheme == "negotiate")
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TEWSConnection::TEWSConnection(bool _isOAuth2, const QString &_login, const QString &_password, const QString &_url,
@@ -47,7 +69,7 @@ TEWSConnection::TEWSConnection(bool _isOAuth2, const QString &_login, const QStr
                                const QString &_ProxyLogin, const QString &_ProxyPassword)
     : fIsOAuth2(_isOAuth2), fLogin(_login), fPassword(_password), fURL(_url), fRefreshToken(_refreshToken),
       fProxyHost(_ProxyHost), fProxyPort(_ProxyPort), fProxyLogin(_ProxyLogin), fProxyPassword(_ProxyPassword),
-      m_clock(SteadyMilliseconds), m_refresher(RefreshThroughThread)
+      m_clock(SteadyMilliseconds), m_refresher(ThreadRefresher())
 {
 }
 
@@ -55,6 +77,20 @@ void TEWSConnection::SetCaFile(const QString &caFile)
 {
     QMutexLocker lock(&m_configMutex);
     m_caFile = caFile;
+}
+
+void TEWSConnection::SetUseSystemProxy(bool useSystemProxy) { m_useSystemProxy = useSystemProxy; }
+
+void TEWSConnection::SetLimits(const BoundedHttp::TLimits &limits)
+{
+    QMutexLocker lock(&m_configMutex);
+    m_limits = limits;
+}
+
+BoundedHttp::TLimits TEWSConnection::Limits() const
+{
+    QMutexLocker lock(&m_configMutex);
+    return m_limits;
 }
 
 void TEWSConnection::SetClock(TClock clock)
@@ -66,7 +102,7 @@ void TEWSConnection::SetClock(TClock clock)
 void TEWSConnection::SetTokenRefresher(TTokenRefresher refresher)
 {
     QMutexLocker lock(&m_refreshMutex);
-    m_refresher = refresher ? std::move(refresher) : TTokenRefresher(RefreshThroughThread);
+    m_refresher = refresher ? std::move(refresher) : ThreadRefresher();
 }
 
 QString TEWSConnection::AccessToken() const
@@ -103,25 +139,37 @@ QString TEWSConnection::GetData(const QByteArray &sXmlMsg)
     if (!fProxyHost.isEmpty() && !fProxyPort.isEmpty() && proxyPortOk && proxyPort > 0 && proxyPort < 65536)
         manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, fProxyHost, static_cast<quint16>(proxyPort),
                                        fProxyLogin, fProxyPassword));
+    else if (m_useSystemProxy)
+        manager.setProxy(TWindowsInternetSettings::SystemProxyFor(url));
     else
         manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 
     QNetworkRequest request(url);
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setTransferTimeout(TransferTimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
     request.setRawHeader("SOAPAction", '"' + EWSXml::MessagesNamespace + '"');
     if (fIsOAuth2)
         request.setRawHeader("Authorization", "Bearer " + AccessToken().toUtf8());
 
     // Credentials are offered once per reply: a refused login ends as 401 instead of a loop.
+    // Over plain HTTP the first post goes without them, so the schemes the server offers are
+    // known before a password is: Basic would send it in the clear, NTLM and Negotiate do not.
+    const bool plainHttp = url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+    bool offerCredentials = !plainHttp;
     bool answered = false;
+    bool refusedInClear = false;
     QObject::connect(&manager, &QNetworkAccessManager::authenticationRequired, &manager,
                      [&](QNetworkReply *, QAuthenticator *authenticator) {
-                         if (fIsOAuth2 || answered)
+                         if (fIsOAuth2 || answered || !offerCredentials)
                              return;
                          answered = true;
+                         // Basic and Digest name a realm, NTLM and Negotiate do not: a server that
+                         // changed its offer since the first post gets no password either.
+                         if (plainHttp && !authenticator->realm().isEmpty()) {
+                             refusedInClear = true;
+                             return;
+                         }
                          authenticator->setUser(fLogin);
                          authenticator->setPassword(fPassword);
                      });
@@ -135,23 +183,27 @@ QString TEWSConnection::GetData(const QByteArray &sXmlMsg)
                          authenticator->setPassword(fProxyPassword);
                      });
 
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, sXmlMsg));
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-
-    const QByteArray content = reply->readAll();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 500)
-        return QString::fromUtf8(content);
-    if (status > 299) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        throw EEWSHttpError(QStringLiteral("%1 (%2) %3").arg(reason, QString::number(status), fURL), status);
+    BoundedHttp::TAnswer answer = BoundedHttp::Perform(manager, request, "POST", &sXmlMsg, Limits());
+    if (!offerCredentials && !fIsOAuth2 && answer.Failure == BoundedHttp::TFailure::None && answer.Status == 401) {
+        refusedInClear = !OffersPasswordlessScheme(answer.Headers);
+        if (!refusedInClear) {
+            offerCredentials = true;
+            answer = BoundedHttp::Perform(manager, request, "POST", &sXmlMsg, Limits());
+        }
     }
-    if (reply->error() != QNetworkReply::NoError)
-        throw EEWSHttpError(QStringLiteral("%1 (%2)").arg(reply->errorString(), fURL), status);
-    return QString::fromUtf8(content);
+    if (refusedInClear)
+        throw EEWSHttpError(QStringLiteral("%1 (%2)").arg(GetLanguageText(BasicOverPlainHttpText), fURL),
+                            answer.Status);
+    if (answer.Failure != BoundedHttp::TFailure::None)
+        throw EEWSHttpError(answer.FailureText(url), answer.Status);
+    if (answer.Status == 500)
+        return QString::fromUtf8(answer.Body);
+    if (answer.Status > 299)
+        throw EEWSHttpError(QStringLiteral("%1 (%2) %3").arg(answer.Reason, QString::number(answer.Status), fURL),
+                            answer.Status);
+    if (answer.Error != QNetworkReply::NoError)
+        throw EEWSHttpError(QStringLiteral("%1 (%2)").arg(answer.ErrorText, fURL), answer.Status);
+    return QString::fromUtf8(answer.Body);
 }
 
 bool TEWSConnection::IsError(const QString &xmlResponse, QString &errorMessage)
@@ -159,7 +211,14 @@ bool TEWSConnection::IsError(const QString &xmlResponse, QString &errorMessage)
     errorMessage.clear();
     if (xmlResponse.trimmed().isEmpty())
         return true;
-    const QDomDocument document = EWSXml::Parse(xmlResponse);
+    return IsError(EWSXml::Parse(xmlResponse), xmlResponse, errorMessage);
+}
+
+bool TEWSConnection::IsError(const QDomDocument &document, const QString &xmlResponse, QString &errorMessage)
+{
+    errorMessage.clear();
+    if (xmlResponse.trimmed().isEmpty())
+        return true;
     bool error = true;
     QDomElement code = EWSXml::FirstElement(document, QStringLiteral("m:ResponseCode"));
     if (code.isNull())
@@ -183,7 +242,12 @@ bool TEWSConnection::IsError(const QString &xmlResponse, QString &errorMessage)
 
 bool TEWSConnection::IsLastPageOfResponse(const QString &xmlResponse, int &offset)
 {
-    const QDomElement root = EWSXml::FirstElement(EWSXml::Parse(xmlResponse), QStringLiteral("m:RootFolder"));
+    return IsLastPageOfResponse(EWSXml::Parse(xmlResponse), offset);
+}
+
+bool TEWSConnection::IsLastPageOfResponse(const QDomDocument &reply, int &offset)
+{
+    const QDomElement root = EWSXml::FirstElement(reply, QStringLiteral("m:RootFolder"));
     bool ok = false;
     offset = EWSXml::Attribute(root, QStringLiteral("IndexedPagingOffset")).toInt(&ok);
     if (!ok)
@@ -194,10 +258,20 @@ bool TEWSConnection::IsLastPageOfResponse(const QString &xmlResponse, int &offse
 
 bool TEWSConnection::HasNextPage(const QString &xmlResponse, int &offset)
 {
+    return HasNextPage(EWSXml::Parse(xmlResponse), offset);
+}
+
+bool TEWSConnection::HasNextPage(const QDomDocument &reply, int &offset)
+{
     const int previous = offset;
-    if (EWSXml::FirstElement(EWSXml::Parse(xmlResponse), QStringLiteral("m:RootFolder")).isNull())
+    if (EWSXml::FirstElement(reply, QStringLiteral("m:RootFolder")).isNull())
         return false;
-    return !IsLastPageOfResponse(xmlResponse, offset) && offset > previous;
+    return !IsLastPageOfResponse(reply, offset) && offset > previous;
+}
+
+QString TEWSConnection::TooManyPagesText(const QString &folder)
+{
+    return QStringLiteral("The folder %1 pages on past %2 pages").arg(folder).arg(MaxPages);
 }
 
 bool TEWSConnection::RefreshDue() const
@@ -265,11 +339,17 @@ bool TEWSConnection::RefreshAccessToken(QString &errorMessage)
     return true;
 }
 
-TEWSConnection::TRefreshResult TEWSConnection::RefreshThroughThread(const QString &refreshToken)
+TEWSConnection::TTokenRefresher TEWSConnection::ThreadRefresher()
+{
+    return [this](const QString &refreshToken) { return RefreshThroughThread(refreshToken, m_useSystemProxy); };
+}
+
+TEWSConnection::TRefreshResult TEWSConnection::RefreshThroughThread(const QString &refreshToken, bool useSystemProxy)
 {
     TRefreshResult result;
+    // Switched on without a proxy host, the refresh goes through the desktop's proxy.
     auto thread = std::make_unique<TOAuthConnectThread>(true, kMicrosoftKind, refreshToken, QString(), QString(),
-                                                        QString(), QString(), false);
+                                                        QString(), QString(), useSystemProxy);
     thread->start();
     if (!thread->wait()) {
         result.ErrorText = QStringLiteral("the refresh did not end");

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "transports/core/BoundedHttp.h"
+
 #include <QByteArray>
+#include <QDomDocument>
 #include <QMutex>
 #include <QString>
 
@@ -29,6 +32,10 @@ public:
 
     static constexpr qint64 MaxPostSize = 1024000000;
     static constexpr int TransferTimeoutMs = 120000;
+    static constexpr qint64 MaxReplyBytes = 64 * 1024 * 1024;
+    static constexpr int DeadlineMs = 15 * 60 * 1000;
+    // Language text of the refusal to answer Basic authentication over plain HTTP.
+    static constexpr int BasicOverPlainHttpText = 90400;
     static constexpr int InitialTokenLifetime = 3600;
 
     TEWSConnection(bool _isOAuth2, const QString &_login, const QString &_password, const QString &_url,
@@ -42,15 +49,29 @@ public:
     void SetCaFile(const QString &caFile);
     void SetClock(TClock clock);
     void SetTokenRefresher(TTokenRefresher refresher);
+    // Without a proxy of its own, go through the desktop's proxy (requests and token refresh).
+    // Set before the connection is used.
+    void SetUseSystemProxy(bool useSystemProxy);
+    // Size cap, inactivity time-out and overall deadline of each request.
+    void SetLimits(const BoundedHttp::TLimits &limits);
+    BoundedHttp::TLimits Limits() const;
 
     // Posts one envelope and returns the reply text; a SOAP fault (500) comes back as text.
     // Other failures throw EEWSHttpError.
     QString GetData(const QByteArray &sXmlMsg);
     static bool IsError(const QString &xmlResponse, QString &errorMessage);
+    // The same for a reply already parsed, so a page is parsed once.
+    static bool IsError(const QDomDocument &reply, const QString &xmlResponse, QString &errorMessage);
     static bool IsLastPageOfResponse(const QString &xmlResponse, int &offset);
+    static bool IsLastPageOfResponse(const QDomDocument &reply, int &offset);
     // The paging loop's step: True with the next offset while pages remain. A reply without
     // m:RootFolder, or an offset that does not move forward, ends the loop.
     static bool HasNextPage(const QString &xmlResponse, int &offset);
+    static bool HasNextPage(const QDomDocument &reply, int &offset);
+    // Pages of one paged read; a folder that pages on beyond this fails the read.
+    static constexpr int MaxPages = 10000;
+    // The error text of a read that reached MaxPages.
+    static QString TooManyPagesText(const QString &folder);
     bool CheckConnection(QString &errorMessage);
     TServerVersion ServerVersion();
 
@@ -60,7 +81,8 @@ public:
 private:
     bool RefreshDue() const;
     bool RefreshAccessToken(QString &errorMessage);
-    static TRefreshResult RefreshThroughThread(const QString &refreshToken);
+    static TRefreshResult RefreshThroughThread(const QString &refreshToken, bool useSystemProxy);
+    TTokenRefresher ThreadRefresher();
 
     const bool fIsOAuth2;
     const QString fLogin;
@@ -78,9 +100,11 @@ private:
     std::atomic<TServerVersion> fServerVersion{svUndefined};
 
     QString m_caFile;
+    bool m_useSystemProxy = false;
+    BoundedHttp::TLimits m_limits{MaxReplyBytes, TransferTimeoutMs, DeadlineMs};
     TClock m_clock;
     TTokenRefresher m_refresher;
-    mutable QMutex m_tokenMutex; // the token fields
-    QMutex m_refreshMutex;       // one refresh at a time
-    QMutex m_configMutex;        // CA file
+    mutable QMutex m_tokenMutex;  // the token fields
+    QMutex m_refreshMutex;        // one refresh at a time
+    mutable QMutex m_configMutex; // CA file, limits
 };

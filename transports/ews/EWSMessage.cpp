@@ -89,9 +89,10 @@ void TEWSMessage::ReadAttachments(const QDomElement &list)
             EWSXml::Format("<AttachmentShape/><AttachmentIds><t:AttachmentId Id=\"%s\"/></AttachmentIds>",
                            {attachment->id().toUtf8()}))));
         QString error;
-        if (TEWSConnection::IsError(reply, error))
+        const QDomDocument replyDocument = EWSXml::Parse(reply);
+        if (TEWSConnection::IsError(replyDocument, reply, error))
             continue;
-        const QDomElement file = EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("t:FileAttachment"));
+        const QDomElement file = EWSXml::FirstElement(replyDocument, QStringLiteral("t:FileAttachment"));
         attachment->SetContent(EWSXml::ChildText(file, QStringLiteral("t:Content")).toLatin1());
         fAttachments.push_back(std::move(attachment));
     }
@@ -175,12 +176,13 @@ bool TEWSMessage::SaveWithDisposition(const QByteArray &disposition, const QByte
                        {savedItemFolderId, fMessageClass.toUtf8(), EWSXml::Escaped(fSubject), EWSXml::Escaped(fBody),
                         recipients})));
     const QString reply = fEWSConnection->GetData(request);
-    if (TEWSConnection::IsError(reply, errorMessage))
+    const QDomDocument replyDocument = EWSXml::Parse(reply);
+    if (TEWSConnection::IsError(replyDocument, reply, errorMessage))
         return false;
     if (fAttachments.empty() || disposition != "SaveOnly")
         return true;
 
-    const QDomElement itemId = EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("t:ItemId"));
+    const QDomElement itemId = EWSXml::FirstElement(replyDocument, QStringLiteral("t:ItemId"));
     if (itemId.isNull()) {
         errorMessage = QStringLiteral("IdItem not found");
         return false;
@@ -192,10 +194,11 @@ bool TEWSMessage::SaveWithDisposition(const QByteArray &disposition, const QByte
     const QString attached = fEWSConnection->GetData(EWSXml::Envelope(EWSXml::Operation(
         "CreateAttachment", {},
         EWSXml::Format(" <ParentItemId %s/><Attachments>%s</Attachments>", {ItemIdAttributes(fID), attachments}))));
-    if (TEWSConnection::IsError(attached, errorMessage))
+    const QDomDocument attachedDocument = EWSXml::Parse(attached);
+    if (TEWSConnection::IsError(attachedDocument, attached, errorMessage))
         return false;
     // Adding attachments changes the item's change key; SendItem needs the new one.
-    const QDomElement attachmentId = EWSXml::FirstElement(EWSXml::Parse(attached), QStringLiteral("t:AttachmentId"));
+    const QDomElement attachmentId = EWSXml::FirstElement(attachedDocument, QStringLiteral("t:AttachmentId"));
     if (!attachmentId.isNull())
         fID = {attachmentId.attribute(QStringLiteral("RootItemId")),
                attachmentId.attribute(QStringLiteral("RootItemChangeKey"))};

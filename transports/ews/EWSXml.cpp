@@ -1,12 +1,38 @@
 #include "transports/ews/EWSXml.h"
 
+#include <QXmlStreamReader>
+
 namespace EWSXml {
+
+namespace {
+
+// Characters XML 1.0 allows: tab, line feed, carriage return, and from the blank on, without the
+// two non-characters U+FFFE and U+FFFF. Surrogates are checked in pairs by the caller.
+bool AllowedInXml(char16_t c) { return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xFFFE); }
+
+} // namespace
 
 QString EscapeXml(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        // A form feed or another control would make an envelope the server refuses: a blank
+        // keeps the words apart. A lone surrogate becomes the replacement character.
+        if (c.isSurrogate()) {
+            out += QChar(QChar::ReplacementCharacter);
+            continue;
+        }
+        if (!AllowedInXml(c.unicode())) {
+            out += QLatin1Char(' ');
+            continue;
+        }
         switch (c.unicode()) {
         case '&':
             out += QLatin1String("&amp;");
@@ -102,6 +128,19 @@ QByteArray GetIdOnly(const QByteArray &kind, const QByteArray &idElement)
 
 QDomDocument Parse(const QString &reply)
 {
+    // Deep nesting makes the document object slow beyond measure: a linear scan refuses it first.
+    QXmlStreamReader scan(reply);
+    scan.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!scan.atEnd()) {
+        const QXmlStreamReader::TokenType token = scan.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > MaxDepth)
+            return QDomDocument();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    if (scan.hasError())
+        return QDomDocument();
     QDomDocument document;
     if (!document.setContent(reply, false))
         return QDomDocument();

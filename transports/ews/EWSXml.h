@@ -13,7 +13,9 @@ namespace EWSXml {
 inline const QByteArray MessagesNamespace = "http://schemas.microsoft.com/exchange/services/2006/messages";
 inline const QByteArray TypesNamespace = "http://schemas.microsoft.com/exchange/services/2006/types";
 
-// "&", the double quote, the apostrophe, "<" and ">" as entities; every other character as it is.
+// "&", the double quote, the apostrophe, "<" and ">" as entities; characters XML 1.0 forbids
+// (controls other than tab and line ends, U+FFFE, U+FFFF) as a blank, a lone surrogate as U+FFFD;
+// every other character as it is.
 QString EscapeXml(const QString &text);
 // EscapeXml as UTF-8.
 QByteArray Escaped(const QString &text);
@@ -36,8 +38,11 @@ QByteArray Operation(const QByteArray &name, const QByteArray &attributes, const
 // one folder or item that the id element names.
 QByteArray GetIdOnly(const QByteArray &kind, const QByteArray &idElement);
 
+// Elements nested deeper than this make a reply unreadable.
+constexpr int MaxDepth = 256;
+
 // Parses a reply without namespace processing, so element names keep the prefixes the server
-// wrote. A text that is no XML gives an empty document.
+// wrote. A text that is no XML, or nests deeper than MaxDepth, gives an empty document.
 QDomDocument Parse(const QString &reply);
 // The first element of that qualified name below the document root, in document order.
 QDomElement FirstElement(const QDomDocument &document, const QString &qualifiedName);

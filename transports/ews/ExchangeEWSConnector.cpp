@@ -4,6 +4,7 @@
 #include "transports/core/TransportSettings.h"
 #include "transports/ews/EWSCommunicator.h"
 #include "transports/ews/EWSConnection.h"
+#include "transports/proxy/ProxyChoice.h"
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -58,12 +59,15 @@ bool TExchangeEWSConnector::Connect(TErrorObject &error)
         {
             QMutexLocker lock(&m_mutex);
             if (!fCommunicator) {
-                // EWS requests never go through the client's proxy settings.
                 fCommunicator = std::make_unique<TEWSCommunicator>(
                     TransportSettings::ExchangeIsOffice365(), TransportSettings::ExchangeLogin(),
                     TransportSettings::ExchangePassword(), TransportSettings::ExchangeUrl(),
                     TransportSettings::ExchangeRefreshToken(), QString(), QString(), QString(), QString());
                 fCommunicator->Connection()->SetCaFile(TransportSettings::ExchangeCaFile());
+                // Only the desktop's proxy, when the user chose it; a named proxy stays SMTP's and Gmail's.
+                fCommunicator->Connection()->SetUseSystemProxy(
+                    TProxyChoice{TransportSettings::ProxyEnabled(), TransportSettings::ProxyHost(), {}, {}, {}}
+                        .UsesSystemProxy());
             }
             communicator = fCommunicator.get();
         }

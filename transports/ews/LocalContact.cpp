@@ -128,9 +128,10 @@ bool TLocalContact::Create(QString &errorMessage)
          EWSXml::Escaped(fOtherFax), EWSXml::Escaped(fHomePhone), EWSXml::Escaped(fOtherPhone),
          EWSXml::Escaped(fSurname)}));
     const QString reply = fEWSConnection->GetData(request);
-    if (TEWSConnection::IsError(reply, errorMessage))
+    const QDomDocument replyDocument = EWSXml::Parse(reply);
+    if (TEWSConnection::IsError(replyDocument, reply, errorMessage))
         return false;
-    fID = ReadItemId(EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("t:ItemId")));
+    fID = ReadItemId(EWSXml::FirstElement(replyDocument, QStringLiteral("t:ItemId")));
     return true;
 }
 
@@ -180,8 +181,9 @@ bool TLocalContact::Update(QString &errorMessage)
         "</m:UpdateItem>",
         arguments));
     const QString reply = fEWSConnection->GetData(request);
-    if (TEWSConnection::IsError(reply, errorMessage))
+    const QDomDocument replyDocument = EWSXml::Parse(reply);
+    if (TEWSConnection::IsError(replyDocument, reply, errorMessage))
         return false;
-    fID = ReadItemId(EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("t:ItemId")));
+    fID = ReadItemId(EWSXml::FirstElement(replyDocument, QStringLiteral("t:ItemId")));
     return true;
 }

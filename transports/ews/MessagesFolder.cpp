@@ -46,9 +46,10 @@ bool TMessagesFolder::Open(TRegularFolder FolderName, QString &errorMessage)
                                          "<t:DistinguishedFolderId Id=\"%s\"/></FolderIds>",
                                          {RegularFolderId(FolderName)})));
     const QString reply = fEWSConnection->GetData(request);
-    if (TEWSConnection::IsError(reply, errorMessage))
+    const QDomDocument replyDocument = EWSXml::Parse(reply);
+    if (TEWSConnection::IsError(replyDocument, reply, errorMessage))
         return false;
-    const QDomElement folder = EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("t:Folder"));
+    const QDomElement folder = EWSXml::FirstElement(replyDocument, QStringLiteral("t:Folder"));
     if (!folder.isNull())
         LoadFromNode(folder);
     fIsExist = true;
@@ -110,10 +111,11 @@ bool TMessagesFolder::CreateSubFolder(const QString &SubFolderName, std::unique_
                        {parent, EWSXml::Format("<t:Folder><t:DisplayName>%s</t:DisplayName></t:Folder>",
                                                {EWSXml::Escaped(SubFolderName)})})));
     reply = fEWSConnection->GetData(request);
-    if (TEWSConnection::IsError(reply, errorMessage))
+    const QDomDocument replyDocument = EWSXml::Parse(reply);
+    if (TEWSConnection::IsError(replyDocument, reply, errorMessage))
         return false;
     folder = std::make_unique<TMessagesFolder>(fEWSConnection,
-                                               EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("t:Folder")));
+                                               EWSXml::FirstElement(replyDocument, QStringLiteral("t:Folder")));
     return true;
 }
 
@@ -126,7 +128,11 @@ bool TMessagesFolder::GetItems(std::vector<std::unique_ptr<TEWSMessage>> &items,
     }
     const QByteArray folderId = EWSXml::Format("<t:FolderId %s/>", {ItemIdAttributes(fId)});
     int offset = 0;
-    for (;;) {
+    for (int pageNumber = 1;; ++pageNumber) {
+        if (pageNumber > TEWSConnection::MaxPages) {
+            errorMessage = TEWSConnection::TooManyPagesText(fDisplayName);
+            return false;
+        }
         const QByteArray view =
             EWSXml::Format("<m:IndexedPageItemView MaxEntriesReturned=\"%d\" Offset=\"%d\" BasePoint=\"Beginning\" />",
                            {QByteArray::number(kPageSize), QByteArray::number(offset)});
@@ -138,9 +144,9 @@ bool TMessagesFolder::GetItems(std::vector<std::unique_ptr<TEWSMessage>> &items,
                       : QByteArray(),
              view, folderId}));
         const QString reply = fEWSConnection->GetData(request);
-        if (TEWSConnection::IsError(reply, errorMessage))
-            return false;
         const QDomDocument page = EWSXml::Parse(reply);
+        if (TEWSConnection::IsError(page, reply, errorMessage))
+            return false;
         QByteArray ids;
         const QDomNodeList messages = page.elementsByTagName(QStringLiteral("t:Message"));
         for (int i = 0; i < messages.size(); ++i) {
@@ -158,15 +164,17 @@ bool TMessagesFolder::GetItems(std::vector<std::unique_ptr<TEWSMessage>> &items,
             const QString fetched = fEWSConnection->GetData(
                 EWSXml::Envelope(EWSXml::Operation("GetItem", {}, EWSXml::Format(kMessageShape, {ids}))));
             QString fetchError;
-            if (TEWSConnection::IsError(fetched, fetchError)) {
+            const QDomDocument fetchedPage = EWSXml::Parse(fetched);
+            if (TEWSConnection::IsError(fetchedPage, fetched, fetchError)) {
                 errorMessage = fetchError;
             } else {
-                const QDomNodeList full = EWSXml::Parse(fetched).elementsByTagName(QStringLiteral("t:Message"));
+                const QDomNodeList full = fetchedPage.elementsByTagName(QStringLiteral("t:Message"));
                 for (int i = 0; i < full.size(); ++i)
                     items.push_back(std::make_unique<TEWSMessage>(fEWSConnection, full.item(i).toElement(), this));
             }
         }
-        if (!TEWSConnection::HasNextPage(reply, offset))
+        // A page that adds nothing ends the read, whatever it says of more.
+        if (messages.isEmpty() || !TEWSConnection::HasNextPage(page, offset))
             return true;
     }
 }

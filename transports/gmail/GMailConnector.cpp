@@ -60,7 +60,7 @@ void TGMailConnector::ApplyProxySettings()
         const QString login = TransportSettings::ProxyLogin();
         const QString password = TransportSettings::ProxyPassword();
         SetSmtpTunnelSettings({host, port, login, password});
-        THTTPSender::SetProxySettings({host, port, login, password});
+        THTTPSender::SetProxySettings({host, port, login, password, true});
     } else {
         SetSmtpTunnelSettings({});
         THTTPSender::SetProxySettings({});

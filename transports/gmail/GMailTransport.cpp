@@ -11,6 +11,8 @@
 #include "transports/smtp/SMTPTransport.h"
 #include "transports/smtp/SmtpHelpers.h"
 
+#include <memory>
+
 namespace {
 
 constexpr int kSendFailedText = 221;
@@ -147,15 +149,19 @@ bool TGMailTransport::GetAddressBookEntries(const QString &addressBookName, TAdd
         }
         delete cached;
     }
-    addressBookEntries = new TAddressBookEntries;
+    // A failed read hands back no list, so no caller takes part of a book for all of it.
+    auto entries = std::make_unique<TAddressBookEntries>();
     QVariant session;
     if (!GMailConnector().GetSession(session, error))
         return false;
     try {
-        return ReadBook(addressBookName, session.toString(), *addressBookEntries, receivingType);
+        if (!ReadBook(addressBookName, session.toString(), *entries, receivingType))
+            return false;
     } catch (const std::exception &exception) {
         return ExceptionToError(error, exception, QStringLiteral("TGMailTransport.GetAddressBookEntries"));
     }
+    addressBookEntries = entries.release();
+    return true;
 }
 
 bool TGMailTransport::ReadBook(const QString &addressBookName, const QString &accessToken, TAddressBookEntries &entries,

@@ -77,7 +77,12 @@ TAddressBookType TGroupWiseTransport::GetAddressBookType(const QString &addressB
         const int index = FindAddressBookIndex(addressBookName);
         if (index == 0)
             return abtUnknown;
-        switch (books->Item(index)->ObjType()) {
+        const IGWAddressBookPtr book = books->Item(index);
+        if (!book) {
+            error.SetErrorMessage(quotedName(215, addressBookName));
+            return abtUnknown;
+        }
+        switch (book->ObjType()) {
         case abtPersonal:
             return abtPersonal;
         case abtSystem:
@@ -116,6 +121,11 @@ bool TGroupWiseTransport::GetLocalFieldNamesFromProvider(const QString &addressB
         const int count = definitions->Count();
         for (int i = 1; i <= count; ++i) {
             const IGWFieldPtr definition = definitions->Item(i);
+            if (!definition) {
+                error.SetErrorMessage(GetLanguageText(216));
+                localFieldNames.clear();
+                return false;
+            }
             TAddressBookFieldName name;
             name.ID = definition->FieldID();
             name.NameLocal = definition->Name().toUtf8();

@@ -1,6 +1,10 @@
 #include "transports/oauth/OAuth.h"
 
+#include "transports/oauth/OAuthRedirectListener.h"
+
+#include "transports/core/BoundedHttp.h"
 #include "transports/core/TrustedCertificates.h"
+#include "transports/proxy/ProxyChoice.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -25,7 +29,9 @@ TTrustedCertificates trust;
 
 } // namespace
 
-TOAuth::TOAuth() = default;
+// The registered port may be moved by an administrator; token refreshes name the same address as
+// the sign-in, or a provider that checks it refuses them.
+TOAuth::TOAuth() : RedirectUri(QStringLiteral("http://127.0.0.1:%1").arg(TOAuthRedirectListener::RegisteredPort())) {}
 TOAuth::~TOAuth() = default;
 
 void TOAuth::SetTrustedCaCertificates(const QList<QSslCertificate> &certificates) { trust.Set(certificates); }
@@ -109,20 +115,11 @@ QByteArray TOAuth::Request(const QByteArray &verb, const QString &url, const QSt
                            const QByteArray *body, const QString &mime)
 {
     QNetworkAccessManager manager;
-    if (UseProxy) {
-        bool ok = false;
-        const int port = ProxyPort.toInt(&ok);
-        manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, ProxyHost,
-                                       static_cast<quint16>(ok && port > 0 && port < 65536 ? port : 80), ProxyLogin,
-                                       ProxyPassword));
-    } else {
-        manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    }
+    manager.setProxy(TProxyChoice{UseProxy, ProxyHost, ProxyPort, ProxyLogin, ProxyPassword}.ForUrl(QUrl(url)));
 
     QNetworkRequest request{QUrl(url)};
     request.setSslConfiguration(trust.HttpsConfiguration());
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setTransferTimeout(ReadTimeoutMs);
     // No token yet means no Authorization header at all.
     QStringList lines;
     if (!Access_token.isEmpty())
@@ -137,33 +134,15 @@ QByteArray TOAuth::Request(const QByteArray &verb, const QString &url, const QSt
     if (body)
         request.setHeader(QNetworkRequest::ContentTypeHeader, mime);
 
-    std::unique_ptr<QNetworkReply> reply(body ? manager.sendCustomRequest(request, verb, *body)
-                                              : manager.sendCustomRequest(request, verb));
-    QEventLoop loop;
-    QTimer connectTimer;
-    connectTimer.setSingleShot(true);
-    bool connectTimedOut = false;
-    QObject::connect(&connectTimer, &QTimer::timeout, &loop, [&] {
-        connectTimedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connectTimer.start(ConnectTimeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
-
-    const QByteArray content = reply->readAll();
-    if (connectTimedOut)
-        throw EOAuthError(QStringLiteral("Connection to %1 timed out").arg(QUrl(url).host()));
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 400) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        throw EOAuthError(QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(reason), status, QString::fromUtf8(content));
-    }
-    if (reply->error() != QNetworkReply::NoError)
-        throw EOAuthError(reply->errorString());
-    return content;
+    const BoundedHttp::TAnswer answer = BoundedHttp::Perform(manager, request, verb, body, Limits);
+    if (answer.Failure != BoundedHttp::TFailure::None)
+        throw EOAuthError(answer.FailureText(request.url()));
+    if (answer.Status >= 400)
+        throw EOAuthError(QStringLiteral("HTTP/1.1 %1 %2").arg(answer.Status).arg(answer.Reason), answer.Status,
+                          QString::fromUtf8(answer.Body));
+    if (answer.Error != QNetworkReply::NoError)
+        throw EOAuthError(answer.ErrorText);
+    return answer.Body;
 }
 
 QString TOAuth::GetJSONParamValue(const QString &paramName, const QByteArray &json)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transports/core/BoundedHttp.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSslCertificate>
@@ -35,8 +37,9 @@ private:
 class TOAuth
 {
 public:
-    static constexpr int ConnectTimeoutMs = 15000;
     static constexpr int ReadTimeoutMs = 60000;
+    static constexpr qint64 MaxReplyBytes = 1024 * 1024;
+    static constexpr int DeadlineMs = 90000;
     // The loopback redirect URI registered for the client identifiers.
     static const QString DefaultRedirectUri;
 
@@ -58,6 +61,8 @@ public:
     QString Access_token;
     QString Refresh_token;
     QString Response_code;
+    // Size cap, inactivity time-out and overall deadline of each request.
+    BoundedHttp::TLimits Limits{MaxReplyBytes, ReadTimeoutMs, DeadlineMs};
     bool UseProxy = false;
     QString ProxyHost;
     QString ProxyPort;

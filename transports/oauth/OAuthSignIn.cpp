@@ -31,7 +31,7 @@ bool TOAuthSignIn::Start(quint16 port)
     // Builds without the registration supplied cannot sign in; the provider's page would only
     // show its own error.
     if (m_oauth->ClientID.isEmpty()) {
-        m_errorText = QStringLiteral("No OAuth client identifier is configured for this program.");
+        m_errorText = GetLanguageText(NoClientIdentifierText);
         return false;
     }
     if (!m_listener.Listen(port)) {

@@ -22,6 +22,8 @@ class TOAuthSignIn : public QObject
 
 public:
     static constexpr int SecondPassDelayMs = 3000;
+    // Language text shown when no client identifier is configured.
+    static constexpr int NoClientIdentifierText = 90402;
     using BrowserOpener = std::function<bool(const QUrl &)>;
 
     // kind 1 Google, 2 Microsoft; the provider uses these proxy values.

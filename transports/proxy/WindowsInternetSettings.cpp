@@ -65,17 +65,24 @@ QString TWindowsInternetSettings::MergeHttpProxy(const QString &oldValue, const 
     return entries.join(';');
 }
 
+QNetworkProxy TWindowsInternetSettings::SystemProxyFor(const QUrl &url)
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    for (const QNetworkProxy &proxy : proxies) {
+        if (proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy)
+            return proxy;
+        if (proxy.type() == QNetworkProxy::NoProxy || proxy.type() == QNetworkProxy::DefaultProxy)
+            break;
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
 void TWindowsInternetSettings::GetProxyData(QString &server, QString &port, bool &isEnabled)
 {
-    server.clear();
-    port.clear();
-    TRegistry registry(TRegistryRoot::CurrentUser);
-    if (!registry.OpenKeyReadOnly(InternetSettingsKey))
-        return;
-    if (const std::optional<bool> enabled = registry.ReadBool(QStringLiteral("ProxyEnable")))
-        isEnabled = *enabled;
-    if (const std::optional<QString> value = registry.ReadString(QStringLiteral("ProxyServer")))
-        ParseProxyServer(*value, server, port);
+    const QNetworkProxy proxy = SystemProxyFor(QUrl(QStringLiteral("https://www.example.com/")));
+    isEnabled = proxy.type() != QNetworkProxy::NoProxy;
+    server = isEnabled ? proxy.hostName() : QString();
+    port = isEnabled ? QString::number(proxy.port()) : QString();
 }
 
 void TWindowsInternetSettings::SaveProxySettings(const QString &proxyAddress, const QString &proxyPort,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QNetworkProxy>
 #include <QString>
+#include <QUrl>
 
 // The user's Internet Settings (system proxy, certificate-revocation switch) kept in the
 // registry layer, and the proxy of this process for our own HTTP helpers.
@@ -9,9 +11,12 @@ class TWindowsInternetSettings
 public:
     static const QString InternetSettingsKey;
 
-    // Reads ProxyEnable and the HTTP entry of ProxyServer; failures leave what was read so far
-    // (server and port empty, isEnabled untouched when ProxyEnable cannot be read).
+    // The desktop's proxy for HTTPS as desktop programs on Linux find it (the http_proxy,
+    // https_proxy and no_proxy environment, the desktop's proxy settings); isEnabled tells
+    // whether there is one.
     static void GetProxyData(QString &server, QString &port, bool &isEnabled);
+    // The desktop's proxy for one address (no_proxy applies); NoProxy for a direct connection.
+    static QNetworkProxy SystemProxyFor(const QUrl &url);
     // Puts the HTTP proxy into ProxyServer, keeping the other protocols' entries, and writes
     // ProxyEnable. Failures are swallowed.
     static void SaveProxySettings(const QString &proxyAddress, const QString &proxyPort, bool proxyEnabled);

@@ -60,6 +60,7 @@ bool TSMTPConnector::Connect(TErrorObject &error)
         });
     _connected = result;
     if (!result)
-        error.SetErrorMessage(SmtpText(TransportTexts::kLoginFailed));
+        error.SetErrorMessage(client->RefusedInClear ? GetLanguageText(TSMTPSend::RefusedInClearText)
+                                                     : SmtpText(TransportTexts::kLoginFailed));
     return result;
 }

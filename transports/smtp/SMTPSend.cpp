@@ -1,6 +1,7 @@
 #include "transports/smtp/SMTPSend.h"
 
 #include <QCryptographicHash>
+#include <QHostAddress>
 #include <QHostInfo>
 #include <QMessageAuthenticationCode>
 
@@ -187,9 +188,18 @@ bool TSMTPSend::Authenticate(const QString &authCapability)
         {"CRAM-MD5", &TSMTPSend::AuthCramMD5}, {"NTLM", &TSMTPSend::AuthNTLM},   {"XOAUTH2", &TSMTPSend::AuthXOAuth2},
         {"PLAIN", &TSMTPSend::AuthPlain},      {"LOGIN", &TSMTPSend::AuthLogin},
     };
+    // PLAIN, LOGIN and XOAUTH2 send the password or token itself: never unencrypted to another
+    // machine. CRAM-MD5 and NTLM prove it without sending it.
+    const bool inClear = !Sock.IsEncrypted() && !IsLoopbackHost(TargetHost);
     for (const auto &mechanism : mechanisms) {
         if (!authCapability.contains(QLatin1String(mechanism.name)))
             continue;
+        const QLatin1String name(mechanism.name);
+        if (inClear &&
+            (name == QLatin1String("PLAIN") || name == QLatin1String("LOGIN") || name == QLatin1String("XOAUTH2"))) {
+            RefusedInClear = true;
+            continue;
+        }
         if ((this->*mechanism.run)()) {
             AuthDone = true;
             return true;
@@ -200,10 +210,16 @@ bool TSMTPSend::Authenticate(const QString &authCapability)
     return false;
 }
 
+bool TSMTPSend::IsLoopbackHost(const QString &host)
+{
+    return QHostAddress(host).isLoopback() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
 bool TSMTPSend::Login()
 {
     ESMTPcap.clear();
     AuthDone = false;
+    RefusedInClear = false;
     ESMTPSize = false;
     MaxSize = 0;
 

@@ -39,6 +39,12 @@ public:
     // Results of the login.
     QStringList ESMTPcap;
     bool AuthDone = false;
+    // The last Login skipped a mechanism that would have sent the password or token unencrypted
+    // to another machine.
+    bool RefusedInClear = false;
+    // Language text of that refusal.
+    static constexpr int RefusedInClearText = 90401;
+    static bool IsLoopbackHost(const QString &host);
     bool ESMTPSize = false;
     qint64 MaxSize = 0;
 

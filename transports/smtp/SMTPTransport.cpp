@@ -1,6 +1,7 @@
 #include "transports/smtp/SMTPTransport.h"
 
 #include "commons_clients/system/EventServingWait.h"
+#include "commons_clients/texts/LanguageTexts.h"
 #include "transports/core/TransportSettings.h"
 #include "transports/core/TransportTexts.h"
 #include "transports/core/TransportsLog.h"
@@ -118,7 +119,8 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
     }
     if (!result) {
         error.SetErrorId(-1);
-        error.SetErrorMessage(TSMTPConnector::SmtpText(TransportTexts::kSendFailed));
+        error.SetErrorMessage(client->RefusedInClear ? GetLanguageText(TSMTPSend::RefusedInClearText)
+                                                     : TSMTPConnector::SmtpText(TransportTexts::kSendFailed));
     }
     return result;
 }

@@ -582,12 +582,21 @@ void TMailMergeForm::SendActionExecute()
         setHeader(refused, true);
         return;
     }
-    const std::shared_ptr<IMailMergeDataSource> source = WordApp.MailMergeDataSource();
+    std::shared_ptr<IMailMergeDataSource> source;
+    int count = 0;
+    try {
+        // The document may have been closed while the window was open.
+        source = WordApp.MailMergeDataSource();
+        count = source ? source->RecordCount() : 0;
+    } catch (const std::exception &error) {
+        setHeader(QString::fromStdString(error.what()), true);
+        return;
+    }
     const QString work = GetWorkTempFolder();
     if (!source || work.isEmpty())
         return;
     // Without records nothing happens; the window stays as it is.
-    if (source->RecordCount() == 0)
+    if (count == 0)
         return;
     setHeader(text(65), false);
     m_ui.SendAction->setEnabled(false);

@@ -45,10 +45,10 @@ void TComposeCaptureForms::Attach(QObject *form, const QString &tiffFile)
         f->AddAttachment(tiffFile);
 }
 
-void TComposeCaptureForms::AddFaxFields(QObject *form, const TFaxFields &fields, bool showMessages)
+bool TComposeCaptureForms::AddFaxFields(QObject *form, const TFaxFields &fields, bool showMessages)
 {
-    if (TFaxForm *f = faxForm(form))
-        f->AddFaxFields(fields, false, showMessages);
+    TFaxForm *f = faxForm(form);
+    return f && f->AddFaxFields(fields, false, showMessages);
 }
 
 void TComposeCaptureForms::BringToFront(QObject *form)

@@ -9,7 +9,7 @@ public:
     bool State(QObject *form, TFormState &state) override;
     void ClearPrintFlags(QObject *form, bool dragDrop, bool attachment) override;
     void Attach(QObject *form, const QString &tiffFile) override;
-    void AddFaxFields(QObject *form, const TFaxFields &fields, bool showMessages) override;
+    bool AddFaxFields(QObject *form, const TFaxFields &fields, bool showMessages) override;
     void BringToFront(QObject *form) override;
     QObject *NewForm(TFaxClientController &controller, bool showMessages) override;
     int SendAndClose(QObject *form) override;

@@ -1,5 +1,8 @@
 #include "client/gui/compose/AttachmentDialogs.h"
 
+#include "client/gui/widgets/DesktopOpening.h"
+#include "client/gui/widgets/PdfPreviewWindow.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
@@ -33,4 +36,14 @@ QString TDefaultAttachmentDialogs::SaveFile(QWidget *owner, const QString &propo
 bool TDefaultAttachmentDialogs::OpenFile(const QString &file)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+bool TDefaultAttachmentDialogs::HasProgramFor(const QString &mimeType)
+{
+    return DesktopOpening::HasDefaultProgram(mimeType);
+}
+
+bool TDefaultAttachmentDialogs::ShowPdf(QWidget *owner, const QString &pdf)
+{
+    return TPdfPreviewWindow::Open(owner, pdf);
 }

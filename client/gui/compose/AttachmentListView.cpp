@@ -2,6 +2,7 @@
 
 #include "client/gui/compose/AttachmentDialogs.h"
 #include "client/gui/compose/FaxForm.h"
+#include "client/gui/widgets/DesktopOpening.h"
 #include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FileHelpers.h"
@@ -87,6 +88,21 @@ bool replaceWithCopy(const QString &source, const QString &target)
     return out.commit();
 }
 
+// A name in the folder that is not taken yet: the wanted one, else with "_1", "_2" and so on.
+QString freeNameIn(const QString &folder, const QString &wanted)
+{
+    const QFileInfo info(wanted);
+    const QString stem = info.completeBaseName().isEmpty() ? QStringLiteral("Fax") : info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 0; n < 1000; ++n) {
+        const QString candidate =
+            QDir(folder).filePath(n == 0 ? stem + suffix : QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(suffix));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
 } // namespace
 
 TAttachmentListView::TAttachmentListView(TFaxForm &form, QTreeWidget *tree) : m_form(form), m_tree(tree)
@@ -94,6 +110,8 @@ TAttachmentListView::TAttachmentListView(TFaxForm &form, QTreeWidget *tree) : m_
     m_tree->setSortingEnabled(false);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->header()->setSectionsClickable(true);
+    // the size is short and right-aligned: its column takes the width of its texts, no more, no less
+    m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_tree->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
     m_form.setAcceptDrops(true);
@@ -145,6 +163,8 @@ void TAttachmentListView::Retranslate()
     m_viewMenu->setTitle(text(9));
     for (int i = 0; i < 4; ++i)
         m_views[i]->setText(text(56 + i));
+    m_list.RenameTypes();
+    Refresh();
 }
 
 void TAttachmentListView::changed()
@@ -213,11 +233,11 @@ int TAttachmentListView::PrintAttachment(const QString &fileName, bool showMessa
     m_form._CanClose = false;
     m_form.setEnabled(false);
     // the pages come back through AddAttachment while the host waits
-    m_form._host.PrintDocument(fileName, showMessages);
+    const bool printed = m_form._host.PrintDocument(fileName, showMessages);
     m_form.setEnabled(true);
     m_form.renewPreviewAction();
     m_form.UpdateFormState();
-    return 1;
+    return printed ? 1 : -1;
 }
 
 void TAttachmentListView::AddDocuments(const QStringList &files)
@@ -228,6 +248,31 @@ void TAttachmentListView::AddDocuments(const QStringList &files)
         else
             AddFileToAttachmentList(file, true);
     }
+}
+
+bool TAttachmentListView::AddCopyOf(const QString &file, const QString &name)
+{
+    const QString work = m_form._host.WorkFolder();
+    if (work.isEmpty() || !QFileInfo(file).isFile())
+        return false;
+    // only the name: the viewer's caption never chooses the folder
+    const QString wanted = QFileInfo(name.isEmpty() ? file : name).fileName();
+    if (m_list.IndexOfCaption(wanted) >= 0)
+        return false;
+    const QString copy = freeNameIn(work, wanted);
+    if (copy.isEmpty() || !replaceWithCopy(file, copy))
+        return false;
+    if (m_form._host.TiffSupport()) {
+        const bool printed = PrintAttachment(copy, true) == 1;
+        QFile::remove(copy);
+        return printed;
+    }
+    if (m_list.IndexOfCaption(QFileInfo(copy).fileName()) < 0 &&
+        TAttachmentList::IsSupportedAttachmentType(copy, false, m_form._host.ExtensionsList()) &&
+        AddFileToAttachmentList(copy, true, true))
+        return true;
+    QFile::remove(copy);
+    return false;
 }
 
 void TAttachmentListView::BuildOpenDialogFilter()
@@ -370,7 +415,8 @@ void TAttachmentListView::ShowAsPdf()
     if (source.isEmpty())
         return;
     if (isPdf(source)) {
-        m_form.attachmentDialogs().OpenFile(source);
+        if (DesktopOpening::MayOpen(&m_form, source, m_list.At(rows.first()).caption))
+            m_form.attachmentDialogs().OpenFile(source);
         return;
     }
     // Made in the work folder: a PDF of the same name beside the user's document may be theirs.
@@ -419,9 +465,12 @@ void TAttachmentListView::SaveAsPdf()
 void TAttachmentListView::OpenSelected()
 {
     const QList<int> rows = SelectedIndexes();
-    if (rows.isEmpty() || m_list.At(rows.first()).folder.isEmpty())
+    if (rows.isEmpty())
         return;
-    m_form.attachmentDialogs().OpenFile(m_list.At(rows.first()).FullPath());
+    const TAttachmentEntry entry = m_list.At(rows.first());
+    if (entry.folder.isEmpty() || !DesktopOpening::MayOpen(&m_form, entry.FullPath(), entry.caption))
+        return;
+    m_form.attachmentDialogs().OpenFile(entry.FullPath());
 }
 
 void TAttachmentListView::SetView(int view)

@@ -32,10 +32,14 @@ public:
     // Lists an existing file of an accepted type (an entry of the same name stays as it was);
     // createdHere: the form made the file and removes it when it closes.
     bool AddFileToAttachmentList(const QString &path, bool local, bool createdHere = false);
-    // 1 when the document went to the fax printer, -1 when it is missing or empty.
+    // 1 when the document came back as fax pages, -1 when it is missing, empty or not converted.
     int PrintAttachment(const QString &fileName, bool showMessages);
     // Adds documents as the user chose or dropped them: printed when the client converts, else listed.
     void AddDocuments(const QStringList &files);
+    // Adds a file the form does not own (the fax a reply answers) as a document, through a copy in
+    // the work folder under the name the user knows: printed when the client converts (the copy
+    // goes once printed), else listed when its type is accepted and removed with the form.
+    bool AddCopyOf(const QString &file, const QString &name);
     void AttachActionExecute();
     void DeleteSelected();
     void SaveAttachmentAs();

@@ -114,3 +114,9 @@ bool TControllerComposeHost::OpenComposeForm(TFaxClientController &controller, c
     form->activateWindow();
     return result;
 }
+
+void TControllerComposeHost::ShowSentFaxInViewer(const QVariant &mail, const QString &accountId)
+{
+    if (m_controller.Services().ShowSentFaxInViewer)
+        m_controller.Services().ShowSentFaxInViewer(mail, accountId);
+}

@@ -30,6 +30,7 @@ public:
     QString RenderDocument(const QString &file) override;
     QString TemplatesFolder() const override;
     QString OutgoingFaxFolder() const override;
+    void ShowSentFaxInViewer(const QVariant &mail, const QString &accountId) override;
 
     // Opens a compose window for a new fax, a new fax to a mail's sender, or a stored or sent
     // fax; false when the request is of another kind (those windows come with their own forms).

@@ -63,6 +63,7 @@ const QColor kPlaceholderColour(0x97, 0x99, 0x9A);
 constexpr int kSubjectPlaceholder = 427;
 constexpr int kBodyPlaceholder = 426;
 constexpr int kRecipientsPlaceholder = 428;
+constexpr int kNoAddressBooks = 308; // the transport has no address books
 constexpr int kNoBodyText = 244;
 constexpr int kDefaultCoverSheetId = -5;
 
@@ -91,7 +92,7 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
     _profileStore = _defaultProfileStore.get();
     _now = [] { return QDateTime::currentDateTime(); };
     _pause = [](int ms) { QThread::msleep(ulong(ms)); };
-    _openUserGuide = [](const QString &language) { OpenUserGuide(language); };
+    _openUserGuide = [](const QString &language) { return OpenUserGuide(language); };
     _defaultAttachmentDialogs = std::make_unique<TDefaultAttachmentDialogs>();
     _attachmentDialogs = _defaultAttachmentDialogs.get();
 
@@ -114,10 +115,11 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
 
 TFaxForm::~TFaxForm()
 {
-    if (_loadingSubscription >= 0 && _transportLayer && _transportLayer->ContactsStorage())
-        _transportLayer->ContactsStorage()->UnsubscribeLoadDataEvent(_loadingSubscription);
+    if (_loadingSubscription >= 0 && _loadingStorage)
+        _loadingStorage->UnsubscribeLoadDataEvent(_loadingSubscription);
     CloseSendWait();
     removeBodyFolder();
+    removePreviewFiles();
 }
 
 void TFaxForm::SetRecipientDialogs(IRecipientDialogs *dialogs) { _dialogs = dialogs ? dialogs : _defaultDialogs.get(); }
@@ -129,9 +131,9 @@ void TFaxForm::SetClock(std::function<QDateTime()> now)
     _now = now ? std::move(now) : [] { return QDateTime::currentDateTime(); };
 }
 
-void TFaxForm::SetUserGuideOpener(std::function<void(const QString &)> open)
+void TFaxForm::SetUserGuideOpener(std::function<QString(const QString &)> open)
 {
-    _openUserGuide = open ? std::move(open) : [](const QString &language) { OpenUserGuide(language); };
+    _openUserGuide = open ? std::move(open) : [](const QString &language) { return OpenUserGuide(language); };
 }
 
 void TFaxForm::SetAttachmentDialogs(IAttachmentDialogs *dialogs)
@@ -168,7 +170,13 @@ void TFaxForm::connectHandlers()
     connect(ui.SaveAction, &QAction::triggered, this, [this] { SaveActionExecute(); });
     connect(ui.mnuSave, &QAction::triggered, ui.SaveAction, &QAction::trigger);
     connect(ui.FaxNumberAction, &QAction::triggered, this, &TFaxForm::OpenRecipientPicker);
-    connect(ui.mnuAddressBooks, &QAction::triggered, ui.FaxNumberAction, &QAction::trigger);
+    connect(ui.mnuAddressBooks, &QAction::triggered, this, [this] {
+        // a transport without address books says so instead of doing nothing
+        if (!TComposeFormRules::CanPickRecipients(connectionType()))
+            ShowSystemMessageBox(this, text(489), text(kNoAddressBooks), TMessageIcon::Information);
+        else
+            ui.FaxNumberAction->trigger();
+    });
     connect(ui.mnuPreview, &QAction::triggered, ui.PreviewAction, &QAction::trigger);
     connect(ui.PreviewAction, &QAction::triggered, this, [this] {
         try {
@@ -192,7 +200,11 @@ void TFaxForm::connectHandlers()
         ShowModal(&info);
     });
     connect(ui.mnuAbout, &QAction::triggered, ui.InfoAction, &QAction::trigger);
-    connect(ui.UserGuideAction, &QAction::triggered, this, [this] { _openUserGuide(GetLanguage()); });
+    connect(ui.UserGuideAction, &QAction::triggered, this, [this] {
+        const QString failure = _openUserGuide(GetLanguage());
+        if (!failure.isEmpty())
+            ShowSystemMessageBox(this, text(489), failure, TMessageIcon::Error);
+    });
     connect(ui.mnuUserGuide, &QAction::triggered, ui.UserGuideAction, &QAction::trigger);
     connect(ui.mnuEnclosure, &QAction::triggered, this, [this] {
         ui.pnlEnclosure->setVisible(ui.mnuEnclosure->isChecked());
@@ -309,6 +321,10 @@ void TFaxForm::DesignLanguage()
     ui.UmTxtFax->setPlaceholderText(text(kBodyPlaceholder));
     _bodyEditors->ApplyBodyTextStyle(GetFaxBodyTextStyle(), text(kBodyPlaceholder));
     ui.sbStateIcon->setVisible(_showCompleteLoadingInStatusBar);
+    if (m_bookStateProgress >= 0)
+        ShowAddressBookLoadingState(m_bookStateName, m_bookStateProgress);
+    if (_transportLayer && !TComposeFormRules::CanPickRecipients(connectionType()))
+        ui.sbStateText->setText(text(kNoAddressBooks));
     if (isVisible()) {
         ViewLock lock(*this);
         ui.cmbTemplate->setCurrentIndex(ui.cmbTemplate->count() > 0 ? 0 : -1);
@@ -337,8 +353,17 @@ bool TFaxForm::NewFax(TAbstractTransportLayer *transportLayer, bool showMessages
 void TFaxForm::prepareHints()
 {
     IContactsStorage *storage = _transportLayer ? _transportLayer->ContactsStorage() : nullptr;
+    // a transport without address books never loads any: its state is said once, not "loading"
+    if (!TComposeFormRules::CanPickRecipients(connectionType())) {
+        ui.sbStateText->setText(text(kNoAddressBooks));
+        return;
+    }
     if (!storage)
         return;
+    // A form subscribes once: a second call replaces its subscription instead of adding one.
+    if (_loadingSubscription >= 0 && _loadingStorage)
+        _loadingStorage->UnsubscribeLoadDataEvent(_loadingSubscription);
+    _loadingStorage = storage;
     QPointer<TFaxForm> self(this);
     // the storage may report from its loader thread: hand the state to the GUI thread
     _loadingSubscription = storage->SubscribeLoadDataEvent([self](const QString &name, int progress) {
@@ -384,7 +409,8 @@ void TFaxForm::NewFaxToSender(TAbstractTransportLayer *transportLayer, const QSt
 
 bool TFaxForm::CanSend() const
 {
-    return TComposeFormRules::CanSend(_recipients.Count(), selectedId(ui.cmbTemplate), _attachments->List().Count());
+    return TComposeFormRules::CanSend(_recipients.Count(), !GetTypedNumbers().isEmpty(), selectedId(ui.cmbTemplate),
+                                      _attachments->List().Count());
 }
 
 void TFaxForm::UpdateFormState()
@@ -402,6 +428,8 @@ void TFaxForm::UpdateFormState()
 
 void TFaxForm::ShowAddressBookLoadingState(const QString &addressBookName, int progress)
 {
+    m_bookStateName = addressBookName;
+    m_bookStateProgress = progress;
     const auto state = TComposeFormRules::AddressBookLoadingState(addressBookName, progress, text(222), text(223),
                                                                   text(224), text(225));
     _showCompleteLoadingInStatusBar = state.showCompleteIcon;
@@ -503,6 +531,7 @@ void TFaxForm::closeEvent(QCloseEvent *event)
     SaveViewSettings();
     CloseSendWait();
     removeBodyFolder();
+    removePreviewFiles();
     _attachments->DeleteLocalAttachmentFiles();
     _host.FaxFormClosed(this);
     event->accept();

@@ -64,7 +64,7 @@ public:
     void SetClock(std::function<QDateTime()> now);
     void SetPause(std::function<void(int ms)> pause);
     // What Help > User guide runs with the language setting; OpenUserGuide by default.
-    void SetUserGuideOpener(std::function<void(const QString &language)> open);
+    void SetUserGuideOpener(std::function<QString(const QString &language)> open);
     void SetAttachmentDialogs(IAttachmentDialogs *dialogs);
 
     // Creation paths.
@@ -76,7 +76,8 @@ public:
                  bool bForceSave, bool showFaxStatus);
     void SetViewMode(const QString &viewState, bool bForceSave);
     // Takes over the order a printed document carried; adds to what the form holds.
-    void AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMessages);
+    // False when a document the fields name could not be attached.
+    bool AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMessages);
     QString GetOrderState(const QString &orderId);
 
     // Sending and storing.
@@ -213,6 +214,10 @@ private:
     void ShowSendWait(const QString &text);
     void CloseSendWait();
     void removeBodyFolder();
+    // The files of this form's last preview: replaced by the next one, removed when it closes.
+    void removePreviewFiles();
+    // Opens the preview in the desktop's PDF program, else in the program's own window.
+    void showPreview(const QString &pdf);
 
     IComposeHost &_host;
     std::unique_ptr<IRecipientDialogs> _defaultDialogs;
@@ -221,7 +226,7 @@ private:
     IProfileStore *_profileStore = nullptr;
     std::function<QDateTime()> _now;
     std::function<void(int)> _pause;
-    std::function<void(const QString &)> _openUserGuide;
+    std::function<QString(const QString &)> _openUserGuide;
     std::unique_ptr<IAttachmentDialogs> _defaultAttachmentDialogs;
     IAttachmentDialogs *_attachmentDialogs = nullptr;
     // The rich-text body file the order names; it travels with the documents but is not listed.
@@ -259,13 +264,18 @@ private:
     int _currentEditedRecipientIndex = -1;
     QDateTime _sendDateTime; // invalid: no time chosen
     bool _showCompleteLoadingInStatusBar = false;
+    // the last address-book state shown, written again in a new language
+    QString m_bookStateName;
+    int m_bookStateProgress = -1;
     bool _FileWasPrintedFromDragDrop = false;
     bool _FileWasPrintedAsAttachment = false;
     bool _FaxWasSent = false;
     QPointer<TWaitForm> _sendWaitForm;
     int _loadingSubscription = -1;
+    class IContactsStorage *_loadingStorage = nullptr; // the storage of _loadingSubscription
     int _attachView = 4;
     QString _bodyFolder;
+    QStringList _previewFiles;
 
     TFaxFormUi ui;
     // Freed with the members, before the base class deletes the controls: no event of a dying

@@ -1,4 +1,4 @@
-// The compose form's preview: the whole fax merged into one file and opened as PDF.
+// The compose form's preview: the whole fax merged into one file and shown as PDF.
 
 #include "client/compose/ComposeFormRules.h"
 #include "client/compose/FaxPreview.h"
@@ -47,8 +47,28 @@ void TFaxForm::BuildMergeFields(TPreviewFields &fields)
     fields.Set(QStringLiteral("SenderEMail"), order.SenderID);
 }
 
+void TFaxForm::removePreviewFiles()
+{
+    for (const QString &file : std::as_const(_previewFiles))
+        QFile::remove(file);
+    _previewFiles.clear();
+}
+
+void TFaxForm::showPreview(const QString &pdf)
+{
+    if (attachmentDialogs().HasProgramFor(QStringLiteral("application/pdf")) && attachmentDialogs().OpenFile(pdf))
+        return;
+    if (attachmentDialogs().ShowPdf(this, pdf))
+        return;
+    if (_ShowDialogs)
+        ShowStandardMessageBox(this, QStringLiteral("Quorvane Client"), text(480), 2, false);
+}
+
 void TFaxForm::PreviewActionExecute()
 {
+    // A viewer shows the earlier preview from its own open file or rendered pages: the new one
+    // takes its place and its numbers.
+    removePreviewFiles();
     ui.PreviewAction->setEnabled(false);
     setEnabled(false);
     ShowSendWait(text(305));
@@ -65,6 +85,7 @@ void TFaxForm::PreviewActionExecute()
     in.workFolder = work;
     in.templatesFolder = _host.TemplatesFolder();
     QStringList fetched;
+    bool messageRead = false;
     for (const TAttachmentEntry &entry : _attachments->List().Entries()) {
         if (!entry.complete)
             continue;
@@ -76,6 +97,24 @@ void TFaxForm::PreviewActionExecute()
         if (!_transportLayer || _transportLayer->GetConnectionType() != GWConnection) {
             finish();
             return;
+        }
+        if (!messageRead) {
+            QVariant mail;
+            TErrorObject error;
+            bool blockBrowseFaxes = false;
+            if (!_transportLayer->GetMailById(_currentMessageId, _accountID, mail, error, blockBrowseFaxes)) {
+                finish();
+                if (_ShowDialogs)
+                    ShowSystemMessageBox(this, text(218), error.FErrorMessage, TMessageIcon::Error);
+                return;
+            }
+            // without its cover sheet the fax cannot be put together again: the viewer shows it as sent
+            if (!TFaxPreview::TemplateFileExists(_host.TemplatesFolder(), selectedId(ui.cmbTemplate))) {
+                finish();
+                _host.ShowSentFaxInViewer(mail, _accountID);
+                return;
+            }
+            messageRead = true;
         }
         const QString target = QDir(work).filePath(QString(entry.caption).replace(QLatin1Char('?'), QLatin1Char('_')));
         QFile::remove(target);
@@ -99,6 +138,12 @@ void TFaxForm::PreviewActionExecute()
 
     TFaxPreview preview([this](const QString &filled) { return _host.RenderDocument(filled); });
     const TFaxPreview::Result result = preview.Run(in, fields);
+    if (!result.tiff.isEmpty()) {
+        _previewFiles << result.tiff;
+        _previewFiles << QFileInfo(result.tiff)
+                             .dir()
+                             .filePath(QFileInfo(result.tiff).completeBaseName() + QStringLiteral(".pdf"));
+    }
     for (const QString &file : std::as_const(fetched))
         QFile::remove(file);
     finish();
@@ -111,8 +156,6 @@ void TFaxForm::PreviewActionExecute()
                              FormatText(text(kSkippedDocumentsText), {names.join(QStringLiteral(", "))}),
                              TMessageIcon::Information);
     }
-    if (result.pdf.isEmpty())
-        return;
-    if (!attachmentDialogs().OpenFile(result.pdf) && _ShowDialogs)
-        ShowStandardMessageBox(this, QStringLiteral("Quorvane Client"), text(480), 2, false);
+    if (!result.pdf.isEmpty())
+        showPreview(result.pdf);
 }

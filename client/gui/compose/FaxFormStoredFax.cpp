@@ -226,7 +226,7 @@ void TFaxForm::SetViewMode(const QString &viewState, bool bForceSave)
     ApplySenderInfoState(!editable);
 }
 
-void TFaxForm::AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMessages)
+bool TFaxForm::AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMessages)
 {
     Q_UNUSED(bReplace)
     _viewLocked = true;
@@ -321,12 +321,14 @@ void TFaxForm::AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMe
         cmbSendOptionsChange();
     }
 
+    bool complete = true;
     for (const QString &file : fields.AdditionalFiles) {
         _viewLocked = _LockAllUpdates;
-        PrintAttachment(file, showMessages);
+        complete = PrintAttachment(file, showMessages) > 0 && complete;
         _pause(100);
         _viewLocked = true;
     }
     _viewLocked = _LockAllUpdates;
     UpdateFormState();
+    return complete;
 }

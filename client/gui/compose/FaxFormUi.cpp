@@ -60,13 +60,51 @@ QImage pressedOverlay()
     return image;
 }
 
+// The style's pale file and folder pictures read as disabled: these two buttons draw their own, in
+// the colours of the enabled pictures beside them.
+QImage toolPicture(bool addressBook)
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x2F, 0x34, 0x36);
+    if (addressBook) {
+        // a blue book with a person on its cover
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(QColor(0x2B, 0x6C, 0xB0));
+        p.drawRoundedRect(QRectF(6.5, 3.5, 21, 25), 2, 2);
+        p.setBrush(QColor(0xF4, 0xF1, 0xE8));
+        p.drawRect(QRectF(6.5, 25.5, 21, 3));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(13.5, 8, 7, 7));
+        p.drawChord(QRectF(11, 15, 12, 10), 0, 180 * 16);
+    } else {
+        // a written page with a green plus
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({{5.5, 2.5}, {19.5, 2.5}, {25.5, 8.5}, {25.5, 29.5}, {5.5, 29.5}}));
+        p.setPen(QPen(QColor(0x7A, 0x80, 0x85), 1));
+        for (int y = 11; y <= 23; y += 4)
+            p.drawLine(QPointF(9, y), QPointF(21, y));
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(QColor(0x2E, 0x9B, 0x3C));
+        p.drawEllipse(QRectF(16.5, 16.5, 14, 14));
+        p.setPen(QPen(Qt::white, 2.4));
+        p.drawLine(QPointF(23.5, 19.5), QPointF(23.5, 27.5));
+        p.drawLine(QPointF(19.5, 23.5), QPointF(27.5, 23.5));
+    }
+    return image;
+}
+
 // A tool-bar button that runs its action and follows its enabled state.
-TFaxBitBtn *toolButton(QWidget *parent, const char *name, QAction *action, QStyle::StandardPixmap icon)
+TFaxBitBtn *toolButton(QWidget *parent, const char *name, QAction *action, const QImage &picture)
 {
     auto *b = new TFaxBitBtn(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->SetShowText(false);
-    b->SetPNGImage1(parent->style()->standardIcon(icon).pixmap(32, 32).toImage());
+    b->SetPNGImage1(picture);
     b->SetPNGImage2(pressedOverlay());
     b->setFixedSize(54, 48);
     if (action) {
@@ -77,6 +115,11 @@ TFaxBitBtn *toolButton(QWidget *parent, const char *name, QAction *action, QStyl
         });
     }
     return b;
+}
+
+TFaxBitBtn *toolButton(QWidget *parent, const char *name, QAction *action, QStyle::StandardPixmap icon)
+{
+    return toolButton(parent, name, action, parent->style()->standardIcon(icon).pixmap(32, 32).toImage());
 }
 
 } // namespace
@@ -117,8 +160,8 @@ void TFaxFormUi::Build(QWidget *form)
     btnCancel = toolButton(toolBar, "btnCancel", CancelAction, QStyle::SP_DialogCancelButton);
     btnPreview = toolButton(toolBar, "btnPreview", PreviewAction, QStyle::SP_FileDialogContentsView);
     btnSave = toolButton(toolBar, "btnSave", SaveAction, QStyle::SP_DialogSaveButton);
-    btnAddAttach = toolButton(toolBar, "btnAddAttach", AttachAction, QStyle::SP_FileIcon);
-    btnAddressBooks = toolButton(toolBar, "btnAddressBooks", FaxNumberAction, QStyle::SP_DirHomeIcon);
+    btnAddAttach = toolButton(toolBar, "btnAddAttach", AttachAction, toolPicture(false));
+    btnAddressBooks = toolButton(toolBar, "btnAddressBooks", FaxNumberAction, toolPicture(true));
     btnSettings = toolButton(toolBar, "btnSettings", nullptr, QStyle::SP_FileDialogDetailedView);
     for (TFaxBitBtn *b : {btnSend, btnCancel, btnPreview, btnSave, btnAddAttach, btnAddressBooks})
         tools->addWidget(b);
@@ -371,6 +414,7 @@ void TFaxFormUi::buildMenus(QWidget *form)
     mnuTools = bar->addMenu(QString());
     mnuSettings = mnuTools->addAction(QString());
     mnuAddressBooks = mnuTools->addAction(QString());
+    mnuAddressBooks->setObjectName(QStringLiteral("mnuAddressBooks"));
     mnuView = bar->addMenu(QString());
     mnuPreview = mnuView->addAction(QString());
     mnuEnclosure = mnuView->addAction(QString());

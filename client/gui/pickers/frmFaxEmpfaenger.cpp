@@ -8,6 +8,7 @@
 #include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "transports/addressbooks/AddressBookLoadWait.h"
 #include "transports/addressbooks/ProviderUtils.h"
 #include "transports/core/AbstractTransportLayer.h"
 
@@ -235,12 +236,12 @@ void TfrmFaxEmpfaenger::SetRecipients(const TRecipientsList &recipients)
 {
     UlvSelectedFaxes->clear();
     for (const TRecipient &r : recipients)
-        addChosen(r, 0);
+        addChosen(r, r.Name, 0);
 }
 
-void TfrmFaxEmpfaenger::addChosen(const TRecipient &recipient, int imageIndex)
+void TfrmFaxEmpfaenger::addChosen(const TRecipient &recipient, const QString &caption, int imageIndex)
 {
-    auto *item = new QTreeWidgetItem(UlvSelectedFaxes, {recipient.Name, recipient.Fax});
+    auto *item = new QTreeWidgetItem(UlvSelectedFaxes, {caption, recipient.Fax});
     item->setIcon(0, entryIcon(imageIndex));
     item->setData(0, kCompanyRole, recipient.Company);
     item->setData(0, kTelephoneRole, recipient.Telephone);
@@ -283,14 +284,10 @@ bool TfrmFaxEmpfaenger::loadEntries(TErrorObject &error)
     case GMailConnection:
     case ExchangeConnection:
         ok = _transportLayer->GetAddressBookEntries(book, list, thread, error, nullptr, rtPicker);
-        if (thread) {
-            // the provider loads on its own thread; keep the window alive meanwhile
-            while (!thread->isFinished()) {
-                QCoreApplication::processEvents();
-                QThread::msleep(100);
-            }
-            thread->wait();
-        }
+        // the provider loads on its own thread; the window stays alive meanwhile
+        if (thread)
+            ok = AddressBookLoadWait::TakeResults(thread, list, error,
+                                                  [](IAddressBookLoadThread &) { QCoreApplication::processEvents(); });
         break;
     default:
         // other accounts have no address books to pick from: an empty picker, no message
@@ -395,7 +392,10 @@ void TfrmFaxEmpfaenger::RefreshAddressBookVisualisation()
 
 void TfrmFaxEmpfaenger::paintChosenState()
 {
-    const TRecipientsList chosen = Recipients();
+    // greyed by the list's caption (the contact's name), not by the recipient's cleaned name
+    TRecipientsList chosen = Recipients();
+    for (int i = 0; i < chosen.size(); ++i)
+        chosen[i].Name = UlvSelectedFaxes->topLevelItem(i)->text(0);
     for (int i = 0; i < vstABEntries->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = vstABEntries->topLevelItem(i);
         const TAddressBookEntryPtr entry = entryOf(item);
@@ -488,7 +488,7 @@ void TfrmFaxEmpfaenger::TakeSelectedEntries()
         });
     const TRecipientTaking::TResult result = taking.Take(selected, Recipients());
     for (const TPickedRecipient &picked : result.Added)
-        addChosen(picked.Recipient, picked.ImageIndex);
+        addChosen(picked.Recipient, picked.Caption, picked.ImageIndex);
     for (const QString &error : result.Errors)
         ShowSystemMessageBox(this, GetLanguageText(218), error, TMessageIcon::Error);
     for (const QString &notice : result.Notices)
@@ -534,7 +534,8 @@ bool TfrmFaxEmpfaenger::eventFilter(QObject *watched, QEvent *event)
             removeSelected();
             return true;
         }
-        if (event->type() == QEvent::FocusOut)
+        // a click on Remove takes the focus first: the button must still work when it lands
+        if (event->type() == QEvent::FocusOut && QApplication::focusWidget() != cmdRemove)
             cmdRemove->setEnabled(false);
     } else if (watched == UlvSelectedFaxes->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {

@@ -61,7 +61,7 @@ private:
     void filterReturn();
     void removeSelected();
     void paintChosenState();
-    void addChosen(const TRecipient &recipient, int imageIndex);
+    void addChosen(const TRecipient &recipient, const QString &caption, int imageIndex);
     QString columnText(int number) const;
     QStringList numbersOf(const TAddressBookEntry &entry) const;
     TAddressBookEntryPtr entryOf(const QTreeWidgetItem *item) const;

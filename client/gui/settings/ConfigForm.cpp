@@ -13,6 +13,7 @@
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/system/GroupWisePresence.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "commons_clients/texts/TextHelpers.h"
 #include "platform/settings/RegistryException.h"
 #include "platform/system/UserRights.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -104,6 +106,8 @@ TConfigForm::TConfigForm(TFaxClientController *controller, QWidget *owner)
     for (const auto &[button, edit] : folders) {
         QLineEdit *target = edit;
         connect(button, &QToolButton::clicked, this, [this, target] { chooseFolder(target); });
+        // a double click on the field opens the same chooser
+        target->installEventFilter(this);
     }
     for (QLineEdit *port : {ui.edlFaxServerPort, ui.edProxyPort, ui.edSMTPPort})
         port->installEventFilter(this);
@@ -139,6 +143,37 @@ bool TConfigForm::OpenForController(TFaxClientController &controller)
 void TConfigForm::DesignLanguage()
 {
     setWindowTitle(GetLanguageText(20015));
+    // captions of the account, proxy, printer and server fields: texts of our own
+    const std::pair<const char *, int> ownCaptions[] = {{"lblGmailLogin", 90560},
+                                                        {"lblEWSLogin", 90560},
+                                                        {"lblSMTPLogin", 90560},
+                                                        {"lblProxyLogin", 90560},
+                                                        {"lblEWSPassword", 90561},
+                                                        {"lblSMTPPassword", 90561},
+                                                        {"lblProxyPassword", 90561},
+                                                        {"lblEWSUrl", 90562},
+                                                        {"chbSMTPAuthenticationEnabled", 90563},
+                                                        {"lblSMTPHost", 90564},
+                                                        {"lblProxyHost", 90564},
+                                                        {"lblFaxServerHost", 90564},
+                                                        {"lblSMTPPort", 90565},
+                                                        {"lblProxyPort", 90565},
+                                                        {"lblFaxServerPort", 90565},
+                                                        {"lblSMTPSenderEmail", 90566},
+                                                        {"lblFaxServerEmail", 90567},
+                                                        {"pnlBlackIceDithering", 90568},
+                                                        {"pnlPDFCreatorDithering", 90568},
+                                                        {"pnlPDFCreatorDitheringTag1", 90570}};
+    for (const auto &[name, number] : ownCaptions) {
+        QWidget *w = findChild<QWidget *>(QString::fromLatin1(name));
+        if (auto *label = qobject_cast<QLabel *>(w))
+            label->setText(GetLanguageText(number));
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            button->setText(GetLanguageText(number));
+        else if (auto *box = qobject_cast<QGroupBox *>(w))
+            box->setTitle(GetLanguageText(number));
+    }
+    ui.UcmbExchangeIsOffice365->setItemText(0, GetLanguageText(90569));
     ui.btnSave->setText(GetLanguageText(2));
     ui.btnCancel->setText(GetLanguageText(3));
     const int buttonTexts[] = {440, 441, 442, 443, 444, 445, 20058, 283};
@@ -550,10 +585,14 @@ bool TConfigForm::checkRequiredFields()
     };
     // a scan folder that does not exist yet is offered to be made
     const QString scanFolder = ui.edScanfolder->text().trimmed();
+    // The question names the folder, and Yes (making it) is the default: that is what the user typed.
     if (m_opened[std::size_t(TConfigPage::ScanEngine)] && ui.chbEnableScanEngine->isChecked() &&
         !scanFolder.isEmpty() && !QFileInfo::exists(scanFolder) &&
-        ShowStandardMessageBox(this, QString(), GetLanguageText(454), 0, true) == 6 && !QDir().mkpath(scanFolder))
-        ShowSystemMessageBox(this, QStringLiteral("Error"), scanFolder, TMessageIcon::Error);
+        ShowSystemMessageBox(this, GetLanguageText(20015), scanFolder + QStringLiteral("\n\n") + GetLanguageText(454),
+                             TMessageIcon::Question, TMessageButtons::YesNo) == 6 &&
+        !QDir().mkpath(scanFolder))
+        ShowSystemMessageBox(this, GetLanguageText(218), FormatText(GetLanguageText(90552), {scanFolder}),
+                             TMessageIcon::Error);
     for (const Required &r : fields) {
         if (!r.needed || !m_opened[std::size_t(r.page)] || !r.edit->isEnabled())
             continue;
@@ -653,15 +692,11 @@ void TConfigForm::btnCancelClick()
 
 void TConfigForm::closeEvent(QCloseEvent *event)
 {
-    if (m_addingProfile)
-        ConfirmNewProfile();
-    if (!_canClose) {
-        event->ignore();
-        return;
-    }
+    // Save and Cancel hide the window; any other close (title bar, the window manager's Alt+F4)
+    // leaves without saving, which is Cancel.
+    btnCancelClick();
     if (TQuorvaneHintWindow *hint = TQuorvaneHintWindow::Instance())
         hint->HideHint();
-    restoreProcessProxy();
     event->accept();
 }
 
@@ -676,13 +711,24 @@ void TConfigForm::keyPressEvent(QKeyEvent *event)
 
 bool TConfigForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (QLineEdit *folder : {ui.edTempFolder, ui.edTemplateFolder, ui.edScanfolder, ui.edErrorFolder})
+            if (watched == folder && folder->isEnabled()) {
+                chooseFolder(folder);
+                return true;
+            }
+    }
+    if (event->type() == QEvent::FocusOut && m_addingProfile && watched == ui.cmbProfilesList)
+        newProfileLeft(static_cast<QFocusEvent *>(event)->reason());
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (m_addingProfile && watched == ui.cmbProfilesList->lineEdit() &&
             (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down))
             return true;
         const QString text = key->text();
-        if (!text.isEmpty() && text[0].isPrint()) {
+        const bool folder = watched == ui.edTempFolder || watched == ui.edTemplateFolder ||
+                            watched == ui.edScanfolder || watched == ui.edErrorFolder;
+        if (!folder && !text.isEmpty() && text[0].isPrint()) {
             const QChar c = text[0];
             const bool port = watched == ui.edlFaxServerPort || watched == ui.edProxyPort || watched == ui.edSMTPPort;
             if (port && !IsDigitChar(c) && !IsBackspaceOrDot(c))

@@ -86,6 +86,8 @@ private:
 
     bool checkRequiredFields();
     void chooseFolder(QLineEdit *edit);
+    // The profile list lost the focus while a new name is typed.
+    void newProfileLeft(Qt::FocusReason reason);
     void restoreProcessProxy();
 
     TConfigFormUi ui;

@@ -12,6 +12,7 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextHelpers.h"
 #include "transports/core/AbstractTransportLayer.h"
+#include "transports/proxy/ProxyChoice.h"
 #include "transports/proxy/WindowsInternetSettings.h"
 
 #include <QCheckBox>
@@ -32,7 +33,10 @@ const QString kExchangeOnlineUrl = QStringLiteral("https://outlook.office365.com
 
 bool runSignIn(QWidget *owner, int kind, const TConfigValues &proxy, QString &email, QString &refreshToken)
 {
-    const bool useProxy = kind == 1 && proxy.proxyEnabled;
+    // Google takes the proxy of the fields; Microsoft only the desktop's, when the setting is on
+    // without a host (switched on with empty values, the sign-in uses the desktop's proxy).
+    const bool useProxy = kind == 1 ? proxy.proxyEnabled
+                                    : TProxyChoice{proxy.proxyEnabled, proxy.proxyHost, {}, {}, {}}.UsesSystemProxy();
     TOAuthAuthorizeForm form(owner, kind, useProxy, kind == 1 ? proxy.proxyHost : QString(),
                              kind == 1 ? proxy.proxyPort : QString(), kind == 1 ? proxy.proxyLogin : QString(),
                              kind == 1 ? proxy.proxyPassword : QString());
@@ -185,8 +189,8 @@ void TConfigForm::UedtEWSUrlChange(const QString &text)
 
 void TConfigForm::UbtnSigninGoogleClick()
 {
-    ShowSystemMessageBox(this, QStringLiteral("Message"),
-                         GetLanguageText(483) + QLatin1Char('\n') + GetLanguageText(484), TMessageIcon::Warning);
+    ShowSystemMessageBox(this, GetLanguageText(90571), GetLanguageText(483) + QLatin1Char('\n') + GetLanguageText(484),
+                         TMessageIcon::Warning);
     takeAccountFields(GMailConnection);
     QString email, token;
     if (m_signIn && m_signIn(this, 1, m_work, email, token)) {
@@ -201,10 +205,10 @@ void TConfigForm::UbtnSigninGoogleClick()
 
 void TConfigForm::UbtnExchangeOAuth2Click()
 {
-    ShowSystemMessageBox(this, QStringLiteral("Message"),
-                         GetLanguageText(483) + QLatin1Char('\n') + GetLanguageText(484), TMessageIcon::Warning);
+    ShowSystemMessageBox(this, GetLanguageText(90571), GetLanguageText(483) + QLatin1Char('\n') + GetLanguageText(484),
+                         TMessageIcon::Warning);
     QString email, token;
-    if (m_signIn && m_signIn(this, 2, TConfigValues(), email, token)) {
+    if (m_signIn && m_signIn(this, 2, m_work, email, token)) {
         ui.UedtEWSLogin->setText(email);
         m_work.exchangeLogin = email;
         m_work.exchangeRefreshToken = token;

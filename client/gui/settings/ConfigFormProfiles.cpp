@@ -8,6 +8,7 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextHelpers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -145,6 +146,7 @@ void TConfigForm::btnAddProfilClick()
     ui.cmbProfilesList->addItem(QString(), 0);
     ui.cmbProfilesList->setCurrentIndex(ui.cmbProfilesList->count() - 1);
     ui.cmbProfilesList->lineEdit()->installEventFilter(this);
+    ui.cmbProfilesList->installEventFilter(this);
     connect(ui.cmbProfilesList->lineEdit(), &QLineEdit::returnPressed, this, &TConfigForm::ConfirmNewProfile,
             Qt::UniqueConnection);
     ui.cmbProfilesList->setFocus();
@@ -173,6 +175,25 @@ void TConfigForm::ConfirmNewProfile()
     ui.btnSave->setEnabled(true);
     if (ui.edProfileFrom->isEnabled())
         ui.edProfileFrom->setFocus();
+}
+
+void TConfigForm::newProfileLeft(Qt::FocusReason reason)
+{
+    // a click on Cancel takes the entry back itself
+    if (reason == Qt::MouseFocusReason && QApplication::focusWidget() == ui.btnCancel)
+        return;
+    // after the focus change has ended: confirming rebuilds the list and moves the focus
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_addingProfile)
+                return;
+            if (ui.cmbProfilesList->currentText().trimmed().isEmpty())
+                ui.cmbProfilesList->setFocus();
+            else
+                ConfirmNewProfile();
+        },
+        Qt::QueuedConnection);
 }
 
 // Back to list mode; the entry being typed is left for the caller.

@@ -10,6 +10,7 @@
 #include "client/gui/tray/Splash.h"
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/InstanceLock.h"
+#include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/forms/FormImages.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/settings/SettingsStore.h"
@@ -22,12 +23,16 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
 #include <stdexcept>
 #include <typeinfo>
+
+#include <unistd.h>
 
 namespace {
 
@@ -58,18 +63,32 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
     services.Dialogs.reset(); // no window on the installer's paths
     const TGlobalControllerOwner controller(services);
     QCoreApplication::processEvents();
-    // The queue where CUPS runs; the direct print path serves without it.
+    // The installer's paths say what they did: the queue is the one CUPS will run.
     const QString queue =
         GetFaxprinter().trimmed().isEmpty() ? TQuorvanePrinter::DefaultPrinterName : GetFaxprinter().trimmed();
     QString queueError;
     if (action == TStartupSwitch::InstallPrinter) {
-        TPrintQueue::Install(queue, TPrintQueue::BackendProgramFor(QCoreApplication::applicationDirPath()), queueError);
-        fcc->PrinterInit(false);
-    } else {
-        TErrorObject ignored;
-        fcc->PrinterDeInit(ignored);
-        TPrintQueue::Remove(queue, queueError);
+        const QString folder = QCoreApplication::applicationDirPath();
+        const bool installed = TPrintQueue::Install(queue, TPrintQueue::BackendProgramFor(folder),
+                                                    TPrintQueue::PpdFileFor(folder), queueError);
+        const bool ready = fcc->PrinterInit(false);
+        if (installed)
+            std::printf("The fax printer queue \"%s\" is installed.\n", qPrintable(queue));
+        else
+            std::fprintf(stderr, "The fax printer queue \"%s\" cannot be installed: %s\n", qPrintable(queue),
+                         qPrintable(queueError));
+        if (!ready)
+            std::fprintf(stderr, "The fax printer \"%s\" is not ready for this user.\n", qPrintable(queue));
+        return installed && ready ? 0 : 1;
     }
+    TErrorObject ignored;
+    fcc->PrinterDeInit(ignored);
+    if (!TPrintQueue::Remove(queue, queueError)) {
+        std::fprintf(stderr, "The fax printer queue \"%s\" cannot be removed: %s\n", qPrintable(queue),
+                     qPrintable(queueError));
+        return 1;
+    }
+    std::printf("The fax printer queue \"%s\" is removed.\n", qPrintable(queue));
     return 0;
 }
 
@@ -99,13 +118,6 @@ int runNormalStart(int argc, char **argv)
     setProgramIdentity(QStringLiteral("QuorvaneClient"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane Client"));
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(TFormImages::LoadPixmap(QStringLiteral("program_icon"))));
-
-    TModalBoxRemote::CreateFromEnvironment(&app);
-    // The values a first start finds missing are stored together once the start is done.
-    auto settingsBatch = std::make_unique<TSettingsWriteBatch>();
-    ContactsStorageInstaller::Install();
-    const TGlobalControllerOwner controller(DefaultClientControllerServices());
 
     TFaxClientFormOptions options;
     options.pipeSocketPath = ClientPipeSocketPath();
@@ -116,11 +128,40 @@ int runNormalStart(int argc, char **argv)
     options.openUserGuide = OpenUserGuide;
     options.isGroupWisePresent = [] { return IsGroupWiseInstalled() || IsGroupWiseRunning(); };
     auto form = std::make_unique<TFaxClientForm>(fcc, options);
+    // The pipe listens before the start reads settings and files or waits for other programs, so
+    // that an add-in starting the client connects at once; its requests wait for the message loop.
+    form->Listen();
+
+    QApplication::setWindowIcon(QIcon(TFormImages::LoadPixmap(QStringLiteral("program_icon"))));
+    TModalBoxRemote::CreateFromEnvironment(&app);
+    // The values a first start finds missing are stored together once the start is done.
+    auto settingsBatch = std::make_unique<TSettingsWriteBatch>();
+    ContactsStorageInstaller::Install([](const QString &reason) {
+        // Shown once the creating call has returned, on the GUI thread.
+        QMetaObject::invokeMethod(
+            qApp,
+            [reason] {
+                DialogPresenter().ShowSystemMessageBox(nullptr, QStringLiteral("Error"), reason, TMessageIcon::Error,
+                                                       TMessageButtons::Ok);
+            },
+            Qt::QueuedConnection);
+    });
+    const TGlobalControllerOwner controller(DefaultClientControllerServices());
+    // The window goes before the controller, as it did when it was made after it.
+    struct FormFirst
+    {
+        std::unique_ptr<TFaxClientForm> &form;
+        ~FormFirst() { form.reset(); }
+    } formFirst{form};
     form->FormCreate();
     if (fcc)
         fcc->ScanEngineInit();
     settingsBatch->Commit();
     settingsBatch.reset();
+    if (!form->Terminated() && isatty(STDOUT_FILENO)) {
+        std::printf("%s\n", qPrintable(ReadyLine(options.pipeSocketPath)));
+        std::fflush(stdout);
+    }
     if (!form->Terminated() && SettingsNotWritable())
         TProgramClientDialogs().ShowMessage(
             QStringLiteral("Your settings cannot be saved (%1 cannot be written). The program runs with them as they "
@@ -155,8 +196,20 @@ QString StartupErrorText(const std::exception &error)
         .arg(className(error), QString::fromLocal8Bit(error.what()));
 }
 
+QString ProgramLoggingRules(const QByteArray &debugVariable)
+{
+    const bool debug = !debugVariable.isEmpty() && debugVariable != "0";
+    return debug ? QStringLiteral("qv.*.debug=true") : QStringLiteral("qv.*.debug=false");
+}
+
+QString ReadyLine(const QString &pipeSocketPath)
+{
+    return QStringLiteral("Quorvane Client is ready; pipe %1").arg(pipeSocketPath);
+}
+
 int RunClientProgram(int argc, char **argv)
 {
+    QLoggingCategory::setFilterRules(ProgramLoggingRules(qgetenv("QUORVANE_DEBUG")));
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -14,5 +14,12 @@ TStartupSwitch FindStartupSwitch(const QStringList &arguments);
 // "Application cannot start.\r\n<class>: <message>" for an exception that escaped the start.
 QString StartupErrorText(const std::exception &error);
 
+// Logging rules of the program: debug lines of its own categories only when the environment variable
+// QUORVANE_DEBUG is set to something other than "" or "0" (QT_LOGGING_RULES still overrides both).
+QString ProgramLoggingRules(const QByteArray &debugVariable);
+
+// The one line a client started from a terminal prints once it listens on its pipe.
+QString ReadyLine(const QString &pipeSocketPath);
+
 // The whole program: switches, single instance, controller, hidden main window, message loop.
 int RunClientProgram(int argc, char **argv);

@@ -33,6 +33,9 @@ TClientControllerServices DefaultClientControllerServices()
         return std::unique_ptr<TFaxFormCollection>(std::make_unique<TWidgetFormCollection>());
     };
     AddCaptureServices(services, std::make_shared<TComposeCaptureForms>());
+    services.ShowSentFaxInViewer = [](const QVariant &mail, const QString &accountId) {
+        ShowViewerForm(GroupWiseObjects::MessageOf(mail), accountId, true, false, false);
+    };
     services.OpenConfigForm = TConfigForm::OpenForController;
     services.CloseConfigForm = TConfigForm::DestroyInstance;
     services.DesignLanguageWindows = [](TFaxClientController &) {

@@ -5,6 +5,7 @@
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/Splash.h"
 #include "client/ipc/LocalCommandServer.h"
+#include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
 #include <QApplication>
@@ -55,6 +56,8 @@ TFaxClientForm::TFaxClientForm(TFaxClientController *&controllerSlot, TFaxClient
 
 TFaxClientForm::~TFaxClientForm()
 {
+    _exitPending = false; // a creation that never ended runs no exit from here
+    _creationScope.reset();
     try {
         if (_pipeServer)
             _pipeServer->Close();
@@ -75,20 +78,17 @@ void TFaxClientForm::FormCreate()
 {
     // An exit requested while the creation waits (splash, a box) runs when the creation is done.
     const CommandScope scope(*this);
-    // A pipe that cannot listen leaves the client running without it.
-    _pipeServer = TLocalCommandServer::CreatePipeServer(*this);
-    if (!_options.pipeSocketPath.isEmpty())
-        _pipeServer->Listen(_options.pipeSocketPath, _options.removeStaleSockets);
-    _lockNewAction = false;
-    _messageServer = TLocalCommandServer::CreateMessageServer(*this);
-    if (!_options.messageSocketPath.isEmpty())
-        _messageServer->Listen(_options.messageSocketPath, _options.removeStaleSockets);
+    if (!_pipeServer)
+        Listen();
+    _creationScope.reset(); // the scope above now holds an exit until the creation is done
 
     if (_controller && _controller->Services().GetLanguage)
         LoadLanguage(_controller->Services().GetLanguage());
     createTrayMenu();
     Design();
-    QCoreApplication::processEvents();
+    // Requests that came since the servers opened (an add-in asking whether the client runs) are
+    // answered now, before the windows are built: an answer takes a few turns (accept, read, write).
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
     if (_options.createMainActionsForm)
         _mainActionsForm = _options.createMainActionsForm();
@@ -110,6 +110,21 @@ void TFaxClientForm::FormCreate()
     }
     QCoreApplication::processEvents();
     firstConnection();
+}
+
+void TFaxClientForm::Listen()
+{
+    if (_pipeServer)
+        return;
+    _creationScope = std::make_unique<CommandScope>(*this);
+    // A pipe that cannot listen leaves the client running without it.
+    _pipeServer = TLocalCommandServer::CreatePipeServer(*this);
+    if (!_options.pipeSocketPath.isEmpty())
+        _pipeServer->Listen(_options.pipeSocketPath, _options.removeStaleSockets);
+    _lockNewAction = false;
+    _messageServer = TLocalCommandServer::CreateMessageServer(*this);
+    if (!_options.messageSocketPath.isEmpty())
+        _messageServer->Listen(_options.messageSocketPath, _options.removeStaleSockets);
 }
 
 void TFaxClientForm::showSplash()
@@ -170,8 +185,11 @@ void TFaxClientForm::createTrayMenu()
     mnuPendingsFaxes = _trayMenu->addAction(QString(), this, &TFaxClientForm::mnuPendingsFaxesClick);
     _trayMenu->addSeparator();
     Info1 = _trayMenu->addAction(QString(), this, [this] {
-        if (_options.openUserGuide && _controller && _controller->Services().GetLanguage)
-            _options.openUserGuide(_controller->Services().GetLanguage());
+        if (!_options.openUserGuide || !_controller || !_controller->Services().GetLanguage)
+            return;
+        const QString failure = _options.openUserGuide(_controller->Services().GetLanguage());
+        if (!failure.isEmpty())
+            ShowSystemMessageBox(nullptr, GetLanguageText(489), failure, TMessageIcon::Error);
     });
     mnuScanEngine = _trayMenu->addMenu(QStringLiteral("Scan Engine"));
     mnuScanEngineStart = mnuScanEngine->addAction(QStringLiteral("Start"), this, [this] {

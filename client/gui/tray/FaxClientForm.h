@@ -30,7 +30,7 @@ struct TFaxClientFormOptions
     std::function<QWidget *()> createMainActionsForm;
     // GroupWise installed or running (a failed first connection is then reported).
     std::function<bool()> isGroupWisePresent;
-    std::function<void(const QString &language)> openUserGuide;
+    std::function<QString(const QString &language)> openUserGuide; // why it failed, empty when opened
     // Milliseconds the splash stays, in 100 steps.
     int splashMilliseconds = 5000;
 };
@@ -48,6 +48,9 @@ public:
 
     // The creation steps: servers, texts, main actions window, splash, tray, first connection.
     void FormCreate();
+    // The first creation step alone, for a start that opens the servers before the rest of the
+    // program is ready: requests wait in the event queue, and an exit command waits for FormCreate.
+    void Listen();
 
     // Set by a tray action, or held by a compose window while it sends.
     bool LockNewAction() const;
@@ -119,6 +122,7 @@ private:
     int _commandDepth = 0;
     bool _exitPending = false;
     bool _terminated = false;
+    std::unique_ptr<CommandScope> _creationScope; // from Listen() to the end of FormCreate()
     QSystemTrayIcon *_trayIcon = nullptr;
     QMenu *_trayMenu = nullptr;
     QAction *mnuNew = nullptr;

@@ -29,7 +29,8 @@ bool chooseProgram(QWidget *owner, const QString &file)
 }
 
 // A new compose form of the controller, filled for the reply.
-void replyByFax(const QString &faxNumber, const QString &subject, const QString &attachment)
+void replyByFax(const QString &faxNumber, const QString &subject, const QString &attachment,
+                const QString &attachmentName)
 {
     if (!fcc)
         return;
@@ -38,24 +39,25 @@ void replyByFax(const QString &faxNumber, const QString &subject, const QString 
     fcc->NewFax();
     if (forms.FaxFormsCount() <= before)
         return;
-    auto *form = qobject_cast<TFaxForm *>(forms.FaxFormItem(forms.FaxFormsCount() - 1));
-    if (!form)
-        return;
-    form->ParseFaxNumbersText(faxNumber);
-    form->ShowRecipientsInEdit();
-    // The form removes its attachment files when it closes; the viewer keeps its own.
-    if (!attachment.isEmpty()) {
-        const QString copy = GetTempFileNameWithExt(QFileInfo(attachment).suffix());
-        if (!copy.isEmpty() && QFile::remove(copy) && QFile::copy(attachment, copy))
-            form->AddAttachment(copy);
-    }
-    if (auto *subjectEdit = form->findChild<QLineEdit *>(QStringLiteral("TxtSubject"))) {
+    if (auto *form = qobject_cast<TFaxForm *>(forms.FaxFormItem(forms.FaxFormsCount() - 1)))
+        FillReplyForm(*form, faxNumber, subject, attachment, attachmentName);
+}
+
+} // namespace
+
+void FillReplyForm(TFaxForm &form, const QString &faxNumber, const QString &subject, const QString &attachment,
+                   const QString &attachmentName)
+{
+    form.ParseFaxNumbersText(faxNumber);
+    form.ShowRecipientsInEdit();
+    // The viewer removes its own files when it closes: the form gets a copy of its own.
+    if (!attachment.isEmpty())
+        form.Attachments().AddCopyOf(attachment, attachmentName);
+    if (auto *subjectEdit = form.findChild<QLineEdit *>(QStringLiteral("TxtSubject"))) {
         subjectEdit->setText(subject);
         subjectEdit->setFocus();
     }
 }
-
-} // namespace
 
 TViewerHost DefaultViewerHost()
 {

@@ -25,11 +25,21 @@ struct TViewerHost
     std::function<bool(QWidget *owner, const QString &file)> OpenWithChooser;
     // The save dialog: the chosen path, or empty when cancelled.
     std::function<QString(QWidget *owner, const QString &name, const QString &filter)> ChooseSaveFile;
-    // A new compose form for a reply: number, subject and an optional fax file to attach.
-    std::function<void(const QString &faxNumber, const QString &subject, const QString &attachment)> ReplyByFax;
+    // A new compose form for a reply: number, subject and an optional fax file to add, with the
+    // name the user knows it by.
+    std::function<void(const QString &faxNumber, const QString &subject, const QString &attachment,
+                       const QString &attachmentName)>
+        ReplyByFax;
     // The controller's open forms; null: viewers are not registered.
     std::function<TFaxFormCollection *()> Forms;
 };
+
+class TFaxForm;
+
+// Fills a new compose form as the reply: the number, the subject (with the focus), and a copy of
+// the fax file added as a document the user chose (printed or listed by the conversion rules).
+void FillReplyForm(TFaxForm &form, const QString &faxNumber, const QString &subject, const QString &attachment,
+                   const QString &attachmentName);
 
 // The host in use (the program's defaults until a caller changes members).
 TViewerHost &ViewerHost();

@@ -2,10 +2,11 @@
 
 #include "client/core/FaxFormCollection.h"
 #include "client/gui/viewer/BrowseFaxes.h"
-#include "client/gui/viewer/FaxPageView.h"
 #include "client/gui/viewer/Magnifier.h"
 #include "client/gui/viewer/ViewerHost.h"
+#include "client/gui/widgets/DesktopOpening.h"
 #include "client/gui/widgets/FaxBitBtn.h"
+#include "client/gui/widgets/FaxPageView.h"
 #include "client/viewer/CacheThread.h"
 #include "client/viewer/FaxBrowseList.h"
 #include "client/viewer/ViewerRules.h"
@@ -400,17 +401,13 @@ void TWViewerform::viewFile(bool explicitRequest)
 
 void TWViewerform::openOutside(const QString &file, bool chooser)
 {
-    if (!ViewerRules::IsSafeToOpen(file)) {
-        // The user knows the attachment by its own name, not by the temporary file's.
-        QString name = QFileInfo(file).fileName();
-        for (int i = 0; i < ui.lvAttachments->topLevelItemCount(); ++i)
-            if (ui.lvAttachments->topLevelItem(i)->text(TWViewerformUi::ColPath) == file)
-                name = ui.lvAttachments->topLevelItem(i)->text(TWViewerformUi::ColName);
-        ShowSystemMessageBox(this, text(55),
-                             QStringLiteral("This file is a program or a script and is not opened: %1").arg(name),
-                             TMessageIcon::Warning);
+    // The user knows the attachment by its own name, not by the temporary file's.
+    QString name = QFileInfo(file).fileName();
+    for (int i = 0; i < ui.lvAttachments->topLevelItemCount(); ++i)
+        if (ui.lvAttachments->topLevelItem(i)->text(TWViewerformUi::ColPath) == file)
+            name = ui.lvAttachments->topLevelItem(i)->text(TWViewerformUi::ColName);
+    if (!DesktopOpening::MayOpen(this, file, name))
         return;
-    }
     const TViewerHost &host = ViewerHost();
     bool opened = false;
     if (!chooser && host.OpenWithDesktop)
@@ -570,8 +567,21 @@ void TWViewerform::Reply()
     const int answer = ShowStandardMessageBox(this, text(153), text(154), 1, true);
     if (answer == 2)
         return;
+    // The fax itself goes with the reply, not the PDF made to show it.
+    QString file, name;
+    if (answer == 6 && !fFilename.isEmpty()) {
+        for (int i = 0; i < ui.lvAttachments->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = ui.lvAttachments->topLevelItem(i);
+            const QString path = item->text(TWViewerformUi::ColPath);
+            if (!path.isEmpty() && (path == fFilename || TCachedMessage::PdfTwin(path) == fFilename)) {
+                file = path;
+                name = item->text(TWViewerformUi::ColName);
+                break;
+            }
+        }
+    }
     if (ViewerHost().ReplyByFax)
-        ViewerHost().ReplyByFax(fCurrentViewFaxNumber, text(155), answer == 6 ? fFilename : QString());
+        ViewerHost().ReplyByFax(fCurrentViewFaxNumber, text(155), file, name);
 }
 
 void TWViewerform::Forward()

@@ -1,7 +1,7 @@
 #include "client/gui/viewer/WViewerformUi.h"
 
-#include "client/gui/viewer/FaxPageView.h"
 #include "client/gui/widgets/FaxBitBtn.h"
+#include "client/gui/widgets/FaxPageView.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>

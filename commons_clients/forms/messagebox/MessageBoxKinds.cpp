@@ -1,5 +1,7 @@
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 
+#include "commons_clients/texts/LanguageTexts.h"
+
 #include <QtGlobal>
 
 TMessageBoxKind MessageBoxKind(int kind)
@@ -36,3 +38,11 @@ QList<int> MessageBoxButtonResults(int buttonCount)
 }
 
 int MessageBoxDefaultButton(int buttonCount) { return qBound(1, buttonCount, 3) - 1; }
+
+QString MessageBoxCaption(const QString &caption)
+{
+    if (!caption.trimmed().isEmpty())
+        return caption;
+    const QString program = GetLanguageText(489);
+    return program.isEmpty() ? QStringLiteral("Quorvane Client") : program;
+}

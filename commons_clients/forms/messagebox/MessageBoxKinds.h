@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 // Modal results of the program's message boxes, numbered as callers compare them.
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
@@ -20,3 +21,7 @@ TMessageBoxKind MessageBoxKind(int kind);
 QList<int> MessageBoxButtonResults(int buttonCount);
 // Index of the default (and first focused) button: the single button, No, or Cancel.
 int MessageBoxDefaultButton(int buttonCount);
+
+// The caption a box shows: a box never stands without one, so an empty caption becomes the
+// program's name (language text 489).
+QString MessageBoxCaption(const QString &caption);

@@ -5,6 +5,7 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "documents/capture/ScanEngineLog.h"
+#include "documents/capture/ScanEngineThread.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "tests/client/common/FakeClientServices.h"
 #include "tests/common/TestPdf.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,6 +38,9 @@ public:
     QHash<QObject *, Form> forms;
     QList<QObject *> created;
     int sendResult = 0;
+    // What adding the fields does beyond recording them (the real form prints the documents the
+    // fields name); its result tells whether they were all attached.
+    std::function<bool(QObject *form, const TFaxFields &fields)> onAddFaxFields;
     TAnswer answer = aCancel;
     QList<bool> asked; // withUnsentForms of each question
 
@@ -62,7 +67,11 @@ public:
             forms[form].state.printedAsAttachment = false;
     }
     void Attach(QObject *form, const QString &tiffFile) override { forms[form].attached << tiffFile; }
-    void AddFaxFields(QObject *form, const TFaxFields &fields, bool) override { forms[form].fields << fields; }
+    bool AddFaxFields(QObject *form, const TFaxFields &fields, bool) override
+    {
+        forms[form].fields << fields;
+        return !onAddFaxFields || onAddFaxFields(form, fields);
+    }
     void BringToFront(QObject *form) override { forms[form].shown = true; }
     QObject *NewForm(TFaxClientController &controller, bool) override
     {
@@ -339,8 +348,9 @@ TEST_F(ClientCaptureTest, ScanJobsReturnTheImmediateSendResult)
     EXPECT_TRUE(forms->forms[forms->created.first()].sent);
     EXPECT_TRUE(workTiffs().isEmpty()); // the sent fax's TIFF is gone
 
-    // Shown in a form instead: -1, and the log says why, also right after a successful send.
-    EXPECT_EQ(capture->SendFaxDocument(*controller, later), -1);
+    // Shown in a form instead: neither sent nor failed (the file is not set aside as an error), and
+    // the log says why, also right after a successful send.
+    EXPECT_EQ(capture->SendFaxDocument(*controller, later), TScanEngineThread::JobOpenedForEditing);
     EXPECT_TRUE(qvtest::readFile(ScanEngineLogFile()).contains(GetLanguageText(309).toUtf8()));
     forms->sendResult = 7;
     EXPECT_EQ(capture->SendFaxDocument(*controller, sendNow), 7);
@@ -380,8 +390,110 @@ TEST_F(ClientCaptureTest, PclTagLinesBecomeTagsAndTheRestIsCopiedByteForByte)
     const QString file = sandbox.path(QStringLiteral("print.pcl"));
     ASSERT_TRUE(qvtest::writeFile(file, "@@NUMMER 0301234@@\r\n" + pclData));
     controller->SetCOMFax(true);
-    controller->ConvertFile(file, false);
+    const QString tiff = controller->ConvertFile(file, false);
     EXPECT_TRUE(QDir(work).entryList({QStringLiteral("pcl*")}, QDir::Files).isEmpty());
+    // The tags are printed too; a caller that wants the TIFF alone is left no TIFF of them.
+    EXPECT_EQ(workTiffs(), tiff.isEmpty() ? QStringList() : QStringList{QFileInfo(tiff).fileName()});
+}
+
+TEST_F(ClientCaptureTest, AJobPrintedElsewhereDuringAConversionIsRoutedAsAPrintOfItsOwn)
+{
+    InitScanEngineLog(sandbox.path(QStringLiteral("error")), 2);
+    SetNewFaxOption(1);
+    const QString scanFile = sandbox.path(QStringLiteral("scan.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(scanFile, {QStringLiteral("@@fn 0301234@@ scanned")}));
+    const QString document = sandbox.path(QStringLiteral("Merged.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(document, {QStringLiteral("one"), QStringLiteral("two")}));
+    forms->sendResult = 0;
+    const struct
+    {
+        const char *name;
+        bool scanJob; // else a caller that wants the TIFF alone (mass fax)
+    } cases[] = {{"scan job", true}, {"tiff only", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->FormCollection().ClearFaxForms();
+        forms->forms.clear();
+        forms->created.clear();
+        // Another program's document, which asks to be sent at once, arrives while the
+        // conversion waits for its own pages.
+        QStringList pages, texts;
+        capturedJob({QStringLiteral("@@fn 0309999@@ @@ss@@ other program")}, pages, texts);
+        QTimer::singleShot(0, [&] { capture->PrinterConvertedReady(pages, texts, QStringLiteral("Other")); });
+        QObject *foreignForm = nullptr;
+        if (c.scanJob) {
+            // The scan file has no send command: it opens for editing, it was not sent.
+            EXPECT_EQ(capture->SendFaxDocument(*controller, scanFile), TScanEngineThread::JobOpenedForEditing);
+        } else {
+            controller->SetCOMFax(true);
+            const QString tiff = controller->ConvertFile(document, true);
+            EXPECT_EQ(QFileInfo(tiff).fileName(), QStringLiteral("Merged.tif"));
+            EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(tiff), 2);
+        }
+        // The other program's job went its own way: a form of its own, sent as it asked.
+        for (QObject *form : forms->created)
+            if (!forms->forms[form].fields.isEmpty() &&
+                forms->forms[form].fields.first().Faxnumbers == QStringLiteral("0309999"))
+                foreignForm = form;
+        ASSERT_NE(foreignForm, nullptr);
+        EXPECT_TRUE(forms->forms[foreignForm].sent);
+        EXPECT_EQ(forms->forms[foreignForm].attached.size(), 1);
+        if (c.scanJob) {
+            ASSERT_EQ(forms->created.size(), 2);
+            QObject *scanForm = forms->created.at(0) == foreignForm ? forms->created.at(1) : forms->created.at(0);
+            EXPECT_EQ(forms->forms[scanForm].fields.value(0).Faxnumbers, QStringLiteral("0301234"));
+            EXPECT_FALSE(forms->forms[scanForm].sent);
+            EXPECT_TRUE(forms->forms[scanForm].shown);
+        } else {
+            EXPECT_EQ(forms->created.size(), 1);
+        }
+    }
+}
+
+TEST_F(ClientCaptureTest, DocumentsNamedByAPrintedJobAreConvertedAndAMissingOneStopsTheSend)
+{
+    SetNewFaxOption(1);
+    const QString attachment = sandbox.path(QStringLiteral("Terms.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(attachment, {QStringLiteral("terms 1"), QStringLiteral("terms 2")}));
+    const QString missing = sandbox.path(QStringLiteral("Gone.pdf"));
+    // As the compose form does: each named document is printed and comes back into the form. The
+    // missing one was there when the job named it and is gone when it is printed.
+    forms->onAddFaxFields = [&](QObject *form, const TFaxFields &fields) {
+        QFile::remove(missing);
+        bool complete = true;
+        for (const QString &file : fields.AdditionalFiles) {
+            forms->forms[form].state.printedAsAttachment = true;
+            complete = !controller->ConvertFile(file, false).isEmpty() && complete;
+        }
+        return complete;
+    };
+    const struct
+    {
+        const char *name;
+        QString named;
+        bool sent;
+        int attached;
+    } cases[] = {{"converted while the job is handled", attachment, true, 2}, {"failed attachment", missing, false, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->FormCollection().ClearFaxForms();
+        forms->forms.clear();
+        forms->created.clear();
+        dialogs->shown.clear();
+        ASSERT_TRUE(qvtest::writeTextPdf(missing, {QStringLiteral("soon gone")}));
+        const QString letter = sandbox.path(QStringLiteral("Letter.pdf"));
+        ASSERT_TRUE(qvtest::writeTextPdf(letter, {QStringLiteral("@@fn 0301234@@ @@ss@@\n@@af %1@@").arg(c.named)}));
+        controller->ConvertFile(letter, true);
+        ASSERT_EQ(forms->created.size(), 1);
+        const auto &form = forms->forms[forms->created.first()];
+        EXPECT_EQ(form.attached.size(), c.attached) << form.attached.join(' ').toStdString();
+        EXPECT_EQ(form.sent, c.sent);
+        EXPECT_EQ(dialogs->shown.join('\n').contains(GetLanguageText(TClientCapture::AttachmentMissingText)), !c.sent)
+            << dialogs->shown.join('\n').toStdString();
+        if (!c.sent) {
+            EXPECT_TRUE(form.shown); // left open for the user
+        }
+    }
 }
 
 TEST(RunProcessAndWaitTest, ExitCodeDecidesAndAHangingProgramIsKilled)

@@ -65,6 +65,11 @@ public:
     }
     QString RenderDocument(const QString &file) override { return renderDocument ? renderDocument(file) : QString(); }
     QString TemplatesFolder() const override { return templatesFolder; }
+    void ShowSentFaxInViewer(const QVariant &mail, const QString &accountId) override
+    {
+        if (showSentFax)
+            showSentFax(mail, accountId);
+    }
     QString OutgoingFaxFolder() const override { return outgoingFolder; }
 
     TTemplateList templates, enclosures;
@@ -74,6 +79,7 @@ public:
     QStringList printed;
     std::function<bool(const QString &, bool)> printDocument;
     std::function<QString(const QString &)> renderDocument;
+    std::function<void(const QVariant &, const QString &)> showSentFax;
     QString templatesFolder;
     QString outgoingFolder;
     int defaultTemplate = 0;
@@ -244,9 +250,17 @@ public:
         return !found.isEmpty();
     }
     bool IsReady() const override { return true; }
+    int SubscribeLoadDataEvent(TLoadingStateHandler handler) override
+    {
+        subscribers.insert(++lastSubscription, std::move(handler));
+        return lastSubscription;
+    }
+    void UnsubscribeLoadDataEvent(int subscription) override { subscribers.remove(subscription); }
 
     THintEntries hits;
     QStringList masks;
+    QMap<int, TLoadingStateHandler> subscribers;
+    int lastSubscription = 0;
 };
 
 } // namespace qvtest

@@ -2,18 +2,55 @@
 
 #include "tests/client/common/ComposeFakes.h"
 #include "transports/addressbooks/AddressBookEntries.h"
+#include "transports/core/AddressBookLoadThread.h"
 
 #include <QMap>
 #include <QStringList>
+#include <QThread>
 
 #include <memory>
 
 namespace qvtest {
 
-// An Exchange-like mail system with address books in memory; records every book it is asked for.
+// A mail system with address books in memory; records every book it is asked for. Exchange-like
+// (entries answered at once) unless `loadThread` is set: then, as GroupWise does, the entries
+// come from a thread of the provider's own that the caller waits for and frees.
 class FakeAddressBookTransport : public TAbstractTransportLayer
 {
 public:
+    class LoadThread : public QThread, public IAddressBookLoadThread
+    {
+    public:
+        LoadThread(TAddressBookEntryList entries, TErrorObject error)
+            : m_entries(std::move(entries)), m_error(std::move(error))
+        {
+        }
+        bool IsThreadTerminated() const override { return isFinished(); }
+        int Progress() const override { return isFinished() ? 100 : 0; }
+        void RequestTermination() override {}
+        TErrorObject Error() const override { return m_error; }
+        TAddressBookEntries *TakeAddressBookEntries() override { return m_list.release(); }
+        static inline int alive = 0;
+        ~LoadThread() override
+        {
+            wait();
+            --alive;
+        }
+
+    protected:
+        void run() override
+        {
+            QThread::msleep(150);
+            if (m_error.FErrorLevel != elCritical)
+                m_list = std::make_unique<TAddressBookEntries>(m_entries);
+        }
+
+    private:
+        TAddressBookEntryList m_entries;
+        TErrorObject m_error;
+        std::unique_ptr<TAddressBookEntries> m_list;
+    };
+
     class OpenConnector : public TAbstractConnector
     {
     public:
@@ -49,7 +86,7 @@ public:
         return true;
     }
     void DestroyConnect() override {}
-    TTypeOfConnection GetConnectionType() override { return ExchangeConnection; }
+    TTypeOfConnection GetConnectionType() override { return connectionType; }
     bool SendMail(QString &, const TMailObject &, TErrorObject &) override { return true; }
     bool GetOwnerInfo(TOwnerInfo &owner, TErrorObject &, bool) override
     {
@@ -61,10 +98,17 @@ public:
         list = new QStringList(books.keys());
         return true;
     }
-    bool GetAddressBookEntries(const QString &book, TAddressBookEntries *&entries, QThread *&, TErrorObject &,
+    bool GetAddressBookEntries(const QString &book, TAddressBookEntries *&entries, QThread *&thread, TErrorObject &,
                                TLoadingAddressBookProgressEvent, TGetAddressBookEntriesType) override
     {
         loaded << book;
+        if (loadThread) {
+            ++LoadThread::alive;
+            auto *started = new LoadThread(books.value(book), threadError);
+            started->start();
+            thread = started;
+            return true;
+        }
         entries = new TAddressBookEntries(books.value(book));
         return true;
     }
@@ -83,6 +127,10 @@ public:
     QMap<QString, TAddressBookEntryList> books;
     QMap<QString, TAddressBookEntryList> groups;
     QStringList loaded;
+    TTypeOfConnection connectionType = ExchangeConnection;
+    bool loadThread = false;
+    // What the load thread ends with.
+    TErrorObject threadError;
 };
 
 } // namespace qvtest

@@ -140,6 +140,9 @@ TEST_F(AttachmentListFiles, SortingByColumnAndDirection)
             names << e.caption;
         return names.join(' ');
     };
+    // documents stay in the order the user added them (their page order) until a column is clicked
+    EXPECT_EQ(captions(), "b.pdf A.pdf c.pdf");
+    list.ClickColumn(0);
     EXPECT_EQ(captions(), "A.pdf b.pdf c.pdf");
     list.ClickColumn(0);
     EXPECT_EQ(captions(), "c.pdf b.pdf A.pdf");
@@ -148,6 +151,9 @@ TEST_F(AttachmentListFiles, SortingByColumnAndDirection)
     EXPECT_EQ(captions(), "b.pdf A.pdf c.pdf");
     list.Remove({2, 0, 0});
     EXPECT_EQ(captions(), "A.pdf");
+    list.ClickColumn(0);
+    list.Add(file("user/0.pdf", QByteArray(10, 'x')), true, false); // a chosen order is kept
+    EXPECT_EQ(captions(), "0.pdf A.pdf");
 }
 
 } // namespace

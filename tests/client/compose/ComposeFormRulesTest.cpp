@@ -11,10 +11,13 @@ TEST(ComposeFormRules, PlaceholderCountsAsEmpty)
 
 TEST(ComposeFormRules, ActionsAndCloseQuestion)
 {
-    EXPECT_FALSE(TComposeFormRules::CanSend(0, 3, 1));
-    EXPECT_TRUE(TComposeFormRules::CanSend(1, -5, 0));
-    EXPECT_FALSE(TComposeFormRules::CanSend(1, -4, 0));
-    EXPECT_TRUE(TComposeFormRules::CanSend(1, -4, 1));
+    EXPECT_FALSE(TComposeFormRules::CanSend(0, false, 3, 1));
+    EXPECT_TRUE(TComposeFormRules::CanSend(1, false, -5, 0));
+    EXPECT_FALSE(TComposeFormRules::CanSend(1, false, -4, 0));
+    EXPECT_TRUE(TComposeFormRules::CanSend(1, false, -4, 1));
+    // a number being typed enables sending before the edit is left
+    EXPECT_TRUE(TComposeFormRules::CanSend(0, true, -5, 0));
+    EXPECT_FALSE(TComposeFormRules::CanSend(0, true, -4, 0));
 
     using R = TComposeFormRules;
     const struct

@@ -1,12 +1,17 @@
 #include "client/core/FaxClientController.h"
 #include "client/gui/compose/FaxForm.h"
 #include "client/gui/tray/FaxClientForm.h"
+#include "client/ipc/ClientSocketPaths.h"
+#include "client/ipc/PipeMessage.h"
 #include "client/ipc/WindowMessageDispatcher.h"
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/ShellExtensions.h"
+#include "documents/capture/CaptureDocument.h"
 #include "documents/capture/ScanEngineLog.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/ipc/LocalFrameClient.h"
+#include "platform/printing/CaptureRenderer.h"
 #include "platform/printing/PrintQueue.h"
 #include "platform/system/ProcessRunner.h"
 #include "tests/client/common/EnglishTexts.h"
@@ -17,9 +22,16 @@
 #include "tests/common/TestPdf.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -45,7 +57,9 @@ protected:
             work += '/';
 
         TFaxClientFormOptions options;
-        options.messageSocketPath = m_sandbox->path("runtime/messages");
+        options.pipeSocketPath = m_sandbox->path("runtime/pipe");
+        // where the message sender looks for it
+        options.messageSocketPath = ClientMessageSocketPath();
         options.useTrayIcon = false;
         options.quitApplication = [] {};
         form = std::make_unique<TFaxClientForm>(controller, options);
@@ -79,6 +93,17 @@ protected:
         return folder + '/';
     }
 
+    // The settings of a scan engine watching `scan`, setting aside into `errors`.
+    void useScanFolder()
+    {
+        scan = m_sandbox->path("scan/");
+        errors = m_sandbox->path("scan-errors/");
+        QDir().mkpath(scan);
+        SetScanEngineEnabled(true);
+        SetScanDir(scan);
+        SetErrorDir(errors);
+    }
+
     QList<TFaxForm *> composeForms() const
     {
         QList<TFaxForm *> forms;
@@ -93,6 +118,8 @@ protected:
     TFaxClientController *controller = nullptr;
     std::unique_ptr<TFaxClientForm> form;
     QString work;
+    QString scan;
+    QString errors;
     int m_saved = 0;
 };
 
@@ -108,7 +135,7 @@ TEST_F(CaptureEndToEndTest, MassFaxWithAPdfIsConvertedByTheClient)
     ASSERT_TRUE(job.SaveFaxExToFile(TFaxEx::JobFilePath(work)));
 
     TLocalFrameClient client;
-    ASSERT_TRUE(client.Connect(m_sandbox->path("runtime/messages"), 2000));
+    ASSERT_TRUE(client.Connect(ClientMessageSocketPath(), 2000));
     ASSERT_TRUE(client.SendFrame(TWindowMessageDispatcher::BuildRequest("WM_QUORVANE_SEND_FAX_EX", 1, 1), 2000));
     QByteArray reply;
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.TryTakeFrame(reply); }, 120000));
@@ -155,6 +182,99 @@ TEST_F(CaptureEndToEndTest, PrintFileOpensAComposeFormWithTheCapturedPages)
     }
 }
 
+namespace {
+
+// The arguments of a desktop entry's Exec line with %f standing for the file: quoted arguments
+// lose their quotes and escapes, "%%" is a percent sign.
+QStringList execArguments(const QString &exec, const QString &file)
+{
+    QStringList arguments;
+    QString current;
+    bool quoted = false, started = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (quoted && c == u'\\' && i + 1 < exec.size()) {
+            current += exec[++i];
+        } else if (c == u'"') {
+            quoted = !quoted;
+            started = true;
+        } else if (!quoted && c == u' ') {
+            if (started)
+                arguments << current;
+            current.clear();
+            started = false;
+        } else if (c == u'%' && i + 1 < exec.size()) {
+            const QChar code = exec[++i];
+            current += code == u'f' ? file : QString(code);
+            started = true;
+        } else {
+            current += c;
+            started = true;
+        }
+    }
+    if (started)
+        arguments << current;
+    return arguments;
+}
+
+// A key's raw value in a group of a desktop entry file.
+QString entryValue(const QString &file, const QString &group, const QString &key)
+{
+    QString current;
+    for (const QString &line : QString::fromUtf8(qvtest::readFile(file)).split('\n')) {
+        if (line.startsWith('[') && line.endsWith(']'))
+            current = line.mid(1, line.size() - 2);
+        else if (current == group && line.startsWith(key + '='))
+            return line.mid(key.size() + 1);
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST_F(CaptureEndToEndTest, TheSendAsFaxActionOfTheInstalledEntryOpensAComposeFormWithThePages)
+{
+    const QString sender = qvtest::binaryPath("bin/quorvane-send");
+    ASSERT_TRUE(QFileInfo(sender).isExecutable()) << sender.toStdString();
+    ASSERT_TRUE(ShellExtensions::SetSendAsFax(true, sender, TCaptureDocument::ConvertedMimeTypes()));
+    ASSERT_TRUE(ShellExtensions::SetOpenWith(true, sender, TCaptureDocument::ConvertedMimeTypes()));
+    for (const QString &entry : {ShellExtensions::SendAsFaxEntryFileName(), ShellExtensions::OpenWithEntryFileName()}) {
+        const TProcessResult check = TProcessRunner::Run("desktop-file-validate", {entry}, 30000);
+        EXPECT_TRUE(check.ok() && check.standardOutput.trimmed().isEmpty() && check.standardError.trimmed().isEmpty())
+            << entry.toStdString() << ": " << check.standardOutput.constData() << check.standardError.constData();
+    }
+
+    const QString entry = ShellExtensions::SendAsFaxEntryFileName();
+    const QStringList types = entryValue(entry, "Desktop Entry", "MimeType").split(';', Qt::SkipEmptyParts);
+    for (const char *type : {"application/pdf", "image/tiff", "text/plain", "application/vnd.oasis.opendocument.text"})
+        EXPECT_TRUE(types.contains(type)) << type;
+    const QString exec = entryValue(entry, "Desktop Action SendAsFax", "Exec");
+    ASSERT_FALSE(exec.isEmpty());
+
+    const QString pdf = m_sandbox->path("Offer.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {"Offer", "Prices"}));
+    const QStringList command = execArguments(exec, pdf);
+    ASSERT_GE(command.size(), 2);
+    EXPECT_EQ(command.first(), sender);
+    QProcess action;
+    action.start(command.first(), command.mid(1));
+    ASSERT_TRUE(action.waitForStarted(10000));
+    const qsizetype before = composeForms().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() > before; }, 120000))
+        << dialogs->shown.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return action.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(action.exitCode(), 0) << action.readAllStandardError().constData();
+    const QStringList attached = composeForms().last()->GetAttachmentFileList();
+    ASSERT_EQ(attached.size(), 1);
+    EXPECT_EQ(attached.first(), work + "Offer.tif");
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
+
+    ASSERT_TRUE(ShellExtensions::SetSendAsFax(false, sender, {}));
+    ASSERT_TRUE(ShellExtensions::SetOpenWith(false, sender, {}));
+    EXPECT_FALSE(QFileInfo::exists(ShellExtensions::SendAsFaxEntryFileName()));
+    EXPECT_FALSE(QFileInfo::exists(ShellExtensions::OpenWithEntryFileName()));
+}
+
 TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
 {
     qvtest::PrivateCups cups(*m_sandbox);
@@ -162,7 +282,11 @@ TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     QString error;
-    ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(), error)) << error.toStdString();
+    if (!cups.Shared()) {
+        ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(),
+                                         TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))
+            << error.toStdString();
+    }
     // The printer is looked up again now that its queue exists, as after the installer switch.
     ASSERT_TRUE(controller->PrinterInit(false));
     const QString pdf = m_sandbox->path("Quote.pdf");
@@ -195,20 +319,20 @@ TEST_F(CaptureEndToEndTest, PrintedSendCommandGoesOutWithoutAForm)
 
 TEST_F(CaptureEndToEndTest, ScanFolderSendsOnceAndSetsAsideWhatCannotGo)
 {
-    const QString scan = m_sandbox->path("scan/");
-    const QString errors = m_sandbox->path("scan-errors/");
-    QDir().mkpath(scan);
-    SetScanEngineEnabled(true);
-    SetScanDir(scan);
-    SetErrorDir(errors);
+    useScanFolder();
     TScopedDialogPresenter scope(&presenter);
     ASSERT_TRUE(qvtest::writeTextPdf(scan + "send.pdf", {"@@fn 0301234@@ @@ss@@ please fax"}));
     ASSERT_TRUE(qvtest::writeTextPdf(scan + "keep.pdf", {"no command here"}));
+    ASSERT_TRUE(qvtest::writeFile(scan + "broken.pdf", "%PDF-1.4\nnot really\n"));
     controller->ScanEngineInit();
     ASSERT_TRUE(controller->ScanEngine()->IsStarted());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(errors + "keep.pdf") && !QFile::exists(scan + "send.pdf"); },
-                                60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QFile::exists(errors + "broken.pdf") && !QFile::exists(scan + "send.pdf") &&
+                   !composeForms().isEmpty();
+        },
+        60000));
     QTest::qWait(4500); // further passes send nothing again
     controller->ScanEngine()->Stop();
 
@@ -217,13 +341,125 @@ TEST_F(CaptureEndToEndTest, ScanFolderSendsOnceAndSetsAsideWhatCannotGo)
     EXPECT_EQ(envelope(0)["rcpt_tos"].toArray().first().toString(), "0301234@fax.example");
     const QString saved = saveAttachments(deliveredMessages().first());
     EXPECT_FALSE(QDir(saved).entryList({"*.tif"}, QDir::Files).isEmpty());
-    EXPECT_TRUE(QDir(scan).entryList({"*.pdf"}, QDir::Files).isEmpty());
-    for (const QByteArray &line : {QByteArray("[INFO]  Processing ") + scan.toUtf8() + "send.pdf",
-                                   QByteArray("[INFO]  Successfull processing: ") + scan.toUtf8() + "send.pdf",
-                                   QByteArray("[INFO]  Delete file ") + scan.toUtf8() + "send.pdf",
-                                   QByteArray("[ERROR]  Processing failed: ") + scan.toUtf8() + "keep.pdf",
-                                   QByteArray("[INFO]  Move file to error dir: ") + scan.toUtf8() + "keep.pdf"})
+    EXPECT_FALSE(QFile::exists(scan + "send.pdf"));
+    // Without a send command the pages wait in a compose form, and the file stays where it was
+    // instead of also being set aside as failed.
+    ASSERT_EQ(composeForms().size(), 1);
+    EXPECT_EQ(composeForms().first()->GetAttachmentFileList().size(), 1);
+    EXPECT_TRUE(QFile::exists(scan + "keep.pdf"));
+    EXPECT_FALSE(QFile::exists(errors + "keep.pdf"));
+    for (const QByteArray &line :
+         {QByteArray("[INFO]  Processing ") + scan.toUtf8() + "send.pdf",
+          QByteArray("[INFO]  Successfull processing: ") + scan.toUtf8() + "send.pdf",
+          QByteArray("[INFO]  Delete file ") + scan.toUtf8() + "send.pdf",
+          QByteArray("[INFO]  Opened for editing, left in the scan folder: ") + scan.toUtf8() + "keep.pdf",
+          QByteArray("[ERROR]  Processing failed: ") + scan.toUtf8() + "broken.pdf",
+          QByteArray("[INFO]  Move file to error dir: ") + scan.toUtf8() + "broken.pdf"})
         EXPECT_TRUE(log.contains(line)) << line.constData() << "\n" << log.constData();
+    EXPECT_FALSE(log.contains(QByteArray("Processing failed: ") + scan.toUtf8() + "keep.pdf")) << log.constData();
+}
+
+TEST_F(CaptureEndToEndTest, WhatHappensWhileAScanJobWaitsTouchesNeitherItsFileNorItsFax)
+{
+    useScanFolder();
+    TScopedDialogPresenter scope(&presenter);
+    const QString spool = TCaptureRenderer::SpoolFolder();
+    ASSERT_FALSE(spool.isEmpty());
+    const QString foreign = m_sandbox->path("Foreign.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(foreign, {"@@fn 0309999@@ a letter printed from another program"}));
+
+    const struct
+    {
+        const char *name;
+        bool settingsSaved; // else another program prints
+    } cases[] = {{"another program prints", false}, {"the settings are saved", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype delivered = deliveredMessages().size();
+        controller->FormCollection().ClearFaxForms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(qvtest::writeTextPdf(scan + "order.pdf", {"@@fn 0301234@@ @@ss@@ scanned order"}));
+        // The scan job's print has begun (its claim is in the spool folder): its conversion waits.
+        bool done = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done || QDir(spool).entryList({"order*"}, QDir::Files).isEmpty())
+                return;
+            done = true;
+            if (c.settingsSaved) {
+                controller->PrinterInit(false);
+                controller->ScanEngineInit();
+                return;
+            }
+            TCaptureJob job;
+            QString error;
+            ASSERT_TRUE(TCaptureRenderer::Render(foreign, spool, "Foreign", job, error)) << error.toStdString();
+            ASSERT_TRUE(controller->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+        });
+        poll.start(5);
+        controller->ScanEngineInit();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(scan + "order.pdf"); }, 60000))
+            << qvtest::readFile(errors + "ScanEngineLog.txt").constData();
+        QTest::qWait(6500); // passes of the engine (old and new) send nothing again
+        controller->ScanEngine()->Stop();
+        EXPECT_TRUE(done);
+
+        const QByteArray log = qvtest::readFile(errors + "ScanEngineLog.txt");
+        ASSERT_EQ(deliveredMessages().size(), delivered + 1) << log.constData();
+        EXPECT_EQ(envelope(int(delivered))["rcpt_tos"].toArray().first().toString(), "0301234@fax.example");
+        EXPECT_FALSE(QFile::exists(errors + "order.pdf"));
+        // Each job's pages had a folder of their own, gone once the job was handled.
+        EXPECT_TRUE(QDir(spool).entryList({".job-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+        // The other program's letter opens a form of its own and is not sent.
+        const QList<TFaxForm *> forms = composeForms();
+        ASSERT_EQ(forms.size(), c.settingsSaved ? 0 : 1);
+        if (!c.settingsSaved) {
+            EXPECT_EQ(forms.first()->GetAttachmentFileList(), QStringList{work + "Foreign.tif"});
+        }
+    }
+}
+
+TEST_F(CaptureEndToEndTest, ThePipeAnswersWhileAnOfficeDocumentConverts)
+{
+    // Fifty pages of an office document: LibreOffice works for seconds.
+    const QString odt = m_sandbox->path("Fifty.odt");
+    const TProcessResult made =
+        TProcessRunner::Run("/usr/bin/python3", {qvtest::sourcePath("tests/common/make_odt.py"), odt, "50"}, 30000);
+    ASSERT_TRUE(made.ok()) << made.standardError.constData();
+    std::atomic<bool> converting{true};
+    std::atomic<int> answered{0};
+    std::atomic<qint64> slowest{0};
+    // Asked until the fax TIFF is complete; opening the compose form afterwards is no conversion.
+    const QString tiff = work + "Fifty.tif";
+    QThread *asker = QThread::create([&] {
+        while (converting && QFileInfo(tiff).size() == 0) {
+            QElapsedTimer timer;
+            timer.start();
+            QByteArray reply;
+            const bool ok = TLocalFrameClient::Request(m_sandbox->path("runtime/pipe"), BuildPipeRequest("CheckStatus"),
+                                                       5000, reply);
+            const qint64 took = timer.elapsed();
+            // An answer that came after the TIFF was complete may have waited for the form.
+            if (QFileInfo(tiff).size() > 0)
+                break;
+            if (ok)
+                ++answered;
+            slowest = qMax(slowest.load(), ok ? took : qint64(5000));
+            QThread::msleep(100);
+        }
+    });
+    asker->start();
+    form->PrintFile(odt);
+    converting = false;
+    // Its last question is answered by this thread's events.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asker->isFinished(); }, 10000));
+    asker->wait();
+    delete asker;
+    const QList<TFaxForm *> forms = composeForms();
+    ASSERT_EQ(forms.size(), 1) << dialogs->shown.join('\n').toStdString();
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(forms.first()->GetAttachmentFileList().value(0)), 50);
+    EXPECT_GT(answered.load(), 3); // asked again and again while it converted
+    EXPECT_LT(slowest.load(), 1000);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "client/gui/tray/ClientStartup.h"
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/PipeMessage.h"
 #include "commons_clients/records/FaxEx.h"
@@ -6,10 +7,12 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "platform/ipc/LocalFrameClient.h"
 #include "platform/printing/CaptureChannel.h"
+#include "platform/printing/PrintQueue.h"
 #include "platform/settings/AtomicFile.h"
 #include "platform/settings/Registry.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
+#include "tests/common/PrivateCups.h"
 #include "tests/common/ResponsivenessProbe.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/TestSupport.h"
@@ -27,7 +30,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -43,6 +48,7 @@ struct ProgramRun
     int exitCode = -1;
     bool finished = false;
     QByteArray out;
+    QByteArray err;
 };
 
 ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
@@ -55,6 +61,7 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments, int 
         process.kill(), process.waitForFinished();
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
     return run;
 }
 
@@ -112,17 +119,48 @@ TEST(ClientProgram, SwitchesEndAtOnceAlsoBesideARunningClient)
 {
     qvtest::Sandbox sandbox;
     SetSplash(false);
-    const QList<QStringList> table{{"/ip"}, {"/DP"}, {"/r"}, {"/u"}, {"unknown", "/Ip"}};
-    for (const QStringList &arguments : table) {
-        const ProgramRun run = runProgram("QuorvaneClient", arguments);
-        EXPECT_TRUE(run.finished) << arguments.join(' ').toStdString();
-        EXPECT_EQ(run.exitCode, 0) << arguments.join(' ').toStdString();
-    }
+    // No scheduler answers in the sandbox: the printer switches say so and fail.
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+        QByteArray message;
+    } table[] = {
+        {{"/ip"}, 1, "The fax printer queue \"QuorvaneClientPrinter\" cannot be installed: CUPS is not running"},
+        {{"/DP"}, 1, "The fax printer queue \"QuorvaneClientPrinter\" cannot be removed: CUPS is not running"},
+        {{"/r"}, 0, ""},
+        {{"/u"}, 0, ""},
+        {{"unknown", "/Ip"}, 1, "cannot be installed"}};
+    auto check = [&] {
+        for (const auto &row : table) {
+            const ProgramRun run = runProgram("QuorvaneClient", row.arguments);
+            EXPECT_TRUE(run.finished) << row.arguments.join(' ').toStdString();
+            EXPECT_EQ(run.exitCode, row.exitCode) << row.arguments.join(' ').toStdString();
+            EXPECT_TRUE(run.err.contains(row.message)) << row.arguments.join(' ').toStdString() << run.err.constData();
+        }
+    };
+    check();
     RunningClient client;
     ASSERT_TRUE(client.waitUntilListening());
-    for (const QStringList &arguments : table)
-        EXPECT_EQ(runProgram("QuorvaneClient", arguments).exitCode, 0) << arguments.join(' ').toStdString();
+    check();
     EXPECT_EQ(pipeStatus(send({"pipe", "CheckStatus"}).out), "StatusAnswer/Not Ready");
+}
+
+TEST(ClientProgram, RemovingThePrinterSaysWhatItDid)
+{
+    qvtest::Sandbox sandbox;
+    qvtest::PrivateCups cups(sandbox);
+    const QString why = cups.Start();
+    if (!why.isEmpty() || cups.Shared())
+        GTEST_SKIP() << (why.isEmpty() ? "only root changes the shared scheduler's queues" : why.toStdString());
+    QString error;
+    ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(),
+                                     TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))
+        << error.toStdString();
+    const ProgramRun run = runProgram("QuorvaneClient", {"/dp"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.out.trimmed(), "The fax printer queue \"QuorvaneClientPrinter\" is removed.");
+    EXPECT_TRUE(TPrintQueue::QueueMissing("QuorvaneClientPrinter"));
 }
 
 TEST(ClientProgram, SecondStartEndsSilentlyAndTheFirstKeepsServing)
@@ -146,6 +184,45 @@ TEST(ClientProgram, SecondStartEndsSilentlyAndTheFirstKeepsServing)
     EXPECT_FALSE(QFile::exists(ClientPipeSocketPath()));
     // Nothing listens any more.
     EXPECT_EQ(send({"--timeout", "500", "pipe", "CheckStatus"}).exitCode, 2);
+}
+
+// Started from a terminal the client says once that it is ready and where its pipe is; its debug
+// lines stay off unless asked for.
+TEST(ClientProgram, QuietTerminalAndOneReadyLine)
+{
+    EXPECT_EQ(ProgramLoggingRules(""), "qv.*.debug=false");
+    EXPECT_EQ(ProgramLoggingRules("0"), "qv.*.debug=false");
+    EXPECT_EQ(ProgramLoggingRules("1"), "qv.*.debug=true");
+
+    qvtest::Sandbox sandbox;
+    SetSplash(false);
+    int master = -1, terminal = -1;
+    ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    QProcess process;
+    process.setChildProcessModifier([terminal] { ::dup2(terminal, STDOUT_FILENO); });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_LOGGING_RULES");
+    env.remove("QUORVANE_DEBUG");
+    process.setProcessEnvironment(env);
+    process.start(qvtest::programPath("QuorvaneClient"), {});
+    ::close(terminal);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    QByteArray out;
+    for (int i = 0; i < 600 && !out.contains('\n') && process.state() != QProcess::NotRunning; ++i) {
+        char buffer[512];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n > 0)
+            out.append(buffer, n);
+        else
+            QThread::msleep(50);
+    }
+    EXPECT_EQ(send({"message", "WM_QUORVANE_TERMINATE"}).out.trimmed(), "0");
+    EXPECT_TRUE(process.waitForFinished(30000));
+    ::close(master);
+    EXPECT_EQ(QString::fromLocal8Bit(out).trimmed(), ReadyLine(ClientPipeSocketPath()));
+    const QByteArray errors = process.readAllStandardError();
+    EXPECT_FALSE(errors.contains("qv.")) << errors.constData();
+    EXPECT_FALSE(errors.contains("loaded from")) << errors.constData();
 }
 
 TEST(ClientProgram, WindowMessageTerminateEndsTheClient)

@@ -2,6 +2,8 @@
 #include "client/core/FaxClientController.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/GroupWisePresence.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeAddressBookTransport.h"
 #include "tests/client/common/FakeClientServices.h"
@@ -10,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkProxy>
@@ -17,6 +21,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +233,66 @@ TEST_F(ConfigFormTest, ChosenLanguageShowsAtOnceAndCancelTakesItBack)
     EXPECT_EQ(GetLanguage(), "English");
 }
 
+TEST_F(ConfigFormTest, ClosingByTheTitleBarIsCancel)
+{
+    auto *languages = field<QComboBox>("cmbChooseLanguage");
+    const QString english = form->windowTitle();
+    const int deutsch = languages->findText("Deutsch");
+    ASSERT_GE(deutsch, 0);
+    languages->setCurrentIndex(deutsch);
+    emit languages->activated(deutsch);
+    ASSERT_NE(form->windowTitle(), english);
+    // the native window's close, the path of the title bar's button and the window manager's Alt+F4
+    ASSERT_TRUE(form->windowHandle());
+    form->windowHandle()->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(GetLanguageText(20015), english);
+    EXPECT_EQ(GetLanguage(), "English");
+}
+
+TEST_F(ConfigFormTest, ADoubleClickOnAFolderFieldOpensItsChooser)
+{
+    form->OpenPage(TConfigPage::System);
+    field<QRadioButton>("rbUseFolder")->setChecked(true);
+    const QString chosen = sandbox.path("chosen");
+    QString title;
+    presenter.answer = QDialog::Accepted;
+    presenter.onShow = [&](const qvtest::FakeDialogPresenter::Shown &) {
+        auto *dialog = form->findChild<QFileDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        dialog->setDirectory(chosen);
+        dialog->selectFile(chosen);
+    };
+    QDir().mkpath(chosen);
+    QTest::mouseDClick(field<QLineEdit>("edTempFolder"), Qt::LeftButton);
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown[0].kind, "modal");
+    EXPECT_EQ(title, GetLanguageText(80200));
+}
+
+TEST_F(ConfigFormTest, ANewProfileNameIsConfirmedWhenTheListLosesTheFocus)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->OpenPage(TConfigPage::Profiles);
+    form->btnAddProfilClick();
+    ASSERT_TRUE(profiles()->hasFocus());
+    // leaving it empty keeps the focus there
+    QTest::keyClick(profiles(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(profiles()->isEditable());
+    EXPECT_TRUE(profiles()->hasFocus());
+    QTest::keyClicks(profiles()->lineEdit(), "Billing");
+    QTest::keyClick(profiles(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(profiles()->isEditable());
+    EXPECT_EQ(profiles()->currentText(), "Billing");
+    EXPECT_TRUE(field<QPushButton>("btnSave")->isEnabled());
+    ASSERT_TRUE(form->btnSaveClick());
+    EXPECT_EQ(storedProfiles(), (QStringList{"Sales(0)", "Default(-5)", "Support(0)", "Billing(0)"}));
+}
+
 namespace {
 
 // The controller's transport over an address-book mail system in memory.
@@ -295,4 +360,31 @@ TEST_F(ConfigFormTest, GroupWiseWithoutItsClientKeepsSaveDisabled)
     EXPECT_FALSE(field<QCheckBox>("chbBrowseFaxes")->isEnabled());
     provider->setCurrentIndex(SMTPConnection);
     EXPECT_TRUE(field<QPushButton>("btnSave")->isEnabled());
+}
+
+// A scan folder that does not exist yet: the question names it and offers to make it with Yes as the
+// answer the box takes by default; a folder that cannot be made is said with its name.
+TEST_F(ConfigFormTest, MissingScanFolderIsNamedAndMadeOnYes)
+{
+    form->OpenPage(TConfigPage::ScanEngine);
+    field<QCheckBox>("chbEnableScanEngine")->setChecked(true);
+    const QString folder = sandbox.path("scans/in");
+    field<QLineEdit>("edScanfolder")->setText(folder);
+    presenter.answer = 6;
+    form->btnSaveClick();
+    ASSERT_FALSE(presenter.shown.isEmpty());
+    const auto &question = presenter.shown.first();
+    EXPECT_TRUE(question.text.contains(folder)) << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(GetLanguageText(454)));
+    EXPECT_FALSE(question.caption.isEmpty());
+    EXPECT_EQ(question.icon, TMessageIcon::Question);
+    EXPECT_EQ(question.buttons, TMessageButtons::YesNo);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    presenter.shown.clear();
+    ASSERT_TRUE(qvtest::writeFile(sandbox.path("file"), "x"));
+    field<QLineEdit>("edScanfolder")->setText(sandbox.path("file/in"));
+    form->btnSaveClick();
+    ASSERT_GE(presenter.shown.size(), 2);
+    EXPECT_EQ(presenter.shown[1].text, FormatText(GetLanguageText(90552), {sandbox.path("file/in")}));
 }

@@ -19,12 +19,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -55,10 +58,18 @@ public:
         opened << file;
         return openWorks;
     }
+    bool HasProgramFor(const QString &mimeType) override { return desktopPrograms.contains(mimeType); }
+    bool ShowPdf(QWidget *, const QString &pdf) override
+    {
+        shownHere << pdf;
+        return ownViewerWorks;
+    }
 
     QString chosen, saveTarget;
-    QStringList openFilters, proposals, opened;
+    QStringList openFilters, proposals, opened, shownHere;
+    QStringList desktopPrograms{"application/pdf"};
     bool openWorks = true;
+    bool ownViewerWorks = true;
 };
 
 int pdfPages(const QString &pdf)
@@ -108,6 +119,19 @@ protected:
         form->NewFax(transport ? transport : &smtp, false, false);
         if (show)
             form->show();
+        return form;
+    }
+
+    // A form with one listed fax page and no cover sheet, the client converting; its preview action.
+    TFaxForm *previewOfOnePage(QAction *&preview)
+    {
+        host.tiffSupport = true;
+        TFaxForm *form = newForm();
+        EXPECT_TRUE(writeFaxTiff(work + "first.tif", 1));
+        form->AddAttachment(work + "first.tif");
+        QComboBox *coverSheet = form->findChild<QComboBox *>("cmbTemplate");
+        coverSheet->setCurrentIndex(coverSheet->findData(-4));
+        preview = form->findChild<QAction *>("PreviewAction");
         return form;
     }
 
@@ -192,6 +216,38 @@ TEST_F(FaxFormDocumentsTest, AttachAPdf)
         EXPECT_EQ(tree(form)->topLevelItemCount(), 1);
     }
     EXPECT_EQ(dialogs.openFilters.first(), "All supported files (*.pdf *.doc)");
+}
+
+// Documents keep their names and the order the user added them in (their page order); the type
+// names follow the program's language and the size column is as wide as its texts.
+TEST_F(FaxFormDocumentsTest, DocumentsKeepNameOrderAndTheirLanguage)
+{
+    host.tiffSupport = true;
+    TFaxForm *form = newForm();
+    ASSERT_TRUE(writeFaxTiff(work + "Zebra offer.tif", 2));
+    ASSERT_TRUE(writeFaxTiff(work + "annex.tif", 1));
+    form->AddAttachment(work + "Zebra offer.tif");
+    form->AddAttachment(work + "annex.tif");
+    EXPECT_EQ(captions(form), (QStringList{"Zebra offer.tif", "annex.tif"}));
+    EXPECT_EQ(form->GetAttachmentFileList(), (QStringList{work + "Zebra offer.tif", work + "annex.tif"}));
+    QTreeWidget *list = tree(form);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "Zebra offer.tif");
+    const QString english = list->topLevelItem(0)->text(2);
+    EXPECT_FALSE(english.isEmpty());
+    const QFontMetrics metrics(list->font());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_GE(list->header()->sectionSize(1), metrics.horizontalAdvance(list->topLevelItem(i)->text(1)));
+
+    ASSERT_TRUE(LoadLanguage("Deutsch", qvtest::binaryPath("bin/Languages")));
+    form->DesignLanguage();
+    const QString german = list->topLevelItem(0)->text(2);
+    EXPECT_FALSE(german.isEmpty());
+    if (QFileInfo::exists("/usr/share/mime/packages/freedesktop.org.xml")) {
+        EXPECT_NE(german, english) << german.toStdString();
+    }
+    EXPECT_EQ(list->headerItem()->text(1), GetLanguageText(30));
+    ASSERT_TRUE(LoadEnglishTexts());
 }
 
 TEST_F(FaxFormDocumentsTest, ServerConversionListsOnlyAnnouncedTypes)
@@ -338,18 +394,157 @@ TEST_F(FaxFormDocumentsTest, PreviewOfTwoDocumentsWithACoverSheet)
     EXPECT_TRUE(preview->isEnabled());
     EXPECT_TRUE(form->isEnabled());
 
-    // an earlier preview is left to the viewer that may show it
+    // the next preview takes the place of this one; files the form did not make stay
     dialogs.opened.clear();
-    QFile::remove(work + "FaxPreview_1.pdf");
+    ASSERT_TRUE(writeFile(work + "FaxPreview_2.tiff", "someone else's"));
     preview->trigger();
-    EXPECT_EQ(dialogs.opened, QStringList{work + "FaxPreview_2.pdf"});
+    EXPECT_EQ(dialogs.opened, QStringList{work + "FaxPreview_1.pdf"});
+    EXPECT_EQ(readFile(work + "FaxPreview_2.tiff"), "someone else's");
+}
 
-    // no program for PDF files
-    dialogs.openWorks = false;
-    presenter.shown.clear();
-    preview->trigger();
-    ASSERT_EQ(presenter.shown.size(), 1);
-    EXPECT_EQ(presenter.shown.at(0).text, GetLanguageText(480));
+TEST_F(FaxFormDocumentsTest, ThePreviewShowsWhereAProgramCanShowIt)
+{
+    QAction *preview = nullptr;
+    ASSERT_NO_FATAL_FAILURE(previewOfOnePage(preview));
+    const struct
+    {
+        bool desktopProgram, desktopOpens, ownViewer;
+        const char *where;
+    } cases[] = {
+        {true, true, true, "desktop"},
+        {false, true, true, "own"},  // no default program for PDF files: not even tried
+        {true, false, true, "own"},  // the program does not start
+        {false, true, false, "480"}, // nothing can show it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        dialogs.desktopPrograms = c.desktopProgram ? QStringList{"application/pdf"} : QStringList{};
+        dialogs.openWorks = c.desktopOpens;
+        dialogs.ownViewerWorks = c.ownViewer;
+        dialogs.opened.clear();
+        dialogs.shownHere.clear();
+        presenter.shown.clear();
+        preview->trigger();
+        const QString pdf = work + "FaxPreview_1.pdf";
+        EXPECT_EQ(dialogs.opened, c.desktopProgram ? QStringList{pdf} : QStringList{});
+        EXPECT_EQ(dialogs.shownHere, QString(c.where) == "desktop" ? QStringList{} : QStringList{pdf});
+        ASSERT_EQ(presenter.shown.size(), QString(c.where) == "480" ? 1 : 0);
+        if (!presenter.shown.isEmpty()) {
+            EXPECT_EQ(presenter.shown.at(0).text, GetLanguageText(480));
+        }
+    }
+}
+
+TEST_F(FaxFormDocumentsTest, TenPreviewsAndAClosedFormLeaveNoPreviewFiles)
+{
+    QAction *preview = nullptr;
+    TFaxForm *form = previewOfOnePage(preview);
+    const auto previewFiles = [this] { return QDir(work).entryList({"FaxPreview*"}, QDir::Files); };
+    for (int i = 0; i < 10; ++i) {
+        preview->trigger();
+        EXPECT_EQ(previewFiles(), (QStringList{"FaxPreview_1.pdf", "FaxPreview_1.tiff"})) << i;
+    }
+    EXPECT_EQ(dialogs.opened.size(), 10);
+    // closing without asking: the fax is saved as a draft or dropped by the user's answer
+    presenter.answer = mrNo;
+    form->close();
+    EXPECT_TRUE(previewFiles().isEmpty()) << previewFiles().join(", ").toStdString();
+}
+
+TEST_F(FaxFormDocumentsTest, OpeningAnEntryRefusesProgramsAndScripts)
+{
+    host.extensions = {"sh", "txt", "pdf"};
+    TFaxForm *form = newForm();
+    ASSERT_TRUE(writeFile(user + "run.sh", "#!/bin/sh\nrm -rf ~\n"));
+    ASSERT_TRUE(writeFile(user + "invoice.pdf", "#!/bin/sh\nrm -rf ~\n"));
+    ASSERT_TRUE(writeFile(user + "terms.txt", "terms"));
+    for (const char *name : {"run.sh", "invoice.pdf", "terms.txt"})
+        ASSERT_TRUE(form->AddFileToAttachmentList(user + name, true)) << name;
+    const struct
+    {
+        const char *caption;
+        bool opens;
+    } cases[] = {{"run.sh", false}, {"invoice.pdf", false}, {"terms.txt", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        dialogs.opened.clear();
+        presenter.shown.clear();
+        tree(form)->clearSelection();
+        QTreeWidgetItem *item = tree(form)->topLevelItem(captions(form).indexOf(c.caption));
+        ASSERT_TRUE(item);
+        item->setSelected(true);
+        // what a double click runs, and for a PDF also "Show as PDF"
+        form->Attachments().OpenSelected();
+        if (QString(c.caption).endsWith(".pdf"))
+            form->Attachments().ShowAsPdf();
+        EXPECT_EQ(dialogs.opened, c.opens ? QStringList{user + c.caption} : QStringList{});
+        ASSERT_EQ(presenter.shown.size(), c.opens ? 0 : QString(c.caption).endsWith(".pdf") ? 2 : 1);
+        if (!c.opens) {
+            EXPECT_TRUE(presenter.shown.at(0).text.contains(c.caption));
+        }
+    }
+}
+
+// The shipped cover sheets, English and German, merged for the preview and printed by the office
+// program as the fax printer does: the receiver's name and number, the sender, the subject and the
+// page count stand on the page.
+TEST_F(FaxFormDocumentsTest, ShippedCoverSheetsShowTheOrdersFields)
+{
+    if (QStandardPaths::findExecutable("soffice").isEmpty() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "soffice or pdftotext is not installed";
+    const QDir shipped(QStringLiteral(QV_SOURCE_DIR) + "/data/templates");
+    ASSERT_TRUE(QDir().mkpath(host.templatesFolder));
+    for (const QString &name : shipped.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped.filePath(name), host.templatesFolder + name)) << name.toStdString();
+    host.templates.Clear();
+    host.templates.Add("<Default>", -5);
+    host.templates.Add("<No cover sheet>", -4);
+    host.templates.Add("Cover sheet *", 1);
+    host.templates.Add("Deckblatt", 2);
+    host.defaultTemplate = 1;
+    QString printedText;
+    host.renderDocument = [&](const QString &filled) {
+        const QString pdf = work + QFileInfo(filled).completeBaseName() + ".pdf";
+        faxtest::runTool("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(work + "office").toString(),
+                                     "--headless", "--convert-to", "pdf", "--outdir", work, filled});
+        printedText = faxtest::runTool("pdftotext", {"-layout", pdf, "-"});
+        // to look at the printed cover sheets: QV_KEEP_COVER_SHEETS=<folder>
+        if (const QString keep = qEnvironmentVariable("QV_KEEP_COVER_SHEETS"); !keep.isEmpty())
+            QFile::copy(pdf, QDir(keep).filePath(QFileInfo(pdf).fileName()));
+        const QString tiff = work + QFileInfo(filled).completeBaseName() + ".tif";
+        faxtest::runTool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffg4", "-r204x196",
+                                "-sOutputFile=" + tiff, pdf});
+        return QFileInfo::exists(tiff) ? tiff : QString();
+    };
+    SetProfileSenderProfil(1, "Office");
+    SetProfileSenderProfileID(1, "3");
+    SetProfileSenderName(1, "Anna Sender");
+    SetDefaultProfil("0");
+    TFaxForm *form = newForm();
+    auto *recipients = form->findChild<QLineEdit *>("txtFaxNr");
+    recipients->setFocus();
+    QTest::keyClicks(recipients, "Max Muster <0301234>");
+    QTest::keyClick(recipients, Qt::Key_Return);
+    subject(form)->setText("Offer 42");
+
+    const struct
+    {
+        int id;
+        const char *to, *pages;
+    } cases[] = {{1, "To:", "Pages:"}, {2, "An:", "Seiten:"}};
+    for (const auto &c : cases) {
+        printedText.clear();
+        combo(form, "cmbTemplate")->setCurrentIndex(combo(form, "cmbTemplate")->findData(c.id));
+        form->findChild<QAction *>("PreviewAction")->trigger();
+        const QString line = QRegularExpression(QString(c.to) + "\\s+(.*)").match(printedText).captured(1);
+        EXPECT_TRUE(line.contains("Max Muster")) << c.id << printedText.toStdString();
+        EXPECT_TRUE(printedText.contains("0301234")) << c.id << printedText.toStdString();
+        EXPECT_TRUE(printedText.contains("Anna Sender")) << c.id;
+        EXPECT_TRUE(printedText.contains("Offer 42")) << c.id;
+        EXPECT_TRUE(QRegularExpression(QString(c.pages) + "\\s+1\\b").match(printedText).hasMatch())
+            << c.id << printedText.toStdString();
+        EXPECT_FALSE(printedText.contains("<<")) << c.id;
+    }
 }
 
 TEST_F(FaxFormDocumentsTest, PreviewWithServerConversionTellsWhichDocumentsAreLeftOut)

@@ -1,11 +1,13 @@
 #include "client/gui/compose/FaxForm.h"
 #include "client/compose/FaxNumberRules.h"
+#include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/TextFormat.h"
 #include "tests/client/common/ComposeFakes.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/common/FakeDialogPresenter.h"
+#include "transports/smtp/SMTPTransport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -149,7 +151,7 @@ TEST_F(FaxFormTest, CompletionHitsAndAnEmptyNumberChoiceAddsNothing)
     smythe.Fax = "040 3";
     storage->hits = {smith, smythe};
     SetContactsStorageFactory([storage] { return std::unique_ptr<IContactsStorage>(storage); });
-    FakeTransport transport;
+    FakeTransport transport(ExchangeConnection); // a transport with address books
     TFaxForm *form = openForm(&transport);
     EXPECT_EQ(form->findChild<QLabel *>("sbStateText")->text(), GetLanguageText(224));
 
@@ -184,6 +186,19 @@ TEST_F(FaxFormTest, CompletionHitsAndAnEmptyNumberChoiceAddsNothing)
 
     QTest::keyClicks(edit(form), "03");
     EXPECT_EQ(storage->masks.last(), "2:03"); // a trailing digit searches by number
+    delete form;                              // while its transport and storage still live
+}
+
+TEST_F(FaxFormTest, AFormPreparingItsHintsTwiceIsSubscribedOnce)
+{
+    auto *storage = new FakeContactsStorage;
+    SetContactsStorageFactory([storage] { return std::unique_ptr<IContactsStorage>(storage); });
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+    form->NewFaxToSender(&transport, "anna@example.test", "Anna");
+    EXPECT_EQ(storage->subscribers.size(), 1);
+    delete form; // while its transport and storage still live
+    EXPECT_TRUE(storage->subscribers.isEmpty());
 }
 
 TEST_F(FaxFormTest, SendingHandsTheTransportOneMailWithTheOrder)
@@ -480,14 +495,31 @@ TEST_F(FaxFormTest, CaptionNamesTheRecipientsAsTheyChange)
     EXPECT_EQ(form->windowTitle(), caption + "030 123456; 040 7");
 }
 
-// A transport without address books has nothing to load: the status bar says all are loaded.
-TEST_F(FaxFormTest, TransportWithoutAddressBooksShowsThemLoaded)
+// A transport without address books has nothing to load: the status bar says that this transport has
+// none (never "loading" for ever), with the real SMTP transport too, also after a language switch; the
+// menu item says the same instead of doing nothing.
+TEST_F(FaxFormTest, TransportWithoutAddressBooksSaysSo)
 {
-    FakeTransport transport(SMTPConnection);
-    TFaxForm *form = openForm(&transport);
-    auto *state = form->findChild<QLabel *>("sbStateText");
-    ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->text(), GetLanguageText(224));
+    FakeTransport fake(SMTPConnection);
+    TSMTPTransport smtp;
+    for (TAbstractTransportLayer *transport : std::initializer_list<TAbstractTransportLayer *>{&fake, &smtp}) {
+        TFaxForm *form = openForm(transport);
+        auto *state = form->findChild<QLabel *>("sbStateText");
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->text(), GetLanguageText(308));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(state->text(), GetLanguageText(308));
+        form->DesignLanguage();
+        EXPECT_EQ(state->text(), GetLanguageText(308));
+
+        presenter.shown.clear();
+        form->findChild<QAction *>("mnuAddressBooks")->trigger();
+        ASSERT_EQ(presenter.shown.size(), 1);
+        EXPECT_EQ(presenter.shown[0].text, GetLanguageText(308));
+        EXPECT_EQ(presenter.shown[0].icon, TMessageIcon::Information);
+        EXPECT_FALSE(presenter.shown[0].caption.isEmpty());
+        delete form;
+    }
 }
 
 // The recipient checks and their dialogs come before new actions are locked out and the form is
@@ -537,7 +569,11 @@ TEST_F(FaxFormTest, HelpMenuOpensTheUserGuideAndTheAboutBox)
     FakeTransport transport;
     TFaxForm *form = openForm(&transport);
     QStringList guides;
-    form->SetUserGuideOpener([&](const QString &language) { guides << language; });
+    QString failure;
+    form->SetUserGuideOpener([&](const QString &language) {
+        guides << language;
+        return failure;
+    });
     auto *guide = form->findChild<QAction *>("mnuUserGuide");
     auto *about = form->findChild<QAction *>("mnuAbout");
     ASSERT_NE(guide, nullptr);
@@ -547,6 +583,14 @@ TEST_F(FaxFormTest, HelpMenuOpensTheUserGuideAndTheAboutBox)
     SetLanguage("Deutsch"); // the guide follows the language setting at the time it is opened
     guide->trigger();
     EXPECT_EQ(guides, QStringList{"Deutsch"});
+    EXPECT_TRUE(presenter.shown.isEmpty());
+    // a guide that cannot be opened is said, never passed over in silence
+    failure = "no guide";
+    guide->trigger();
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown[0].text, "no guide");
+    EXPECT_EQ(presenter.shown[0].caption, GetLanguageText(489));
+    EXPECT_EQ(presenter.shown[0].icon, TMessageIcon::Error);
     presenter.shown.clear();
     about->trigger();
     ASSERT_EQ(presenter.shown.size(), 1);
@@ -589,4 +633,25 @@ TEST_F(FaxFormTest, OverlongEntryIsRefusedWithABox)
     ASSERT_EQ(presenter.shown.size(), 1);
     EXPECT_EQ(presenter.shown[0].caption, GetLanguageText(218));
     EXPECT_EQ(presenter.shown[0].text, FormatText(GetLanguageText(80370), {FaxNumberRules::kMaxEntryLength}));
+}
+
+// The tool-bar pictures of "Add document" and "Address books" are drawn in colour: a pale picture
+// reads as a disabled button.
+TEST_F(FaxFormTest, AddDocumentAndAddressBookButtonsHaveColouredPictures)
+{
+    FakeTransport transport(ExchangeConnection);
+    TFaxForm *form = openForm(&transport);
+    for (const char *name : {"btnAddAttach", "btnAddressBooks"}) {
+        auto *button = form->findChild<TFaxBitBtn *>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isEnabled()) << name;
+        const QImage picture = button->PNGImage1();
+        int coloured = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                coloured += c.alpha() > 200 && c.hsvSaturation() > 120 ? 1 : 0;
+            }
+        EXPECT_GT(coloured, 40) << name;
+    }
 }

@@ -240,6 +240,81 @@ TEST_F(RecipientPickerTest, RemovingChosenRecipients)
     EXPECT_FALSE(picker->RemoveButton()->isEnabled());
 }
 
+TEST_F(RecipientPickerTest, AMouseClickOnRemoveRemovesTheChosenRecipient)
+{
+    auto picker = openPicker();
+    picker->SetRecipients({{"", "", "030 1", "A"}, {"", "", "030 2", "B"}});
+    picker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
+    QTreeWidget *chosen = picker->Chosen();
+    // the click selects the recipient and moves the focus into the list, as a user's does
+    QTest::mouseClick(chosen->viewport(), Qt::LeftButton, {}, chosen->visualItemRect(chosen->topLevelItem(1)).center());
+    ASSERT_TRUE(chosen->topLevelItem(1)->isSelected());
+    ASSERT_TRUE(picker->RemoveButton()->isEnabled());
+    QTest::mouseClick(picker->RemoveButton(), Qt::LeftButton);
+    ASSERT_EQ(picker->Recipients().size(), 1);
+    EXPECT_EQ(picker->Recipients()[0].Name, "A");
+    EXPECT_FALSE(picker->RemoveButton()->isEnabled());
+    // leaving the list for another control still disables it
+    QTest::mouseClick(chosen->viewport(), Qt::LeftButton, {}, chosen->visualItemRect(chosen->topLevelItem(0)).center());
+    ASSERT_TRUE(picker->RemoveButton()->isEnabled());
+    QTest::mouseClick(picker->Filter(), Qt::LeftButton);
+    EXPECT_FALSE(picker->RemoveButton()->isEnabled());
+}
+
+TEST_F(RecipientPickerTest, TheCaptionIsTheContactsNameAndGreysItsEntry)
+{
+    transport->books["Contacts"] << FakeAddressBookTransport::Contact("Doe, John", "030 4");
+    auto picker = openPicker();
+    select(*picker, {"Doe, John"});
+    picker->TakeSelectedEntries();
+    ASSERT_EQ(picker->Chosen()->topLevelItemCount(), 1);
+    EXPECT_EQ(picker->Chosen()->topLevelItem(0)->text(0), "Doe, John");
+    // the recipient the compose form gets has the separators removed
+    EXPECT_EQ(picker->Recipients()[0].Name, "Doe John");
+    // greyed also once its number is changed by hand: the caption alone matches
+    picker->Chosen()->topLevelItem(0)->setText(1, "999");
+    picker->RefreshAddressBookVisualisation();
+    const QColor grey = picker->palette().color(QPalette::Disabled, QPalette::Text);
+    for (int i = 0; i < picker->Entries()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = picker->Entries()->topLevelItem(i);
+        EXPECT_EQ(item->foreground(0).color() == grey && item->foreground(0).style() != Qt::NoBrush,
+                  item->text(0) == "Doe, John")
+            << item->text(0).toStdString();
+    }
+}
+
+TEST_F(RecipientPickerTest, BooksLoadedOnTheProvidersThreadAreTakenWithTheirError)
+{
+    transport->connectionType = GWConnection;
+    transport->loadThread = true;
+    {
+        auto picker = openPicker();
+        EXPECT_EQ(picker->Entries()->topLevelItemCount(), 6);
+        EXPECT_TRUE(presenter.shown.isEmpty());
+        EXPECT_EQ(FakeAddressBookTransport::LoadThread::alive, 0) << "the picker frees the thread";
+    }
+    struct Case
+    {
+        TErrorLevel level;
+        int entries;
+        bool box;
+    };
+    for (const Case c : {Case{elCritical, 0, true}, Case{elWarning, 6, false}}) {
+        SCOPED_TRACE(int(c.level));
+        presenter.shown.clear();
+        transport->threadError.FErrorMessage = "book is locked";
+        transport->threadError.FErrorLevel = c.level;
+        auto picker = openPicker();
+        EXPECT_EQ(picker->Entries()->topLevelItemCount(), c.entries);
+        ASSERT_EQ(presenter.shown.size(), c.box ? 1 : 0);
+        if (c.box) {
+            EXPECT_EQ(presenter.shown[0].text, "book is locked");
+        }
+        EXPECT_EQ(FakeAddressBookTransport::LoadThread::alive, 0);
+    }
+}
+
 TEST_F(RecipientPickerTest, ThePickerIsWhatTheComposeFormOpens)
 {
     TDefaultRecipientDialogs dialogs;

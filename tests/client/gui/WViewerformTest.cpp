@@ -1,20 +1,27 @@
 #include "client/gui/viewer/WViewerform.h"
 #include "client/core/FaxFormCollection.h"
+#include "client/gui/compose/FaxForm.h"
 #include "client/gui/viewer/BrowseFaxes.h"
-#include "client/gui/viewer/FaxPageView.h"
 #include "client/gui/viewer/ViewerHost.h"
 #include "client/gui/widgets/FaxBitBtn.h"
+#include "client/gui/widgets/FaxPageView.h"
+#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "platform/groupwise/GroupWiseSimulatorEnvironment.h"
+#include "tests/client/common/ComposeFakes.h"
 #include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/PreviewFixture.h"
 #include "tests/client/common/ViewerFixture.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/TestSupport.h"
+#include "transports/groupwise/GroupWiseTransport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -313,4 +320,183 @@ TEST_F(ViewerTest, BrowseListsTheNumbersFaxesAndOpensOnlyExistingOnes)
     empty.AllFaxesForNumber(found, kInFax);
     EXPECT_TRUE(empty.Rows().isEmpty());
     EXPECT_TRUE(empty.InfoLabel()->text().contains("<0111111111>"));
+}
+
+namespace {
+
+// The reply's compose form over a compose host of the test.
+class ViewerReplyTest : public ViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        compose.workFolder = box.path("work/");
+        QDir().mkpath(compose.workFolder);
+        ViewerHost().ReplyByFax = [this](const QString &number, const QString &subject, const QString &file,
+                                         const QString &name) {
+            auto *form = new TFaxForm(compose);
+            form->setAttribute(Qt::WA_DeleteOnClose, false);
+            form->SetShowDialogs(false);
+            replies.emplace_back(form);
+            form->NewFax(&transport, false, false);
+            FillReplyForm(*form, number, subject, file, name);
+        };
+    }
+    void TearDown() override
+    {
+        replies.clear();
+        ViewerTest::TearDown();
+    }
+
+    // Clicks Reply and answers the question.
+    void reply(TWViewerform *viewer, int answer)
+    {
+        presenter.answer = answer;
+        QTest::mouseClick(viewer->ui.btnReply, Qt::LeftButton);
+    }
+    QStringList captions(TFaxForm &form) const
+    {
+        QStringList names;
+        for (const TAttachmentEntry &e : form.Attachments().List().Entries())
+            names << e.caption;
+        return names;
+    }
+
+    qvtest::FakeComposeHost compose;
+    qvtest::FakeTransport transport{SMTPConnection};
+    std::vector<std::unique_ptr<TFaxForm>> replies;
+};
+
+} // namespace
+
+TEST_F(ViewerReplyTest, ReplyAddsTheFaxItselfByTheConversionRules)
+{
+    const QString id = addFax("0301234567", "Order", 3);
+    TWViewerform *viewer = open(id);
+    ASSERT_TRUE(viewer);
+    // the viewer shows the TIFF through its PDF twin
+    ASSERT_TRUE(viewer->CurrentFile().endsWith(".pdf"));
+    const QByteArray tiff = office->Messages(kUser, TGroupWiseSimulator::kMailbox).first().Attachments.first().Bytes;
+
+    // Cancel: no form; No: a form without the fax
+    reply(viewer, mrCancel);
+    EXPECT_TRUE(replies.empty());
+    reply(viewer, mrNo);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(captions(*replies.back()).isEmpty());
+    EXPECT_EQ(replies.back()->GetTypedNumbers(), "0301234567");
+    EXPECT_EQ(replies.back()->findChild<QLineEdit *>("TxtSubject")->text(), GetLanguageText(155));
+
+    // the server takes TIFF files: the fax itself is listed, as a copy the form removes
+    compose.extensions = {"tif", "pdf"};
+    reply(viewer, mrYes);
+    ASSERT_EQ(captions(*replies.back()), QStringList{"fax.tif"});
+    const TAttachmentEntry listed = replies.back()->Attachments().List().At(0);
+    EXPECT_EQ(listed.folder, compose.workFolder);
+    EXPECT_EQ(qvtest::readFile(listed.FullPath()), tiff);
+    replies.back()->close();
+    EXPECT_FALSE(QFileInfo::exists(listed.FullPath()));
+
+    // a server that takes no TIFF gets no fax, and never the viewer's PDF
+    compose.extensions = {"pdf"};
+    reply(viewer, mrYes);
+    EXPECT_TRUE(captions(*replies.back()).isEmpty());
+
+    // the client converts: the fax is printed from a copy that goes once printed
+    compose.tiffSupport = true;
+    QStringList printed;
+    QByteArray printedData;
+    compose.printDocument = [&](const QString &file, bool) {
+        printed << file;
+        printedData = qvtest::readFile(file);
+        return true;
+    };
+    reply(viewer, mrYes);
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(QFileInfo(printed.first()).fileName(), "fax.tif");
+    EXPECT_EQ(printedData, tiff);
+    EXPECT_FALSE(QFileInfo::exists(printed.first()));
+    // the viewer keeps its own files
+    EXPECT_TRUE(QFileInfo::exists(viewer->CurrentFile()));
+}
+
+TEST_F(ViewerTest, TheMagnifierComesAndGoesWithItsButtonAndKeepsItsShape)
+{
+    TWViewerform *viewer = open(addFax("0301234567", "Zoom", 3));
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->Magnifier(), nullptr);
+    QTest::mouseClick(viewer->ui.btnZoom, Qt::LeftButton);
+    ASSERT_TRUE(viewer->Magnifier());
+    TMagnifier *magnifier = viewer->Magnifier();
+    EXPECT_TRUE(magnifier->isVisible());
+    EXPECT_EQ(magnifier->size(), QSize(TMagnifier::kWidth, TMagnifier::kHeight));
+    // at the viewer's top right corner
+    const QPoint corner = viewer->mapToGlobal(QPoint(viewer->width(), 0));
+    EXPECT_LT(magnifier->geometry().right(), corner.x());
+    EXPECT_GT(magnifier->geometry().left(), corner.x() - TMagnifier::kWidth - 40);
+    magnifier->resize(480, 100);
+    EXPECT_EQ(magnifier->size(), QSize(480, 300));
+    QTest::mouseClick(viewer->ui.btnZoom, Qt::LeftButton);
+    EXPECT_FALSE(magnifier->isVisible());
+    QTest::mouseClick(viewer->ui.btnZoom, Qt::LeftButton);
+    EXPECT_TRUE(magnifier->isVisible());
+    // closing the viewer takes it away
+    QPointer<TMagnifier> kept = magnifier;
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(kept.isNull() || !kept->isVisible());
+}
+
+TEST_F(ViewerReplyTest, AStoredGroupWiseFaxWithoutItsCoverSheetIsPreviewedInTheViewer)
+{
+    TGroupWiseEnvironment::SetCurrent(std::make_shared<TGroupWiseSimulatorEnvironment>(office));
+    struct Restore
+    {
+        ~Restore() { TGroupWiseEnvironment::SetCurrent(nullptr); }
+    } restore;
+    TGroupWiseTransport groupWise;
+    TErrorObject error;
+    ASSERT_TRUE(groupWise.Connector()->Connect(error)) << error.FErrorMessage.toStdString();
+
+    // a sent fax with cover sheet 0, whose template has gone since
+    TFaxMessageConverter order;
+    order.faxnumber = "0309876";
+    order.recipients = ",0309876,,";
+    order.template_id = 0;
+    TGWSimMessage sent;
+    sent.ClassName = kOutFax;
+    sent.BoxType = gwbOutgoing;
+    sent.Subject = "Offer";
+    sent.BodyText = order.GetFaxMessageText();
+    sent.Created = QDateTime::currentDateTime();
+    sent.Attachments << TGWSimAttachment{QStringLiteral("fax.tif"), FaxTiff("Offer")};
+    const QString id = office->AddMessage(kUser, TGroupWiseSimulator::kMailbox, sent);
+    QVariant mail;
+    bool blockBrowse = false;
+    ASSERT_TRUE(groupWise.GetMailById(id, QString(), mail, error, blockBrowse)) << error.FErrorMessage.toStdString();
+    TMailObject stored;
+    ASSERT_TRUE(QDir().mkpath(box.path("outgoing")));
+    ASSERT_TRUE(groupWise.ConvertMailToMailObject(mail, box.path("outgoing/"), stored, error))
+        << error.FErrorMessage.toStdString();
+    compose.templatesFolder = box.path("templates/");
+    ASSERT_TRUE(qvtest::writePreviewTemplates(compose.templatesFolder, {{0, "letter.rtf", 1}}));
+    ASSERT_TRUE(QFile::remove(compose.templatesFolder + "letter.rtf"));
+    compose.showSentFax = [](const QVariant &message, const QString &account) {
+        ShowViewerForm(GroupWiseObjects::MessageOf(message), account, true, false, false);
+    };
+
+    // opened again for editing: its documents stay with the message
+    TFaxForm form(compose);
+    form.SetFaxWasSent(false);
+    form.ViewFax(&groupWise, QString(), stored, true, false);
+    ASSERT_FALSE(captions(form).isEmpty());
+    form.PreviewActionExecute();
+    ASSERT_EQ(forms.ViewerFormsCount(), 1);
+    auto *viewer = qobject_cast<TWViewerform *>(forms.ViewerFormItem(0));
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->OutFax());
+    EXPECT_EQ(viewer->CurrentViewFaxNumber(), "0309876");
+    EXPECT_TRUE(QDir(compose.workFolder).entryList({"FaxPreview*"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(form.isEnabled());
 }

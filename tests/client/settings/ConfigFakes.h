@@ -42,6 +42,8 @@ public:
     }
     void RegisterAutostart() override { writes << "Run=on"; }
     void UnregisterAutostart() override { writes << "Run=off"; }
+    void SetShellContextMenu(bool on) override { writes << QStringLiteral("SendAsFaxEntry=%1").arg(on); }
+    void SetShellSendTo(bool on) override { writes << QStringLiteral("OpenWithEntry=%1").arg(on); }
     void SetProfileValue(const QString &keyWord, int index, const QString &value) override
     {
         writes << keyWord + QString::number(index) + "=" + value;

@@ -84,8 +84,23 @@ TEST_F(ConfigSaverTest, OpenAndSaveAtOnceWritesTheSwitchAndTheSystemPageOnly)
     ASSERT_EQ(save(), TConfigSaveResult::Saved);
     EXPECT_EQ(store.writtenNames(),
               (QStringList{"IsUseIni", "IsUseSystemTemp", "Language", "Autostart", "Run", "StartWithGroupWise",
-                           "CloseWithGroupWise", "ShortcutContextMenu", "ShortcutSendTo", "NewFaxOption"}));
+                           "CloseWithGroupWise", "SendAsFaxEntry", "ShortcutContextMenu", "OpenWithEntry",
+                           "ShortcutSendTo", "NewFaxOption"}));
     EXPECT_EQ(controller.calls, (QStringList{"ApplyLanguage(English)", "SetSystemMenuShortcuts"}));
+}
+
+TEST_F(ConfigSaverTest, TheShellExtensionBoxesInstallOrRemoveTheFileManagersEntries)
+{
+    for (const bool contextMenu : {true, false})
+        for (const bool sendTo : {true, false}) {
+            store.writes.clear();
+            input.shown.shortcutContextMenu = contextMenu;
+            input.shown.shortcutSendTo = sendTo;
+            open(TConfigPage::System);
+            ASSERT_EQ(save(), TConfigSaveResult::Saved);
+            EXPECT_TRUE(store.writes.contains(QStringLiteral("SendAsFaxEntry=%1").arg(contextMenu)));
+            EXPECT_TRUE(store.writes.contains(QStringLiteral("OpenWithEntry=%1").arg(sendTo)));
+        }
 }
 
 TEST_F(ConfigSaverTest, IniSwitchFollowsAdministratorAndAllUsersChoice)
@@ -245,6 +260,22 @@ TEST_F(ConfigSaverTest, FolderMacroIsKeptAndAnyPathIsStored)
     input.shown.sharedFolder = "/";
     ASSERT_EQ(save(), TConfigSaveResult::Saved);
     EXPECT_TRUE(store.writes.contains("SharedFolder=/"));
+}
+
+// The settings window shows the default templates folder while none is stored; saving it as shown
+// stores nothing (it depends on where the program runs), another folder is stored.
+TEST_F(ConfigSaverTest, DefaultTemplatesFolderIsShownButNotStored)
+{
+    store.values.insert(skSharedFolder, "");
+    input.shown.defaultSharedFolder = "/opt/build/bin/templates/";
+    input.shown.sharedFolder = "/opt/build/bin/templates/";
+    open(TConfigPage::Server);
+    ASSERT_EQ(save(), TConfigSaveResult::Saved);
+    EXPECT_FALSE(store.writtenNames().contains("SharedFolder"));
+
+    input.shown.sharedFolder = "/srv/templates";
+    ASSERT_EQ(save(), TConfigSaveResult::Saved);
+    EXPECT_TRUE(store.writes.contains("SharedFolder=/srv/templates"));
 }
 
 } // namespace

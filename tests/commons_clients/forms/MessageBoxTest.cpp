@@ -2,7 +2,9 @@
 #include "commons_clients/forms/FormTexts.h"
 #include "commons_clients/forms/messagebox/MessageBoxLayout.h"
 #include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
+#include "commons_clients/texts/LanguageTexts.h"
 #include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/TestSupport.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +42,19 @@ TEST(MessageBoxKinds, ResultsAndDefaults)
     EXPECT_EQ(MessageBoxDefaultButton(1), 0); // OK
     EXPECT_EQ(MessageBoxDefaultButton(2), 1); // No
     EXPECT_EQ(MessageBoxDefaultButton(3), 2); // Cancel
+}
+
+// A box never stands without a caption: an empty one becomes the program's name.
+TEST(MessageBoxKinds, EveryBoxHasACaption)
+{
+    UnloadLanguage();
+    EXPECT_EQ(MessageBoxCaption(QString()), "Quorvane Client");
+    EXPECT_EQ(MessageBoxCaption("  "), "Quorvane Client");
+    EXPECT_EQ(MessageBoxCaption("Error"), "Error");
+    ASSERT_TRUE(LoadLanguage("Deutsch", qvtest::binaryPath("bin/Languages")));
+    EXPECT_EQ(MessageBoxCaption(QString()), GetLanguageText(489));
+    EXPECT_FALSE(GetLanguageText(489).isEmpty());
+    UnloadLanguage();
 }
 
 TEST(MessageBoxLayout, ButtonsAreWidenedNeverNarrowedAndCentred)

@@ -222,6 +222,9 @@ const TDocumentedSetting kDocumented[] = {
     {"ScanEngineEnabled", ssMain, TSettingType::Bool, false, TSettingStore::Reg},
     {"ScanDir", ssMain, TSettingType::Str, QString(), TSettingStore::RegFolder},
     {"ErrorDir", ssMain, TSettingType::Str, QString(), TSettingStore::RegFolder},
+    // Our own: documents larger than this (MiB) are neither read from the scan folder nor attached
+    // on a printed document's request.
+    {"MaxDocumentSizeMB", ssMain, TSettingType::Int, 256, TSettingStore::Reg},
     {"AccountType", ssMain, TSettingType::Int, 0, TSettingStore::Reg},
     {"GMailLogin", ssMain, TSettingType::Str, QString(), TSettingStore::Scrambled},
     // Refresh tokens are plain registry values in the documented layout; this system keeps them

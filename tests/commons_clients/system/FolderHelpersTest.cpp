@@ -144,7 +144,9 @@ TEST_F(FolderHelpersTest, TemplatesFolder)
 
     SetSharedFolder(QString());
     EXPECT_EQ(GetTemplatesFolder(), ProgramFolder() + "templates/");
-    EXPECT_EQ(GetSharedFolder(), ProgramFolder() + "templates/");
+    // the folder of this program is no choice of the user's: an installed program started later
+    // must not inherit a build tree's folder
+    EXPECT_EQ(GetSharedFolder(), QString());
 }
 
 TEST_F(FolderHelpersTest, PathChanges)

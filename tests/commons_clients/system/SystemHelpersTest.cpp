@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(SystemHelpers, PipeServerName)
@@ -58,8 +60,10 @@ TEST(SystemHelpers, FileVersionOfTheProgram)
 
 TEST(SystemHelpers, UserGuideBesideTheProgram)
 {
-    EXPECT_EQ(UserGuidePath("English"), QString()); // not installed in the build
+    // the build carries the HTML guides in both languages; a PDF guide, where one is put, wins
     const QString doc = ProgramFolder() + "doc/";
+    EXPECT_EQ(UserGuidePath("English"), doc + "userguide_en.html");
+    EXPECT_EQ(UserGuidePath("Deutsch"), doc + "userguide_de.html");
     ASSERT_TRUE(qvtest::writeFile(doc + "userguide_en.pdf", "%PDF"));
     ASSERT_TRUE(qvtest::writeFile(doc + "userguide_de.pdf", "%PDF"));
     EXPECT_EQ(UserGuidePath(""), doc + "userguide_en.pdf");
@@ -68,7 +72,7 @@ TEST(SystemHelpers, UserGuideBesideTheProgram)
     EXPECT_EQ(UserGuidePath("France"), doc + "userguide_de.pdf");
     QFile::remove(doc + "userguide_en.pdf");
     QFile::remove(doc + "userguide_de.pdf");
-    QDir().rmdir(doc);
+    EXPECT_EQ(UserGuidePath(""), doc + "userguide_en.html");
 }
 
 TEST(Autostart, DesktopEntryIsValidAndRemovable)
@@ -102,6 +106,41 @@ TEST(Autostart, DesktopEntryIsValidAndRemovable)
     EXPECT_FALSE(QFileInfo::exists(sandbox.path("config/autostart/Brimo.desktop")));
     EXPECT_TRUE(QFileInfo::exists(sandbox.path("config/autostart/Other.desktop")));
     UnregisterAutostart();
+}
+
+TEST(Autostart, OnlyAnInstalledProgramRegistersItselfAtStart)
+{
+    qvtest::Sandbox sandbox;
+    const QString file = sandbox.path("config/autostart/QuorvaneClient.desktop");
+    ASSERT_TRUE(QDir().mkpath(sandbox.path("build/bin")));
+    EXPECT_FALSE(RegisterAutostartAtStart(sandbox.path("build/bin/QuorvaneClient")));
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    ASSERT_TRUE(QDir().mkpath(sandbox.path("usr/bin")));
+    ASSERT_TRUE(QDir().mkpath(sandbox.path("usr/share/quorvane")));
+    EXPECT_TRUE(RegisterAutostartAtStart(sandbox.path("usr/bin/QuorvaneClient")));
+    EXPECT_TRUE(QString::fromUtf8(qvtest::readFile(file)).contains(sandbox.path("usr/bin/QuorvaneClient")));
+    UnregisterAutostart();
+}
+
+TEST(Autostart, AStartThatChangesNothingLeavesTheEntryAlone)
+{
+    // Every start registers; only a changed program path writes (and syncs) the file again.
+    qvtest::Sandbox sandbox;
+    const auto inode = [] {
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(AutostartFileName()).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(RegisterAutostart(sandbox.path("bin/QuorvaneClient")));
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    ASSERT_TRUE(RegisterAutostart(sandbox.path("bin/QuorvaneClient")));
+    EXPECT_EQ(inode(), first);
+    ASSERT_TRUE(RegisterAutostart(sandbox.path("other/QuorvaneClient")));
+    EXPECT_NE(inode(), first);
+    EXPECT_TRUE(qvtest::readFile(AutostartFileName()).contains("other/QuorvaneClient"));
 }
 
 TEST(RunAppTools, StartWaitAndKillOnTimeOut)

@@ -1,4 +1,6 @@
-#include "documents/capture/CommonTIFFPrinterConverter.h"
+#include "commons_clients/settings/Settings.h"
+#include "documents/capture/QuorvanePrinter.h"
+#include "documents/imaging/TIFFConversion.h"
 #include "platform/printing/PrintQueue.h"
 #include "platform/system/ProcessRunner.h"
 
@@ -6,14 +8,65 @@
 #include "tests/common/TestPdf.h"
 #include "tests/common/TestSupport.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <pwd.h>
+
 namespace {
 
-// The fax printer's queue in a private CUPS scheduler (root only, as in CI; skipped elsewhere).
+const QString Queue = QStringLiteral("QuorvaneClientPrinter");
+
+// A user's running client as the printer side sees it: the user's capture block, held open by a
+// process of that user, and the job lines that arrive in it.
+class Listener
+{
+public:
+    explicit Listener(const QString &user)
+    {
+        // setpriv becomes the listener itself, so that ending it ends the listener.
+        const passwd *account = getpwnam(user.toLocal8Bit().constData());
+        m_process.start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=%1").arg(account->pw_uid),
+                         QStringLiteral("--regid=%1").arg(account->pw_gid), QStringLiteral("--init-groups"),
+                         QStringLiteral("--"), qvtest::binaryPath(QStringLiteral("bin/qv_capture_listener")),
+                         QStringLiteral("180")});
+    }
+    ~Listener()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool WaitUntilReady() { return WaitForLines(1) && m_lines.takeFirst() == QLatin1String("ready"); }
+    // Job lines ("tiff;tags") that arrived so far, waiting up to `ms` until there are `count`.
+    bool WaitForLines(int count, int ms = 60000)
+    {
+        const QDeadlineTimer deadline(ms);
+        while (m_lines.size() < count && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 500)));
+            while (m_process.canReadLine())
+                m_lines << QString::fromLocal8Bit(m_process.readLine()).trimmed();
+        }
+        return m_lines.size() >= count;
+    }
+    QStringList Lines() const { return m_lines; }
+    QByteArray Errors() { return m_process.readAllStandardError(); }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+// The fax printer's queue in a private CUPS scheduler, printed to by two ordinary users (the stock
+// accounts nobody and daemon, so that the machine stays as it is). Root only, as in CI.
 class CupsCaptureTest : public ::testing::Test
 {
 protected:
@@ -22,48 +75,133 @@ protected:
         const QString why = cups.Start();
         if (!why.isEmpty())
             GTEST_SKIP() << why.toStdString();
+        if (!getpwnam("nobody") || !getpwnam("daemon"))
+            GTEST_SKIP() << "needs the users nobody and daemon";
+        QString error;
+        // No program to copy: the test's backend is already in the scheduler's folder.
+        ASSERT_TRUE(TPrintQueue::Install(Queue, QString(), TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))
+            << error.toStdString();
+    }
+
+    // `lp` as `user`, without a terminal to ask a password on.
+    static TProcessResult lpAs(const QString &user, const QStringList &arguments)
+    {
+        return TProcessRunner::Run(QStringLiteral("setsid"),
+                                   QStringList{QStringLiteral("-w"), QStringLiteral("runuser"), QStringLiteral("-u"),
+                                               user, QStringLiteral("--"), QStringLiteral("lp"), QStringLiteral("-d"),
+                                               Queue} +
+                                       arguments,
+                                   30000);
+    }
+
+    // The pages of a job line, whose files then go as the client would take them.
+    static int takePages(const QString &jobLine)
+    {
+        const QString tiff = jobLine.section(';', 0, 0);
+        const int pages = TTIFFConversion::GetTIFFPageCount(tiff);
+        QFile::remove(tiff);
+        QFile::remove(jobLine.section(';', 1));
+        return pages;
+    }
+    // The job lines of the document printed under `title` (a number added when the name was taken).
+    static QStringList linesOf(const QStringList &lines, const QString &title)
+    {
+        return lines.filter(QRegularExpression(QStringLiteral("/%1(_[0-9]+)?\\.tif(;|$)").arg(title)));
     }
 
     qvtest::Sandbox sandbox;
     qvtest::PrivateCups cups{sandbox};
+    const QString userA = QStringLiteral("nobody");
+    const QString userB = QStringLiteral("daemon");
 };
 
-TEST_F(CupsCaptureTest, PrintedJobReachesTheClientAndTheQueueGoesAgain)
+// One test: every user's capture block is one per machine, so two tests listening as the same
+// user at once would take each other's jobs.
+TEST_F(CupsCaptureTest, OnlyTheUserWhoPrintedGetsThePagesOfWhatHePrinted)
 {
-    TCommonTIFFPrinterConverter client(QStringLiteral("QuorvaneClientPrinter"));
-    QStringList pages;
-    QString caption;
-    bool arrived = false;
-    QObject::connect(&client, &TCommonTIFFPrinterConverter::ConvertedReady,
-                     [&](const QStringList &bmp, const QStringList &, const QString &title) {
-                         pages = bmp;
-                         caption = title;
-                         arrived = true;
-                     });
-    QString error;
-    // No program to copy: the test's backend is already in the scheduler's folder.
-    ASSERT_TRUE(TPrintQueue::Install(QStringLiteral("QuorvaneClientPrinter"), QString(), error)) << error.toStdString();
-    const TProcessResult device = TProcessRunner::Run(
-        QStringLiteral("lpstat"), {QStringLiteral("-v"), QStringLiteral("QuorvaneClientPrinter")}, 10000);
-    EXPECT_TRUE(device.standardOutput.contains("quorvaneclientprinter:/")) << device.standardOutput.constData();
-
     const QString pdf = sandbox.path(QStringLiteral("Quote.pdf"));
     ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("one"), QStringLiteral("two")}));
-    const TProcessResult lp = TProcessRunner::Run(
-        QStringLiteral("lp"), {QStringLiteral("-d"), QStringLiteral("QuorvaneClientPrinter"), pdf}, 30000);
-    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
-    QElapsedTimer timer;
-    timer.start();
-    while (!arrived && timer.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(arrived) << cups.ErrorLog().constData();
-    EXPECT_EQ(pages.size(), 2);
-    EXPECT_EQ(caption, QStringLiteral("Quote"));
+    Listener clientA(userA), clientB(userB);
+    ASSERT_TRUE(clientA.WaitUntilReady()) << clientA.Errors().constData();
+    ASSERT_TRUE(clientB.WaitUntilReady()) << clientB.Errors().constData();
 
-    ASSERT_TRUE(TPrintQueue::Remove(QStringLiteral("QuorvaneClientPrinter"), error)) << error.toStdString();
-    const TProcessResult gone = TProcessRunner::Run(
-        QStringLiteral("lpstat"), {QStringLiteral("-v"), QStringLiteral("QuorvaneClientPrinter")}, 10000);
-    EXPECT_FALSE(gone.ok());
+    // The queue makes A prove who it is: a job in B's name is not even taken.
+    EXPECT_FALSE(lpAs(userA, {QStringLiteral("-U"), userB, pdf}).ok());
+    // A queue made without that policy takes it, and the backend refuses it.
+    const TProcessResult open =
+        TProcessRunner::Run(QStringLiteral("lpadmin"),
+                            {QStringLiteral("-p"), Queue, QStringLiteral("-o"), "printer-op-policy=default"}, 30000);
+    ASSERT_TRUE(open.ok()) << open.standardError.constData();
+    ASSERT_TRUE(lpAs(userA, {QStringLiteral("-U"), userB, QStringLiteral("-t"), QStringLiteral("Forged"), pdf}).ok());
+    const QDeadlineTimer refused(60000);
+    while (!cups.ErrorLog().contains("printer-op-policy=authenticated") && !refused.hasExpired())
+        QThread::msleep(200);
+    EXPECT_TRUE(cups.ErrorLog().contains("printer-op-policy=authenticated")) << cups.ErrorLog().constData();
+    EXPECT_FALSE(clientB.WaitForLines(1, 3000)) << clientB.Lines().join('\n').toStdString();
+
+    QString error;
+    ASSERT_TRUE(TPrintQueue::Install(Queue, QString(), TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))
+        << error.toStdString();
+    const TProcessResult own = lpAs(userA, {pdf});
+    ASSERT_TRUE(own.ok()) << own.standardError.constData();
+    ASSERT_TRUE(clientA.WaitForLines(1)) << cups.ErrorLog().constData();
+    const QString line = clientA.Lines().first();
+    EXPECT_EQ(linesOf({line}, QStringLiteral("Quote")).size(), 1) << line.toStdString();
+    EXPECT_EQ(QFileInfo(line.section(';', 0, 0)).ownerId(), getpwnam("nobody")->pw_uid);
+    EXPECT_EQ(takePages(line), 2);
+    EXPECT_TRUE(clientB.Lines().isEmpty()) << clientB.Lines().join('\n').toStdString();
+
+    // What the queue takes besides PDF reaches the client as fax pages too.
+    const QString text = sandbox.path(QStringLiteral("Notes.txt"));
+    ASSERT_TRUE(qvtest::writeFile(text, "first page\n\fsecond page\n"));
+    const QString picture = sandbox.path(QStringLiteral("Photo.jpg"));
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    ASSERT_TRUE(image.save(picture, "JPG"));
+    const QString postScript = sandbox.path(QStringLiteral("Drawing.ps"));
+    ASSERT_TRUE(qvtest::writeFile(postScript,
+                                  "%!PS\n/Helvetica findfont 24 scalefont setfont\n"
+                                  "72 700 moveto (One) show showpage\n72 700 moveto (Two) show showpage\n"));
+    const QString offer = sandbox.path(QStringLiteral("Offer.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(offer, {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+    const struct
+    {
+        QString file;
+        QString title;
+        int pages;
+    } cases[] = {{text, QStringLiteral("Notes"), 2},
+                 {picture, QStringLiteral("Photo"), 1},
+                 {postScript, QStringLiteral("Drawing"), 2},
+                 {offer, QStringLiteral("Offer"), 3}};
+
+    for (const auto &c : cases) {
+        const TProcessResult lp = lpAs(userA, {c.file});
+        ASSERT_TRUE(lp.ok()) << c.file.toStdString() << lp.standardError.constData();
+    }
+    ASSERT_TRUE(clientA.WaitForLines(int(std::size(cases)) + 1, 120000))
+        << clientA.Lines().join('\n').toStdString() << cups.ErrorLog().constData();
+    for (const auto &c : cases) {
+        const QStringList lines = linesOf(clientA.Lines(), c.title);
+        ASSERT_EQ(lines.size(), 1) << c.title.toStdString() << clientA.Lines().join('\n').toStdString();
+        EXPECT_EQ(takePages(lines.first()), c.pages) << c.title.toStdString();
+    }
+
+    ASSERT_TRUE(TPrintQueue::Remove(Queue, error)) << error.toStdString();
+    EXPECT_TRUE(TPrintQueue::QueueMissing(Queue));
+}
+
+TEST_F(CupsCaptureTest, AQueueTheSchedulerDoesNotKnowIsAPrinterNotFound)
+{
+    EXPECT_EQ(TQuorvanePrinter::GetPrinterPort(Queue), TPrintQueue::DeviceUri);
+    EXPECT_EQ(TQuorvanePrinter::GetPrinterPort(QStringLiteral("Office Fax")), QString());
+    SetFaxprinter(QStringLiteral("Office Fax"));
+    TQuorvanePrinter printer;
+    TErrorObject error;
+    EXPECT_FALSE(printer.PrinterInit(error));
+    EXPECT_EQ(printer.PrinterType(), pkUnknown);
+    EXPECT_EQ(GetPrinterType(), int(pkUnknown));
+    SetFaxprinter(Queue);
+    EXPECT_TRUE(printer.PrinterInit(error)) << error.FErrorMessage.toStdString();
 }
 
 } // namespace

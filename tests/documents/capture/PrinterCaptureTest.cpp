@@ -17,7 +17,12 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
 
 namespace {
 
@@ -236,6 +241,36 @@ TEST_F(PrinterCaptureTest, FailedPrintReleasesWaitersWithEmptyLists)
     EXPECT_TRUE(events.first().bmpList.isEmpty());
 }
 
+TEST_F(PrinterCaptureTest, JobsLeftInTheSpoolFolderAreTakenOverAndStalePartsRemoved)
+{
+    // A client killed after the printer side finished a job: the pages wait in the spool folder.
+    const TCaptureJob left = render({QStringLiteral("left behind"), QStringLiteral("two")}, QStringLiteral("Left"));
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
+    const auto write = [&](const QString &name, const QByteArray &data, const QDateTime &time) {
+        QFile file(spool + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.flush();
+        file.setFileTime(time, QFileDevice::FileModificationTime);
+    };
+    // A job whose printer side died, and one being written right now.
+    write(QStringLiteral("Dead.tif"), QByteArray(), longAgo);
+    write(QStringLiteral("Dead.tif.part"), "II*", longAgo);
+    write(QStringLiteral("Dead.txt.part"), "text", longAgo);
+    write(QStringLiteral("Busy.tif"), QByteArray(), longAgo);
+    write(QStringLiteral("Busy.tif.part"), "II*", QDateTime::currentDateTime());
+
+    EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().caption, QStringLiteral("Left"));
+    EXPECT_EQ(events.first().bmpList.size(), 2);
+    EXPECT_TRUE(events.first().texts.value(0).contains(QStringLiteral("left behind")));
+    EXPECT_FALSE(QFileInfo::exists(left.tiffPath));
+    const QStringList remaining = QDir(spool).entryList(
+        {QStringLiteral("Dead*"), QStringLiteral("Busy*"), QStringLiteral("Left*.tif")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(remaining, (QStringList{QStringLiteral("Busy.tif"), QStringLiteral("Busy.tif.part")}));
+}
+
 TEST(QuorvanePrinterTest, PortDecidesWhetherTheCaptureConverterExists)
 {
     qvtest::Sandbox sandbox;
@@ -264,6 +299,41 @@ TEST(QuorvanePrinterTest, PortDecidesWhetherTheCaptureConverterExists)
     }
 }
 
+TEST(QuorvanePrinterTest, APrintUnderWayKeepsItsConverterAcrossInitAndIsReleasedWhenItGoes)
+{
+    qvtest::Sandbox sandbox;
+    TQuorvanePrinter printer;
+    QString port = TQuorvanePrinter::DirectPort;
+    printer.SetPortLookup([&](const QString &) { return port; });
+    QList<quint64> arrived;
+    QObject::connect(&printer, &TQuorvanePrinter::ConvertedReady,
+                     [&](const QStringList &, const QStringList &, const QString &, quint64 job) { arrived << job; });
+    TErrorObject error;
+    ASSERT_TRUE(printer.PrinterInit(error));
+    const QString pdf = sandbox.path(QStringLiteral("Long.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("one"), QStringLiteral("two")}));
+    const auto wait = [&](qsizetype count) {
+        QElapsedTimer timer;
+        timer.start();
+        while (arrived.size() < count && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    // Saving the settings initialises the printer again: the print comes back all the same.
+    quint64 first = 0;
+    ASSERT_EQ(printer.PrintFile(pdf, &first), 1);
+    TCommonTIFFPrinterConverter *converter = printer.Converter();
+    ASSERT_TRUE(printer.PrinterInit(error));
+    EXPECT_EQ(printer.Converter(), converter);
+    wait(1);
+    EXPECT_EQ(arrived, QList<quint64>{first});
+    // Another printer: the prints of the old one end at once, with empty lists.
+    quint64 second = 0;
+    ASSERT_EQ(printer.PrintFile(pdf, &second), 1);
+    port = QStringLiteral("LPT1:");
+    printer.PrinterInit(error);
+    EXPECT_EQ(arrived, (QList<quint64>{first, second}));
+}
+
 TEST(QuorvanePrinterTest, ConfiguredPrinterNameIsLookedUpAndDeInitDropsTheConverter)
 {
     qvtest::Sandbox sandbox;
@@ -283,6 +353,64 @@ TEST(QuorvanePrinterTest, ConfiguredPrinterNameIsLookedUpAndDeInitDropsTheConver
     EXPECT_EQ(printer.PrinterType(), pkUnknown);
     EXPECT_EQ(printer.PrintFile(sandbox.path(QStringLiteral("x.pdf"))), 0);
     EXPECT_FALSE(printer.SendTiffAndTagsToPrinterObject(QStringLiteral("/x.tif"), QString()));
+}
+
+TEST(QuorvanePrinterTest, ASpoolFolderSomeoneElseHoldsIsNamedAndNotReplaced)
+{
+    qvtest::Sandbox sandbox;
+    // The capture folder exists but others may enter it, as when someone else made it first.
+    const QString taken = sandbox.path(QStringLiteral("capture"));
+    ASSERT_TRUE(QFile::setPermissions(taken, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                 QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                                 QFileDevice::ExeOther));
+    TQuorvanePrinter printer;
+    printer.SetPortLookup([](const QString &) { return TQuorvanePrinter::DirectPort; });
+    TErrorObject error;
+    EXPECT_FALSE(printer.PrinterInit(error));
+    EXPECT_EQ(printer.PrinterType(), pkUnknown);
+    EXPECT_TRUE(error.FErrorMessage.contains(taken)) << error.FErrorMessage.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(taken + QStringLiteral("/Printer")));
+}
+
+TEST(QuorvanePrinterTest, BackgroundInitDoesNotWaitForTheLookupAndAnEarlyUseCompletesIt)
+{
+    // The lookup runs another program; the caller's thread goes on meanwhile. Whatever needs the
+    // printer before the lookup has answered waits for it, and the outcome arrives exactly once.
+    qvtest::Sandbox sandbox;
+    for (const bool earlyUse : {false, true}) {
+        TQuorvanePrinter printer;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<QThread *> lookupThread{nullptr};
+        printer.SetPortLookup([&](const QString &) {
+            lookupThread = QThread::currentThread();
+            released.wait();
+            return TQuorvanePrinter::DirectPort;
+        });
+        int outcomes = 0;
+        bool outcome = false;
+        printer.PrinterInitInBackground([&](bool ok, const TErrorObject &error) {
+            ++outcomes;
+            outcome = ok && error.FErrorMessage.isEmpty();
+        });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(outcomes, 0) << "the lookup has not answered yet";
+        release.set_value();
+        if (earlyUse) {
+            EXPECT_EQ(printer.PrinterType(), pkCommonTIFFPrinter);
+            EXPECT_EQ(outcomes, 1);
+        } else {
+            QElapsedTimer timer;
+            timer.start();
+            while (outcomes == 0 && timer.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QCoreApplication::processEvents(); // a late notice of the ended lookup changes nothing
+        EXPECT_EQ(outcomes, 1);
+        EXPECT_TRUE(outcome);
+        EXPECT_NE(lookupThread.load(), QThread::currentThread());
+        EXPECT_EQ(printer.PrinterType(), pkCommonTIFFPrinter);
+    }
 }
 
 } // namespace

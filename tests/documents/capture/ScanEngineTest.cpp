@@ -1,5 +1,8 @@
 #include "documents/capture/ScanEngine.h"
 #include "documents/capture/ScanEngineLog.h"
+#include "documents/capture/ScanEngineThread.h"
+
+#include "commons_clients/settings/Settings.h"
 
 #include "tests/common/TestSupport.h"
 
@@ -8,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -67,9 +71,15 @@ TEST_F(ScanEngineLogTest, LinesHaveTheirStampTagAndIndentedContinuation)
         else
             EXPECT_TRUE(log().mid(before).endsWith(c.line)) << log().mid(before).toStdString();
     }
-    // One day header, before the first line of the new file.
-    EXPECT_TRUE(log().startsWith(QStringLiteral("\r\n") + QString(40, QLatin1Char('-'))));
-    EXPECT_EQ(log().count(QString(40, QLatin1Char('-'))), 2);
+    // One day header, before the first line of the new file: dashes, date and time, dashes, with
+    // no blank between the dashes and the date.
+    const QString dashes(40, QLatin1Char('-'));
+    const QLocale locale;
+    EXPECT_TRUE(log().startsWith(QStringLiteral("\r\n") + dashes + locale.toString(clock.date(), QLocale::ShortFormat) +
+                                 QLatin1Char(' ') + locale.toString(clock.time(), QLocale::LongFormat) + dashes +
+                                 QStringLiteral("\r\n\r\n")))
+        << log().left(120).toStdString();
+    EXPECT_EQ(log().count(dashes), 2);
 }
 
 TEST_F(ScanEngineLogTest, NewDayGetsAHeaderAndNewMonthMovesTheFileAside)
@@ -203,6 +213,106 @@ TEST_F(ScanEngineTest, StopEndsWithinTheFileGapAndEmptyFoldersDoNotStart)
     idle.SetErrorDirectory(QStringLiteral("  "));
     idle.Start();
     EXPECT_EQ(idle.State(), ssStoped);
+}
+
+TEST_F(ScanEngineTest, ARestartDuringAJobLetsTheJobFinishAndSendsTheFileOnce)
+{
+    // As a settings save from inside a job's wait does: the engine stops and starts again while
+    // the job runs below on the GUI thread.
+    qvtest::writeFile(scan + QStringLiteral("a.pdf"), "x");
+    int calls = 0;
+    engine.SetOnJobSend([&](const QString &file) {
+        sent << file;
+        if (++calls == 1) {
+            engine.Start();
+            serveEventsUntil([] { return false; }, 5000); // the new worker passes twice meanwhile
+        }
+        return 0;
+    });
+    engine.Start();
+    serveEventsUntil([&] { return !QFileInfo::exists(scan + QStringLiteral("a.pdf")); }, 15000);
+    serveEventsUntil([] { return false; }, 5000);
+    EXPECT_EQ(sent.size(), 1) << sent.join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(scan + QStringLiteral("a.pdf")));
+    EXPECT_EQ(engine.State(), ssStarted);
+    EXPECT_TRUE(log().contains(QStringLiteral("[INFO]  Delete file %1a.pdf").arg(scan)));
+}
+
+TEST_F(ScanEngineTest, WhatWasHandedOnIsRememberedAcrossEnginesAndClientStarts)
+{
+    const QString memory = sandbox.path(QStringLiteral("data/quorvane/ScanEngineProcessed.txt"));
+    qvtest::writeFile(scan + QStringLiteral("theirs.pdf"), "x");
+    qvtest::writeFile(scan + QStringLiteral("edit.pdf"), "x");
+    const auto run = [&] {
+        // A new engine each time, as after a client start; the files cannot be deleted (another
+        // user's files in a shared folder).
+        TScanEngine fresh;
+        fresh.SetScanDirectory(scan);
+        fresh.SetErrorDirectory(errors);
+        fresh.SetMemoryFile(memory);
+        fresh.SetFileRemover([](const QString &) { return false; });
+        fresh.SetOnJobSend([&](const QString &file) {
+            sent << QFileInfo(file).fileName();
+            return file.endsWith(QLatin1String("edit.pdf")) ? TScanEngineThread::JobOpenedForEditing : 0;
+        });
+        fresh.Start();
+        serveEventsUntil([] { return false; }, 7000);
+        fresh.Stop();
+    };
+    run();
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("edit.pdf"), QStringLiteral("theirs.pdf")}));
+    run();
+    EXPECT_EQ(sent.size(), 2) << sent.join(' ').toStdString();
+    // Opened for editing: left where it was, not set aside as failed.
+    EXPECT_TRUE(QFileInfo::exists(scan + QStringLiteral("edit.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(errors + QStringLiteral("edit.pdf")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Processing failed")));
+    // A changed file is a new job.
+    qvtest::writeFile(scan + QStringLiteral("edit.pdf"), "changed");
+    run();
+    EXPECT_EQ(sent.size(), 3) << sent.join(' ').toStdString();
+}
+
+TEST_F(ScanEngineTest, AFileOverTheSizeLimitIsSetAsideUnread)
+{
+    SetMaxDocumentSizeMB(1);
+    QFile big(scan + QStringLiteral("huge.pdf"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(2 * 1024 * 1024)); // sparse: nothing is written
+    big.close();
+    qvtest::writeFile(scan + QStringLiteral("small.pdf"), "x");
+    engine.SetOnJobSend([this](const QString &file) {
+        sent << QFileInfo(file).fileName();
+        return 0;
+    });
+    engine.Start();
+    serveEventsUntil([&] { return QFileInfo::exists(errors + QStringLiteral("huge.pdf")) && !sent.isEmpty(); }, 15000);
+    engine.Stop();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("small.pdf")});
+    EXPECT_EQ(QFileInfo(errors + QStringLiteral("huge.pdf")).size(), 2 * 1024 * 1024);
+    EXPECT_FALSE(QFileInfo::exists(scan + QStringLiteral("huge.pdf")));
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("[ERROR]  File larger than 1048576 bytes, not sent: %1huge.pdf").arg(scan)))
+        << log().toStdString();
+}
+
+TEST_F(ScanEngineTest, AnErrorFolderThatIsTheScanFolderIsRefused)
+{
+    QDir().mkpath(scan + QStringLiteral("sub"));
+    QFile::link(scan, sandbox.path(QStringLiteral("link-to-scan")));
+    const QStringList refused = {scan, scan + QStringLiteral("sub/.."), sandbox.path(QStringLiteral("link-to-scan"))};
+    for (const QString &errorDir : refused) {
+        TScanEngine same;
+        same.SetScanDirectory(scan);
+        same.SetErrorDirectory(errorDir);
+        same.Start();
+        EXPECT_EQ(same.State(), ssStoped) << errorDir.toStdString();
+    }
+    // Nothing was written where it would come back as a job.
+    EXPECT_TRUE(QDir(scan).entryList(QDir::Files).isEmpty());
+    // The error folder below the scan folder (the default) is no part of its files.
+    engine.Start();
+    EXPECT_EQ(engine.State(), ssStarted);
 }
 
 TEST(ScanEngineThreadTest, ErrorTargetCountsFromTwo)

@@ -1,12 +1,15 @@
 #include "documents/ordertext/FaxFieldProcessor.h"
+#include "commons_clients/settings/Settings.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -285,6 +288,58 @@ TEST_F(FaxFieldProcessorTest, AttachedFilesAreCheckedAndLogged)
     EXPECT_TRUE(log[0].contains(doc) && log[0].contains("accepted"));
     EXPECT_TRUE(log[1].contains(fifo) && log[1].contains("refused"));
     EXPECT_TRUE(log[3].contains("refused"));
+}
+
+TEST_F(FaxFieldProcessorTest, NamedFilesMustBeTheUsersOwnWithinTheSizeLimit)
+{
+    // What a printed document names is taken only when the user could have chosen it in the form
+    // and nobody else can swap it.
+    SetMaxDocumentSizeMB(1);
+    const auto file = [&](const QString &name, const QByteArray &data, QFile::Permissions mode) {
+        const QString path = sandbox.path(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(qvtest::writeFile(path, data));
+        QFile::setPermissions(path, mode);
+        return path;
+    };
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
+    QDir().mkpath(sandbox.path("open"));
+    QDir().mkpath(sandbox.path("sticky"));
+    ::chmod(QFile::encodeName(sandbox.path("open")).constData(), 0777);
+    ::chmod(QFile::encodeName(sandbox.path("sticky")).constData(), 01777);
+    const QString mine = file("mine.pdf", "%PDF", own);
+    const QString link = sandbox.path("link.pdf");
+    QFile::link(mine, link);
+    const QString big = file("big.pdf", "%PDF", own);
+    QFile(big).resize(2 * 1024 * 1024);
+    const QString theirs = file("theirs.pdf", "%PDF", own | QFile::ReadOther);
+    const bool runsAsRoot = geteuid() == 0;
+    if (runsAsRoot) { // as root the other user can be made
+        EXPECT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    }
+    const struct
+    {
+        QString path;
+        bool accepted;
+    } cases[] = {
+        {mine, true},
+        {link, true},
+        {file("sticky/shared.pdf", "%PDF", own), true},
+        {file("everyone.pdf", "%PDF", own | QFile::WriteOther | QFile::ReadOther), false},
+        {file("open/swappable.pdf", "%PDF", own), false},
+        {big, false},
+        {theirs, !runsAsRoot}, // not root: a file of one's own, as ordinary users make it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        TFaxFieldProcessor fresh;
+        QStringList log;
+        fresh.SetLogSink([&log](const QString &line) { log << line; });
+        fresh.ParseFaxFields("@@af " + c.path + "@@");
+        EXPECT_EQ(fresh.FaxFields[0].AdditionalFiles, c.accepted ? QStringList{c.path} : QStringList());
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_EQ(log[0].contains("accepted"), c.accepted) << log[0].toStdString();
+    }
 }
 
 TEST_F(FaxFieldProcessorTest, Watermarks)

@@ -60,7 +60,7 @@ protected:
         deb = qvtest::buildDebPackage(error);
         ASSERT_FALSE(deb.isEmpty()) << error.toStdString();
 
-        // An lp by root prints as root, whose per-user temp folder the job passes through.
+        // An lp by root prints as root, whose capture folder the job passes through.
         rootTempFolder = QStringLiteral("/tmp/quorvane-%1").arg(geteuid());
         rootTempFolderExisted = QFileInfo::exists(rootTempFolder);
         qunsetenv("CUPS_SERVER");
@@ -114,8 +114,10 @@ TEST_F(SystemInstallTest, InstallCreatesTheQueuePrintingReachesTheClientPurgeLea
 
     {
         // The receiving side of the client, as root: the job's user of an lp run by root.
+        // It meets the backend in root's real capture folder, through the machine's scheduler.
         qvtest::Sandbox sandbox;
-        sandbox.setEnv("TMPDIR", QString());
+        sandbox.setEnv("QUORVANE_CAPTURE_FOLDER", QString());
+        sandbox.setEnv("CUPS_SERVER", QString());
         TCommonTIFFPrinterConverter client(queue);
         QStringList pages;
         bool arrived = false;

@@ -80,6 +80,7 @@ TEST_F(UnpackedPackageTest, FilesLandWhereTheDesktopAndCupsLookForThem)
     const Case cases[] = {
         {"usr/bin/QuorvaneClient", exec},
         {"usr/bin/quorvane-send", exec},
+        {"usr/bin/quorvane-writer-addin", exec},
         // Owner only: CUPS starts such a backend as root, and it switches to the job's user.
         {"usr/lib/cups/backend/quorvaneclientprinter",
          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner},
@@ -87,6 +88,10 @@ TEST_F(UnpackedPackageTest, FilesLandWhereTheDesktopAndCupsLookForThem)
         {"usr/share/quorvane/Languages/Deutsch.lgx", data},
         {"usr/share/quorvane/Images/splash_background.png", data},
         {"usr/share/quorvane/templates/FaxTemplates.xml", data},
+        // The Writer extension: for unopkg, and unpacked where Writer finds its bundled extensions.
+        {"usr/share/quorvane/quorvane-writer.oxt", data},
+        {"usr/lib/libreoffice/share/extensions/quorvane-writer/Addons.xcu", data},
+        {"usr/lib/libreoffice/share/extensions/quorvane-writer/pythonpath/quorvane_writer_bridge.py", data},
         {"usr/share/applications/quorvane-client.desktop", data},
         {"usr/share/metainfo/com.dravik.QuorvaneClient.metainfo.xml", data},
         {"usr/share/icons/hicolor/16x16/apps/quorvane-client.png", data},
@@ -213,8 +218,9 @@ TEST_F(UnpackedPackageTest, UnpackedClientRunsFromItsDataFolderAndWritesOnlyUser
     EXPECT_TRUE(log.contains(QStringLiteral("Picture loaded from ") + data + QStringLiteral("/Images/")))
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("not found"))) << log.toStdString();
-    // Installed, the templates default to the shared data folder, not the package's folder.
-    EXPECT_EQ(GetSharedFolder(), shared + QStringLiteral("/templates/"));
+    // The templates folder follows from where the program runs and is not stored: another build
+    // of the program started later finds its own.
+    EXPECT_EQ(GetSharedFolder(), QString());
     // The add-ins start the client from the folder it stores.
     EXPECT_EQ(GetQuorvaneClientPath(), QDir::cleanPath(file(QStringLiteral("usr/bin"))) + u'/');
     const QByteArray autostart =

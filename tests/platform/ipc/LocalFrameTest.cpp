@@ -124,13 +124,13 @@ TEST(RuntimeFolder, PrivateFolderUnderXdgRuntimeDir)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-TEST(RuntimeFolder, FallsBackToThePerUserTempFolder)
+TEST(RuntimeFolder, FallsBackToThePerUserCaptureFolder)
 {
     qvtest::Sandbox sandbox;
     sandbox.setEnv("XDG_RUNTIME_DIR", QString());
     QString error;
     const QString folder = UserFolders::RuntimeFolder(&error);
-    EXPECT_EQ(folder, sandbox.path(QStringLiteral("tmp/quorvane-%1/run/").arg(::geteuid()))) << error.toStdString();
+    EXPECT_EQ(folder, sandbox.path(QStringLiteral("capture/run/"))) << error.toStdString();
 }
 
 TEST(RuntimeFolder, RefusesAFolderOthersCanReach)

@@ -1,5 +1,6 @@
 #include "platform/printing/CaptureChannel.h"
 #include "platform/printing/CaptureRenderer.h"
+#include "platform/printing/PrinterPageSetup.h"
 #include "platform/system/ProcessRunner.h"
 #include "platform/system/UserFolders.h"
 
@@ -11,11 +12,13 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,7 +33,7 @@ class CaptureRenderTest : public ::testing::Test
 {
 protected:
     qvtest::Sandbox sandbox;
-    QString temp = UserFolders::UserTempFolder();
+    QString temp = UserFolders::CaptureFolder();
     QString spool = TCaptureRenderer::SpoolFolder();
 };
 
@@ -79,6 +82,61 @@ TEST_F(CaptureRenderTest, TwoPagePdfBecomesJpegPagesTextsAndOneAnnouncement)
     ASSERT_TRUE(TCaptureRenderer::Announce(job, temp, error)) << error.toStdString();
     EXPECT_EQ(channel.Take(), job.tiffPath + QLatin1Char(';') + job.tagsPath + QStringLiteral("\r\n"));
     EXPECT_EQ(channel.Take(), QString());
+}
+
+// The box around the dark pixels of the first page of a TIFF.
+QRect inkOfFirstPage(const QString &tiffPath)
+{
+    TIFF *tiff = TIFFOpen(QFile::encodeName(tiffPath).constData(), "r");
+    if (!tiff)
+        return QRect();
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    const bool read = TIFFReadRGBAImageOriented(tiff, width, height, pixels.data(), ORIENTATION_TOPLEFT, 0);
+    TIFFClose(tiff);
+    QRect ink;
+    for (uint32_t y = 0; read && y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            if (TIFFGetR(pixels[size_t(y) * width + x]) < 64)
+                ink |= QRect(int(x), int(y), 1, 1);
+    return ink;
+}
+
+TEST_F(CaptureRenderTest, PageOptionsTurnAndSizeThePagesAsTheQueueWould)
+{
+    // A bar across the top of an A4 page.
+    const QString pdf = sandbox.path(QStringLiteral("Bar.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.fillRect(QRect(50, 50, 495, 60), Qt::black);
+    }
+    auto inkFor = [&](const QStringList &options) {
+        TCaptureJob job;
+        QString error;
+        EXPECT_TRUE(TCaptureRenderer::Render(pdf, spool, QStringLiteral("Bar"), job, error, options))
+            << error.toStdString();
+        const QRect ink = inkOfFirstPage(job.tiffPath);
+        QFile::remove(job.tiffPath);
+        QFile::remove(job.tagsPath);
+        return ink;
+    };
+    const QRect asItIs = inkFor({});
+    const QRect a4 = inkFor(TPrinterPageSetup::FromSettings(1, 9).JobOptions());
+    const QRect legal = inkFor(TPrinterPageSetup::FromSettings(1, 5).JobOptions());
+    const QRect landscape = inkFor(TPrinterPageSetup::FromSettings(2, 9).JobOptions());
+    ASSERT_FALSE(asItIs.isEmpty() || a4.isEmpty() || legal.isEmpty() || landscape.isEmpty());
+    // On A4 paper the A4 page stays as it is; the longer Legal paper makes it smaller on the fax page.
+    EXPECT_NEAR(a4.width(), asItIs.width(), asItIs.width() / 50);
+    EXPECT_LT(legal.width(), a4.width() * 9 / 10) << legal.width() << " " << a4.width();
+    // Landscape turns the page: the bar leaves the top of the fax page.
+    EXPECT_LT(a4.center().y(), 1100);
+    EXPECT_GT(landscape.center().y(), 1100)
+        << landscape.x() << "," << landscape.y() << " " << landscape.width() << "x" << landscape.height();
 }
 
 TEST_F(CaptureRenderTest, SecondJobOfTheSameTitleGetsItsOwnFiles)
@@ -147,6 +205,57 @@ TEST_F(CaptureRenderTest, PagesOfALongDocumentKeepTheirOrderAndDecode)
         previousBar = bar;
     }
     EXPECT_EQ(TIFFReadDirectory(tiff), 0);
+    TIFFClose(tiff);
+}
+
+TEST_F(CaptureRenderTest, BlackAndWhiteGreyAndColourPagesKeepTheirPixels)
+{
+    // Ghostscript hands a page of only black and white over as a bitmap, one of greys as a grey
+    // map and the rest in colour; each must come out as the colour page it is, in its place.
+    struct Page
+    {
+        QColor fill;
+        QRgb expected;
+    };
+    const std::vector<Page> pages = {{Qt::black, qRgb(0, 0, 0)},
+                                     {QColor(128, 128, 128), qRgb(128, 128, 128)},
+                                     {QColor(255, 0, 0), qRgb(255, 0, 0)},
+                                     {QColor(20, 90, 200), qRgb(20, 90, 200)},
+                                     {Qt::black, qRgb(0, 0, 0)}};
+    const QString pdf = sandbox.path(QStringLiteral("kinds.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        for (size_t page = 0; page < pages.size(); ++page) {
+            if (page > 0)
+                writer.newPage();
+            painter.fillRect(QRect(600, 1200, 1200, 1200), pages[page].fill);
+        }
+    }
+    TCaptureJob job;
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Render(pdf, spool, QStringLiteral("kinds"), job, error)) << error.toStdString();
+    ASSERT_EQ(job.pages, int(pages.size()));
+
+    TIFF *tiff = TIFFOpen(QFile::encodeName(job.tiffPath).constData(), "r");
+    ASSERT_NE(tiff, nullptr);
+    constexpr int W = TCaptureRenderer::PageWidth, H = TCaptureRenderer::PageHeight;
+    std::vector<uint32_t> raster(size_t(W) * H);
+    const auto near = [](uint32_t got, int want) { return std::abs(int(got) - want) <= 3; };
+    for (size_t page = 0; page < pages.size(); ++page) {
+        ASSERT_EQ(TIFFSetDirectory(tiff, tdir_t(page)), 1);
+        ASSERT_EQ(TIFFReadRGBAImageOriented(tiff, W, H, raster.data(), ORIENTATION_TOPLEFT, 0), 1);
+        const uint32_t centre = raster[size_t(H / 2) * W + W / 2];
+        const QRgb want = pages[page].expected;
+        EXPECT_TRUE(near(TIFFGetR(centre), qRed(want)) && near(TIFFGetG(centre), qGreen(want)) &&
+                    near(TIFFGetB(centre), qBlue(want)))
+            << "page " << page + 1 << ": " << TIFFGetR(centre) << "," << TIFFGetG(centre) << "," << TIFFGetB(centre);
+        const uint32_t corner = raster[size_t(20) * W + 20];
+        EXPECT_TRUE(near(TIFFGetR(corner), 255) && near(TIFFGetG(corner), 255) && near(TIFFGetB(corner), 255))
+            << "page " << page + 1;
+    }
     TIFFClose(tiff);
 }
 

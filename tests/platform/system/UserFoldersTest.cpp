@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,8 +31,64 @@ TEST(UserFolders, TempAndRuntimeFoldersArePrivate)
     EXPECT_EQ(UserFolders::RuntimeFolder(), sandbox.path("runtime/quorvane/"));
 
     sandbox.setEnv("XDG_RUNTIME_DIR", QString());
-    EXPECT_EQ(UserFolders::RuntimeFolder(), temp + "run/");
-    EXPECT_EQ(modeOf(temp + "run"), 0700u);
+    EXPECT_EQ(UserFolders::RuntimeFolder(), sandbox.path("capture/run/"));
+    EXPECT_EQ(modeOf(sandbox.path("capture/run")), 0700u);
+}
+
+TEST(UserFolders, CaptureFolderIsTheSameWhateverTheTempAndRuntimeVariables)
+{
+    // The printer backend runs without the user's environment: the client must not depend on it.
+    qvtest::Sandbox sandbox;
+    sandbox.setEnv("QUORVANE_CAPTURE_FOLDER", QString());
+    const QString runtime = QStringLiteral("/run/user/%1").arg(::geteuid());
+    const QString expected = QFileInfo(runtime).isDir() && QFileInfo(runtime).ownerId() == ::geteuid()
+                                 ? runtime + "/quorvane/"
+                                 : QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid());
+    QString error;
+    EXPECT_EQ(UserFolders::CaptureFolder(&error), expected) << error.toStdString();
+    sandbox.setEnv("TMPDIR", sandbox.path("other-tmp"));
+    sandbox.setEnv("XDG_RUNTIME_DIR", QString());
+    EXPECT_EQ(UserFolders::CaptureFolder(&error), expected) << error.toStdString();
+    EXPECT_EQ(modeOf(expected), 0700u);
+}
+
+TEST(UserFolders, CaptureFolderTakenBySomeoneElseIsNamedInTheError)
+{
+    qvtest::Sandbox sandbox;
+    const QString folder = sandbox.path("taken");
+    sandbox.setEnv("QUORVANE_CAPTURE_FOLDER", folder);
+    const struct
+    {
+        const char *what;
+        std::function<bool()> plant;
+        const char *error;
+    } cases[] = {
+        {"open folder",
+         [&] { return QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder).constData(), 0755) == 0; },
+         "open to other users"},
+        {"link", [&] { return QFile::link(sandbox.path("home"), folder); }, "is not a folder"},
+        {"other owner",
+         [&] {
+             return ::geteuid() == 0 && QDir().mkpath(folder) &&
+                    ::chmod(QFile::encodeName(folder).constData(), 0700) == 0 &&
+                    ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0;
+         },
+         "belongs to another user"},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(folder);
+        QDir().rmdir(folder);
+        if (!c.plant())
+            continue; // only root can give a folder away
+        QString error;
+        EXPECT_EQ(UserFolders::CaptureFolder(&error), QString()) << c.what;
+        EXPECT_TRUE(error.contains(c.error) && error.contains(folder)) << c.what << ": " << error.toStdString();
+        // Nothing falls back silently to another folder.
+        EXPECT_EQ(UserFolders::RuntimeFolder(), sandbox.path("runtime/quorvane/"));
+        sandbox.setEnv("XDG_RUNTIME_DIR", QString());
+        EXPECT_EQ(UserFolders::RuntimeFolder(&error), QString()) << c.what;
+        sandbox.setEnv("XDG_RUNTIME_DIR", sandbox.path("runtime"));
+    }
 }
 
 TEST(UserFolders, FoldersOthersCanReachAreRefused)

@@ -1,6 +1,11 @@
 #include "transports/addressbooks/AddressBooksCacheDB.h"
+#include "commons_clients/settings/Settings.h"
 #include "tests/common/LogCapture.h"
+#include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -9,6 +14,7 @@
 #include <functional>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -224,8 +230,8 @@ TEST_F(CacheDBTest, FillingAKeptTableWithReorderedOrFewerFieldsKeepsColumnsAndRo
         ASSERT_TRUE(m_db->CreateAddressBookTable("Book", c.fields, GWConnection, error));
         ASSERT_TRUE(m_db->FillTable("Book", TAddressBookEntries({entry}), c.fields, GWConnection, error))
             << c.name << error.FErrorMessage.toStdString();
-        EXPECT_EQ(m_db->IsFieldsWereChanged("Book", c.fields, GWConnection), QByteArray(c.name) != "Reordered")
-            << c.name;
+        // A field the provider no longer lists is no change; a new one is.
+        EXPECT_EQ(m_db->IsFieldsWereChanged("Book", c.fields, GWConnection), QByteArray(c.name) == "Added") << c.name;
     }
     EXPECT_EQ(rawRows("Book", "DISPLAYNAME_QNT, \"2\", \"3\", \"4\""),
               QStringList({"First|b1|h1|m1", "Reordered|bReordered|hReordered|mReordered", "Reduced||hReduced|",
@@ -248,7 +254,7 @@ TEST_F(CacheDBTest, FieldChangeDetection)
         {"renamed in case only", {{10, "BUSINESS FAX"}, {11, "home fax"}}, GWConnection, false},
         {"no fields", {}, GWConnection, false},
         {"one more", {m_fields[0], m_fields[1], {12, "Mobile"}}, GWConnection, true},
-        {"one fewer", {m_fields[0]}, GWConnection, true},
+        {"one fewer", {m_fields[0]}, GWConnection, false},
         {"renamed", {{10, "Office Fax"}, m_fields[1]}, GWConnection, true},
         {"other provider", m_fields, ExchangeConnection, true},
     };
@@ -413,6 +419,24 @@ TEST_F(CacheDBTest, LoaderAndSearcherUseTheirOwnConnections)
         EXPECT_TRUE(hints.isEmpty() || hints.size() == 1111) << hints.size();
     }
     writer.join();
+}
+
+TEST(CacheDBWorkFolder, AWorkFolderSomeoneElseHoldsClosesTheCacheInsteadOfMovingIt)
+{
+    // Another user made the predictable per-user temp folder first.
+    qvtest::Sandbox sandbox;
+    SetIsUseSystemTemp(true);
+    const QString taken = sandbox.path(QStringLiteral("tmp/quorvane-%1").arg(::geteuid()));
+    ASSERT_TRUE(QDir().mkpath(taken));
+    ASSERT_TRUE(QFile::setPermissions(taken, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                 QFileDevice::ReadOther | QFileDevice::ExeOther |
+                                                 QFileDevice::WriteOther));
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/AddressBooksCache.db3");
+    const bool wasThere = QFile::exists(beside);
+    TAddressBooksCacheDB cache;
+    EXPECT_FALSE(cache.IsOpen());
+    EXPECT_TRUE(cache.OpenError().contains(taken)) << cache.OpenError().toStdString();
+    EXPECT_EQ(QFile::exists(beside), wasThere);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 TAddressBookEntryPtr contact(const QString &name, const QString &revision = "1")
@@ -74,11 +76,14 @@ public:
             return true;
         };
         storage.GetAddressBookListDelegate = [this](QStringList *&list, TErrorObject &) {
+            listedOn = QThread::currentThreadId();
             list = new QStringList(allBooks);
             return true;
         };
         storage.GetAddressBookTypeDelegate = [](const QString &, TErrorObject &) { return abtPersonal; };
     }
+
+    std::atomic<Qt::HANDLE> listedOn{nullptr}; // the thread that asked for the book list
 
 private:
     void record(const QString &call)
@@ -153,6 +158,9 @@ TEST_F(ContactsStorageTest, CacheForAllLoadsTheSelectionThenTheOtherBooksOnceAnd
     m_storage->StartLoadAddressBooksEntries(true, 900000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(); }, 10000));
     EXPECT_EQ(m_provider.calls().filter("fields"), QStringList({"fields Alpha", "fields Beta", "fields Gamma"}));
+    // The provider's list is a network call for Gmail and Exchange: never on the GUI thread.
+    ASSERT_NE(m_provider.listedOn.load(), nullptr);
+    EXPECT_NE(m_provider.listedOn.load(), QThread::currentThreadId());
     EXPECT_TRUE(m_storage->IsRefreshArmed());
     EXPECT_EQ(m_storage->RefreshDelayMs(), 901000);
 }

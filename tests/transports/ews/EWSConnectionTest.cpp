@@ -24,17 +24,7 @@ protected:
 
     static QJsonObject basic() { return {{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "p@ss:wörd"}}; }
 
-    // The message of the EEWSHttpError a check throws; empty when it throws none.
-    static QString httpFailure(TEWSConnection &connection)
-    {
-        QString message;
-        try {
-            connection.CheckConnection(message);
-        } catch (const EEWSHttpError &e) {
-            return QString::fromUtf8(e.what());
-        }
-        return {};
-    }
+    static QString httpFailure(TEWSConnection &connection) { return CheckFailure(connection); }
 };
 
 TEST_F(EWSConnectionTest, BasicLoginPostsSoap11AndLearnsTheVersion)

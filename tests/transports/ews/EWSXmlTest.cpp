@@ -25,6 +25,41 @@ TEST(EWSXmlTest, EscapeXmlReplacesTheFiveMarkupCharactersOnly)
         EXPECT_EQ(EWSXml::EscapeXml(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+TEST(EWSXmlTest, EscapeXmlKeepsOnlyCharactersXml10Allows)
+{
+    const struct
+    {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QString("page one\fpage two"), "page one page two"},
+        {QString("a") + QChar(0) + QChar(0x1B) + "b", "a  b"},
+        {QString("tab\tline\r\nend"), "tab\tline\r\nend"},
+        {QString("x") + QChar(0xFFFE) + QChar(0xFFFF), "x  "},
+        {QString("lone ") + QChar(0xD800) + "!", QString("lone ") + QChar(0xFFFD) + "!"},
+        {QString::fromUtf8("Fax 📠 & more"), QString::fromUtf8("Fax 📠 &amp; more")},
+    };
+    for (const auto &c : cases) {
+        const QString escaped = EWSXml::EscapeXml(c.in);
+        EXPECT_EQ(escaped, c.out) << c.in.toStdString();
+        // The envelope stays well-formed XML.
+        EXPECT_FALSE(EWSXml::Parse("<a>" + escaped + "</a>").isNull()) << c.in.toStdString();
+    }
+}
+
+TEST(EWSXmlTest, ParseRefusesNestingDeeperThanTheLimit)
+{
+    const auto nested = [](int depth) {
+        return QString("<e>").repeated(depth) + "<m:ResponseCode>NoError</m:ResponseCode>" +
+               QString("</e>").repeated(depth);
+    };
+    EXPECT_FALSE(EWSXml::Parse(nested(EWSXml::MaxDepth - 1)).isNull());
+    const QString deep = nested(100000);
+    EXPECT_TRUE(EWSXml::Parse(deep).isNull());
+    QString message;
+    EXPECT_TRUE(TEWSConnection::IsError(deep, message));
+}
+
 TEST(EWSXmlTest, FormatSubstitutesUserTextOnce)
 {
     // Text holding placeholders of its own must arrive as typed.

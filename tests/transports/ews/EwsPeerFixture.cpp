@@ -1,6 +1,8 @@
 #include "tests/transports/ews/EwsPeerFixture.h"
 
 #include "commons_clients/texts/LanguageTexts.h"
+#include "transports/ews/EWSConnection.h"
+#include "transports/ews/EWSHttpError.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,4 +68,15 @@ QStringList EwsPeerFixture::operations() const
     for (const QJsonObject &request : requests())
         out << request.value("operation").toString();
     return out;
+}
+
+QString CheckFailure(TEWSConnection &connection)
+{
+    QString message;
+    try {
+        connection.CheckConnection(message);
+    } catch (const EEWSHttpError &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
 }

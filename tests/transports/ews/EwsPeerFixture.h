@@ -9,6 +9,11 @@
 
 #include <memory>
 
+class TEWSConnection;
+
+// The message of the EEWSHttpError a connection check throws; empty when it throws none.
+QString CheckFailure(TEWSConnection &connection);
+
 // A fake EWS endpoint per test (tests/peers/ews_peer.py) behind a certificate of a test CA, the
 // English texts loaded, and the sandboxed settings.
 class EwsPeerFixture : public ::testing::Test

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QUrl>
 
 namespace {
 
@@ -358,6 +359,27 @@ TEST_F(ExchangeTransportTest, Office365SignsInWithARefreshedBearerToken)
     ASSERT_EQ(tokenRequests.size(), 1);
     EXPECT_TRUE(tokenRequests.first().contains("refresh_token=rt-0"));
     EXPECT_EQ(GetExchangeRefreshToken(), "rt-1");
+}
+
+TEST_F(ExchangeTransportTest, TheSystemProxyCarriesEwsWhenChosen)
+{
+    const QString folder = m_sandbox->path("proxy");
+    QDir().mkpath(folder);
+    qvtest::PeerProcess tinyproxy;
+    ASSERT_TRUE(tinyproxy.startPython("tinyproxy_peer.py", {folder})) << tinyproxy.output().toStdString();
+    m_sandbox->setEnv("https_proxy", QString("http://127.0.0.1:%1").arg(tinyproxy.port()));
+    m_sandbox->setEnv("no_proxy", QString());
+    const QString tunnel = QString("CONNECT %1").arg(QUrl(url()).authority());
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        SetProxyEnabled(enabled);
+        SetProxyHost("");
+        const auto layer = create();
+        TErrorObject error;
+        EXPECT_TRUE(layer->CreateConnect(error)) << error.FErrorMessage.toStdString();
+        const QString logged = QString::fromUtf8(qvtest::readFile(folder + "/tinyproxy.log"));
+        EXPECT_EQ(logged.contains(tunnel), enabled) << logged.toStdString();
+    }
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/addressbooks/AddressBookEntries.h"
+#include "transports/addressbooks/ContactsStorage.h"
 #include "transports/core/TransportLayerFactory.h"
 #include "transports/gmail/GMailConnector.h"
 #include "transports/gmail/GMailTransport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QUuid>
 
@@ -23,6 +26,17 @@ protected:
     static QString phone(const QString &kind, const QString &number)
     {
         return QString("<gd:phoneNumber rel='%1%2'>%3</gd:phoneNumber>").arg(kRel, kind, number);
+    }
+
+    // A fresh transport signs in (token refresh, SMTP login) and lists the books (feed).
+    static void signInAndListBooks()
+    {
+        TGMailTransport transport;
+        TErrorObject error;
+        EXPECT_TRUE(transport.CreateConnect(error)) << error.FErrorMessage.toStdString();
+        QStringList *books = nullptr;
+        EXPECT_TRUE(transport.GetAddressBookList(books, error)) << error.FErrorMessage.toStdString();
+        delete books;
     }
 };
 
@@ -295,12 +309,7 @@ TEST_F(GMailTransportTest, ProxyOffGoesDirectEvenWithAStoredProxy)
     SetProxyHost("127.0.0.1");
     SetProxyPort("1");
     SetProxyEnabled(false);
-    TGMailTransport transport;
-    TErrorObject error;
-    EXPECT_TRUE(transport.CreateConnect(error)) << error.FErrorMessage.toStdString();
-    QStringList *books = nullptr;
-    EXPECT_TRUE(transport.GetAddressBookList(books, error)) << error.FErrorMessage.toStdString();
-    delete books;
+    signInAndListBooks();
 }
 
 TEST_F(GMailTransportTest, ProxyOnCarriesTokenFeedAndMail)
@@ -334,6 +343,80 @@ TEST_F(GMailTransportTest, ProxyOnCarriesTokenFeedAndMail)
     TErrorObject error;
     EXPECT_FALSE(refused.CreateConnect(error));
     EXPECT_EQ(tokenRequests().size(), tokens);
+}
+
+TEST_F(GMailTransportTest, TheSystemProxyCarriesTheSignInAndTheFeedWhenChosen)
+{
+    startSmtp();
+    setFeed({groupEntry(kFriends, "Friends")}, {});
+    const quint16 proxyPort = startTinyproxy("proxyuser", "proxypass");
+    ASSERT_NE(proxyPort, 0);
+    m_sandbox->setEnv("https_proxy", QString("http://127.0.0.1:%1").arg(proxyPort));
+    m_sandbox->setEnv("no_proxy", QString());
+    const QString log = m_sandbox->path("proxy/tinyproxy.log");
+    const QString tokenTunnel = QString("CONNECT 127.0.0.1:%1").arg(m_token->port());
+    const QString feedTunnel = QString("CONNECT 127.0.0.1:%1").arg(m_feed->port());
+
+    // Proxy off: the desktop's proxy is not used.
+    SetProxyEnabled(false);
+    signInAndListBooks();
+    EXPECT_FALSE(QString::fromUtf8(qvtest::readFile(log)).contains(tokenTunnel));
+
+    // Proxy on without a host of its own: the desktop's, with the stored login.
+    SetProxyEnabled(true);
+    SetProxyHost("");
+    SetProxyLogin("proxyuser");
+    SetProxyPassword("proxypass");
+    signInAndListBooks();
+    const QString logged = QString::fromUtf8(qvtest::readFile(log));
+    EXPECT_TRUE(logged.contains(tokenTunnel)) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(feedTunnel)) << logged.toStdString();
+}
+
+TEST_F(GMailTransportTest, AFailingSecondPageFailsTheReadAndTheCacheKeepsItsRows)
+{
+    startSmtp();
+    QStringList friends;
+    for (int i = 1; i <= 5; ++i)
+        friends << contactEntry(QString("c%1").arg(i), QString("Friend %1").arg(i), membership(kFriends));
+    setFeed({groupEntry(kFriends, "Friends")}, friends, 2);
+    SetContactsStorageFactory([] { return std::make_unique<TContactsStorage>(); });
+    SetCacheEnabled(false);
+    SetListOfSelectedAddressBooksValue(Login, "Friends;");
+    TGMailTransport transport;
+    IContactsStorage *storage = transport.ContactsStorage();
+    const auto loadEnds = [storage] {
+        QElapsedTimer timer;
+        timer.start();
+        while (!storage->IsReady() && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return storage->IsReady();
+    };
+    const auto friendsInCache = [storage] {
+        THintEntries hints;
+        storage->GetHintsByMask("Friend", IContactsStorage::hsName, hints);
+        return hints.size();
+    };
+    TErrorObject error;
+    ASSERT_TRUE(transport.CreateConnect(error)) << error.FErrorMessage.toStdString();
+    ASSERT_TRUE(loadEnds());
+    ASSERT_EQ(friendsInCache(), 5);
+
+    // The page after the first answers 404: the read fails with the server's reason ...
+    setFeed({groupEntry(kFriends, "Friends")}, friends, 2, {{"fail_start", 3}});
+    TAddressBookEntries *raw = nullptr;
+    QThread *thread = nullptr;
+    EXPECT_FALSE(transport.GetAddressBookEntries("Friends", raw, thread, error, nullptr, rtFullLoad));
+    EXPECT_EQ(raw, nullptr);
+    delete raw;
+    EXPECT_TRUE(error.FErrorMessage.contains("Not Found")) << error.FErrorMessage.toStdString();
+
+    // ... and a reload leaves the cached book as it was instead of two of its five rows.
+    storage->StartLoadAddressBooksEntries(false, 60000);
+    ASSERT_TRUE(loadEnds());
+    EXPECT_EQ(friendsInCache(), 5);
+    transport.ContactsStorage()->StopThreads();
+    SetContactsStorageFactory(nullptr);
 }
 
 } // namespace

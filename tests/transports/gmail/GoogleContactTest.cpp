@@ -172,6 +172,30 @@ TEST_F(GoogleContactTest, IncompleteRequestsAreRefusedWithoutTraffic)
     EXPECT_EQ(complete.ResultCode(), 200);
 }
 
+TEST_F(GoogleContactTest, PagingStopsAtAPageWithoutEntriesAndAtThePageCap)
+{
+    // A feed that links on for ever: empty pages end the read, full ones end at the cap.
+    setFeed({}, {}, 2, {{"endless", true}});
+    EXPECT_EQ(client.RetriveContacts(""), 0);
+    EXPECT_EQ(feedRequests().size(), 2); // HEAD and GET of the first page
+
+    setFeed({}, contacts(3, kFriends), 2, {{"endless", true}});
+    client.MaxPages = 5;
+    EXPECT_THROW(client.RetriveContacts(""), ECPException);
+    EXPECT_EQ(feedRequests().size() - 2, 2 * 5);
+}
+
+TEST_F(GoogleContactTest, AFailingPageFailsTheWholeRead)
+{
+    setFeed({}, contacts(5, kFriends), 2, {{"fail_start", 3}});
+    try {
+        client.RetriveContacts("");
+        FAIL() << "no exception";
+    } catch (const ECPException &exception) {
+        EXPECT_EQ(exception.Message(), "Not Found");
+    }
+}
+
 TEST_F(GoogleContactTest, UntrustedCertificateIsRefused)
 {
     const QString otherFolder = m_sandbox->path("other-ca");
@@ -179,7 +203,8 @@ TEST_F(GoogleContactTest, UntrustedCertificateIsRefused)
     ASSERT_TRUE(qvtest::makeTestCertificates(otherFolder));
     THTTPSender::SetTrustedCaCertificates(QSslCertificate::fromPath(otherFolder + "/ca.pem"));
     setFeed({groupEntry(kFriends, "Friends")}, {});
-    EXPECT_EQ(client.RetriveGroups(), 0);
+    // A page that cannot be read fails the read instead of reading as an empty feed.
+    EXPECT_THROW(client.RetriveGroups(), ECPException);
     EXPECT_TRUE(feedRequests().isEmpty());
 }
 

@@ -113,6 +113,17 @@ TEST_F(GroupWiseAddressBooksTest, BookListTypeAndFieldNames)
     sim->AnswerNothingOn("AddressBook.FieldDefinitions");
     EXPECT_FALSE(transport->GetLocalFieldNamesFromProvider(kPersonal, fields, error));
     EXPECT_EQ(error.FErrorMessage, text(216));
+    sim->AnswerNothingOn("AddressBook.FieldDefinitions", false);
+    // A backend answering a null field definition or address book is an error, not a crash.
+    sim->AnswerNothingOn("Fields.Item");
+    error = TErrorObject();
+    EXPECT_FALSE(transport->GetLocalFieldNamesFromProvider(kPersonal, fields, error));
+    EXPECT_EQ(error.FErrorMessage, text(216));
+    EXPECT_TRUE(fields.isEmpty());
+    sim->AnswerNothingOn("Fields.Item", false);
+    sim->AnswerNothingOn("AddressBooks.Item");
+    EXPECT_EQ(transport->GetAddressBookType(kPersonal, error), abtUnknown);
+    sim->AnswerNothingOn("AddressBooks.Item", false);
     sim->AnswerNothingOn("Account.AddressBooks");
     EXPECT_FALSE(transport->GetAddressBookList(raw, error));
     books.reset(raw);

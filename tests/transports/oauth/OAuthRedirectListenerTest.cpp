@@ -1,4 +1,5 @@
 #include "transports/oauth/OAuthRedirectListener.h"
+#include "transports/oauth/OAuthGoogle.h"
 
 #include "commons_clients/settings/SettingsStore.h"
 #include "commons_clients/texts/LanguageTexts.h"
@@ -44,6 +45,8 @@ TEST_F(OAuthRedirectListenerTest, RegisteredPortIsAMachineSetting)
     for (const auto &[value, port] : cases) {
         setMachinePort(value);
         EXPECT_EQ(TOAuthRedirectListener::RegisteredPort(), port) << value;
+        // Refreshes name the address the sign-in listened on.
+        EXPECT_EQ(TOAuthGoogle().RedirectUri, QStringLiteral("http://127.0.0.1:%1").arg(port)) << value;
     }
 }
 

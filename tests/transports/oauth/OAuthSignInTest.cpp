@@ -250,7 +250,7 @@ TEST_F(OAuthSignInTest, ListensOnLoopbackPortOnlyAndReportsABusyPort)
 {
     m_browser.redirectQuery = [](const QUrlQuery &, int) { return QString(); };
     TOAuthSignIn &signIn = makeSignIn(2);
-    ASSERT_TRUE(signIn.Start());
+    ASSERT_TRUE(signIn.Start()) << signIn.ErrorText().toStdString();
     EXPECT_EQ(signIn.Listener().Address(), QHostAddress(QHostAddress::LocalHost));
     EXPECT_EQ(signIn.Listener().Port(), 34000);
     ASSERT_EQ(m_browser.opened.size(), 1);
@@ -277,9 +277,23 @@ TEST_F(OAuthSignInTest, MissingClientIdentifierIsAnErrorBeforeListening)
     SetOAuthRegistration(TOAuthKind::Microsoft, {"", "", base(), base()});
     TOAuthSignIn &signIn = makeSignIn(2);
     EXPECT_FALSE(signIn.Start(0));
-    EXPECT_FALSE(signIn.ErrorText().isEmpty());
+    EXPECT_EQ(signIn.ErrorText(), GetLanguageText(TOAuthSignIn::NoClientIdentifierText));
     EXPECT_FALSE(signIn.Listener().IsListening());
     EXPECT_TRUE(m_browser.opened.isEmpty());
+}
+
+TEST_F(OAuthSignInTest, TheAdministratorSuppliesTheClientIdentifiersInTheMachineSettings)
+{
+    ResetOAuthRegistration(TOAuthKind::Google);
+    ResetOAuthRegistration(TOAuthKind::Microsoft);
+    ASSERT_TRUE(qvtest::writeFile(m_sandbox->machineRegistryFile(), "[SOFTWARE\\Dravik\\FaxClient]\n"
+                                                                    "OAuthGoogleClientId=g-id.apps\n"
+                                                                    "OAuthGoogleClientSecret=g-secret\n"
+                                                                    "OAuthMicrosoftClientId=ms-id\n"));
+    const TOAuthRegistration google = GetOAuthRegistration(TOAuthKind::Google);
+    EXPECT_EQ(google.ClientID, "g-id.apps");
+    EXPECT_EQ(google.ClientSecret, "g-secret");
+    EXPECT_EQ(GetOAuthRegistration(TOAuthKind::Microsoft).ClientID, "ms-id");
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "transports/proxy/WindowsInternetSettings.h"
 
-#include "platform/settings/Registry.h"
-#include "platform/settings/RegistryException.h"
 #include "tests/common/TestSupport.h"
 
 #include <QNetworkProxy>
@@ -60,81 +58,32 @@ TEST(ProxyServerTextTest, MergeReplacesOnlyTheHttpEntry)
         EXPECT_EQ(TWindowsInternetSettings::MergeHttpProxy(c.oldValue, "proxy4", "80"), c.merged) << c.oldValue;
 }
 
-class InternetSettingsRegistryTest : public ::testing::Test
+// The desktop's proxy as desktop programs on Linux read it: the environment here (the desktop's
+// own settings take part where the desktop provides them).
+TEST(SystemProxyTest, ReadsTheDesktopsProxyAndHonoursItsExceptions)
 {
-protected:
-    static void writeValue(const QString &name, const QString &value)
-    {
-        TRegistry registry(TRegistryRoot::CurrentUser);
-        ASSERT_TRUE(registry.OpenKey(TWindowsInternetSettings::InternetSettingsKey, true));
-        ASSERT_TRUE(registry.WriteString(name, value));
-    }
-    static QString readValue(const QString &name)
-    {
-        TRegistry registry(TRegistryRoot::CurrentUser);
-        if (!registry.OpenKeyReadOnly(TWindowsInternetSettings::InternetSettingsKey))
-            return "<no key>";
-        return registry.ReadString(name).value_or("<missing>");
-    }
-
-    qvtest::Sandbox m_sandbox;
-};
-
-TEST_F(InternetSettingsRegistryTest, SavedProxyReadsBackAndKeepsOtherEntries)
-{
-    writeValue("ProxyServer", "https=s:443;ftp=f:21");
-    TWindowsInternetSettings::SaveProxySettings("proxy4", "80", true);
-    EXPECT_EQ(readValue("ProxyServer"), "https=s:443;ftp=f:21;http=proxy4:80");
-
-    QString server, port;
-    bool enabled = false;
-    TWindowsInternetSettings::GetProxyData(server, port, enabled);
-    EXPECT_EQ(server, "proxy4");
-    EXPECT_EQ(port, "80");
-    EXPECT_TRUE(enabled);
-
-    TWindowsInternetSettings::SaveProxySettings("proxy4", "80", false);
-    TWindowsInternetSettings::GetProxyData(server, port, enabled);
-    EXPECT_FALSE(enabled);
-}
-
-TEST_F(InternetSettingsRegistryTest, MissingKeyReadsEmptyAndLeavesEnabledAlone)
-{
+    qvtest::Sandbox sandbox;
+    for (const char *name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        sandbox.setEnv(name, QString());
     QString server = "s", port = "p";
     bool enabled = true;
     TWindowsInternetSettings::GetProxyData(server, port, enabled);
+    EXPECT_FALSE(enabled);
     EXPECT_TRUE(server.isEmpty());
     EXPECT_TRUE(port.isEmpty());
+
+    sandbox.setEnv("https_proxy", "http://proxy9.example.test:3129");
+    sandbox.setEnv("no_proxy", "intranet.example.test");
+    TWindowsInternetSettings::GetProxyData(server, port, enabled);
     EXPECT_TRUE(enabled);
-}
-
-TEST_F(InternetSettingsRegistryTest, RevocationSwitchIsRecordedAndRestored)
-{
-    bool lastState = false;
-    writeValue("ProxyServer", "");
-    EXPECT_THROW(TWindowsInternetSettings::TurnOffCertificateReview(lastState), ERegistryException);
-
-    TWindowsInternetSettings::SetCertificateReview(true);
-    TWindowsInternetSettings::TurnOffCertificateReview(lastState);
-    EXPECT_TRUE(lastState);
-    bool now = true;
-    TWindowsInternetSettings::TurnOffCertificateReview(now);
-    EXPECT_FALSE(now);
-    TWindowsInternetSettings::SetCertificateReview(lastState);
-    TWindowsInternetSettings::TurnOffCertificateReview(now);
-    EXPECT_TRUE(now);
-}
-
-TEST(ProcessProxyTest, SetsOrClearsTheApplicationProxy)
-{
-    TWindowsInternetSettings::SetProxyForCurrentProcess("proxy7", "3128", true);
-    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::HttpProxy);
-    EXPECT_EQ(QNetworkProxy::applicationProxy().hostName(), "proxy7");
-    EXPECT_EQ(QNetworkProxy::applicationProxy().port(), 3128);
-    TWindowsInternetSettings::SetProxyForCurrentProcess("proxy7", "none", true);
-    EXPECT_EQ(QNetworkProxy::applicationProxy().port(), 80);
-    TWindowsInternetSettings::SetProxyForCurrentProcess("", "", false);
-    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+    EXPECT_EQ(server, "proxy9.example.test");
+    EXPECT_EQ(port, "3129");
+    EXPECT_EQ(TWindowsInternetSettings::SystemProxyFor(QUrl("https://intranet.example.test/EWS")).type(),
+              QNetworkProxy::NoProxy);
+    const QNetworkProxy outside = TWindowsInternetSettings::SystemProxyFor(QUrl("https://mail.example.test/EWS"));
+    EXPECT_EQ(outside.type(), QNetworkProxy::HttpProxy);
+    EXPECT_EQ(outside.hostName(), "proxy9.example.test");
 }
 
 } // namespace

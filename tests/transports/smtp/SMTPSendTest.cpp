@@ -123,6 +123,51 @@ TEST_F(SMTPSendTest, MechanismsInFixedOrderWithFallback)
     }
 }
 
+TEST_F(SMTPSendTest, NoPasswordOrTokenGoesUnencryptedToAnotherMachine)
+{
+    const QString address = qvtest::nonLoopbackAddress();
+    if (address.isEmpty())
+        GTEST_SKIP() << "no address other than the loopback";
+    const struct
+    {
+        const char *name;
+        QString host;
+        QString mechanisms;
+        bool loggedIn;
+        bool refused;
+        QStringList attempts;
+    } cases[] = {
+        {"password mechanisms to another machine", address, "LOGIN,PLAIN,XOAUTH2", false, true, {}},
+        {"CRAM-MD5 proves the password without sending it",
+         address,
+         "CRAM-MD5,PLAIN",
+         true,
+         false,
+         {"AUTH CRAM-MD5 ok"}},
+        {"the loopback host may have PLAIN", "127.0.0.1", "PLAIN", true, false, {"AUTH PLAIN ok"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        startAndAim(
+            {"--host", c.host, "--mechanisms", c.mechanisms, "--user", "u", "--password", "pw", "--token", "tok"});
+        client.TargetHost = c.host;
+        client.AutoTLS = true;
+        client.UserName = "u";
+        client.Password = "pw";
+        client.OAuth2AccessToken = "tok";
+        EXPECT_EQ(client.Login(), c.loggedIn);
+        EXPECT_EQ(client.RefusedInClear, c.refused);
+        client.Logout();
+        EXPECT_EQ(authLines(journal()), c.attempts) << journal().join(" | ").toStdString();
+        if (c.refused) {
+            for (const QString &line : journal())
+                EXPECT_FALSE(line.startsWith("AUTH")) << line.toStdString();
+        }
+        TearDown();
+    }
+}
+
 TEST_F(SMTPSendTest, HeloWhenEhloIsRefused)
 {
     startAndAim({"--refuse-ehlo", "--mechanisms", "PLAIN", "--user", "u", "--password", "pw"});

@@ -6,6 +6,7 @@
 #include "tests/common/SmtpPeerFixture.h"
 #include "transports/mime/MailAddress.h"
 #include "transports/smtp/SMTPConnector.h"
+#include "transports/smtp/SMTPSend.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -108,6 +109,24 @@ TEST_F(SMTPTransportTest, ConnectIsALoginTest)
         EXPECT_FALSE(transport.Connector()->IsConnectionOpen());
         TearDown();
     }
+}
+
+TEST_F(SMTPTransportTest, ASignInWithoutTlsToAnotherMachineFailsNamingTls)
+{
+    const QString address = qvtest::nonLoopbackAddress();
+    if (address.isEmpty())
+        GTEST_SKIP() << "no address other than the loopback";
+    startServer({"--host", address, "--mechanisms", "PLAIN,LOGIN", "--user", "u", "--password", "pw"});
+    SetSMTPHost(address);
+    TErrorObject error;
+    EXPECT_FALSE(transport.CreateConnect(error));
+    EXPECT_EQ(error.FErrorMessage, GetLanguageText(TSMTPSend::RefusedInClearText));
+    EXPECT_TRUE(error.FErrorMessage.contains("TLS"));
+    QString messageId;
+    EXPECT_FALSE(transport.SendMail(messageId, faxMail("fax@server.test"), error));
+    EXPECT_EQ(error.FErrorMessage, GetLanguageText(TSMTPSend::RefusedInClearText));
+    for (const QString &line : journal())
+        EXPECT_FALSE(line.startsWith("AUTH")) << line.toStdString();
 }
 
 TEST_F(SMTPTransportTest, SslSettingAgainstTheServerKind)

@@ -70,10 +70,12 @@ bool TGoogleContact::IsFeedAddress(const QUrl &url) const
 }
 
 void TGoogleContact::ReadPages(QUrl url,
-                               const std::function<void(const QDomElement &root, const QByteArray &document)> &onPage)
+                               const std::function<int(const QDomElement &root, const QByteArray &document)> &onPage)
 {
     QSet<QString> visited;
     while (!url.isEmpty()) {
+        if (visited.size() >= MaxPages)
+            throw ECPException(QStringLiteral("The contacts feed links on past %1 pages").arg(MaxPages));
         const QString address = url.toString(QUrl::FullyEncoded);
         if (visited.contains(address)) {
             qCWarning(lcTransports).noquote() << "Contacts feed: a next link repeats" << address << "- paging stops";
@@ -92,12 +94,20 @@ void TGoogleContact::ReadPages(QUrl url,
         if (OnRetriveXML)
             OnRetriveXML(address);
         if (!sender.SendRequest())
-            break;
+            throw ECPException(sender.FailureText());
+        if (sender.ResultCode() < 200 || sender.ResultCode() > 299) {
+            // The service's own reason when its page gives one.
+            const ECPException reason = ECPException::FromDocument(sender.Document());
+            if (!reason.Message().trimmed().isEmpty())
+                throw reason;
+            throw ECPException(QStringLiteral("HTTP %1 (%2)").arg(sender.ResultCode()).arg(address));
+        }
 
         QDomDocument document;
         document.setContent(sender.Document());
         const QDomElement root = document.documentElement();
-        onPage(root, sender.Document());
+        if (onPage(root, sender.Document()) == 0)
+            break;
 
         QString next;
         for (QDomElement link = root.firstChildElement(QStringLiteral("link")); !link.isNull();
@@ -134,6 +144,7 @@ int TGoogleContact::RetriveGroups()
                 OnEndParse(QStringLiteral("groups"), position);
             ++position;
         }
+        return position;
     });
     return int(FGroups.size());
 }
@@ -152,6 +163,7 @@ int TGoogleContact::RetriveContacts(const QString &groupTitle)
             if (OnEndParse)
                 OnEndParse(QStringLiteral("contacts"), position);
         }
+        return int(entries.size());
     });
     return int(FContacts.size());
 }

@@ -19,6 +19,9 @@ class TGoogleContact
 {
 public:
     static constexpr const char *ApiVersion = "3.0";
+    // Pages of one read; a feed that links on beyond this fails the read.
+    static constexpr int DefaultMaxPages = 10000;
+    int MaxPages = DefaultMaxPages;
 
     TGoogleContact();
 
@@ -59,7 +62,10 @@ private:
     // Only an https address on the feed host may receive the token.
     bool IsFeedAddress(const QUrl &url) const;
     // Fetches the page chain from url; each parsed page goes to onPage, which may throw.
-    void ReadPages(QUrl url, const std::function<void(const QDomElement &root, const QByteArray &document)> &onPage);
+    // Reads page after page; a page that cannot be read or has an error status throws with the
+    // reason, so a read is whole or fails. onPage answers how many entries the page added:
+    // a page that adds none ends the read.
+    void ReadPages(QUrl url, const std::function<int(const QDomElement &root, const QByteArray &document)> &onPage);
 
     QUrl m_feedBase;
     qint64 FTotalBytes = 0;

@@ -1,6 +1,7 @@
 #include "transports/gmail/feed/HTTPSender.h"
 
 #include "transports/core/TrustedCertificates.h"
+#include "transports/proxy/ProxyChoice.h"
 
 #include <QEventLoop>
 #include <QMutex>
@@ -60,76 +61,51 @@ QStringList THTTPSender::RequestHeaders() const
            ExtendedHeaders;
 }
 
-THTTPSender::Answer THTTPSender::Perform(const QByteArray &verb, const QString &url) const
+BoundedHttp::TAnswer THTTPSender::Perform(const QByteArray &verb, const QString &url) const
 {
-    Answer answer;
     QNetworkAccessManager manager;
-    if (m_proxy.HttpProxyHost.isEmpty()) {
-        manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    } else {
-        bool ok = false;
-        const int port = m_proxy.HttpProxyPort.toInt(&ok);
-        manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, m_proxy.HttpProxyHost,
-                                       static_cast<quint16>(ok && port > 0 && port < 65536 ? port : 80),
-                                       m_proxy.HttpProxyUser, m_proxy.HttpProxyPassword));
-    }
+    const QUrl address(url);
+    manager.setProxy(TProxyChoice{m_proxy.Enabled || !m_proxy.HttpProxyHost.isEmpty(), m_proxy.HttpProxyHost,
+                                  m_proxy.HttpProxyPort, m_proxy.HttpProxyUser, m_proxy.HttpProxyPassword}
+                         .ForUrl(address));
 
-    QNetworkRequest request{QUrl(url)};
+    QNetworkRequest request{address};
     request.setSslConfiguration(trust.HttpsConfiguration());
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // The token goes only where the request was addressed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(TimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, MimeType);
     for (const QString &line : RequestHeaders()) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon > 0)
             request.setRawHeader(line.left(colon).trimmed().toUtf8(), line.mid(colon + 1).trimmed().toUtf8());
     }
-
-    // head() tells the reply that no body follows the headers.
-    const std::unique_ptr<QNetworkReply> reply(verb == "HEAD" ? manager.head(request)
-                                                              : manager.sendCustomRequest(request, verb));
-    qint64 received = 0;
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 bytes, qint64) {
-        if (OnReadData && bytes > received)
-            OnReadData(bytes - received);
-        received = qMax(received, bytes);
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.exchanged = answer.status > 0;
-    answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    answer.headers = reply->rawHeaderPairs();
-    answer.body = reply->readAll();
-    return answer;
+    // The token goes only where the request was addressed: no redirect is followed.
+    return BoundedHttp::Perform(manager, request, verb, nullptr, Limits, OnReadData);
 }
 
 bool THTTPSender::SendRequest()
 {
+    m_failureText.clear();
     m_resultCode = 0;
     m_document.clear();
     if (blank(Method) || blank(URL) || blank(AuthKey) || blank(ApiVersion))
         return false;
-    const Answer answer = Perform(Method.toUtf8(), URL);
-    m_resultCode = answer.status;
-    m_document = answer.body;
-    return answer.exchanged;
+    const BoundedHttp::TAnswer answer = Perform(Method.toUtf8(), URL);
+    m_resultCode = answer.Status;
+    m_document = answer.Body;
+    if (!answer.Answered())
+        m_failureText = answer.FailureText(QUrl(URL));
+    return answer.Answered();
 }
 
 qint64 THTTPSender::GetLength(const QString &url) const
 {
     if (blank(url) || blank(AuthKey) || blank(ApiVersion))
         return -1;
-    const Answer answer = Perform("HEAD", url);
-    if (!answer.exchanged || answer.status != 200)
+    const BoundedHttp::TAnswer answer = Perform("HEAD", url);
+    if (!answer.Answered() || answer.Status != 200)
         return -1;
-    QStringList lines{QStringLiteral("HTTP/1.1 %1 %2").arg(answer.status).arg(answer.reason)};
-    for (const auto &header : answer.headers)
+    QStringList lines{QStringLiteral("HTTP/1.1 %1 %2").arg(answer.Status).arg(answer.Reason)};
+    for (const auto &header : answer.Headers)
         lines << QString::fromLatin1(header.first + ": " + header.second);
     qint64 length = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transports/core/BoundedHttp.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -22,6 +24,8 @@ public:
         QString HttpProxyPort;
         QString HttpProxyUser;
         QString HttpProxyPassword;
+        // The proxy setting is on: without a host the desktop's proxy is used.
+        bool Enabled = false;
     };
     static void SetProxySettings(const TProxySettings &settings);
     static TProxySettings ProxySettings();
@@ -30,6 +34,8 @@ public:
     static void SetTrustedCaCertificates(const QList<QSslCertificate> &certificates);
 
     static constexpr int TimeoutMs = 60000;
+    static constexpr qint64 MaxReplyBytes = 32 * 1024 * 1024;
+    static constexpr int DeadlineMs = 5 * 60 * 1000;
 
     THTTPSender(const QString &method, const QString &authKey, const QString &url, const QString &apiVersion);
 
@@ -40,12 +46,18 @@ public:
     QStringList ExtendedHeaders;
     QString MimeType = QStringLiteral("application/atom+xml");
 
+    // Size cap, inactivity time-out and overall deadline of each request.
+    BoundedHttp::TLimits Limits{MaxReplyBytes, TimeoutMs, DeadlineMs};
+
     // Called with the number of bytes each time more of the response body arrived.
     std::function<void(qint64 bytes)> OnReadData;
 
     // False without any traffic when method, address, token or version is blank, and when no
-    // HTTP answer came; an HTTP error status still counts as an exchange (see Document).
+    // whole HTTP answer came (no connection, a redirect, a reply over the cap, the deadline);
+    // FailureText then tells why. An HTTP error status still counts as an exchange (see
+    // Document and ResultCode).
     bool SendRequest();
+    QString FailureText() const { return m_failureText; }
     // Expected size of the answer to a GET of the address, learned by a HEAD: the content length
     // plus the header text without its content-length and first connection line; -1 unless 200.
     qint64 GetLength(const QString &url) const;
@@ -56,18 +68,11 @@ public:
     const QByteArray &Document() const { return m_document; }
 
 private:
-    struct Answer
-    {
-        bool exchanged = false;
-        int status = 0;
-        QString reason;
-        QList<QPair<QByteArray, QByteArray>> headers;
-        QByteArray body;
-    };
     QStringList RequestHeaders() const;
-    Answer Perform(const QByteArray &verb, const QString &url) const;
+    BoundedHttp::TAnswer Perform(const QByteArray &verb, const QString &url) const;
 
     TProxySettings m_proxy;
     int m_resultCode = 0;
     QByteArray m_document;
+    QString m_failureText;
 };

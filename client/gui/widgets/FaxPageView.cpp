@@ -1,4 +1,4 @@
-#include "client/gui/viewer/FaxPageView.h"
+#include "client/gui/widgets/FaxPageView.h"
 
 #include "documents/imaging/FaxTiffReader.h"
 

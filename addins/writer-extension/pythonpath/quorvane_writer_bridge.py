@@ -1,0 +1,484 @@
+"""The Writer side of the fax add-in.
+
+The add-in's logic runs in our own program (quorvane-writer-addin). This module answers the calls
+it makes on Writer's objects for one document: printer, printing, the mail-merge data source and
+the merge of one record. Calls travel on a local socket in a private folder: every message is a
+frame of a 4-byte big-endian length and UTF-8 JSON, {"call": name, "args": [...]} answered by
+{"ok": true, "value": ...} or {"ok": false, "error": text}. Only a peer of our own uid is served.
+
+Inside Writer the extension's commands call run_command(); outside Writer (tests, scripts) the
+module connects to a running Writer over a UNO pipe:
+
+    python3 quorvane_writer_bridge.py --uno NAME --document FILE --socket PATH
+    python3 quorvane_writer_bridge.py --uno NAME --document FILE --run PROGRAM ARGS...
+"""
+
+import json
+import os
+import select
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+MAX_FRAME = 1024 * 1024
+# Once a frame has begun, the rest must follow within this time.
+FRAME_TIMEOUT_S = 10.0
+# How long a program we start may take to connect.
+CONNECT_TIMEOUT_S = 30.0
+MAX_RECORDS = 100000
+
+
+class BridgeError(Exception):
+    pass
+
+
+def _pv(name, value):
+    import uno  # noqa: F401  (the UNO bridge must be loaded before its types)
+    from com.sun.star.beans import PropertyValue
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+def _file_url(path):
+    import uno
+    return uno.systemPathToFileUrl(path)
+
+
+class DataSourceState:
+    """The document's mail-merge data source, opened once per mass-fax command."""
+
+    def __init__(self, name, command, command_type, rowset, fields, count, included):
+        self.name = name
+        self.command = command
+        self.command_type = command_type
+        self.rowset = rowset
+        self.fields = fields
+        self.count = count
+        self.included = included
+
+
+class WriterDocumentBridge:
+    """Answers the add-in's calls on one Writer document."""
+
+    def __init__(self, ctx, document, work_folder):
+        self.ctx = ctx
+        self.doc = document
+        self.work = work_folder
+        self.smgr = ctx.ServiceManager
+        self.source = None
+        self.values = []
+        self.stored_copy = None
+
+    def _create(self, service):
+        return self.smgr.createInstanceWithContext(service, self.ctx)
+
+    # -- printer and printing --------------------------------------------------------------
+    def active_printer(self):
+        for prop in self.doc.getPrinter():
+            if prop.Name == "Name":
+                return str(prop.Value)
+        return ""
+
+    def set_active_printer(self, name):
+        if not isinstance(name, str) or not name.strip():
+            raise BridgeError("No printer name")
+        self.doc.setPrinter((_pv("Name", name),))
+        if self.active_printer() != name:
+            raise BridgeError("Writer does not know the printer %s" % name)
+        return None
+
+    def print_document(self):
+        self.doc.print((_pv("Wait", True),))
+        return None
+
+    # -- mail-merge data source ------------------------------------------------------------
+    def _document_source(self):
+        settings = self.doc.createInstance("com.sun.star.text.DocumentSettings")
+        name = settings.CurrentDatabaseDataSource or ""
+        command = settings.CurrentDatabaseCommand or ""
+        command_type = int(settings.CurrentDatabaseCommandType or 0)
+        if name and command:
+            return name, command, command_type
+        # A document whose settings name no source takes its merge fields' source.
+        masters = self.doc.getTextFieldMasters()
+        for master_name in masters.getElementNames():
+            if not master_name.startswith("com.sun.star.text.fieldmaster.DataBase."):
+                continue
+            master = masters.getByName(master_name)
+            if master.DataBaseName and master.DataTableName:
+                return master.DataBaseName, master.DataTableName, int(master.DataCommandType)
+        return "", "", 0
+
+    def _rowset(self, name, command, command_type, filter_text=None):
+        rowset = self._create("com.sun.star.sdb.RowSet")
+        rowset.DataSourceName = name
+        rowset.CommandType = command_type
+        rowset.Command = command
+        if filter_text:
+            rowset.Filter = filter_text
+            rowset.ApplyFilter = True
+        rowset.execute()
+        return rowset
+
+    def _stored_filter(self, name, command, command_type):
+        """The filter the user keeps on the table in the data source (LibreOffice stores a
+        table's standard filter in the database file); records outside it are excluded."""
+        if command_type != 0:
+            return ""
+        context = self._create("com.sun.star.sdb.DatabaseContext")
+        source = context.getByName(name)
+        connection = source.getConnection("", "")
+        try:
+            tables = connection.getTables()
+            if not tables.hasByName(command):
+                return ""
+            table = tables.getByName(command)
+            if table.ApplyFilter and table.Filter:
+                return table.Filter
+            return ""
+        finally:
+            connection.close()
+
+    @staticmethod
+    def _rows(rowset, width):
+        rows = []
+        if rowset.first():
+            while True:
+                rows.append(tuple(rowset.getString(i) for i in range(1, width + 1)))
+                if len(rows) > MAX_RECORDS:
+                    raise BridgeError("The data source has more than %d records" % MAX_RECORDS)
+                if not rowset.next():
+                    break
+        return rows
+
+    def data_source(self):
+        self.source = None
+        # Each run merges the document as it is now.
+        self.stored_copy = None
+        name, command, command_type = self._document_source()
+        if not name:
+            return {"name": "", "fields": [], "count": 0, "included": []}
+        rowset = self._rowset(name, command, command_type)
+        fields = list(rowset.getColumns().getElementNames())
+        # getElementNames keeps the column order of the source; values are read by position.
+        rows = self._rows(rowset, len(fields))
+        included = [True] * len(rows)
+        filter_text = self._stored_filter(name, command, command_type)
+        if filter_text:
+            # The filtered rows come in the same order as all rows: each marks the next equal row.
+            kept = self._rows(self._rowset(name, command, command_type, filter_text), len(fields))
+            included = [False] * len(rows)
+            k = 0
+            for i, row in enumerate(rows):
+                if k < len(kept) and kept[k] == row:
+                    included[i] = True
+                    k += 1
+        self.source = DataSourceState(name, command, command_type, rowset, fields, len(rows), included)
+        self.values = rows
+        return {"name": name, "fields": fields, "count": len(rows), "included": included}
+
+    def _need_source(self):
+        if self.source is None:
+            raise BridgeError("No data source is open")
+        return self.source
+
+    def field_value(self, record, index):
+        source = self._need_source()
+        if not (1 <= record <= source.count) or not (1 <= index <= len(source.fields)):
+            raise BridgeError("No value %s of record %s" % (index, record))
+        return self.values[record - 1][index - 1]
+
+    def _store_copy(self):
+        # The merge reads the document from a file: a copy of its current state, which leaves
+        # the user's document, its location and modified flag alone.
+        if self.stored_copy is None:
+            path = os.path.join(self.work, "letter.odt")
+            self.doc.storeToURL(_file_url(path), (_pv("FilterName", "writer8"),))
+            self.stored_copy = path
+        return self.stored_copy
+
+    def merge_record(self, record, target):
+        source = self._need_source()
+        if not (1 <= record <= source.count):
+            raise BridgeError("No record %s" % record)
+        if not isinstance(target, str) or not os.path.isabs(target) or os.path.isdir(target):
+            raise BridgeError("Not a file name: %s" % target)
+        out = tempfile.mkdtemp(dir=self.work)
+        partial = None
+        try:
+            merge = self._create("com.sun.star.text.MailMerge")
+            merge.DocumentURL = _file_url(self._store_copy())
+            merge.DataSourceName = source.name
+            merge.CommandType = source.command_type
+            merge.Command = source.command
+            merge.OutputType = 2  # file
+            merge.OutputURL = _file_url(out)
+            merge.FileNamePrefix = "merged"
+            merge.SaveAsSingleFile = True
+            # The name ends in .doc: the file is one.
+            merge.SaveFilter = "MS Word 97"
+            if not source.rowset.absolute(record):
+                raise BridgeError("No record %s" % record)
+            merge.ResultSet = source.rowset
+            merge.Selection = (source.rowset.getBookmark(),)
+            merge.execute(())
+            produced = [f for f in os.listdir(out) if os.path.isfile(os.path.join(out, f))]
+            if len(produced) != 1:
+                raise BridgeError("The merge of record %s gave no document" % record)
+            # Copied beside the target and renamed, so the target is never half written.
+            partial = os.path.join(os.path.dirname(target), ".%s.part" % os.path.basename(target))
+            shutil.copyfile(os.path.join(out, produced[0]), partial)
+            os.replace(partial, target)
+            partial = None
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+            if partial and os.path.exists(partial):
+                os.remove(partial)
+        return None
+
+    def document_closed(self):
+        try:
+            self.doc.getArgs()
+            return False
+        except Exception:
+            return True
+
+    # -- dispatch --------------------------------------------------------------------------
+    def handle(self, call, args):
+        calls = {
+            "activePrinter": (self.active_printer, 0),
+            "setActivePrinter": (self.set_active_printer, 1),
+            "print": (self.print_document, 0),
+            "dataSource": (self.data_source, 0),
+            "fieldValue": (self.field_value, 2),
+            "merge": (self.merge_record, 2),
+        }
+        if call not in calls:
+            raise BridgeError("Unknown call %s" % call)
+        function, arity = calls[call]
+        if not isinstance(args, list) or len(args) != arity:
+            raise BridgeError("Wrong arguments for %s" % call)
+        return function(*args)
+
+
+# -- frames ---------------------------------------------------------------------------------
+def _read_exact(conn, size, deadline):
+    data = b""
+    while len(data) < size:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise BridgeError("The peer is too slow")
+        conn.settimeout(left)
+        chunk = conn.recv(size - len(data))
+        if not chunk:
+            raise EOFError()
+        data += chunk
+    return data
+
+
+def read_frame(conn, wait_s=None):
+    """One frame; None when the peer closed the connection between frames."""
+    if wait_s is not None:
+        ready, _, _ = select.select([conn], [], [], wait_s)
+        if not ready:
+            return b""
+    try:
+        conn.settimeout(None if wait_s is None else FRAME_TIMEOUT_S)
+        first = conn.recv(1)
+        if not first:
+            return None
+        deadline = time.monotonic() + FRAME_TIMEOUT_S
+        header = first + _read_exact(conn, 3, deadline)
+        (length,) = struct.unpack(">I", header)
+        if length > MAX_FRAME:
+            raise BridgeError("Frame too large")
+        return _read_exact(conn, length, deadline)
+    except EOFError:
+        return None
+
+
+def write_frame(conn, payload):
+    if len(payload) > MAX_FRAME:
+        payload = json.dumps({"ok": False, "error": "Answer too large"}).encode()
+    conn.settimeout(FRAME_TIMEOUT_S)
+    conn.sendall(struct.pack(">I", len(payload)) + payload)
+
+
+def answer(bridge, payload):
+    try:
+        request = json.loads(payload.decode("utf-8"))
+        if not isinstance(request, dict):
+            raise BridgeError("Not a call")
+        value = bridge.handle(request.get("call"), request.get("args", []))
+        reply = {"ok": True, "value": value}
+    except Exception as error:  # every failure of Writer becomes the caller's host error
+        if bridge.document_closed():
+            # Writer's own text for that is only a place in its sources.
+            text = "The document was closed in Writer"
+        else:
+            text = getattr(error, "Message", "") or str(error) or type(error).__name__
+        reply = {"ok": False, "error": text}
+    return json.dumps(reply).encode("utf-8")
+
+
+# -- serving --------------------------------------------------------------------------------
+def private_folder():
+    base = os.environ.get("XDG_RUNTIME_DIR") or tempfile.gettempdir()
+    if not os.path.isdir(base):
+        base = tempfile.gettempdir()
+    return tempfile.mkdtemp(prefix="quorvane-writer-", dir=base)  # mode 0700
+
+
+def listen(folder):
+    path = os.path.join(folder, "bridge")
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.bind(path)
+    server.listen(1)
+    return server, path
+
+
+def accept_own_peer(server, deadline, alive=lambda: True):
+    """The first connection of a peer of our own uid; None when the time runs out."""
+    while time.monotonic() < deadline and alive():
+        ready, _, _ = select.select([server], [], [], 0.2)
+        if not ready:
+            continue
+        conn, _ = server.accept()
+        creds = conn.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, struct.calcsize("3i"))
+        _, uid, _ = struct.unpack("3i", creds)
+        if uid == os.getuid():
+            return conn
+        conn.close()
+    return None
+
+
+def serve(conn, bridge, alive=lambda: True):
+    """Answers calls until the peer closes the connection or is gone."""
+    try:
+        while alive():
+            payload = read_frame(conn, 0.5)
+            if payload is None:
+                return
+            if payload == b"":
+                continue
+            write_frame(conn, answer(bridge, payload))
+    except (OSError, BridgeError):
+        return
+    finally:
+        conn.close()
+
+
+def program_path():
+    configured = os.environ.get("QUORVANE_WRITER_ADDIN")
+    if configured:
+        return configured
+    try:
+        import quorvane_writer_config
+        if os.path.exists(quorvane_writer_config.PROGRAM):
+            return quorvane_writer_config.PROGRAM
+    except ImportError:
+        pass
+    return shutil.which("quorvane-writer-addin") or "quorvane-writer-addin"
+
+
+def run_command(ctx, document, program, arguments):
+    """Starts the add-in's program for one command and serves its calls until it ends; returns
+    its exit status (127 when it cannot start)."""
+    folder = private_folder()
+    try:
+        server, path = listen(folder)
+        try:
+            try:
+                process = subprocess.Popen([program, "--bridge", path] + list(arguments))
+            except OSError:
+                return 127
+            bridge = WriterDocumentBridge(ctx, document, folder)
+            alive = lambda: process.poll() is None
+            conn = accept_own_peer(server, time.monotonic() + CONNECT_TIMEOUT_S, alive)
+            if conn is not None:
+                serve(conn, bridge, alive)
+            return process.wait()
+        finally:
+            server.close()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def run_command_in_background(ctx, document, arguments):
+    """For Writer's user interface: the command runs beside it, so Writer stays usable while the
+    add-in's window is open."""
+    worker = threading.Thread(target=run_command, args=(ctx, document, program_path(), arguments), daemon=True)
+    worker.start()
+    return worker
+
+
+# -- outside Writer -------------------------------------------------------------------------
+def connect(pipe_name, timeout_s):
+    import uno
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+    deadline = time.monotonic() + timeout_s
+    while True:
+        try:
+            return resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe_name)
+        except Exception:
+            if time.monotonic() > deadline:
+                raise BridgeError("Writer does not answer on pipe %s" % pipe_name)
+            time.sleep(0.3)
+
+
+def main(argv):
+    import argparse
+    parser = argparse.ArgumentParser(description="Serves the fax add-in's calls on a Writer document.")
+    parser.add_argument("--uno", required=True, help="name of the UNO pipe Writer accepts on")
+    parser.add_argument("--document", required=True, help="the document to open (hidden)")
+    parser.add_argument("--socket", help="serve one connection on this socket path")
+    parser.add_argument("--connect-timeout", type=float, default=5.0)
+    parser.add_argument("--run", nargs=argparse.REMAINDER, help="program and arguments to start")
+    options = parser.parse_args(argv)
+    if not options.socket and not options.run:
+        parser.error("--socket or --run is needed")
+    try:
+        ctx = connect(options.uno, options.connect_timeout)
+    except BridgeError as error:
+        print("quorvane-writer-bridge: %s" % error, file=sys.stderr)
+        return 3
+    desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+    document = desktop.loadComponentFromURL(_file_url(os.path.abspath(options.document)), "_blank", 0,
+                                            (_pv("Hidden", True),))
+    if document is None:
+        print("quorvane-writer-bridge: cannot open %s" % options.document, file=sys.stderr)
+        return 3
+    try:
+        if options.run:
+            return run_command(ctx, document, options.run[0], options.run[1:])
+        folder = private_folder()
+        try:
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            server.bind(options.socket)
+            server.listen(1)
+            print("listening", flush=True)
+            conn = accept_own_peer(server, time.monotonic() + CONNECT_TIMEOUT_S)
+            if conn is not None:
+                serve(conn, WriterDocumentBridge(ctx, document, folder))
+            server.close()
+            os.unlink(options.socket)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        return 0
+    finally:
+        try:
+            document.close(True)
+        except Exception:
+            pass
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

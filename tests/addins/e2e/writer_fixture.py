@@ -1,0 +1,182 @@
+"""Prepares documents in a running headless Writer for the Writer add-in tests.
+
+    writer_fixture.py --uno PIPE letter FOLDER SOURCE [--records N] [--exclude NAME]
+        a CSV of N recipients (name, fax number, subject; values quoted so numbers keep their leading
+        zeros) registered as data source SOURCE, NAME kept out by the table's filter, and
+        FOLDER/letter.odt with a merge field for each column
+    writer_fixture.py --uno PIPE plain FILE PAGES   a document of PAGES pages without data source
+    writer_fixture.py --uno PIPE close FILE         closes the open documents of FILE
+    writer_fixture.py --uno PIPE menu               the extension's menu and tool bar entries
+    writer_fixture.py --uno PIPE dispatch COMMAND   chooses the extension's COMMAND in a new document
+"""
+
+import argparse
+import os
+import sys
+import time
+
+import uno
+from com.sun.star.beans import PropertyValue
+
+COLUMNS = ("ReceiverName", "ReceiverFax", "Subject")
+RECIPIENTS = [("Anna Alpha", "0301111", "Offer for Anna"), ("Bert Beta", "0302222", "Offer for Bert"),
+              ("Carl Gamma", "0303333", "Offer for Carl")]
+
+
+def pv(name, value):
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+def connect(pipe):
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+    deadline = time.monotonic() + 90
+    while True:
+        try:
+            return resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+        except Exception:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.3)
+
+
+def new_document(desktop):
+    return desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (pv("Hidden", True),))
+
+
+def letter(ctx, desktop, folder, source, records, exclude):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "people.csv"), "w") as csv:
+        csv.write(",".join(COLUMNS) + "\n")
+        for row in RECIPIENTS[:records]:
+            csv.write(",".join('"%s"' % value for value in row) + "\n")
+    smgr = ctx.ServiceManager
+    context = smgr.createInstanceWithContext("com.sun.star.sdb.DatabaseContext", ctx)
+    ds = context.createInstance()
+    ds.URL = "sdbc:flat:" + uno.systemPathToFileUrl(folder)
+    ds.Settings.Extension = "csv"
+    ds.Settings.HeaderLine = True
+    ds.Settings.FieldDelimiter = ","
+    ds.Settings.StringDelimiter = '"'
+    ds.DatabaseDocument.storeAsURL(uno.systemPathToFileUrl(os.path.join(folder, "people.odb")), ())
+    if context.hasByName(source):
+        context.revokeObject(source)
+    context.registerObject(source, ds)
+    if exclude:
+        connection = ds.getConnection("", "")
+        table = connection.getTables().getByName("people")
+        table.Filter = "\"ReceiverName\" <> '%s'" % exclude
+        table.ApplyFilter = True
+        ds.DatabaseDocument.store()
+        connection.close()
+    doc = new_document(desktop)
+    text = doc.Text
+    cursor = text.createTextCursor()
+    text.insertString(cursor, "Dear ", False)
+    for column in COLUMNS:
+        master = doc.createInstance("com.sun.star.text.fieldmaster.Database")
+        master.DataBaseName = source
+        master.DataTableName = "people"
+        master.DataColumnName = column
+        master.DataCommandType = 0
+        field = doc.createInstance("com.sun.star.text.textfield.Database")
+        field.attachTextFieldMaster(master)
+        text.insertTextContent(cursor, field, False)
+        text.insertString(cursor, " / ", False)
+    doc.storeToURL(uno.systemPathToFileUrl(os.path.join(folder, "letter.odt")), (pv("FilterName", "writer8"),))
+    doc.close(True)
+
+
+def plain(desktop, path, pages):
+    from com.sun.star.style.BreakType import PAGE_BEFORE
+    doc = new_document(desktop)
+    text = doc.Text
+    cursor = text.createTextCursor()
+    for page in range(pages):
+        if page:
+            text.insertControlCharacter(cursor, 0, False)  # paragraph break
+            cursor.BreakType = PAGE_BEFORE
+        text.insertString(cursor, "Page %d" % (page + 1), False)
+    doc.storeToURL(uno.systemPathToFileUrl(path), (pv("FilterName", "writer8"),))
+    doc.close(True)
+
+
+def close(desktop, path):
+    url = uno.systemPathToFileUrl(os.path.abspath(path))
+    components = desktop.getComponents().createEnumeration()
+    while components.hasMoreElements():
+        component = components.nextElement()
+        if getattr(component, "URL", "") == url:
+            component.close(True)
+
+
+def menu(ctx, desktop):
+    smgr = ctx.ServiceManager
+    provider = smgr.createInstanceWithContext("com.sun.star.configuration.ConfigurationProvider", ctx)
+    # Menus keep their entries in a submenu, tool bars directly.
+    for group, items in (("OfficeMenuBar", "Submenu"), ("OfficeToolBar", None)):
+        access = provider.createInstanceWithArguments(
+            "com.sun.star.configuration.ConfigurationAccess",
+            (pv("nodepath", "/org.openoffice.Office.Addons/AddonUI/" + group),))
+        for name in access.getElementNames():
+            node = access.getByName(name)
+            if items and not node.hasByName(items):
+                continue
+            entries = node.getByName(items) if items else node
+            for entry in entries.getElementNames():
+                item = entries.getByName(entry)
+                print("%s\t%s\t%s" % (group, item.getByName("Title"), item.getByName("URL")))
+    # The commands resolve to the extension's handler in a Writer frame.
+    doc = new_document(desktop)
+    parser = smgr.createInstanceWithContext("com.sun.star.util.URLTransformer", ctx)
+    for command in ("SendAsFax", "MassFax"):
+        url = uno.createUnoStruct("com.sun.star.util.URL")
+        url.Complete = "com.dravik.quorvane.writer:" + command
+        _, url = parser.parseStrict(url)
+        dispatch = doc.getCurrentController().getFrame().queryDispatch(url, "_self", 0)
+        print("dispatch\t%s\t%s" % (command, "yes" if dispatch is not None else "no"))
+    doc.close(True)
+
+
+def dispatch(ctx, desktop, command):
+    doc = new_document(desktop)
+    parser = ctx.ServiceManager.createInstanceWithContext("com.sun.star.util.URLTransformer", ctx)
+    url = uno.createUnoStruct("com.sun.star.util.URL")
+    url.Complete = "com.dravik.quorvane.writer:" + command
+    _, url = parser.parseStrict(url)
+    doc.getCurrentController().getFrame().queryDispatch(url, "_self", 0).dispatch(url, ())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--uno", required=True)
+    parser.add_argument("what")
+    parser.add_argument("args", nargs="*")
+    parser.add_argument("--records", type=int, default=3)
+    parser.add_argument("--exclude")
+    options = parser.parse_args()
+    ctx = connect(options.uno)
+    desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+    if options.what == "letter":
+        letter(ctx, desktop, options.args[0], options.args[1], options.records, options.exclude)
+    elif options.what == "plain":
+        plain(desktop, options.args[0], int(options.args[1]))
+    elif options.what == "close":
+        close(desktop, options.args[0])
+    elif options.what == "menu":
+        menu(ctx, desktop)
+    elif options.what == "dispatch":
+        dispatch(ctx, desktop, options.args[0])
+    elif options.what == "ready":
+        pass
+    else:
+        return 2
+    sys.stdout.flush()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,228 @@
+#include "client/core/FaxClientController.h"
+#include "client/faxserver/FaxServerEnvironment.h"
+#include "client/gui/compose/FaxForm.h"
+#include "client/gui/compose/RichTextEditor.h"
+#include "client/gui/journal/JournalForm.h"
+#include "client/gui/journal/frmFaxDetailedJournal.h"
+#include "client/gui/pickers/RecipientsListFormular.h"
+#include "client/gui/pickers/frmAddressBookMessages.h"
+#include "client/gui/pickers/frmFaxEmpfaenger.h"
+#include "client/gui/settings/ConfigForm.h"
+#include "client/gui/tray/MainActionsForm.h"
+#include "commons_clients/forms/WInfo.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "tests/client/common/ComposeFakes.h"
+#include "tests/client/common/FakeAddressBookTransport.h"
+#include "tests/client/common/FakeClientServices.h"
+#include "tests/client/common/RecordingFaxServerUi.h"
+#include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Number of every text of a language file, by its text: a window that shows an English one that is no
+// German text while the German file has its own for that number shows English where German exists.
+QHash<QString, int> languageNumbers(const QString &language)
+{
+    QHash<QString, int> numbers;
+    QFile file(qvtest::binaryPath("bin/Languages/" + language + ".lgx"));
+    if (!file.open(QIODevice::ReadOnly))
+        return numbers;
+    static const QRegularExpression line(QStringLiteral("^\\s*(\\d+)=(.*)$"));
+    for (const QString &text : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const QRegularExpressionMatch m = line.match(text.trimmed());
+        if (m.hasMatch() && !numbers.contains(m.captured(2).trimmed()))
+            numbers.insert(m.captured(2).trimmed(), m.captured(1).toInt());
+    }
+    return numbers;
+}
+
+QString normalised(QString text)
+{
+    text.remove(u'&');
+    text = text.trimmed();
+    for (const QString &end : {QStringLiteral("..."), QStringLiteral(":")})
+        if (text.endsWith(end))
+            text.chop(end.size());
+    return text.trimmed();
+}
+
+// Every text a user reads in the window: captions, labels, buttons, group titles, menu and list
+// entries, column headers, hints and grey placeholders.
+QList<std::pair<QString, QString>> visibleTexts(QWidget *window)
+{
+    QList<std::pair<QString, QString>> texts; // (where, text)
+    const auto add = [&](const QObject *o, const QString &text) {
+        if (!text.trimmed().isEmpty())
+            texts.append(
+                {o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName(),
+                 text});
+    };
+    add(window, window->windowTitle());
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window);
+    for (QWidget *w : widgets) {
+        add(w, w->toolTip());
+        if (auto *label = qobject_cast<QLabel *>(w))
+            add(w, label->text());
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            add(w, button->text());
+        if (auto *group = qobject_cast<QGroupBox *>(w))
+            add(w, group->title());
+        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            add(w, edit->placeholderText());
+            add(w, edit->text());
+        }
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+            add(w, memo->placeholderText());
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            for (int i = 0; i < combo->count(); ++i)
+                add(w, combo->itemText(i));
+        if (auto *tree = qobject_cast<QTreeWidget *>(w))
+            for (int i = 0; i < tree->columnCount(); ++i)
+                add(w, tree->headerItem()->text(i));
+        if (auto *table = qobject_cast<QTableWidget *>(w))
+            for (int i = 0; i < table->columnCount(); ++i)
+                if (table->horizontalHeaderItem(i))
+                    add(w, table->horizontalHeaderItem(i)->text());
+        if (auto *menu = qobject_cast<QMenu *>(w))
+            add(w, menu->title());
+        for (QAction *action : w->actions()) {
+            add(action, action->text());
+            add(action, action->toolTip());
+        }
+    }
+    return texts;
+}
+
+class GermanWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        english = languageNumbers("English");
+        german = languageNumbers("Deutsch");
+        ASSERT_GT(english.size(), 300);
+        ASSERT_GT(german.size(), 300);
+        ASSERT_TRUE(LoadLanguage("Deutsch", qvtest::binaryPath("bin/Languages")));
+        SetLanguage("Deutsch");
+        SetFaxserver("<TO>@fax.example.test");
+    }
+    void TearDown() override { UnloadLanguage(); }
+
+    // The pseudo entries of the lists in the current language, as the controller makes them.
+    static void useLanguageInTemplateLists(qvtest::FakeComposeHost &host)
+    {
+        host.templates.Clear();
+        host.templates.Add("<" + GetLanguageText(32) + ">", -5);
+        host.templates.Add("<" + GetLanguageText(20005) + ">", -4);
+        host.templates.Add("Letter *", 0);
+        host.enclosures.Clear();
+        host.enclosures.Add("<" + GetLanguageText(20046) + ">", -4);
+    }
+
+    // The English texts the window shows where the German file has its own.
+    QStringList englishLeftIn(QWidget *window) const
+    {
+        QStringList found;
+        for (const auto &[where, shown] : visibleTexts(window)) {
+            const QString text = normalised(shown);
+            const auto it = english.constFind(text);
+            // merge-field names are the cover sheet's own words, the same in every language
+            if (it == english.constEnd() || german.contains(text) || TRichTextEditor::MergeFieldNames().contains(text))
+                continue;
+            const QString translated = GetLanguageFileText("Deutsch", it.value());
+            if (!translated.isEmpty() && normalised(translated) != text)
+                found << QStringLiteral("%1: \"%2\" (text %3, German \"%4\")")
+                             .arg(where, text)
+                             .arg(it.value())
+                             .arg(translated);
+        }
+        return found;
+    }
+
+    qvtest::Sandbox sandbox;
+    qvtest::FakeDialogPresenter presenter;
+    TScopedDialogPresenter scope{&presenter};
+    QHash<QString, int> english, german;
+};
+
+} // namespace
+
+TEST_F(GermanWindowsTest, EveryWindowShowsItsGermanTexts)
+{
+    qvtest::FakeComposeHost host;
+    useLanguageInTemplateLists(host);
+    qvtest::FakeTransport transport(ExchangeConnection);
+    TFaxForm compose(host);
+    compose.NewFax(&transport, false, true);
+    compose.show();
+
+    auto controller = std::make_unique<TFaxClientController>(TestControllerServices(
+        sandbox.path("work/"), std::make_shared<TFakeTransportFactory>(), std::make_shared<TRecordingDialogs>()));
+    TConfigForm settings(controller.get());
+    settings.show();
+
+    TFaxServerEnvironment env = TFaxServerEnvironment::Defaults();
+    RecordingFaxServerUi ui;
+    TJournalForm journal(env, ui);
+    TfrmFaxDetailedJournal detailed(env, ui);
+    TfrmFaxDetailedJournal pending(env, ui);
+    pending.SetPendingsFaxesMode(true);
+    TMainActionsForm actions(nullptr, [] { return true; });
+    TWInfo about;
+    qvtest::FakeAddressBookTransport books;
+    TfrmFaxEmpfaenger picker(nullptr, &books);
+    TRecipientsListFormular recipients(nullptr, 0, 0, 400, false, 0, 0);
+    TfrmAddressBookMessages bookMessages(nullptr, {"Bob"}, {"030 1"});
+
+    const std::pair<const char *, QWidget *> windows[] = {
+        {"compose", &compose},         {"journal", &journal},       {"detailed journal", &detailed},
+        {"pending faxes", &pending},   {"main actions", &actions},  {"about", &about},
+        {"recipient picker", &picker}, {"recipients", &recipients}, {"address-book messages", &bookMessages}};
+    for (const auto &[name, window] : windows)
+        EXPECT_TRUE(englishLeftIn(window).isEmpty()) << name << ":\n" << englishLeftIn(window).join('\n').toStdString();
+
+    // every page of the settings window
+    for (int page = 0; page <= int(TConfigPage::NewFax); ++page) {
+        settings.OpenPage(TConfigPage(page));
+        EXPECT_TRUE(englishLeftIn(&settings).isEmpty()) << "settings page " << page << ":\n"
+                                                        << englishLeftIn(&settings).join('\n').toStdString();
+    }
+}
+
+// A compose window open while the language changes takes the new texts, its grey hints too.
+TEST_F(GermanWindowsTest, OpenComposeWindowFollowsALanguageSwitch)
+{
+    ASSERT_TRUE(LoadLanguage("English", qvtest::binaryPath("bin/Languages")));
+    qvtest::FakeComposeHost host;
+    qvtest::FakeTransport transport(ExchangeConnection);
+    TFaxForm compose(host);
+    compose.NewFax(&transport, false, true);
+    compose.show();
+    ASSERT_TRUE(LoadLanguage("Deutsch", qvtest::binaryPath("bin/Languages")));
+    useLanguageInTemplateLists(host); // as the controller's lists are built again
+    compose.DesignLanguage();
+    EXPECT_EQ(compose.findChild<QLineEdit *>("txtFaxNr")->placeholderText(), GetLanguageText(428));
+    EXPECT_EQ(compose.findChild<QLineEdit *>("TxtSubject")->placeholderText(), GetLanguageText(427));
+    EXPECT_TRUE(englishLeftIn(&compose).isEmpty()) << englishLeftIn(&compose).join('\n').toStdString();
+}
