@@ -284,7 +284,7 @@ void TAttachmentListView::AttachActionExecute()
 {
     if (m_form._viewLocked)
         return;
-    m_form.ui.AttachAction->setEnabled(false);
+    m_form.m_ui.AttachAction->setEnabled(false);
     if (m_filter.isEmpty())
         BuildOpenDialogFilter();
     const QString file = m_form.attachmentDialogs().OpenDocument(&m_form, TAttachmentList::DialogNameFilters(m_filter));
@@ -296,7 +296,7 @@ void TAttachmentListView::AttachActionExecute()
         m_form.CloseSendWait();
         m_form.UpdateFormState();
     }
-    m_form.ui.AttachAction->setEnabled(true);
+    m_form.m_ui.AttachAction->setEnabled(true);
 }
 
 bool TAttachmentListView::dropFiles(const QStringList &dropped)
@@ -310,9 +310,9 @@ bool TAttachmentListView::dropFiles(const QStringList &dropped)
     if (files.isEmpty())
         return true;
     if (GetFaxBodyTextStyle() == 1)
-        m_form.ui.RETxtFax->setFocus();
+        m_form.m_ui.RETxtFax->setFocus();
     else
-        m_form.ui.UmTxtFax->setFocus();
+        m_form.m_ui.UmTxtFax->setFocus();
     m_form.ShowSendWait(text(304));
     for (const QString &file : std::as_const(files)) {
         if (m_form._host.TiffSupport()) {

@@ -86,21 +86,22 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
     setObjectName(QStringLiteral("FaxForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
-    _defaultDialogs = std::make_unique<TDefaultRecipientDialogs>();
-    _dialogs = _defaultDialogs.get();
-    _defaultProfileStore = std::make_unique<TSettingsProfileStore>();
-    _profileStore = _defaultProfileStore.get();
+    m_defaultDialogs = std::make_unique<TDefaultRecipientDialogs>();
+    _dialogs = m_defaultDialogs.get();
+    m_defaultProfileStore = std::make_unique<TSettingsProfileStore>();
+    _profileStore = m_defaultProfileStore.get();
     _now = [] { return QDateTime::currentDateTime(); };
-    _pause = [](int ms) { QThread::msleep(ulong(ms)); };
+    m_pause = [](int ms) { QThread::msleep(ulong(ms)); };
     _openUserGuide = [](const QString &language) { return OpenUserGuide(language); };
-    _defaultAttachmentDialogs = std::make_unique<TDefaultAttachmentDialogs>();
-    _attachmentDialogs = _defaultAttachmentDialogs.get();
+    m_defaultAttachmentDialogs = std::make_unique<TDefaultAttachmentDialogs>();
+    _attachmentDialogs = m_defaultAttachmentDialogs.get();
 
-    ui.Build(this);
-    _recipientsEntry = std::make_unique<TRecipientsEntry>(*this);
-    _bodyEditors = std::make_unique<TFaxBodyEditors>(ui.UpnlFaxTextNormal, ui.UmTxtFax, ui.UpnlFaxTextRTF, ui.RETxtFax);
-    _attachments = std::make_unique<TAttachmentListView>(*this, ui.lvAttachments);
-    connect(_bodyEditors.get(), &TFaxBodyEditors::doubleClicked, this, &TFaxForm::closeFloatingPanels);
+    m_ui.Build(this);
+    m_recipientsEntry = std::make_unique<TRecipientsEntry>(*this);
+    m_bodyEditors =
+        std::make_unique<TFaxBodyEditors>(m_ui.UpnlFaxTextNormal, m_ui.UmTxtFax, m_ui.UpnlFaxTextRTF, m_ui.RETxtFax);
+    m_attachments = std::make_unique<TAttachmentListView>(*this, m_ui.lvAttachments);
+    connect(m_bodyEditors.get(), &TFaxBodyEditors::doubleClicked, this, &TFaxForm::closeFloatingPanels);
     connectHandlers();
 
     // FormCreate
@@ -109,22 +110,25 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
     resize(FrameSizeFor(QSize(kClientWidth, kClientHeight)));
     _faxServerEMail = GetFaxserver();
     PrepareView();
-    ui.pnlEnclosure->setVisible(ui.mnuEnclosure->isChecked());
+    m_ui.pnlEnclosure->setVisible(m_ui.mnuEnclosure->isChecked());
     _profileFromOutside.Clear();
 }
 
 TFaxForm::~TFaxForm()
 {
-    if (_loadingSubscription >= 0 && _loadingStorage)
-        _loadingStorage->UnsubscribeLoadDataEvent(_loadingSubscription);
+    if (m_loadingSubscription >= 0 && m_loadingStorage)
+        m_loadingStorage->UnsubscribeLoadDataEvent(m_loadingSubscription);
     CloseSendWait();
     removeBodyFolder();
     removePreviewFiles();
 }
 
-void TFaxForm::SetRecipientDialogs(IRecipientDialogs *dialogs) { _dialogs = dialogs ? dialogs : _defaultDialogs.get(); }
+void TFaxForm::SetRecipientDialogs(IRecipientDialogs *dialogs)
+{
+    _dialogs = dialogs ? dialogs : m_defaultDialogs.get();
+}
 
-void TFaxForm::SetProfileStore(IProfileStore *store) { _profileStore = store ? store : _defaultProfileStore.get(); }
+void TFaxForm::SetProfileStore(IProfileStore *store) { _profileStore = store ? store : m_defaultProfileStore.get(); }
 
 void TFaxForm::SetClock(std::function<QDateTime()> now)
 {
@@ -138,12 +142,12 @@ void TFaxForm::SetUserGuideOpener(std::function<QString(const QString &)> open)
 
 void TFaxForm::SetAttachmentDialogs(IAttachmentDialogs *dialogs)
 {
-    _attachmentDialogs = dialogs ? dialogs : _defaultAttachmentDialogs.get();
+    _attachmentDialogs = dialogs ? dialogs : m_defaultAttachmentDialogs.get();
 }
 
 void TFaxForm::SetPause(std::function<void(int)> pause)
 {
-    _pause = pause ? std::move(pause) : [](int ms) { QThread::msleep(ulong(ms)); };
+    m_pause = pause ? std::move(pause) : [](int ms) { QThread::msleep(ulong(ms)); };
 }
 
 IRecipientDialogs &TFaxForm::dialogs() { return *_dialogs; }
@@ -157,106 +161,106 @@ TTypeOfConnection TFaxForm::connectionType() const
 
 void TFaxForm::connectHandlers()
 {
-    connect(ui.SendAction, &QAction::triggered, this, [this] {
+    connect(m_ui.SendAction, &QAction::triggered, this, [this] {
         try {
             SendActionExecute();
         } catch (...) {
             // reported inside; nothing may leave the slot
         }
     });
-    connect(ui.mnuSend, &QAction::triggered, ui.SendAction, &QAction::trigger);
-    connect(ui.CancelAction, &QAction::triggered, this, [this] { CancelActionExecute(ui.CancelAction); });
-    connect(ui.mnuClose, &QAction::triggered, this, [this] { CancelActionExecute(ui.mnuClose); });
-    connect(ui.SaveAction, &QAction::triggered, this, [this] { SaveActionExecute(); });
-    connect(ui.mnuSave, &QAction::triggered, ui.SaveAction, &QAction::trigger);
-    connect(ui.FaxNumberAction, &QAction::triggered, this, &TFaxForm::OpenRecipientPicker);
-    connect(ui.mnuAddressBooks, &QAction::triggered, this, [this] {
+    connect(m_ui.mnuSend, &QAction::triggered, m_ui.SendAction, &QAction::trigger);
+    connect(m_ui.CancelAction, &QAction::triggered, this, [this] { CancelActionExecute(m_ui.CancelAction); });
+    connect(m_ui.mnuClose, &QAction::triggered, this, [this] { CancelActionExecute(m_ui.mnuClose); });
+    connect(m_ui.SaveAction, &QAction::triggered, this, [this] { SaveActionExecute(); });
+    connect(m_ui.mnuSave, &QAction::triggered, m_ui.SaveAction, &QAction::trigger);
+    connect(m_ui.FaxNumberAction, &QAction::triggered, this, &TFaxForm::OpenRecipientPicker);
+    connect(m_ui.mnuAddressBooks, &QAction::triggered, this, [this] {
         // a transport without address books says so instead of doing nothing
         if (!TComposeFormRules::CanPickRecipients(connectionType()))
             ShowSystemMessageBox(this, text(489), text(kNoAddressBooks), TMessageIcon::Information);
         else
-            ui.FaxNumberAction->trigger();
+            m_ui.FaxNumberAction->trigger();
     });
-    connect(ui.mnuPreview, &QAction::triggered, ui.PreviewAction, &QAction::trigger);
-    connect(ui.PreviewAction, &QAction::triggered, this, [this] {
+    connect(m_ui.mnuPreview, &QAction::triggered, m_ui.PreviewAction, &QAction::trigger);
+    connect(m_ui.PreviewAction, &QAction::triggered, this, [this] {
         try {
             PreviewActionExecute();
         } catch (const std::exception &) {
             setEnabled(true); // nothing may leave the slot
         }
     });
-    connect(ui.AttachAction, &QAction::triggered, _attachments.get(), &TAttachmentListView::AttachActionExecute);
+    connect(m_ui.AttachAction, &QAction::triggered, m_attachments.get(), &TAttachmentListView::AttachActionExecute);
     const auto openSettings = [this] {
-        ui.mnuSettings->setEnabled(false);
+        m_ui.mnuSettings->setEnabled(false);
         setEnabled(false);
         _host.ShowConfigForm();
-        ui.mnuSettings->setEnabled(true);
+        m_ui.mnuSettings->setEnabled(true);
         setEnabled(true);
     };
-    connect(ui.btnSettings, &TFaxBitBtn::clicked, this, openSettings);
-    connect(ui.mnuSettings, &QAction::triggered, this, openSettings);
-    connect(ui.InfoAction, &QAction::triggered, this, [this] {
+    connect(m_ui.btnSettings, &TFaxBitBtn::clicked, this, openSettings);
+    connect(m_ui.mnuSettings, &QAction::triggered, this, openSettings);
+    connect(m_ui.InfoAction, &QAction::triggered, this, [this] {
         TWInfo info(this);
         ShowModal(&info);
     });
-    connect(ui.mnuAbout, &QAction::triggered, ui.InfoAction, &QAction::trigger);
-    connect(ui.UserGuideAction, &QAction::triggered, this, [this] {
+    connect(m_ui.mnuAbout, &QAction::triggered, m_ui.InfoAction, &QAction::trigger);
+    connect(m_ui.UserGuideAction, &QAction::triggered, this, [this] {
         const QString failure = _openUserGuide(GetLanguage());
         if (!failure.isEmpty())
             ShowSystemMessageBox(this, text(489), failure, TMessageIcon::Error);
     });
-    connect(ui.mnuUserGuide, &QAction::triggered, ui.UserGuideAction, &QAction::trigger);
-    connect(ui.mnuEnclosure, &QAction::triggered, this, [this] {
-        ui.pnlEnclosure->setVisible(ui.mnuEnclosure->isChecked());
+    connect(m_ui.mnuUserGuide, &QAction::triggered, m_ui.UserGuideAction, &QAction::trigger);
+    connect(m_ui.mnuEnclosure, &QAction::triggered, this, [this] {
+        m_ui.pnlEnclosure->setVisible(m_ui.mnuEnclosure->isChecked());
         SaveViewSettings();
     });
 
-    ui.UpnlSendDateTime->installEventFilter(this);
+    m_ui.UpnlSendDateTime->installEventFilter(this);
 
-    connect(ui.TxtSubject, &QLineEdit::textChanged, this, [this](const QString &t) {
+    connect(m_ui.TxtSubject, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (_viewLocked || TComposeFormRules::FieldText(t, text(kSubjectPlaceholder)).isEmpty())
             return;
         UpdateFormState();
     });
-    connect(ui.UmTxtFax, &QPlainTextEdit::textChanged, this, &TFaxForm::bodyChange);
-    connect(ui.RETxtFax, &QTextEdit::textChanged, this, [this] {
+    connect(m_ui.UmTxtFax, &QPlainTextEdit::textChanged, this, &TFaxForm::bodyChange);
+    connect(m_ui.RETxtFax, &QTextEdit::textChanged, this, [this] {
         if (!_viewLocked && isVisible())
             UpdateFormState();
     });
-    for (QLineEdit *e :
-         {ui.edtProfileFrom, ui.edtProfileCompany, ui.edtProfileTelephone, ui.edtProfileFaxnumber, ui.edtProfileMobile})
+    for (QLineEdit *e : {m_ui.edtProfileFrom, m_ui.edtProfileCompany, m_ui.edtProfileTelephone,
+                         m_ui.edtProfileFaxnumber, m_ui.edtProfileMobile})
         connect(e, &QLineEdit::textChanged, this, [this] {
             if (!_viewLocked)
                 UpdateFormState();
         });
 
-    connect(ui.cmbFrom, &QComboBox::activated, this, [this] {
+    connect(m_ui.cmbFrom, &QComboBox::activated, this, [this] {
         if (!_viewLocked)
             cmbFromSelect();
     });
-    connect(ui.cmbTemplate, &QComboBox::activated, this, &TFaxForm::cmbTemplateSelect);
-    connect(ui.cmbTemplate, &QComboBox::currentIndexChanged, this, [this] {
+    connect(m_ui.cmbTemplate, &QComboBox::activated, this, &TFaxForm::cmbTemplateSelect);
+    connect(m_ui.cmbTemplate, &QComboBox::currentIndexChanged, this, [this] {
         if (!_viewLocked)
             cmbTemplateChange();
     });
-    connect(ui.cmbEnclosure, &QComboBox::currentIndexChanged, this, [this] {
+    connect(m_ui.cmbEnclosure, &QComboBox::currentIndexChanged, this, [this] {
         if (!_viewLocked)
             UpdateFormState();
     });
-    connect(ui.cmbSendOptions, &QComboBox::currentIndexChanged, this, &TFaxForm::cmbSendOptionsChange);
-    connect(ui.spbChooseSendDate, &QToolButton::clicked, this, &TFaxForm::spbChooseSendDateClick);
-    connect(ui.UmcSendDate, &QCalendarWidget::clicked, this, [this] { sendDateChosen(false); });
-    connect(ui.UmcSendDate, &QCalendarWidget::activated, this, [this] { sendDateChosen(true); });
-    connect(ui.UmedSendTime, &QLineEdit::textEdited, this, [this] {
-        if (ui.UmedSendTime->hasAcceptableInput())
+    connect(m_ui.cmbSendOptions, &QComboBox::currentIndexChanged, this, &TFaxForm::cmbSendOptionsChange);
+    connect(m_ui.spbChooseSendDate, &QToolButton::clicked, this, &TFaxForm::spbChooseSendDateClick);
+    connect(m_ui.UmcSendDate, &QCalendarWidget::clicked, this, [this] { sendDateChosen(false); });
+    connect(m_ui.UmcSendDate, &QCalendarWidget::activated, this, [this] { sendDateChosen(true); });
+    connect(m_ui.UmedSendTime, &QLineEdit::textEdited, this, [this] {
+        if (m_ui.UmedSendTime->hasAcceptableInput())
             edSendTimeChange();
     });
-    connect(ui.UmedSendTime, &QLineEdit::editingFinished, this, &TFaxForm::edSendTimeChange);
-    connect(ui.UbtnShowSenderInfo, &QToolButton::toggled, this, [this](bool down) {
-        ui.UpnlProfileInfo->setVisible(down);
-        ui.UbtnShowSenderInfo->setArrowType(down ? Qt::UpArrow : Qt::DownArrow);
+    connect(m_ui.UmedSendTime, &QLineEdit::editingFinished, this, &TFaxForm::edSendTimeChange);
+    connect(m_ui.UbtnShowSenderInfo, &QToolButton::toggled, this, [this](bool down) {
+        m_ui.UpnlProfileInfo->setVisible(down);
+        m_ui.UbtnShowSenderInfo->setArrowType(down ? Qt::UpArrow : Qt::DownArrow);
     });
-    connect(ui.tmrFaxesNumberControlTimer, &QTimer::timeout, this, &TFaxForm::tmrFaxesNumberControlTimerTimer);
+    connect(m_ui.tmrFaxesNumberControlTimer, &QTimer::timeout, this, &TFaxForm::tmrFaxesNumberControlTimerTimer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -265,22 +269,22 @@ void TFaxForm::connectHandlers()
 void TFaxForm::PrepareView()
 {
     DesignLanguage();
-    ui.mnuEnclosure->setChecked(GetEnclosureVisible());
-    _attachView = GetAttachView();
+    m_ui.mnuEnclosure->setChecked(GetEnclosureVisible());
+    m_attachView = GetAttachView();
     // the setting counts the views as the list control does: 1 large icons ... 4 details
-    _attachments->SetView(qBound(1, _attachView, 4) - 1);
+    m_attachments->SetView(qBound(1, m_attachView, 4) - 1);
     placeWindow();
 
-    ui.TxtSubject->setReadOnly(false);
-    ui.txtFaxNr->setReadOnly(false);
-    ui.UmTxtFax->setReadOnly(false);
-    ui.lvAttachments->setEnabled(true);
-    ui.cmbTemplate->setEnabled(true);
-    ui.SendAction->setEnabled(false);
-    ui.SaveAction->setEnabled(false);
-    ui.CancelAction->setEnabled(true);
-    ui.FaxNumberAction->setEnabled(true);
-    ui.AttachAction->setEnabled(true);
+    m_ui.TxtSubject->setReadOnly(false);
+    m_ui.txtFaxNr->setReadOnly(false);
+    m_ui.UmTxtFax->setReadOnly(false);
+    m_ui.lvAttachments->setEnabled(true);
+    m_ui.cmbTemplate->setEnabled(true);
+    m_ui.SendAction->setEnabled(false);
+    m_ui.SaveAction->setEnabled(false);
+    m_ui.CancelAction->setEnabled(true);
+    m_ui.FaxNumberAction->setEnabled(true);
+    m_ui.AttachAction->setEnabled(true);
 
     _printQualitaet = GetSendQualitaet();
     _successfulNotification = GetSendStatusMailWhenOK();
@@ -304,30 +308,30 @@ void TFaxForm::placeWindow()
 
 void TFaxForm::DesignLanguage()
 {
-    _recipientsEntry->updateRecipientsCaption();
-    ui.Retranslate();
-    _attachments->Retranslate();
+    m_recipientsEntry->updateRecipientsCaption();
+    m_ui.Retranslate();
+    m_attachments->Retranslate();
     {
         ViewLock lock(*this);
         for (int i = 0; i < 3; ++i)
-            ui.cmbSendOptions->setItemText(i, text(i == 0 ? 411 : i == 1 ? 430 : 434));
+            m_ui.cmbSendOptions->setItemText(i, text(i == 0 ? 411 : i == 1 ? 430 : 434));
         // the default profile always carries its name in the current language
-        for (int i = 0; i < _profiles.Profiles().size() && i < ui.cmbFrom->count(); ++i)
+        for (int i = 0; i < _profiles.Profiles().size() && i < m_ui.cmbFrom->count(); ++i)
             if (_profiles.Profiles()[i].ProfileID == TProfile::kDefaultProfileId)
-                ui.cmbFrom->setItemText(i, text(32));
+                m_ui.cmbFrom->setItemText(i, text(32));
     }
-    ui.TxtSubject->setPlaceholderText(text(kSubjectPlaceholder));
-    ui.txtFaxNr->setPlaceholderText(text(kRecipientsPlaceholder));
-    ui.UmTxtFax->setPlaceholderText(text(kBodyPlaceholder));
-    _bodyEditors->ApplyBodyTextStyle(GetFaxBodyTextStyle(), text(kBodyPlaceholder));
-    ui.sbStateIcon->setVisible(_showCompleteLoadingInStatusBar);
+    m_ui.TxtSubject->setPlaceholderText(text(kSubjectPlaceholder));
+    m_ui.txtFaxNr->setPlaceholderText(text(kRecipientsPlaceholder));
+    m_ui.UmTxtFax->setPlaceholderText(text(kBodyPlaceholder));
+    m_bodyEditors->ApplyBodyTextStyle(GetFaxBodyTextStyle(), text(kBodyPlaceholder));
+    m_ui.sbStateIcon->setVisible(_showCompleteLoadingInStatusBar);
     if (m_bookStateProgress >= 0)
         ShowAddressBookLoadingState(m_bookStateName, m_bookStateProgress);
     if (_transportLayer && !TComposeFormRules::CanPickRecipients(connectionType()))
-        ui.sbStateText->setText(text(kNoAddressBooks));
+        m_ui.sbStateText->setText(text(kNoAddressBooks));
     if (isVisible()) {
         ViewLock lock(*this);
-        ui.cmbTemplate->setCurrentIndex(ui.cmbTemplate->count() > 0 ? 0 : -1);
+        m_ui.cmbTemplate->setCurrentIndex(m_ui.cmbTemplate->count() > 0 ? 0 : -1);
     }
     if (isVisible())
         cmbTemplateSelect();
@@ -343,7 +347,7 @@ bool TFaxForm::NewFax(TAbstractTransportLayer *transportLayer, bool showMessages
     if (isPrepareHints)
         prepareHints();
     const bool loaded = LoadTemplateLists(showMessages);
-    _attachments->BuildOpenDialogFilter();
+    m_attachments->BuildOpenDialogFilter();
     LoadProfiles();
     _viewLocked = _LockAllUpdates;
     cmbTemplateChange();
@@ -355,18 +359,18 @@ void TFaxForm::prepareHints()
     IContactsStorage *storage = _transportLayer ? _transportLayer->ContactsStorage() : nullptr;
     // a transport without address books never loads any: its state is said once, not "loading"
     if (!TComposeFormRules::CanPickRecipients(connectionType())) {
-        ui.sbStateText->setText(text(kNoAddressBooks));
+        m_ui.sbStateText->setText(text(kNoAddressBooks));
         return;
     }
     if (!storage)
         return;
     // A form subscribes once: a second call replaces its subscription instead of adding one.
-    if (_loadingSubscription >= 0 && _loadingStorage)
-        _loadingStorage->UnsubscribeLoadDataEvent(_loadingSubscription);
-    _loadingStorage = storage;
+    if (m_loadingSubscription >= 0 && m_loadingStorage)
+        m_loadingStorage->UnsubscribeLoadDataEvent(m_loadingSubscription);
+    m_loadingStorage = storage;
     QPointer<TFaxForm> self(this);
     // the storage may report from its loader thread: hand the state to the GUI thread
-    _loadingSubscription = storage->SubscribeLoadDataEvent([self](const QString &name, int progress) {
+    m_loadingSubscription = storage->SubscribeLoadDataEvent([self](const QString &name, int progress) {
         QMetaObject::invokeMethod(
             qApp,
             [self, name, progress] {
@@ -409,8 +413,8 @@ void TFaxForm::NewFaxToSender(TAbstractTransportLayer *transportLayer, const QSt
 
 bool TFaxForm::CanSend() const
 {
-    return TComposeFormRules::CanSend(_recipients.Count(), !GetTypedNumbers().isEmpty(), selectedId(ui.cmbTemplate),
-                                      _attachments->List().Count());
+    return TComposeFormRules::CanSend(_recipients.Count(), !GetTypedNumbers().isEmpty(), selectedId(m_ui.cmbTemplate),
+                                      m_attachments->List().Count());
 }
 
 void TFaxForm::UpdateFormState()
@@ -418,11 +422,11 @@ void TFaxForm::UpdateFormState()
     if (_viewLocked || _FaxWasSent)
         return;
     _Modified = true;
-    ui.SendAction->setEnabled(CanSend());
+    m_ui.SendAction->setEnabled(CanSend());
     const TTypeOfConnection connection = connectionType();
-    ui.SaveAction->setEnabled(TComposeFormRules::CanSave(connection));
-    ui.FaxNumberAction->setEnabled(connection < SMTPConnection);
-    ui.panAttachments->setVisible(_attachments->List().Count() > 0);
+    m_ui.SaveAction->setEnabled(TComposeFormRules::CanSave(connection));
+    m_ui.FaxNumberAction->setEnabled(connection < SMTPConnection);
+    m_ui.panAttachments->setVisible(m_attachments->List().Count() > 0);
     _CanClose = false;
 }
 
@@ -433,9 +437,9 @@ void TFaxForm::ShowAddressBookLoadingState(const QString &addressBookName, int p
     const auto state = TComposeFormRules::AddressBookLoadingState(addressBookName, progress, text(222), text(223),
                                                                   text(224), text(225));
     _showCompleteLoadingInStatusBar = state.showCompleteIcon;
-    ui.sbStateIcon->setVisible(state.showCompleteIcon);
+    m_ui.sbStateIcon->setVisible(state.showCompleteIcon);
     if (state.known)
-        ui.sbStateText->setText(state.text);
+        m_ui.sbStateText->setText(state.text);
 }
 
 void TFaxForm::applyNormalColour(QWidget *edit) { setTextColour(edit, kNormalColour); }
@@ -443,18 +447,18 @@ void TFaxForm::applyNormalColour(QWidget *edit) { setTextColour(edit, kNormalCol
 void TFaxForm::showEvent(QShowEvent *event)
 {
     TQuorvaneForm::showEvent(event);
-    ui.tmrFaxesNumberControlTimer->start();
-    if (!_viewLocked && !ui.txtFaxNr->hasFocus() && GetTypedNumbers().isEmpty())
-        ui.txtFaxNr->setFocus();
+    m_ui.tmrFaxesNumberControlTimer->start();
+    if (!_viewLocked && !m_ui.txtFaxNr->hasFocus() && GetTypedNumbers().isEmpty())
+        m_ui.txtFaxNr->setFocus();
     if (_sendNow) {
         _sendNow = false;
         QTimer::singleShot(0, this, [this] { SendActionExecute(); });
     }
-    ui.SaveAction->setEnabled(false);
-    ui.FaxNumberAction->setEnabled(connectionType() != SMTPConnection);
+    m_ui.SaveAction->setEnabled(false);
+    m_ui.FaxNumberAction->setEnabled(connectionType() != SMTPConnection);
     if (!_Activated) {
         _Activated = true;
-        _recipientsEntry->hideHint();
+        m_recipientsEntry->hideHint();
     }
 }
 
@@ -466,9 +470,9 @@ void TFaxForm::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TFaxForm::closeFloatingPanels()
 {
-    ui.UpnlSendDateTime->hide();
-    if (ui.lstFaxNr->isVisible()) {
-        _recipientsEntry->TxtFaxNrExit();
+    m_ui.UpnlSendDateTime->hide();
+    if (m_ui.lstFaxNr->isVisible()) {
+        m_recipientsEntry->TxtFaxNrExit();
         ShowRecipientsInEdit();
     }
 }
@@ -476,7 +480,7 @@ void TFaxForm::closeFloatingPanels()
 void TFaxForm::tmrFaxesNumberControlTimerTimer()
 {
     QWidget *focus = QApplication::focusWidget();
-    if (isVisible() && focus != ui.txtFaxNr && focus != ui.lstFaxNr && ui.lstFaxNr->isVisible())
+    if (isVisible() && focus != m_ui.txtFaxNr && focus != m_ui.lstFaxNr && m_ui.lstFaxNr->isVisible())
         ShowRecipientsInEdit();
 }
 
@@ -527,47 +531,47 @@ void TFaxForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    ui.tmrFaxesNumberControlTimer->stop();
+    m_ui.tmrFaxesNumberControlTimer->stop();
     SaveViewSettings();
     CloseSendWait();
     removeBodyFolder();
     removePreviewFiles();
-    _attachments->DeleteLocalAttachmentFiles();
+    m_attachments->DeleteLocalAttachmentFiles();
     _host.FaxFormClosed(this);
     event->accept();
 }
 
 void TFaxForm::SaveViewSettings()
 {
-    SetEnclosureVisible(ui.mnuEnclosure->isChecked());
-    SetExpandSenderInfo(ui.UbtnShowSenderInfo->isChecked());
-    SetSplitterPos(ui.panAttachments->height());
+    SetEnclosureVisible(m_ui.mnuEnclosure->isChecked());
+    SetExpandSenderInfo(m_ui.UbtnShowSenderInfo->isChecked());
+    SetSplitterPos(m_ui.panAttachments->height());
     SetWindowLeft(x());
     SetWindowTop(y());
     SetWindowHeight(height());
     SetWindowWidth(width());
-    SetAttachView(_attachments->View() + 1);
+    SetAttachView(m_attachments->View() + 1);
 }
 
 QString TFaxForm::BodyFilePath()
 {
-    if (_bodyFolder.isEmpty()) {
+    if (m_bodyFolder.isEmpty()) {
         // one folder per form, so that two open forms never share their body file
         const QString folder =
             QDir(_host.WorkFolder())
                 .filePath(QStringLiteral("compose-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
         if (!QDir().mkpath(folder))
             return QString();
-        _bodyFolder = folder;
+        m_bodyFolder = folder;
     }
-    return QDir(_bodyFolder).filePath(QStringLiteral("outBody.rtf"));
+    return QDir(m_bodyFolder).filePath(QStringLiteral("outBody.rtf"));
 }
 
 void TFaxForm::removeBodyFolder()
 {
-    if (!_bodyFolder.isEmpty())
-        QDir(_bodyFolder).removeRecursively();
-    _bodyFolder.clear();
+    if (!m_bodyFolder.isEmpty())
+        QDir(m_bodyFolder).removeRecursively();
+    m_bodyFolder.clear();
 }
 
 void TFaxForm::ShowSendWait(const QString &waitText)
@@ -582,8 +586,8 @@ void TFaxForm::CloseSendWait() { CloseWaitForm(_sendWaitForm); }
 
 bool TFaxForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui.UpnlSendDateTime && event->type() == QEvent::MouseButtonDblClick) {
-        ui.UpnlSendDateTime->hide();
+    if (watched == m_ui.UpnlSendDateTime && event->type() == QEvent::MouseButtonDblClick) {
+        m_ui.UpnlSendDateTime->hide();
         return true;
     }
     return TQuorvaneForm::eventFilter(watched, event);
@@ -597,17 +601,17 @@ void TFaxForm::LoadProfiles()
     _profiles.LoadProfiles(*_profileStore, text(32));
     {
         ViewLock lock(*this);
-        ui.cmbFrom->clear();
+        m_ui.cmbFrom->clear();
         for (const TProfile &p : _profiles.Profiles())
-            ui.cmbFrom->addItem(p.Profil);
+            m_ui.cmbFrom->addItem(p.Profil);
         const int index = _profiles.DefaultIndex();
-        ui.cmbFrom->setCurrentIndex(index >= 0 && index < ui.cmbFrom->count() ? index : -1);
+        m_ui.cmbFrom->setCurrentIndex(index >= 0 && index < m_ui.cmbFrom->count() ? index : -1);
     }
     QStringList covers, enclosures;
-    for (int i = 0; i < ui.cmbTemplate->count(); ++i)
-        covers << ui.cmbTemplate->itemText(i);
-    for (int i = 0; i < ui.cmbEnclosure->count(); ++i)
-        enclosures << ui.cmbEnclosure->itemText(i);
+    for (int i = 0; i < m_ui.cmbTemplate->count(); ++i)
+        covers << m_ui.cmbTemplate->itemText(i);
+    for (int i = 0; i < m_ui.cmbEnclosure->count(); ++i)
+        enclosures << m_ui.cmbEnclosure->itemText(i);
     _profiles.RemapProfileTemplateIndexes(covers, enclosures, _profileStore->IsNewProfilesList());
     cmbFromSelect();
 }
@@ -616,11 +620,11 @@ void TFaxForm::RefreshProfileCombo()
 {
     {
         ViewLock lock(*this);
-        while (ui.cmbFrom->count() > _profiles.Profiles().size())
-            ui.cmbFrom->removeItem(ui.cmbFrom->count() - 1);
+        while (m_ui.cmbFrom->count() > _profiles.Profiles().size())
+            m_ui.cmbFrom->removeItem(m_ui.cmbFrom->count() - 1);
         if (!_profileFromOutside.IsClean()) {
-            ui.cmbFrom->addItem(_profileFromOutside.Profil);
-            ui.cmbFrom->setCurrentIndex(ui.cmbFrom->count() - 1);
+            m_ui.cmbFrom->addItem(_profileFromOutside.Profil);
+            m_ui.cmbFrom->setCurrentIndex(m_ui.cmbFrom->count() - 1);
         }
     }
     cmbFromSelect();
@@ -628,17 +632,17 @@ void TFaxForm::RefreshProfileCombo()
 
 void TFaxForm::cmbFromSelect()
 {
-    _lastProfil = ui.cmbFrom->currentIndex();
+    _lastProfil = m_ui.cmbFrom->currentIndex();
     const TProfile p = _profiles.ProfileAt(_lastProfil, _profileFromOutside);
     {
         ViewLock lock(*this);
         bool ok = false;
         const int cover = p.DefaultTemplate.trimmed().toInt(&ok);
-        if (ok && cover >= 0 && cover < ui.cmbTemplate->count())
-            ui.cmbTemplate->setCurrentIndex(cover);
+        if (ok && cover >= 0 && cover < m_ui.cmbTemplate->count())
+            m_ui.cmbTemplate->setCurrentIndex(cover);
         const int enclosure = p.EnclosuTemplate.trimmed().toInt(&ok);
-        if (ok && enclosure >= 0 && enclosure < ui.cmbEnclosure->count())
-            ui.cmbEnclosure->setCurrentIndex(enclosure);
+        if (ok && enclosure >= 0 && enclosure < m_ui.cmbEnclosure->count())
+            m_ui.cmbEnclosure->setCurrentIndex(enclosure);
     }
     if (!_viewLocked && isVisible()) {
         cmbTemplateSelect();
@@ -646,31 +650,31 @@ void TFaxForm::cmbFromSelect()
     }
     _selectedDefaultTemplate = false;
     ViewLock lock(*this);
-    ui.edtProfileFrom->setText(p.Name);
-    ui.edtProfileCompany->setText(p.Company);
-    ui.edtProfileTelephone->setText(p.Telephone);
-    ui.edtProfileFaxnumber->setText(p.Fax);
-    ui.edtProfileMobile->setText(p.senderMobile);
+    m_ui.edtProfileFrom->setText(p.Name);
+    m_ui.edtProfileCompany->setText(p.Company);
+    m_ui.edtProfileTelephone->setText(p.Telephone);
+    m_ui.edtProfileFaxnumber->setText(p.Fax);
+    m_ui.edtProfileMobile->setText(p.senderMobile);
 }
 
 TProfile TFaxForm::GetCurrentProfile() const
 {
     TProfile p = _profiles.ProfileAt(_lastProfil, _profileFromOutside);
-    p.Name = ui.edtProfileFrom->text();
-    p.Company = ui.edtProfileCompany->text();
-    p.Telephone = ui.edtProfileTelephone->text();
-    p.Fax = ui.edtProfileFaxnumber->text();
-    p.senderMobile = ui.edtProfileMobile->text();
+    p.Name = m_ui.edtProfileFrom->text();
+    p.Company = m_ui.edtProfileCompany->text();
+    p.Telephone = m_ui.edtProfileTelephone->text();
+    p.Fax = m_ui.edtProfileFaxnumber->text();
+    p.senderMobile = m_ui.edtProfileMobile->text();
     return p;
 }
 
 void TFaxForm::ApplySenderInfoState(bool viewOnly)
 {
-    ui.UbtnShowSenderInfo->setChecked(GetExpandSenderInfo());
-    ui.UpnlProfileInfo->setVisible(ui.UbtnShowSenderInfo->isChecked());
+    m_ui.UbtnShowSenderInfo->setChecked(GetExpandSenderInfo());
+    m_ui.UpnlProfileInfo->setVisible(m_ui.UbtnShowSenderInfo->isChecked());
     const bool editable = GetCanEditSenderInfo() && !viewOnly && !_LockAllUpdates;
-    for (QLineEdit *e : {ui.edtProfileFrom, ui.edtProfileCompany, ui.edtProfileTelephone, ui.edtProfileFaxnumber,
-                         ui.edtProfileMobile}) {
+    for (QLineEdit *e : {m_ui.edtProfileFrom, m_ui.edtProfileCompany, m_ui.edtProfileTelephone,
+                         m_ui.edtProfileFaxnumber, m_ui.edtProfileMobile}) {
         e->setReadOnly(!editable);
         QPalette p = e->palette();
         p.setColor(QPalette::Base, palette().color(editable ? QPalette::Base : QPalette::Button));
@@ -683,8 +687,8 @@ bool TFaxForm::LoadTemplateLists(bool showMessages)
     const bool loaded = _host.LoadTemplates(showMessages);
     {
         ViewLock lock(*this);
-        const std::pair<QComboBox *, const TTemplateList *> lists[] = {{ui.cmbTemplate, &_host.TemplatesList()},
-                                                                       {ui.cmbEnclosure, &_host.EnclosuresList()}};
+        const std::pair<QComboBox *, const TTemplateList *> lists[] = {{m_ui.cmbTemplate, &_host.TemplatesList()},
+                                                                       {m_ui.cmbEnclosure, &_host.EnclosuresList()}};
         for (const auto &[combo, list] : lists) {
             combo->clear();
             for (int i = 0; i < list->Count(); ++i)
@@ -718,7 +722,7 @@ int TFaxForm::selectedId(const QComboBox *combo) const
 
 void TFaxForm::renewPreviewAction()
 {
-    ui.PreviewAction->setEnabled(_TemplateSelected || _attachments->List().Count() > 0);
+    m_ui.PreviewAction->setEnabled(_TemplateSelected || m_attachments->List().Count() > 0);
 }
 
 void TFaxForm::cmbTemplateSelect()
@@ -731,20 +735,20 @@ void TFaxForm::cmbTemplateSelect()
 
 void TFaxForm::cmbTemplateChange()
 {
-    if (!ui.cmbTemplate->isEnabled())
+    if (!m_ui.cmbTemplate->isEnabled())
         return;
-    if (selectedId(ui.cmbTemplate) == kDefaultCoverSheetId) {
+    if (selectedId(m_ui.cmbTemplate) == kDefaultCoverSheetId) {
         if (isVisible())
             LoadTemplateLists(true);
         if (_selectedDefaultTemplate && _defaultTemplatesID == TComposeFormRules::kNoCoverSheetId)
             _defaultTemplatesID = kDefaultCoverSheetId;
         ViewLock lock(*this);
-        SelectComboItemById(ui.cmbTemplate, _defaultTemplatesID);
+        SelectComboItemById(m_ui.cmbTemplate, _defaultTemplatesID);
     }
     _selectedDefaultTemplate = false;
-    if (ui.cmbTemplate->currentIndex() >= 0)
-        _TemplateSelected = selectedId(ui.cmbTemplate) >= 0;
-    setBodyState(selectedId(ui.cmbTemplate) == TComposeFormRules::kNoCoverSheetId);
+    if (m_ui.cmbTemplate->currentIndex() >= 0)
+        _TemplateSelected = selectedId(m_ui.cmbTemplate) >= 0;
+    setBodyState(selectedId(m_ui.cmbTemplate) == TComposeFormRules::kNoCoverSheetId);
     renewPreviewAction();
     if (isVisible())
         UpdateFormState();
@@ -753,20 +757,20 @@ void TFaxForm::cmbTemplateChange()
 void TFaxForm::setBodyState(bool noCoverSheet)
 {
     ViewLock lock(*this);
-    const QString body = ui.UmTxtFax->toPlainText();
-    _bodyEditors->SetRichNoCoverSheet(noCoverSheet, _LockAllUpdates, text(kNoBodyText), text(kBodyPlaceholder));
+    const QString body = m_ui.UmTxtFax->toPlainText();
+    m_bodyEditors->SetRichNoCoverSheet(noCoverSheet, _LockAllUpdates, text(kNoBodyText), text(kBodyPlaceholder));
     if (noCoverSheet) {
         // no body text travels without a cover sheet: say so, keep what the user wrote
-        ui.UmTxtFax->setReadOnly(true);
+        m_ui.UmTxtFax->setReadOnly(true);
         if (TComposeFormRules::FieldText(body, text(kBodyPlaceholder)).isEmpty()) {
-            ui.UmTxtFax->setPlainText(text(kNoBodyText));
-            setTextColour(ui.UmTxtFax, kPlaceholderColour);
+            m_ui.UmTxtFax->setPlainText(text(kNoBodyText));
+            setTextColour(m_ui.UmTxtFax, kPlaceholderColour);
         }
     } else {
-        ui.UmTxtFax->setReadOnly(_LockAllUpdates);
+        m_ui.UmTxtFax->setReadOnly(_LockAllUpdates);
         if (!text(kNoBodyText).isEmpty() && body.toUpper().contains(text(kNoBodyText).toUpper())) {
-            ui.UmTxtFax->clear();
-            setTextColour(ui.UmTxtFax, kNormalColour);
+            m_ui.UmTxtFax->clear();
+            setTextColour(m_ui.UmTxtFax, kNormalColour);
         }
     }
 }
@@ -775,9 +779,9 @@ void TFaxForm::bodyChange()
 {
     if (_viewLocked || !isVisible())
         return;
-    if (TComposeFormRules::FieldText(ui.UmTxtFax->toPlainText(), text(kBodyPlaceholder)).isEmpty())
+    if (TComposeFormRules::FieldText(m_ui.UmTxtFax->toPlainText(), text(kBodyPlaceholder)).isEmpty())
         return;
-    applyNormalColour(ui.UmTxtFax);
+    applyNormalColour(m_ui.UmTxtFax);
     UpdateFormState();
 }
 
@@ -786,9 +790,9 @@ void TFaxForm::bodyChange()
 
 QStringList TFaxForm::GetAttachmentFileList() const
 {
-    QStringList files = _attachments->List().FileList();
-    if (!_bodyAttachment.isEmpty() && QFileInfo(_bodyAttachment).isFile())
-        files << _bodyAttachment;
+    QStringList files = m_attachments->List().FileList();
+    if (!m_bodyAttachment.isEmpty() && QFileInfo(m_bodyAttachment).isFile())
+        files << m_bodyAttachment;
     return files;
 }
 
@@ -796,20 +800,20 @@ void TFaxForm::AddAttachment(const QString &filename)
 {
     if (_viewLocked || !QFileInfo(filename).isFile())
         return;
-    _attachments->AddFileToAttachmentList(filename, true, true);
+    m_attachments->AddFileToAttachmentList(filename, true, true);
 }
 
 QString TFaxForm::richBody(int coverSheetId, bool asFile)
 {
-    _bodyAttachment.clear();
+    m_bodyAttachment.clear();
     const QString path = BodyFilePath();
-    if (coverSheetId == -4 || _bodyEditors->RichEmpty(text(kBodyPlaceholder)) || path.isEmpty() ||
-        !_bodyEditors->WriteRichBody(path))
+    if (coverSheetId == -4 || m_bodyEditors->RichEmpty(text(kBodyPlaceholder)) || path.isEmpty() ||
+        !m_bodyEditors->WriteRichBody(path))
         return QString();
     if (asFile)
         return path;
     // the body travels with the documents, but the user never sees it listed
-    _bodyAttachment = path;
+    m_bodyAttachment = path;
     return QFileInfo(path).fileName();
 }
 
@@ -836,17 +840,17 @@ TFaxMessageConverter TFaxForm::BuildFaxMessageConverter(bool asFile)
     in.sender = GetCurrentProfile();
     in.originator = _Originator;
     in.now = now();
-    in.sendOption = TSendSchedule::Option(qBound(0, ui.cmbSendOptions->currentIndex(), 2));
+    in.sendOption = TSendSchedule::Option(qBound(0, m_ui.cmbSendOptions->currentIndex(), 2));
     if (in.sendOption == TSendSchedule::SendHeld)
         _sendDateTime = TSendSchedule::HeldTime();
     in.sendDateTime = _sendDateTime;
-    in.hasTemplate = ui.cmbTemplate->currentIndex() >= 0;
-    in.templateId = selectedId(ui.cmbTemplate);
-    in.hasEnclosure = ui.cmbEnclosure->currentIndex() >= 0;
-    in.enclosureId = selectedId(ui.cmbEnclosure);
-    _bodyAttachment.clear();
+    in.hasTemplate = m_ui.cmbTemplate->currentIndex() >= 0;
+    in.templateId = selectedId(m_ui.cmbTemplate);
+    in.hasEnclosure = m_ui.cmbEnclosure->currentIndex() >= 0;
+    in.enclosureId = selectedId(m_ui.cmbEnclosure);
+    m_bodyAttachment.clear();
     if (GetFaxBodyTextStyle() == 0)
-        in.bodyText = TFaxOrderBuilder::PlainBody(in.templateId, ui.UmTxtFax->toPlainText(), text(kBodyPlaceholder));
+        in.bodyText = TFaxOrderBuilder::PlainBody(in.templateId, m_ui.UmTxtFax->toPlainText(), text(kBodyPlaceholder));
     else if (GetFaxBodyTextStyle() == 1)
         in.bodyText = richBody(in.templateId, asFile);
     return TFaxOrderBuilder::Build(in);
@@ -877,7 +881,7 @@ void TFaxForm::reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipie
 
 void TFaxForm::SendActionExecute()
 {
-    _recipientsEntry->commitRecipientsEdit();
+    m_recipientsEntry->commitRecipientsEdit();
     // The recipients are checked, and their dialogs answered, before new actions are locked out:
     // meanwhile the tray and the exit command stay usable.
     const TFaxOrderSender::Outcome checked = TFaxOrderSender::CheckRecipients(_recipients, GetTypedNumbers());
@@ -890,7 +894,7 @@ void TFaxForm::SendActionExecute()
     }
     TNewActionLock newActionLock(_host);
     setEnabled(false);
-    ui.SendAction->setEnabled(false);
+    m_ui.SendAction->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TFaxOrderSender::Stage stage = TFaxOrderSender::Failed;
     int invalidRecipient = -1;
@@ -904,17 +908,17 @@ void TFaxForm::SendActionExecute()
                 }
                 return _transportLayer->SendMail(messageId, mail, error);
             },
-            _pause);
+            m_pause);
         TFaxOrderSender::Request request;
         request.recipients = &_recipients;
         request.typedNumbers = GetTypedNumbers();
         request.connection = connectionType();
         request.faxServerSetting = GetFaxserver();
         request.useLongEmailRecipientFormat = GetUseLongEmailRecipientFormat();
-        request.subject = TComposeFormRules::FieldText(ui.TxtSubject->text(), text(kSubjectPlaceholder));
+        request.subject = TComposeFormRules::FieldText(m_ui.TxtSubject->text(), text(kSubjectPlaceholder));
         request.fromText = GetCurrentProfile().Name;
         if (GetFaxBodyTextStyle() == 1) // the body file travels as an attachment
-            richBody(selectedId(ui.cmbTemplate), false);
+            richBody(selectedId(m_ui.cmbTemplate), false);
         request.attachments = GetAttachmentFileList();
         request.buildOrder = [this] { return BuildFaxMessageConverter(false); };
         _faxServerEMail = request.faxServerSetting.trimmed();
@@ -935,7 +939,7 @@ void TFaxForm::SendActionExecute()
     }
     if (stage != TFaxOrderSender::Sent)
         reportSendResult(stage, invalidRecipient, detail);
-    ui.SendAction->setEnabled(true);
+    m_ui.SendAction->setEnabled(true);
     QApplication::restoreOverrideCursor();
     if (!_ShowDialogs)
         _Modified = false;
@@ -965,13 +969,13 @@ bool TFaxForm::SaveActionExecute()
     const TTypeOfConnection connection = connectionType();
     if (!_transportLayer || connection == GMailConnection || connection == SMTPConnection)
         return false;
-    ui.SaveAction->setEnabled(false);
-    ui.mnuSave->setEnabled(false);
+    m_ui.SaveAction->setEnabled(false);
+    m_ui.mnuSave->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    _recipientsEntry->commitRecipientsEdit();
+    m_recipientsEntry->commitRecipientsEdit();
     const TFaxMessageConverter order = BuildFaxMessageConverter(false);
     TMailObject mail;
-    mail.Subject = TComposeFormRules::FieldText(ui.TxtSubject->text(), text(kSubjectPlaceholder));
+    mail.Subject = TComposeFormRules::FieldText(m_ui.TxtSubject->text(), text(kSubjectPlaceholder));
     mail.FromText = GetCurrentProfile().Name;
     mail.Recipients = connection == ExchangeConnection ? QString::fromLatin1(kExchangeStoreRecipient) : QString();
     mail.BodyText = TFaxMessageConverter::AppendViewState(order.GetFaxMessageText(), QStringLiteral("save"));
@@ -980,15 +984,15 @@ bool TFaxForm::SaveActionExecute()
     TErrorObject error;
     const bool stored = _transportLayer->SaveMailInWorkFolder(_currentMessageId, mail, error);
     if (stored) // the documents now belong to the stored message
-        _attachments->List().TakeFileList();
+        m_attachments->List().TakeFileList();
     if (!stored && _ShowDialogs)
         ShowSystemMessageBox(this, text(218), error.FErrorMessage, TMessageIcon::Error);
     QApplication::restoreOverrideCursor();
-    ui.mnuSave->setEnabled(true);
+    m_ui.mnuSave->setEnabled(true);
     // a fax that could not be stored still has unsaved changes
     if (stored)
         _Modified = false;
     else
-        ui.SaveAction->setEnabled(true);
+        m_ui.SaveAction->setEnabled(true);
     return stored;
 }

@@ -98,17 +98,20 @@ public:
     void ShowAddressBookLoadingState(const QString &addressBookName, int progress);
 
     // Recipients (the recipients row does the work).
-    int AcceptTypedRecipient(bool fromHint) { return _recipientsEntry->AcceptTypedRecipient(fromHint); }
-    int ValidateRecipients() { return _recipientsEntry->ValidateRecipients(); }
-    void ShowRecipientsInEdit() { _recipientsEntry->ShowRecipientsInEdit(); }
-    void ShowRecipientsList(int top) { _recipientsEntry->ShowRecipientsList(top); }
-    void EditRecipientsDialog(int row) { _recipientsEntry->EditRecipientsDialog(row); }
-    void WarnRecipientWithoutNumber(int row) { _recipientsEntry->WarnRecipientWithoutNumber(row); }
-    void OpenRecipientPicker() { _recipientsEntry->OpenRecipientPicker(); }
-    void TakeRecipientsFromPicker(const TRecipientsList &picked) { _recipientsEntry->TakeRecipientsFromPicker(picked); }
-    void ShowNext() { _recipientsEntry->ShowNext(); }
-    void ShowPrev() { _recipientsEntry->ShowPrev(); }
-    QString GetTypedNumbers() const { return _recipientsEntry->GetTypedNumbers(); }
+    int AcceptTypedRecipient(bool fromHint) { return m_recipientsEntry->AcceptTypedRecipient(fromHint); }
+    int ValidateRecipients() { return m_recipientsEntry->ValidateRecipients(); }
+    void ShowRecipientsInEdit() { m_recipientsEntry->ShowRecipientsInEdit(); }
+    void ShowRecipientsList(int top) { m_recipientsEntry->ShowRecipientsList(top); }
+    void EditRecipientsDialog(int row) { m_recipientsEntry->EditRecipientsDialog(row); }
+    void WarnRecipientWithoutNumber(int row) { m_recipientsEntry->WarnRecipientWithoutNumber(row); }
+    void OpenRecipientPicker() { m_recipientsEntry->OpenRecipientPicker(); }
+    void TakeRecipientsFromPicker(const TRecipientsList &picked)
+    {
+        m_recipientsEntry->TakeRecipientsFromPicker(picked);
+    }
+    void ShowNext() { m_recipientsEntry->ShowNext(); }
+    void ShowPrev() { m_recipientsEntry->ShowPrev(); }
+    QString GetTypedNumbers() const { return m_recipientsEntry->GetTypedNumbers(); }
     QString GetRecipientsText() const { return _recipients.RecipientsText(); }
     const TComposeRecipients &Recipients() const { return _recipients; }
     void ParseRecipientsText(const QString &text) { _recipients.ParseRecipientsText(text); }
@@ -129,13 +132,13 @@ public:
     void AddAttachment(const QString &filename);
     bool AddFileToAttachmentList(const QString &path, bool local)
     {
-        return _attachments->AddFileToAttachmentList(path, local);
+        return m_attachments->AddFileToAttachmentList(path, local);
     }
     int PrintAttachment(const QString &fileName, bool showMessages)
     {
-        return _attachments->PrintAttachment(fileName, showMessages);
+        return m_attachments->PrintAttachment(fileName, showMessages);
     }
-    TAttachmentListView &Attachments() { return *_attachments; }
+    TAttachmentListView &Attachments() { return *m_attachments; }
 
     // Preview.
     void PreviewActionExecute();
@@ -220,17 +223,17 @@ private:
     void showPreview(const QString &pdf);
 
     IComposeHost &_host;
-    std::unique_ptr<IRecipientDialogs> _defaultDialogs;
+    std::unique_ptr<IRecipientDialogs> m_defaultDialogs;
     IRecipientDialogs *_dialogs = nullptr;
-    std::unique_ptr<IProfileStore> _defaultProfileStore;
+    std::unique_ptr<IProfileStore> m_defaultProfileStore;
     IProfileStore *_profileStore = nullptr;
     std::function<QDateTime()> _now;
-    std::function<void(int)> _pause;
+    std::function<void(int)> m_pause;
     std::function<QString(const QString &)> _openUserGuide;
-    std::unique_ptr<IAttachmentDialogs> _defaultAttachmentDialogs;
+    std::unique_ptr<IAttachmentDialogs> m_defaultAttachmentDialogs;
     IAttachmentDialogs *_attachmentDialogs = nullptr;
     // The rich-text body file the order names; it travels with the documents but is not listed.
-    QString _bodyAttachment;
+    QString m_bodyAttachment;
 
     TAbstractTransportLayer *_transportLayer = nullptr;
     QString _currentMessageId;
@@ -271,16 +274,16 @@ private:
     bool _FileWasPrintedAsAttachment = false;
     bool _FaxWasSent = false;
     QPointer<TWaitForm> _sendWaitForm;
-    int _loadingSubscription = -1;
-    class IContactsStorage *_loadingStorage = nullptr; // the storage of _loadingSubscription
-    int _attachView = 4;
-    QString _bodyFolder;
-    QStringList _previewFiles;
+    int m_loadingSubscription = -1;
+    class IContactsStorage *m_loadingStorage = nullptr; // the storage of m_loadingSubscription
+    int m_attachView = 4;
+    QString m_bodyFolder;
+    QStringList m_previewFiles;
 
-    TFaxFormUi ui;
+    TFaxFormUi m_ui;
     // Freed with the members, before the base class deletes the controls: no event of a dying
     // control reaches it.
-    std::unique_ptr<TRecipientsEntry> _recipientsEntry;
-    std::unique_ptr<TFaxBodyEditors> _bodyEditors;
-    std::unique_ptr<TAttachmentListView> _attachments;
+    std::unique_ptr<TRecipientsEntry> m_recipientsEntry;
+    std::unique_ptr<TFaxBodyEditors> m_bodyEditors;
+    std::unique_ptr<TAttachmentListView> m_attachments;
 };

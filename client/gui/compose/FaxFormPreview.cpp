@@ -34,7 +34,7 @@ void TFaxForm::BuildMergeFields(TPreviewFields &fields)
     fields.Set(QStringLiteral("SenderCompany"), order.senderCompany);
     fields.Set(QStringLiteral("SenderTelephone"), order.senderTelephone);
     fields.Set(QStringLiteral("SenderFax"), order.senderFax);
-    fields.Set(QStringLiteral("Subject"), TComposeFormRules::FieldText(ui.TxtSubject->text(), text(427)));
+    fields.Set(QStringLiteral("Subject"), TComposeFormRules::FieldText(m_ui.TxtSubject->text(), text(427)));
     // a rich body is merged with its formatting from the body file
     const bool richBody = GetFaxBodyTextStyle() == 1 && !order.bodytext.isEmpty() && QFileInfo(order.bodytext).isFile();
     fields.Set(QStringLiteral("BodyText"), order.bodytext, richBody);
@@ -49,9 +49,9 @@ void TFaxForm::BuildMergeFields(TPreviewFields &fields)
 
 void TFaxForm::removePreviewFiles()
 {
-    for (const QString &file : std::as_const(_previewFiles))
+    for (const QString &file : std::as_const(m_previewFiles))
         QFile::remove(file);
-    _previewFiles.clear();
+    m_previewFiles.clear();
 }
 
 void TFaxForm::showPreview(const QString &pdf)
@@ -69,13 +69,13 @@ void TFaxForm::PreviewActionExecute()
     // A viewer shows the earlier preview from its own open file or rendered pages: the new one
     // takes its place and its numbers.
     removePreviewFiles();
-    ui.PreviewAction->setEnabled(false);
+    m_ui.PreviewAction->setEnabled(false);
     setEnabled(false);
     ShowSendWait(text(305));
     const auto finish = [this] {
         CloseSendWait();
         QApplication::restoreOverrideCursor();
-        ui.PreviewAction->setEnabled(true);
+        m_ui.PreviewAction->setEnabled(true);
         setEnabled(true);
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -86,7 +86,7 @@ void TFaxForm::PreviewActionExecute()
     in.templatesFolder = _host.TemplatesFolder();
     QStringList fetched;
     bool messageRead = false;
-    for (const TAttachmentEntry &entry : _attachments->List().Entries()) {
+    for (const TAttachmentEntry &entry : m_attachments->List().Entries()) {
         if (!entry.complete)
             continue;
         if (entry.IsLocal()) {
@@ -109,7 +109,7 @@ void TFaxForm::PreviewActionExecute()
                 return;
             }
             // without its cover sheet the fax cannot be put together again: the viewer shows it as sent
-            if (!TFaxPreview::TemplateFileExists(_host.TemplatesFolder(), selectedId(ui.cmbTemplate))) {
+            if (!TFaxPreview::TemplateFileExists(_host.TemplatesFolder(), selectedId(m_ui.cmbTemplate))) {
                 finish();
                 _host.ShowSentFaxInViewer(mail, _accountID);
                 return;
@@ -131,18 +131,18 @@ void TFaxForm::PreviewActionExecute()
 
     TPreviewFields fields;
     BuildMergeFields(fields);
-    in.coverSheetId = selectedId(ui.cmbTemplate);
-    in.hasCoverSheet = ui.cmbTemplate->currentIndex() > 1;
-    in.enclosureId = selectedId(ui.cmbEnclosure);
-    in.hasEnclosure = ui.cmbEnclosure->currentIndex() > 0;
+    in.coverSheetId = selectedId(m_ui.cmbTemplate);
+    in.hasCoverSheet = m_ui.cmbTemplate->currentIndex() > 1;
+    in.enclosureId = selectedId(m_ui.cmbEnclosure);
+    in.hasEnclosure = m_ui.cmbEnclosure->currentIndex() > 0;
 
     TFaxPreview preview([this](const QString &filled) { return _host.RenderDocument(filled); });
     const TFaxPreview::Result result = preview.Run(in, fields);
     if (!result.tiff.isEmpty()) {
-        _previewFiles << result.tiff;
-        _previewFiles << QFileInfo(result.tiff)
-                             .dir()
-                             .filePath(QFileInfo(result.tiff).completeBaseName() + QStringLiteral(".pdf"));
+        m_previewFiles << result.tiff;
+        m_previewFiles << QFileInfo(result.tiff)
+                              .dir()
+                              .filePath(QFileInfo(result.tiff).completeBaseName() + QStringLiteral(".pdf"));
     }
     for (const QString &file : std::as_const(fetched))
         QFile::remove(file);

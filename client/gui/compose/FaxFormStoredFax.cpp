@@ -70,7 +70,7 @@ void TFaxForm::ViewFax(TAbstractTransportLayer *transportLayer, const QString &a
     if (bForceSave)
         prepareHints();
     LoadTemplateLists(true);
-    _attachments->BuildOpenDialogFilter();
+    m_attachments->BuildOpenDialogFilter();
     LoadProfiles();
     _sendDateTime = now().addDays(1);
 
@@ -82,7 +82,7 @@ void TFaxForm::ViewFax(TAbstractTransportLayer *transportLayer, const QString &a
         _CommonMessageID = order.CommonMessageID;
         _Originator = order.Originator;
         _FaxWasSent = !isSave(order.ViewStatus);
-        ui.TxtSubject->setText(mailObject.Subject);
+        m_ui.TxtSubject->setText(mailObject.Subject);
 
         _profileFromOutside.Clear();
         _profileFromOutside.Profil = text(261);
@@ -106,25 +106,25 @@ void TFaxForm::ViewFax(TAbstractTransportLayer *transportLayer, const QString &a
         if (order.SendeVerzoegerungAktiv == QLatin1String("1")) {
             const TSendSchedule::Stored stored = TSendSchedule::StoredSchedule(true, order.delayedDeliveryTime, now());
             _sendDateTime = stored.time;
-            ui.cmbSendOptions->setCurrentIndex(stored.option);
+            m_ui.cmbSendOptions->setCurrentIndex(stored.option);
             cmbSendOptionsChange();
         }
 
-        SelectComboItemById(ui.cmbTemplate, order.template_id);
-        SelectComboItemById(ui.cmbEnclosure, order.enclosureID);
+        SelectComboItemById(m_ui.cmbTemplate, order.template_id);
+        SelectComboItemById(m_ui.cmbEnclosure, order.enclosureID);
         _TemplateSelected = order.template_id >= 0;
-        setBodyState(selectedId(ui.cmbTemplate) == TComposeFormRules::kNoCoverSheetId);
+        setBodyState(selectedId(m_ui.cmbTemplate) == TComposeFormRules::kNoCoverSheetId);
 
-        _attachments->List().Clear();
-        ui.UmTxtFax->clear();
-        ui.RichEditor->ClearPlaceholder();
-        ui.RETxtFax->clear();
+        m_attachments->List().Clear();
+        m_ui.UmTxtFax->clear();
+        m_ui.RichEditor->ClearPlaceholder();
+        m_ui.RETxtFax->clear();
         const QString bodyFile = _host.OutgoingFaxFolder() + QStringLiteral("outBody.rtf");
         qint64 total = 0;
         for (const QString &path : mailObject.Attachments) {
             if (!_host.OutgoingFaxFolder().isEmpty() && path.compare(bodyFile, Qt::CaseInsensitive) == 0) {
-                if (loadRtf(ui.RETxtFax, path))
-                    ui.UmTxtFax->setPlainText(TFaxBodyEditors::PlainText(*ui.RETxtFax->document()));
+                if (loadRtf(m_ui.RETxtFax, path))
+                    m_ui.UmTxtFax->setPlainText(TFaxBodyEditors::PlainText(*m_ui.RETxtFax->document()));
                 continue;
             }
             if (!QFileInfo(path).isFile())
@@ -133,14 +133,14 @@ void TFaxForm::ViewFax(TAbstractTransportLayer *transportLayer, const QString &a
             // Every document of the message is shown, whatever converts documents now. The copies
             // fetched for viewing a sent fax go when the form closes; those of a fax opened for
             // editing stay with it.
-            _attachments->List().Add(path, !bForceSave, !bForceSave);
+            m_attachments->List().Add(path, !bForceSave, !bForceSave);
         }
-        if (ui.RETxtFax->document()->isEmpty() || ui.RichEditor->ShowsPlaceholder()) {
-            ui.UmTxtFax->setPlainText(order.bodytext);
-            ui.RETxtFax->setPlainText(order.bodytext);
+        if (m_ui.RETxtFax->document()->isEmpty() || m_ui.RichEditor->ShowsPlaceholder()) {
+            m_ui.UmTxtFax->setPlainText(order.bodytext);
+            m_ui.RETxtFax->setPlainText(order.bodytext);
         }
         if (total < 1) {
-            ui.panAttachments->hide();
+            m_ui.panAttachments->hide();
         } else {
             if (!isSave(order.ViewStatus) && !bForceSave) {
                 TAttachmentEntry message;
@@ -150,11 +150,11 @@ void TFaxForm::ViewFax(TAbstractTransportLayer *transportLayer, const QString &a
                 message.typeName = text(20022);
                 message.mark = QStringLiteral("0");
                 message.complete = false;
-                _attachments->List().Insert(0, message);
+                m_attachments->List().Insert(0, message);
             }
-            ui.panAttachments->show();
+            m_ui.panAttachments->show();
         }
-        _attachments->Refresh();
+        m_attachments->Refresh();
 
         _recipients.Clear();
         if (order.faxClientVersion.compare(QLatin1String("6.0"), Qt::CaseInsensitive) != 0 ||
@@ -165,13 +165,13 @@ void TFaxForm::ViewFax(TAbstractTransportLayer *transportLayer, const QString &a
         ShowRecipientsInEdit();
 
         if (showFaxStatus && GetIsIP()) {
-            ui.UpnlFaxState->show();
-            ui.UlblFaxState->setText(GetOrderState(_CommonMessageID));
-            ui.UpnlFaxState->setMinimumWidth(50);
-            ui.UsplFaxState->setSizes({qMax(0, ui.UsplFaxState->width() - 230), 230});
+            m_ui.UpnlFaxState->show();
+            m_ui.UlblFaxState->setText(GetOrderState(_CommonMessageID));
+            m_ui.UpnlFaxState->setMinimumWidth(50);
+            m_ui.UsplFaxState->setSizes({qMax(0, m_ui.UsplFaxState->width() - 230), 230});
         } else {
-            ui.UpnlFaxState->setMinimumWidth(0);
-            ui.UpnlFaxState->hide();
+            m_ui.UpnlFaxState->setMinimumWidth(0);
+            m_ui.UpnlFaxState->hide();
         }
 
         // Only a fax opened for editing may look editable: a stored fax opened for viewing stays
@@ -180,14 +180,14 @@ void TFaxForm::ViewFax(TAbstractTransportLayer *transportLayer, const QString &a
         renewPreviewAction();
         _Modified = false;
         if (bForceSave)
-            ui.SendAction->setEnabled(CanSend());
+            m_ui.SendAction->setEnabled(CanSend());
     }();
     _LockAllUpdates = !bForceSave;
     _viewLocked = _LockAllUpdates;
     ShowRecipientsInEdit();
-    ui.RichEditor->ApplyPlaceholder();
+    m_ui.RichEditor->ApplyPlaceholder();
     if (_LockAllUpdates) // showing the recipients enables their table again
-        ui.btnRecipientEdit->setEnabled(false);
+        m_ui.btnRecipientEdit->setEnabled(false);
 }
 
 void TFaxForm::SetViewMode(const QString &viewState, bool bForceSave)
@@ -195,33 +195,33 @@ void TFaxForm::SetViewMode(const QString &viewState, bool bForceSave)
     const bool editable = isSave(viewState) || bForceSave;
     _viewLocked = editable ? _LockAllUpdates : true;
     if (!editable) {
-        _attachments->SetView(3);
-        _attachments->SetViewMenuVisible(false);
+        m_attachments->SetView(3);
+        m_attachments->SetViewMenuVisible(false);
     }
-    ui.UmTxtFax->setReadOnly(!editable);
-    ui.RETxtFax->setReadOnly(!editable);
-    ui.TxtSubject->setReadOnly(!editable);
-    ui.txtFaxNr->setReadOnly(!editable);
+    m_ui.UmTxtFax->setReadOnly(!editable);
+    m_ui.RETxtFax->setReadOnly(!editable);
+    m_ui.TxtSubject->setReadOnly(!editable);
+    m_ui.txtFaxNr->setReadOnly(!editable);
     // read-only edits have the colour of the sender details that cannot be edited
-    for (QWidget *edit : {static_cast<QWidget *>(ui.UmTxtFax), static_cast<QWidget *>(ui.RETxtFax),
-                          static_cast<QWidget *>(ui.TxtSubject), static_cast<QWidget *>(ui.txtFaxNr)}) {
+    for (QWidget *edit : {static_cast<QWidget *>(m_ui.UmTxtFax), static_cast<QWidget *>(m_ui.RETxtFax),
+                          static_cast<QWidget *>(m_ui.TxtSubject), static_cast<QWidget *>(m_ui.txtFaxNr)}) {
         QPalette p = edit->palette();
         p.setColor(QPalette::Base, palette().color(editable ? QPalette::Base : QPalette::Button));
         edit->setPalette(p);
     }
-    for (QToolBar *bar : ui.RichEditor->toolBars())
+    for (QToolBar *bar : m_ui.RichEditor->toolBars())
         bar->setEnabled(editable);
-    for (QWidget *w : {static_cast<QWidget *>(ui.cmbTemplate), static_cast<QWidget *>(ui.cmbEnclosure),
-                       static_cast<QWidget *>(ui.cmbSendOptions), static_cast<QWidget *>(ui.redSendRemainingTime),
-                       static_cast<QWidget *>(ui.spbChooseSendDate), static_cast<QWidget *>(ui.cmbFrom)})
+    for (QWidget *w : {static_cast<QWidget *>(m_ui.cmbTemplate), static_cast<QWidget *>(m_ui.cmbEnclosure),
+                       static_cast<QWidget *>(m_ui.cmbSendOptions), static_cast<QWidget *>(m_ui.redSendRemainingTime),
+                       static_cast<QWidget *>(m_ui.spbChooseSendDate), static_cast<QWidget *>(m_ui.cmbFrom)})
         w->setEnabled(editable);
     if (editable) {
-        ui.lvAttachments->setEnabled(true);
+        m_ui.lvAttachments->setEnabled(true);
     } else {
-        ui.btnRecipientEdit->setEnabled(false);
-        ui.SendAction->setEnabled(false);
-        ui.AttachAction->setEnabled(false);
-        ui.FaxNumberAction->setEnabled(false);
+        m_ui.btnRecipientEdit->setEnabled(false);
+        m_ui.SendAction->setEnabled(false);
+        m_ui.AttachAction->setEnabled(false);
+        m_ui.FaxNumberAction->setEnabled(false);
     }
     ApplySenderInfoState(!editable);
 }
@@ -261,16 +261,16 @@ bool TFaxForm::AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMe
         RefreshProfileCombo();
         _viewLocked = true;
         if (!fields.TemplateName.isEmpty()) {
-            if (selectByName(ui.cmbTemplate, fields.TemplateName))
+            if (selectByName(m_ui.cmbTemplate, fields.TemplateName))
                 cmbTemplateChange();
         } else {
-            SelectComboItemById(ui.cmbTemplate, fields.TemplateID);
+            SelectComboItemById(m_ui.cmbTemplate, fields.TemplateID);
             cmbTemplateChange();
         }
         if (!fields.EnclosureName.isEmpty())
-            selectByName(ui.cmbEnclosure, fields.EnclosureName);
+            selectByName(m_ui.cmbEnclosure, fields.EnclosureName);
         else
-            SelectComboItemById(ui.cmbEnclosure, fields.EnclosureID);
+            SelectComboItemById(m_ui.cmbEnclosure, fields.EnclosureID);
     }
 
     if (!fields.Faxnumbers.trimmed().isEmpty()) {
@@ -283,19 +283,19 @@ bool TFaxForm::AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMe
         ShowRecipientsInEdit();
     }
     if (!fields.Text.trimmed().isEmpty()) {
-        ui.RichEditor->ClearPlaceholder();
+        m_ui.RichEditor->ClearPlaceholder();
         const QString bodyFile = _host.WorkFolder() + QStringLiteral("outBody.rtf");
-        if (fields.AdditionalFiles.contains(bodyFile, Qt::CaseInsensitive) && loadRtf(ui.RETxtFax, bodyFile)) {
-            ui.UmTxtFax->setPlainText(TFaxBodyEditors::PlainText(*ui.RETxtFax->document()));
+        if (fields.AdditionalFiles.contains(bodyFile, Qt::CaseInsensitive) && loadRtf(m_ui.RETxtFax, bodyFile)) {
+            m_ui.UmTxtFax->setPlainText(TFaxBodyEditors::PlainText(*m_ui.RETxtFax->document()));
         } else {
-            ui.UmTxtFax->setPlainText(fields.Text);
-            ui.RETxtFax->setPlainText(fields.Text);
+            m_ui.UmTxtFax->setPlainText(fields.Text);
+            m_ui.RETxtFax->setPlainText(fields.Text);
         }
-        applyNormalColour(ui.UmTxtFax);
+        applyNormalColour(m_ui.UmTxtFax);
     }
     if (!fields.Subject.trimmed().isEmpty()) {
-        ui.TxtSubject->setText(fields.Subject);
-        applyNormalColour(ui.TxtSubject);
+        m_ui.TxtSubject->setText(fields.Subject);
+        applyNormalColour(m_ui.TxtSubject);
     }
     if (!fields.Originator.trimmed().isEmpty())
         _Originator = fields.Originator;
@@ -311,13 +311,13 @@ bool TFaxForm::AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMe
 
     if (fields.Pending) {
         _sendDateTime = TSendSchedule::HeldTime();
-        ui.cmbSendOptions->setCurrentIndex(TSendSchedule::SendHeld);
+        m_ui.cmbSendOptions->setCurrentIndex(TSendSchedule::SendHeld);
         cmbSendOptionsChange();
     } else if (fields.SendDelayDateTime) {
         _sendDateTime =
             QDateTime(fields.SendDelayDate, QTime::fromString(TSendSchedule::NormaliseTimeText(fields.SendDelayTime),
                                                               QStringLiteral("hh:mm")));
-        ui.cmbSendOptions->setCurrentIndex(TSendSchedule::SendDelayed);
+        m_ui.cmbSendOptions->setCurrentIndex(TSendSchedule::SendDelayed);
         cmbSendOptionsChange();
     }
 
@@ -325,7 +325,7 @@ bool TFaxForm::AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMe
     for (const QString &file : fields.AdditionalFiles) {
         _viewLocked = _LockAllUpdates;
         complete = PrintAttachment(file, showMessages) > 0 && complete;
-        _pause(100);
+        m_pause(100);
         _viewLocked = true;
     }
     _viewLocked = _LockAllUpdates;

@@ -41,37 +41,37 @@ bool appended(int result) { return result == arAdded || result == arNameOnly; }
 
 TRecipientsEntry::TRecipientsEntry(TFaxForm &form) : m_form(form)
 {
-    m_form.ui.txtFaxNr->installEventFilter(this);
-    m_form.ui.lstFaxNr->installEventFilter(this);
-    m_form.ui.UHint->installEventFilter(this);
-    connect(m_form.ui.txtFaxNr, &QLineEdit::textChanged, this, &TRecipientsEntry::TxtFaxNrChange);
-    connect(m_form.ui.btnRecipientEdit, &QToolButton::clicked, this, &TRecipientsEntry::btnRecipientEditClick);
-    connect(m_form.ui.lstFaxNr, &QListWidget::itemDoubleClicked, this, &TRecipientsEntry::editSelectedListLine);
-    connect(m_form.ui.lstFaxNr, &QListWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        m_form.ui.PopupFaxAn->clear();
+    m_form.m_ui.txtFaxNr->installEventFilter(this);
+    m_form.m_ui.lstFaxNr->installEventFilter(this);
+    m_form.m_ui.UHint->installEventFilter(this);
+    connect(m_form.m_ui.txtFaxNr, &QLineEdit::textChanged, this, &TRecipientsEntry::TxtFaxNrChange);
+    connect(m_form.m_ui.btnRecipientEdit, &QToolButton::clicked, this, &TRecipientsEntry::btnRecipientEditClick);
+    connect(m_form.m_ui.lstFaxNr, &QListWidget::itemDoubleClicked, this, &TRecipientsEntry::editSelectedListLine);
+    connect(m_form.m_ui.lstFaxNr, &QListWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        m_form.m_ui.PopupFaxAn->clear();
         const auto rules =
-            TRecipientsPopupRules::For(int(m_form.ui.lstFaxNr->selectedItems().size()), m_form._viewLocked);
-        QAction *cut = m_form.ui.PopupFaxAn->addAction(text(5), this, [this] {
+            TRecipientsPopupRules::For(int(m_form.m_ui.lstFaxNr->selectedItems().size()), m_form._viewLocked);
+        QAction *cut = m_form.m_ui.PopupFaxAn->addAction(text(5), this, [this] {
             copySelectedListLines();
             deleteSelectedListLines();
         });
-        QAction *copy = m_form.ui.PopupFaxAn->addAction(text(6), this, &TRecipientsEntry::copySelectedListLines);
-        QAction *paste = m_form.ui.PopupFaxAn->addAction(
-            text(7), this, [this] { m_form.ui.txtFaxNr->insert(QApplication::clipboard()->text()); });
-        QAction *edit = m_form.ui.PopupFaxAn->addAction(text(8), this, &TRecipientsEntry::editSelectedListLine);
-        QAction *del = m_form.ui.PopupFaxAn->addAction(text(60), this, &TRecipientsEntry::deleteSelectedListLines);
+        QAction *copy = m_form.m_ui.PopupFaxAn->addAction(text(6), this, &TRecipientsEntry::copySelectedListLines);
+        QAction *paste = m_form.m_ui.PopupFaxAn->addAction(
+            text(7), this, [this] { m_form.m_ui.txtFaxNr->insert(QApplication::clipboard()->text()); });
+        QAction *edit = m_form.m_ui.PopupFaxAn->addAction(text(8), this, &TRecipientsEntry::editSelectedListLine);
+        QAction *del = m_form.m_ui.PopupFaxAn->addAction(text(60), this, &TRecipientsEntry::deleteSelectedListLines);
         edit->setEnabled(rules.EditEnabled);
         cut->setEnabled(rules.CutEnabled);
         del->setEnabled(rules.DeleteEnabled);
         paste->setEnabled(rules.PasteEnabled);
         copy->setEnabled(rules.CopyEnabled);
-        m_form.ui.PopupFaxAn->popup(m_form.ui.lstFaxNr->mapToGlobal(pos));
+        m_form.m_ui.PopupFaxAn->popup(m_form.m_ui.lstFaxNr->mapToGlobal(pos));
     });
 }
 
 bool TRecipientsEntry::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_form.ui.txtFaxNr) {
+    if (watched == m_form.m_ui.txtFaxNr) {
         switch (event->type()) {
         case QEvent::KeyPress:
             return recipientsEditKey(static_cast<QKeyEvent *>(event));
@@ -80,24 +80,24 @@ bool TRecipientsEntry::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::FocusOut:
             // the form disabling itself (while sending) is no leaving of the edit
-            if (m_form.ui.txtFaxNr->isEnabled())
+            if (m_form.m_ui.txtFaxNr->isEnabled())
                 TxtFaxNrExit();
             break;
         case QEvent::MouseButtonRelease:
             TxtFaxNrClick();
             break;
         case QEvent::MouseButtonDblClick:
-            m_form.ui.FaxNumberAction->trigger();
+            m_form.m_ui.FaxNumberAction->trigger();
             return true;
         default:
             break;
         }
-    } else if (watched == m_form.ui.lstFaxNr) {
+    } else if (watched == m_form.m_ui.lstFaxNr) {
         if (event->type() == QEvent::KeyPress)
             return recipientsListKey(static_cast<QKeyEvent *>(event));
-        if (event->type() == QEvent::FocusOut && GetTypedNumbers().isEmpty() && m_form.ui.lstFaxNr->count() == 0)
+        if (event->type() == QEvent::FocusOut && GetTypedNumbers().isEmpty() && m_form.m_ui.lstFaxNr->count() == 0)
             TxtFaxNrChange();
-    } else if (watched == m_form.ui.UHint && event->type() == QEvent::MouseButtonPress) {
+    } else if (watched == m_form.m_ui.UHint && event->type() == QEvent::MouseButtonPress) {
         AcceptTypedRecipient(true);
         m_form.UpdateFormState();
         return true;
@@ -107,7 +107,7 @@ bool TRecipientsEntry::eventFilter(QObject *watched, QEvent *event)
 
 QString TRecipientsEntry::GetTypedNumbers() const
 {
-    return TComposeFormRules::FieldText(m_form.ui.txtFaxNr->text().trimmed(), text(kRecipientsPlaceholder));
+    return TComposeFormRules::FieldText(m_form.m_ui.txtFaxNr->text().trimmed(), text(kRecipientsPlaceholder));
 }
 
 void TRecipientsEntry::updateRecipientsCaption()
@@ -115,13 +115,13 @@ void TRecipientsEntry::updateRecipientsCaption()
     // While the edit takes a new entry the recipients stand in the list box, not in the edit: the
     // caption names them all the same.
     QString recipients = GetTypedNumbers();
-    if (m_form.ui.lstFaxNr->isVisible() && !m_form._recipients.IsEmpty())
+    if (m_form.m_ui.lstFaxNr->isVisible() && !m_form._recipients.IsEmpty())
         recipients =
             recipients.isEmpty() ? m_form._recipients.EditLine() : m_form._recipients.EditLine() + "; " + recipients;
     m_form.setWindowTitle(QStringLiteral(" ") + text(20012) + QStringLiteral(": ") + recipients);
 }
 
-void TRecipientsEntry::hideHint() { m_form.ui.UHint->hide(); }
+void TRecipientsEntry::hideHint() { m_form.m_ui.UHint->hide(); }
 
 bool TRecipientsEntry::recipientsEditKey(QKeyEvent *event)
 {
@@ -129,7 +129,7 @@ bool TRecipientsEntry::recipientsEditKey(QKeyEvent *event)
     const int key = event->key();
     m_form._ascii = (!typedChar.isEmpty() && typedChar.at(0).unicode() > 32) || key == Qt::Key_Backspace;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if ((key == Qt::Key_Up || key == Qt::Key_Down) && !m_form.ui.txtFaxNr->text().isEmpty()) {
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && !m_form.m_ui.txtFaxNr->text().isEmpty()) {
         if (key == Qt::Key_Up)
             ShowPrev();
         else
@@ -139,7 +139,7 @@ bool TRecipientsEntry::recipientsEditKey(QKeyEvent *event)
     if (key == Qt::Key_Return || key == Qt::Key_Enter ||
         ((key == Qt::Key_Semicolon || key == Qt::Key_Comma) && !shift)) {
         if (!m_form._viewLocked && !GetTypedNumbers().isEmpty()) {
-            AcceptTypedRecipient(m_form.ui.UHint->isVisible());
+            AcceptTypedRecipient(m_form.m_ui.UHint->isVisible());
             m_form.UpdateFormState();
         }
         return true;
@@ -156,27 +156,27 @@ void TRecipientsEntry::TxtFaxNrChange()
 {
     if (m_form._viewLocked)
         return;
-    m_form.applyNormalColour(m_form.ui.txtFaxNr);
-    if (m_form.ui.txtFaxNr->text().startsWith(u' ')) {
+    m_form.applyNormalColour(m_form.m_ui.txtFaxNr);
+    if (m_form.m_ui.txtFaxNr->text().startsWith(u' ')) {
         TFaxForm::ViewLock lock(m_form);
-        m_form.ui.txtFaxNr->clear();
+        m_form.m_ui.txtFaxNr->clear();
     }
     const QString typed = GetTypedNumbers();
     if (typed.isEmpty()) {
         {
             TFaxForm::ViewLock lock(m_form);
-            m_form.ui.txtFaxNr->clear();
+            m_form.m_ui.txtFaxNr->clear();
         }
-        if (m_form.ui.lstFaxNr->count() <= 1) {
-            m_form.ui.lstFaxNr->clear();
-            m_form.ui.lstFaxNr->hide();
+        if (m_form.m_ui.lstFaxNr->count() <= 1) {
+            m_form.m_ui.lstFaxNr->clear();
+            m_form.m_ui.lstFaxNr->hide();
         }
     }
-    m_form.ui.btnRecipientEdit->setEnabled(!typed.isEmpty() && m_form.ui.lstFaxNr->isHidden());
+    m_form.m_ui.btnRecipientEdit->setEnabled(!typed.isEmpty() && m_form.m_ui.lstFaxNr->isHidden());
     updateRecipientsCaption();
     if (typed.isEmpty()) {
         hideHint();
-        m_form.ui.SendAction->setEnabled(m_form.CanSend());
+        m_form.m_ui.SendAction->setEnabled(m_form.CanSend());
     }
     m_form.UpdateFormState();
     if (m_form._ascii && !typed.isEmpty())
@@ -224,16 +224,16 @@ void TRecipientsEntry::ShowHintEntry(int index)
     for (const auto &[number, value] : optional)
         if (!value.isEmpty())
             lines << text(number) + QStringLiteral(": ") + value;
-    m_form.ui.UHint->setText(lines.join(u'\n'));
-    m_form.ui.UHint->adjustSize();
+    m_form.m_ui.UHint->setText(lines.join(u'\n'));
+    m_form.m_ui.UHint->adjustSize();
     // the box stands on the recipients row, near the typed text
-    const QPoint rowTop = m_form.ui.pnlRecipients->mapTo(&m_form, QPoint(0, 0));
-    const QPoint editLeft = m_form.ui.txtFaxNr->mapTo(&m_form, QPoint(0, 0));
+    const QPoint rowTop = m_form.m_ui.pnlRecipients->mapTo(&m_form, QPoint(0, 0));
+    const QPoint editLeft = m_form.m_ui.txtFaxNr->mapTo(&m_form, QPoint(0, 0));
     int left = editLeft.x() + 4 * int(GetTypedNumbers().size()) + 8;
-    left = qMin(left, m_form.width() - m_form.ui.UHint->width());
-    m_form.ui.UHint->move(qMax(0, left), rowTop.y() + m_form.ui.txtFaxNr->y() - m_form.ui.UHint->height() + 1);
-    m_form.ui.UHint->raise();
-    m_form.ui.UHint->show();
+    left = qMin(left, m_form.width() - m_form.m_ui.UHint->width());
+    m_form.m_ui.UHint->move(qMax(0, left), rowTop.y() + m_form.m_ui.txtFaxNr->y() - m_form.m_ui.UHint->height() + 1);
+    m_form.m_ui.UHint->raise();
+    m_form.m_ui.UHint->show();
 }
 
 void TRecipientsEntry::ShowNext()
@@ -280,10 +280,10 @@ int TRecipientsEntry::AcceptTypedRecipient(bool fromHint)
         result = m_form._recipients.AddRecipientFromText(GetTypedNumbers());
     }
     if (appended(result)) {
-        if (m_form.ui.txtFaxNr->hasFocus()) {
+        if (m_form.m_ui.txtFaxNr->hasFocus()) {
             ShowRecipientsList(m_form._recipients.Count() - 1);
             TFaxForm::ViewLock lock(m_form);
-            m_form.ui.txtFaxNr->clear();
+            m_form.m_ui.txtFaxNr->clear();
         } else {
             ShowRecipientsInEdit();
         }
@@ -309,16 +309,16 @@ void TRecipientsEntry::TxtFaxNrEnter()
 {
     if (m_form._viewLocked)
         return;
-    if (m_form.ui.txtFaxNr->text().isEmpty() && m_form.ui.lstFaxNr->count() == 0)
+    if (m_form.m_ui.txtFaxNr->text().isEmpty() && m_form.m_ui.lstFaxNr->count() == 0)
         return;
     hideHint();
-    if (m_form.ui.lstFaxNr->count() == 0 && m_form.ui.lstFaxNr->isVisible()) {
-        m_form.ui.lstFaxNr->hide();
-        m_form.ui.btnRecipientEdit->setEnabled(false);
+    if (m_form.m_ui.lstFaxNr->count() == 0 && m_form.m_ui.lstFaxNr->isVisible()) {
+        m_form.m_ui.lstFaxNr->hide();
+        m_form.m_ui.btnRecipientEdit->setEnabled(false);
     }
     {
         TFaxForm::ViewLock lock(m_form);
-        m_form.ui.txtFaxNr->clear();
+        m_form.m_ui.txtFaxNr->clear();
     }
     ShowRecipientsList(-1);
 }
@@ -328,7 +328,7 @@ void TRecipientsEntry::TxtFaxNrExit()
     if (m_form._viewLocked)
         return;
     const QString typed = GetTypedNumbers();
-    if (!typed.isEmpty() && m_form.ui.UHint->isHidden()) {
+    if (!typed.isEmpty() && m_form.m_ui.UHint->isHidden()) {
         if (m_form._currentEditedRecipientIndex < 0 ||
             m_form._currentEditedRecipientIndex >= m_form._recipients.Count()) {
             const int result = m_form._recipients.AddRecipientFromText(typed);
@@ -339,10 +339,10 @@ void TRecipientsEntry::TxtFaxNrExit()
         m_form._currentEditedRecipientIndex = -1;
     }
     m_form.UpdateFormState();
-    if (!m_form.ui.lstFaxNr->hasFocus())
+    if (!m_form.m_ui.lstFaxNr->hasFocus())
         ShowRecipientsInEdit();
     hideHint();
-    m_form.ui.btnRecipientEdit->setEnabled(!m_form._recipients.IsEmpty());
+    m_form.m_ui.btnRecipientEdit->setEnabled(!m_form._recipients.IsEmpty());
 }
 
 void TRecipientsEntry::TxtFaxNrClick()
@@ -350,14 +350,14 @@ void TRecipientsEntry::TxtFaxNrClick()
     if (m_form._viewLocked)
         return;
     const QString typed = GetTypedNumbers();
-    if (typed.isEmpty() || m_form.ui.lstFaxNr->count() > 0 || m_form.ui.txtFaxNr->hasSelectedText())
+    if (typed.isEmpty() || m_form.m_ui.lstFaxNr->count() > 0 || m_form.m_ui.txtFaxNr->hasSelectedText())
         return;
-    m_form.ui.btnRecipientEdit->setEnabled(false);
+    m_form.m_ui.btnRecipientEdit->setEnabled(false);
     hideHint();
     if (m_form._recipients.IsEmpty()) {
         const int result = m_form._recipients.AddRecipientFromText(typed);
         if (appended(result))
-            m_form.ui.lstFaxNr->addItem(TComposeRecipients::RecipientLine(m_form._recipients.Items().last()));
+            m_form.m_ui.lstFaxNr->addItem(TComposeRecipients::RecipientLine(m_form._recipients.Items().last()));
         reportAddResult(result, m_form._recipients.Count() - 1);
     }
 }
@@ -366,40 +366,40 @@ void TRecipientsEntry::ShowRecipientsInEdit()
 {
     if (m_form._recipients.IsEmpty()) {
         TFaxForm::ViewLock lock(m_form);
-        m_form.ui.txtFaxNr->clear();
+        m_form.m_ui.txtFaxNr->clear();
     } else {
         TFaxForm::ViewLock lock(m_form);
-        m_form.applyNormalColour(m_form.ui.txtFaxNr);
-        m_form.ui.txtFaxNr->setText(m_form._recipients.EditLine());
-        m_form.ui.txtFaxNr->setCursorPosition(0);
+        m_form.applyNormalColour(m_form.m_ui.txtFaxNr);
+        m_form.m_ui.txtFaxNr->setText(m_form._recipients.EditLine());
+        m_form.m_ui.txtFaxNr->setCursorPosition(0);
     }
-    m_form.ui.lstFaxNr->clear();
-    m_form.ui.lstFaxNr->hide();
-    m_form.ui.btnRecipientEdit->setEnabled(!m_form._recipients.IsEmpty());
+    m_form.m_ui.lstFaxNr->clear();
+    m_form.m_ui.lstFaxNr->hide();
+    m_form.m_ui.btnRecipientEdit->setEnabled(!m_form._recipients.IsEmpty());
     updateRecipientsCaption();
 }
 
 void TRecipientsEntry::ShowRecipientsList(int top)
 {
     TFaxForm::ViewLock lock(m_form);
-    m_form.ui.lstFaxNr->clear();
+    m_form.m_ui.lstFaxNr->clear();
     if (m_form._recipients.IsEmpty())
         return;
     for (const TRecipient &r : m_form._recipients.Items())
-        m_form.ui.lstFaxNr->addItem(TComposeRecipients::RecipientLine(r));
-    if (top >= 0 && top < m_form.ui.lstFaxNr->count())
-        m_form.ui.lstFaxNr->scrollToItem(m_form.ui.lstFaxNr->item(top), QAbstractItemView::PositionAtTop);
-    const int left = m_form.ui.txtFaxNr->mapTo(m_form.ui.EditBoxPanel, QPoint(0, 0)).x();
-    const int right = m_form.ui.EditBoxPanel->width() - left - m_form.ui.txtFaxNr->width();
-    m_form.ui.lstFaxNrRow->setContentsMargins(left, 0, qMax(0, right), 2);
-    const int rows = qMin(m_form.ui.lstFaxNr->count(), 8);
-    m_form.ui.lstFaxNr->setFixedHeight(rows * m_form.ui.lstFaxNr->sizeHintForRow(0) +
-                                       2 * m_form.ui.lstFaxNr->frameWidth() + 2);
-    m_form.ui.lstFaxNr->show();
+        m_form.m_ui.lstFaxNr->addItem(TComposeRecipients::RecipientLine(r));
+    if (top >= 0 && top < m_form.m_ui.lstFaxNr->count())
+        m_form.m_ui.lstFaxNr->scrollToItem(m_form.m_ui.lstFaxNr->item(top), QAbstractItemView::PositionAtTop);
+    const int left = m_form.m_ui.txtFaxNr->mapTo(m_form.m_ui.EditBoxPanel, QPoint(0, 0)).x();
+    const int right = m_form.m_ui.EditBoxPanel->width() - left - m_form.m_ui.txtFaxNr->width();
+    m_form.m_ui.lstFaxNrRow->setContentsMargins(left, 0, qMax(0, right), 2);
+    const int rows = qMin(m_form.m_ui.lstFaxNr->count(), 8);
+    m_form.m_ui.lstFaxNr->setFixedHeight(rows * m_form.m_ui.lstFaxNr->sizeHintForRow(0) +
+                                         2 * m_form.m_ui.lstFaxNr->frameWidth() + 2);
+    m_form.m_ui.lstFaxNr->show();
     // the rows below move down at once, not only when the event loop comes round to it
-    m_form.ui.EditBoxPanel->layout()->activate();
+    m_form.m_ui.EditBoxPanel->layout()->activate();
     m_form.layout()->activate();
-    m_form.ui.btnRecipientEdit->setEnabled(false);
+    m_form.m_ui.btnRecipientEdit->setEnabled(false);
 }
 
 bool TRecipientsEntry::recipientsListKey(QKeyEvent *event)
@@ -409,7 +409,7 @@ bool TRecipientsEntry::recipientsListKey(QKeyEvent *event)
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Comma) {
         editSelectedListLine();
         handled = true;
-    } else if (key == Qt::Key_Delete && !m_form.ui.txtFaxNr->isReadOnly()) {
+    } else if (key == Qt::Key_Delete && !m_form.m_ui.txtFaxNr->isReadOnly()) {
         deleteSelectedListLines();
         handled = true;
     }
@@ -422,35 +422,35 @@ bool TRecipientsEntry::recipientsListKey(QKeyEvent *event)
 
 void TRecipientsEntry::afterListKey()
 {
-    if (m_form.ui.lstFaxNr->count() == 0)
-        m_form.ui.lstFaxNr->hide();
-    m_form.ui.btnRecipientEdit->setEnabled(!GetTypedNumbers().isEmpty() && m_form.ui.lstFaxNr->isHidden());
+    if (m_form.m_ui.lstFaxNr->count() == 0)
+        m_form.m_ui.lstFaxNr->hide();
+    m_form.m_ui.btnRecipientEdit->setEnabled(!GetTypedNumbers().isEmpty() && m_form.m_ui.lstFaxNr->isHidden());
 }
 
 void TRecipientsEntry::editSelectedListLine()
 {
-    if (m_form._viewLocked || !m_form.ui.lstFaxNr->currentItem() || m_form.ui.lstFaxNr->selectedItems().isEmpty())
+    if (m_form._viewLocked || !m_form.m_ui.lstFaxNr->currentItem() || m_form.m_ui.lstFaxNr->selectedItems().isEmpty())
         return;
     const QString typed = GetTypedNumbers();
-    if (!typed.isEmpty() && !m_form.ui.lstFaxNr->findItems(typed, Qt::MatchExactly).isEmpty())
+    if (!typed.isEmpty() && !m_form.m_ui.lstFaxNr->findItems(typed, Qt::MatchExactly).isEmpty())
         return;
-    const int index = m_form.ui.lstFaxNr->currentRow();
+    const int index = m_form.m_ui.lstFaxNr->currentRow();
     if (index < 0 || index >= m_form._recipients.Count())
         return;
     m_form._currentEditedRecipientIndex = index;
     const QString number = m_form._recipients.Items()[index].Fax;
-    for (QListWidgetItem *item : m_form.ui.lstFaxNr->selectedItems())
+    for (QListWidgetItem *item : m_form.m_ui.lstFaxNr->selectedItems())
         delete item;
     if (!typed.isEmpty())
-        m_form.ui.lstFaxNr->addItem(typed);
+        m_form.m_ui.lstFaxNr->addItem(typed);
     {
         TFaxForm::ViewLock lock(m_form);
-        m_form.ui.txtFaxNr->setFocus();
-        m_form.ui.txtFaxNr->setText(number);
-        m_form.ui.txtFaxNr->selectAll();
+        m_form.m_ui.txtFaxNr->setFocus();
+        m_form.m_ui.txtFaxNr->setText(number);
+        m_form.m_ui.txtFaxNr->selectAll();
     }
-    if (m_form.ui.lstFaxNr->count() == 0)
-        m_form.ui.lstFaxNr->hide();
+    if (m_form.m_ui.lstFaxNr->count() == 0)
+        m_form.m_ui.lstFaxNr->hide();
 }
 
 void TRecipientsEntry::deleteSelectedListLines()
@@ -458,27 +458,27 @@ void TRecipientsEntry::deleteSelectedListLines()
     if (m_form._viewLocked)
         return;
     QList<int> rows;
-    for (QListWidgetItem *item : m_form.ui.lstFaxNr->selectedItems())
-        rows << m_form.ui.lstFaxNr->row(item);
+    for (QListWidgetItem *item : m_form.m_ui.lstFaxNr->selectedItems())
+        rows << m_form.m_ui.lstFaxNr->row(item);
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     for (int r : rows) {
         m_form._recipients.DeleteRecipient(r);
-        delete m_form.ui.lstFaxNr->takeItem(r);
+        delete m_form.m_ui.lstFaxNr->takeItem(r);
     }
     m_form.UpdateFormState();
-    if (m_form.ui.lstFaxNr->count() == 0) {
+    if (m_form.m_ui.lstFaxNr->count() == 0) {
         {
             TFaxForm::ViewLock lock(m_form);
-            m_form.ui.txtFaxNr->clear();
+            m_form.m_ui.txtFaxNr->clear();
         }
-        m_form.ui.lstFaxNr->hide();
+        m_form.m_ui.lstFaxNr->hide();
     }
 }
 
 void TRecipientsEntry::copySelectedListLines()
 {
     QString joined;
-    for (QListWidgetItem *item : m_form.ui.lstFaxNr->selectedItems())
+    for (QListWidgetItem *item : m_form.m_ui.lstFaxNr->selectedItems())
         joined += item->text();
     if (!joined.isEmpty())
         QApplication::clipboard()->setText(joined);
@@ -487,8 +487,8 @@ void TRecipientsEntry::copySelectedListLines()
 void TRecipientsEntry::btnRecipientEditClick()
 {
     const QString typed = GetTypedNumbers();
-    if (!typed.isEmpty() && m_form.ui.lstFaxNr->count() == 0 && m_form.ui.lstFaxNr->isHidden() &&
-        !m_form.ui.txtFaxNr->hasSelectedText() && m_form._recipients.IsEmpty()) {
+    if (!typed.isEmpty() && m_form.m_ui.lstFaxNr->count() == 0 && m_form.m_ui.lstFaxNr->isHidden() &&
+        !m_form.m_ui.txtFaxNr->hasSelectedText() && m_form._recipients.IsEmpty()) {
         hideHint();
         m_form._recipients.AddRecipientFromText(typed);
     }
@@ -498,15 +498,15 @@ void TRecipientsEntry::btnRecipientEditClick()
 void TRecipientsEntry::EditRecipientsDialog(int row)
 {
     TRecipientsList list = m_form._recipients.Items();
-    const QPoint corner = m_form.ui.txtFaxNr->mapToGlobal(QPoint(0, m_form.ui.txtFaxNr->height()));
-    const bool ok = m_form.dialogs().EditRecipients(&m_form, corner, m_form.ui.txtFaxNr->width(),
-                                                    m_form.ui.txtFaxNr->isReadOnly(), row, list);
+    const QPoint corner = m_form.m_ui.txtFaxNr->mapToGlobal(QPoint(0, m_form.m_ui.txtFaxNr->height()));
+    const bool ok = m_form.dialogs().EditRecipients(&m_form, corner, m_form.m_ui.txtFaxNr->width(),
+                                                    m_form.m_ui.txtFaxNr->isReadOnly(), row, list);
     if (ok)
         m_form._recipients.Items() = list;
     {
         TFaxForm::ViewLock lock(m_form);
-        m_form.ui.txtFaxNr->clear();
-        m_form.ui.lstFaxNr->clear();
+        m_form.m_ui.txtFaxNr->clear();
+        m_form.m_ui.lstFaxNr->clear();
     }
     if (ok) {
         const int invalid = m_form._recipients.ValidateRecipients(QString());
@@ -515,7 +515,7 @@ void TRecipientsEntry::EditRecipientsDialog(int row)
             return;
         }
     }
-    if (m_form.ui.txtFaxNr->hasFocus())
+    if (m_form.m_ui.txtFaxNr->hasFocus())
         ShowRecipientsList(-1);
     else
         ShowRecipientsInEdit();
@@ -536,8 +536,8 @@ void TRecipientsEntry::OpenRecipientPicker()
     if (m_form._viewLocked)
         return;
     m_form.setEnabled(false);
-    m_form.ui.btnAddressBooks->setEnabled(false);
-    if (!m_form.ui.txtFaxNr->isReadOnly()) {
+    m_form.m_ui.btnAddressBooks->setEnabled(false);
+    if (!m_form.m_ui.txtFaxNr->isReadOnly()) {
         m_form.ShowSendWait(text(307));
         TRecipientsList list = m_form._recipients.Items();
         m_form.CloseSendWait();
@@ -545,7 +545,7 @@ void TRecipientsEntry::OpenRecipientPicker()
             TakeRecipientsFromPicker(list);
     }
     m_form.setEnabled(true);
-    m_form.ui.btnAddressBooks->setEnabled(true);
+    m_form.m_ui.btnAddressBooks->setEnabled(true);
 }
 
 void TRecipientsEntry::TakeRecipientsFromPicker(const TRecipientsList &picked)
@@ -558,7 +558,7 @@ void TRecipientsEntry::TakeRecipientsFromPicker(const TRecipientsList &picked)
         }
         m_form._recipients.Append(r);
     }
-    if (QApplication::focusWidget() != m_form.ui.txtFaxNr)
+    if (QApplication::focusWidget() != m_form.m_ui.txtFaxNr)
         ShowRecipientsInEdit();
     else
         ShowRecipientsList(-1);
@@ -570,7 +570,7 @@ int TRecipientsEntry::ValidateRecipients() { return m_form._recipients.ValidateR
 
 void TRecipientsEntry::commitRecipientsEdit()
 {
-    if (!m_form.ui.lstFaxNr->isVisible())
+    if (!m_form.m_ui.lstFaxNr->isVisible())
         return;
     const QString typed = GetTypedNumbers();
     if (!typed.isEmpty()) {
