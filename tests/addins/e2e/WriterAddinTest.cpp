@@ -384,7 +384,12 @@ TEST_F(WriterAddinTest, SendAsFaxOfTwoPagesOpensAComposeFormWithTwoPages)
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     QString error;
-    ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(), error)) << error.toStdString();
+    // A shared scheduler (an ordinary user's run) already has the queue, and only root changes it.
+    if (!cups.Shared()) {
+        ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(),
+                                         TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))
+            << error.toStdString();
+    }
     SetFaxprinter("QuorvaneClientPrinter");
     // A Writer of its own, which finds the private scheduler's queues when it starts.
     QTemporaryDir profile;
