@@ -77,8 +77,8 @@ private:
         QString title;
         bool made = false; // `file` was made for this print and goes afterwards
         bool office = false;
-        bool fine = false;    // fine send quality
-        bool cleanUp = false; // this job clears out day-old files
+        bool fine = false;       // fine send quality
+        bool cleanUp = false;    // this job clears out day-old files
         QStringList pageOptions; // the user's page orientation and size, as the queue would apply them
     };
     struct TDecodedJob
