@@ -1,5 +1,7 @@
 #include "client/compose/ComposeFormRules.h"
 
+#include "client/compose/ComposeTexts.h"
+
 #include "commons_clients/texts/TextFormat.h"
 
 QString TComposeFormRules::FieldText(const QString &text, const QString &placeholder)
@@ -43,21 +45,23 @@ QRect TComposeFormRules::WindowPlace(const QRect &stored, const QSize &minimum, 
     return place;
 }
 
-TComposeFormRules::AddressBookState
-TComposeFormRules::AddressBookLoadingState(const QString &name, int progress, const QString &text222,
-                                           const QString &text223, const QString &text224, const QString &text225)
+TComposeFormRules::AddressBookState TComposeFormRules::AddressBookLoadingState(const QString &name, int progress,
+                                                                               const QString &startText,
+                                                                               const QString &loadingText,
+                                                                               const QString &loadedText,
+                                                                               const QString &incompleteText)
 {
     AddressBookState s;
     s.known = true;
     if (progress == 0 && name.isEmpty())
-        s.text = text222;
+        s.text = startText;
     else if (progress <= 100 && !name.isEmpty())
-        s.text = QStringLiteral("%1 %2 %3 %").arg(name, text223).arg(progress);
+        s.text = QStringLiteral("%1 %2 %3 %").arg(name, loadingText).arg(progress);
     else if (progress == 150 && name.isEmpty()) {
-        s.text = text224;
+        s.text = loadedText;
         s.showCompleteIcon = true;
     } else if (progress == 200 && name.isEmpty())
-        s.text = text225;
+        s.text = incompleteText;
     else
         s.known = false;
     return s;
@@ -71,46 +75,46 @@ TComposeFormRules::SendNotice TComposeFormRules::SendResultNotice(TFaxOrderSende
     SendNotice n;
     if (stage == TFaxOrderSender::Sent) {
         n.kind = SendNotice::Balloon;
-        n.caption = text(219);
-        n.text = text(220);
+        n.caption = text(ComposeTexts::kFaxSentCaption);
+        n.text = text(ComposeTexts::kFaxSentText);
         return n;
     }
-    QString stepText; // the text of the step, in a box and after text 285 in the balloon
+    QString stepText; // the text of the step, in a box and after kFaxNotSent in the balloon
     switch (stage) {
     case TFaxOrderSender::InvalidRecipient:
-        stepText = text(286);
+        stepText = text(ComposeTexts::kRecipientWithoutFaxNumber);
         n.kind = SendNotice::RecipientWarning;
         break;
     case TFaxOrderSender::NoRecipient:
-        stepText = text(284);
+        stepText = text(ComposeTexts::kNoRecipient);
         n.caption = QStringLiteral("Error");
         n.errorIcon = true;
         break;
     case TFaxOrderSender::NoFaxServer:
-        stepText = text(80059);
+        stepText = text(ComposeTexts::kNoFaxServerAddress);
         n.caption = programName;
         break;
     case TFaxOrderSender::TooLong:
-        stepText = FormatText(text(245), {detail.toInt()});
+        stepText = FormatText(text(ComposeTexts::kBodyTooLong), {detail.toInt()});
         n.caption = programName;
         break;
     case TFaxOrderSender::TransportFailed:
         // the box shows the transport's own words; the balloon only says that it failed
-        stepText = showDialogs ? detail : text(218);
-        n.caption = text(218);
+        stepText = showDialogs ? detail : text(ComposeTexts::kSendError);
+        n.caption = text(ComposeTexts::kSendError);
         n.errorIcon = true;
         break;
     case TFaxOrderSender::Sent:
     case TFaxOrderSender::Failed:
-        stepText = detail.isEmpty() ? text(285) : detail;
-        n.caption = text(218);
+        stepText = detail.isEmpty() ? text(ComposeTexts::kFaxNotSent) : detail;
+        n.caption = text(ComposeTexts::kSendError);
         n.errorIcon = true;
         break;
     }
     if (!showDialogs) {
         n.kind = SendNotice::Balloon;
-        n.caption = text(69);
-        n.text = QStringLiteral("%1 %2").arg(text(285), stepText);
+        n.caption = text(ComposeTexts::kBalloonErrorCaption);
+        n.text = QStringLiteral("%1 %2").arg(text(ComposeTexts::kFaxNotSent), stepText);
         n.errorIcon = true;
         return n;
     }

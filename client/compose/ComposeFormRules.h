@@ -38,16 +38,17 @@ public:
                              const QRect &designPlace);
 
     // Status-bar text of the address-book loading state; showCompleteIcon tells whether the
-    // "all loaded" icon is drawn. texts: 222 (start), 223 (of), 224 (all loaded), 225 (failed).
+    // "all loaded" icon is drawn. The texts are those of ComposeTexts: kLoadingAddressBooks (start),
+    // kAddressBookLoading (one book), kAddressBooksLoaded and kAddressBooksIncomplete.
     struct AddressBookState
     {
         QString text;
         bool showCompleteIcon = false;
         bool known = false;
     };
-    static AddressBookState AddressBookLoadingState(const QString &name, int progress, const QString &text222,
-                                                    const QString &text223, const QString &text224,
-                                                    const QString &text225);
+    static AddressBookState AddressBookLoadingState(const QString &name, int progress, const QString &startText,
+                                                    const QString &loadingText, const QString &loadedText,
+                                                    const QString &incompleteText);
 
     // What the window shows after a send: nothing more, the warning that opens the recipients
     // table at the failing row, a message box, or a tray balloon (always without dialogs).

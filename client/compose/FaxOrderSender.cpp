@@ -87,14 +87,14 @@ TFaxOrderSender::Outcome TFaxOrderSender::Send(const Request &request, QString &
         mail.BodyText = message.GetFaxMessageText();
         mail.Attachments = request.attachments;
         TErrorObject error;
-        if (!_sendMail(currentMessageId, mail, error)) {
+        if (!m_sendMail(currentMessageId, mail, error)) {
             out.stage = TransportFailed;
             out.error = error;
             out.resultCode = error.FErrorId;
             return out;
         }
         ++out.messagesSent;
-        _pause(kPauseBetweenMessagesMs);
+        m_pause(kPauseBetweenMessagesMs);
         if (messages.size() > 1)
             currentMessageId.clear(); // every further message is a new one
     }

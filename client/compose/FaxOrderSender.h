@@ -52,7 +52,7 @@ public:
     };
 
     TFaxOrderSender(SendMailFunction sendMail, PauseFunction pause)
-        : _sendMail(std::move(sendMail)), _pause(std::move(pause))
+        : m_sendMail(std::move(sendMail)), m_pause(std::move(pause))
     {
     }
 
@@ -67,6 +67,6 @@ public:
                                                             const TComposeRecipients &recipients, int limit);
 
 private:
-    SendMailFunction _sendMail;
-    PauseFunction _pause;
+    SendMailFunction m_sendMail;
+    PauseFunction m_pause;
 };

@@ -6,9 +6,9 @@ void TProfileList::LoadProfiles(IProfileStore &store, const QString &defaultProf
 {
     _profiles.clear();
     bool ok = false;
-    _defaultIndex = store.DefaultProfil().trimmed().toInt(&ok);
+    m_defaultIndex = store.DefaultProfil().trimmed().toInt(&ok);
     if (!ok)
-        _defaultIndex = -1;
+        m_defaultIndex = -1;
 
     bool defaultFound = false;
     int index = 1;

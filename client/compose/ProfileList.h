@@ -33,12 +33,12 @@ public:
 
     const QList<TProfile> &Profiles() const { return _profiles; }
     void SetProfiles(const QList<TProfile> &profiles) { _profiles = profiles; }
-    int DefaultIndex() const { return _defaultIndex; } // may be no valid position
+    int DefaultIndex() const { return m_defaultIndex; } // may be no valid position
 
     // The profile at a combo index: a stored one, the outside profile just after them, or a cleared one.
     TProfile ProfileAt(int index, const TProfile &profileFromOutside) const;
 
 private:
     QList<TProfile> _profiles;
-    int _defaultIndex = -1;
+    int m_defaultIndex = -1;
 };

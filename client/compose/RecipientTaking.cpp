@@ -1,5 +1,7 @@
 #include "client/compose/RecipientTaking.h"
 
+#include "client/compose/ComposeTexts.h"
+
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextHelpers.h"
 
@@ -78,13 +80,15 @@ TRecipientTaking::TResult TRecipientTaking::Take(const TAddressBookEntryList &se
             switch (takeOne(*entry, all, result, number)) {
             case TOutcome::NoNumber:
                 if (single)
-                    result.Notices << quoted(entry->ContactName()) + QStringLiteral(" - ") + GetLanguageText(112);
+                    result.Notices << quoted(entry->ContactName()) + QStringLiteral(" - ") +
+                                          GetLanguageText(ComposeTexts::kContactHasNoFaxNumber);
                 else
                     result.NamesWithoutFax << entry->ContactName();
                 break;
             case TOutcome::Duplicate:
                 if (single)
-                    result.Notices << quoted(number) + QStringLiteral(" - ") + GetLanguageText(114);
+                    result.Notices << quoted(number) + QStringLiteral(" - ") +
+                                          GetLanguageText(ComposeTexts::kFaxNumberAlreadyChosen);
                 else
                     result.DuplicateFaxes << number + QStringLiteral(" - ") + quoted(entry->ContactName());
                 break;

@@ -48,7 +48,7 @@ QString TFaxServerAddress::SubstituteNumbers(const QString &address, const QStri
 
 QString TFaxServerAddress::FormatLongEmailAddress(const QStringList &pieces, const QString &address) const
 {
-    const bool longForm = _useLongFormat || _connection != GWConnection;
+    const bool longForm = m_useLongFormat || m_connection != GWConnection;
     if (!longForm || (address.contains(u'<') && address.contains(u'>')))
         return address;
     // ';', '"', ' ', '<' and '>' around the address

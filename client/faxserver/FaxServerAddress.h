@@ -13,7 +13,7 @@ public:
     static constexpr int kMaxLongAddressLength = 250;
 
     TFaxServerAddress(TTypeOfConnection connection, const QString &faxServerEMail, bool useLongEmailRecipientFormat)
-        : _connection(connection), _faxServerEMail(faxServerEMail), _useLongFormat(useLongEmailRecipientFormat)
+        : m_connection(connection), _faxServerEMail(faxServerEMail), m_useLongFormat(useLongEmailRecipientFormat)
     {
     }
 
@@ -29,10 +29,10 @@ public:
 
 private:
     // Mail systems addressed by SMTP take no angle brackets inside an address or display name.
-    bool replacesBrackets() const { return _connection == GMailConnection || _connection == SMTPConnection; }
+    bool replacesBrackets() const { return m_connection == GMailConnection || m_connection == SMTPConnection; }
     QString numbersForAddress(const QString &typedNumbers) const;
 
-    TTypeOfConnection _connection;
+    TTypeOfConnection m_connection;
     QString _faxServerEMail;
-    bool _useLongFormat;
+    bool m_useLongFormat;
 };

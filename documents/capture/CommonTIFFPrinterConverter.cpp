@@ -305,8 +305,7 @@ int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *pri
         }
     }
     print.job = ++m_lastJob;
-    print.pageOptions =
-        TPrinterPageSetup::FromSettings(GetPrinterPageOrientation(), GetPrinterPageSize()).JobOptions();
+    print.pageOptions = TPrinterPageSetup::FromSettings(GetPrinterPageOrientation(), GetPrinterPageSize()).JobOptions();
     print.fine = m_quality && m_quality() == 1;
     print.cleanUp = m_cleanupOdds <= 1 || QRandomGenerator::global()->bounded(m_cleanupOdds) == 0;
     if (printJob)

@@ -2,8 +2,6 @@
 
 #include "commons_clients/settings/Settings.h"
 
-#include "transports/smtp/TCPBlockSocket.h"
-
 #include <QDir>
 #include <QJsonDocument>
 #include <QProcess>
@@ -19,13 +17,13 @@ void SmtpPeerFixture::SetUp()
     QDir().mkpath(m_mailDir);
     m_journal = m_sandbox->path("journal.log");
     m_certFolder.clear();
-    TTCPBlockSocket::SetTrustedCaCertificates({});
+    m_trustedCas.reset();
 }
 
 void SmtpPeerFixture::TearDown()
 {
     m_peer.reset();
-    TTCPBlockSocket::SetTrustedCaCertificates({});
+    m_trustedCas.reset();
     m_sandbox.reset();
 }
 
@@ -41,8 +39,11 @@ QString SmtpPeerFixture::certFolder()
 
 void SmtpPeerFixture::trustTestCa()
 {
-    TTCPBlockSocket::SetTrustedCaCertificates(QSslCertificate::fromPath(certFolder() + "/ca.pem"));
+    m_trustedCas.reset();
+    m_trustedCas.emplace(QSslCertificate::fromPath(certFolder() + "/ca.pem"));
 }
+
+void SmtpPeerFixture::trustSystemCas() { m_trustedCas.reset(); }
 
 void SmtpPeerFixture::startPeer(const QStringList &options)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "tests/common/PeerProcess.h"
+#include "tests/common/ScopedState.h"
 #include "tests/common/TestSupport.h"
+#include "transports/smtp/TCPBlockSocket.h"
 
 #include <QJsonObject>
 #include <QSslCertificate>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 // An aiosmtpd peer per test with its own mail folder and command journal, and a test CA that the
 // client trusts instead of the system's.
@@ -32,7 +35,9 @@ protected:
     // The structure of a delivered message as Python's email package reads it.
     QJsonObject inspect(const QString &emlPath) const;
     QString certFolder();
+    // The client trusts the test CA until trustSystemCas() or the end of the test.
     void trustTestCa();
+    void trustSystemCas();
     // Stores a plain SMTP account on the loopback host (no login, no TLS, no proxy) with a fixed
     // sender and this fax-server address; the port is set once the peer runs.
     void storePlainSmtpAccount(const QString &faxServer);
@@ -45,4 +50,5 @@ protected:
     QString m_mailDir;
     QString m_journal;
     QString m_certFolder;
+    std::optional<qvtest::ScopedTrustedCas<TTCPBlockSocket>> m_trustedCas;
 };

@@ -2,6 +2,7 @@
 
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/core/TransportSettings.h"
+#include "transports/core/TransportTexts.h"
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -46,7 +47,8 @@ bool TAbstractTransportLayer::ExceptionToError(TErrorObject &error, const std::e
     const QString className = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(exception).name());
     std::free(demangled);
     error.SetErrorMessage(QStringLiteral("%1: %2 (%3 %4).")
-                              .arg(className, QString::fromUtf8(exception.what()), GetLanguageText(200), operation));
+                              .arg(className, QString::fromUtf8(exception.what()),
+                                   GetLanguageText(TransportTexts::kExceptionIn), operation));
     return false;
 }
 
@@ -58,7 +60,7 @@ void TAbstractTransportLayer::StopBackgroundWork()
 
 bool TAbstractTransportLayer::NotAvailable(TErrorObject &error)
 {
-    error.SetErrorMessage(GetLanguageText(308));
+    error.SetErrorMessage(GetLanguageText(TransportTexts::kNotSupported));
     error.SetErrorLevel(elCritical);
     return false;
 }

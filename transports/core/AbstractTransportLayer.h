@@ -16,8 +16,8 @@
 class QThread;
 
 // One mail system as the client sees it. Providers override what they offer; the rest answers
-// language text 308. Each layer owns one connector (made by the concrete class) and one contacts
-// storage (made here).
+// TransportTexts::kNotSupported. Each layer owns one connector (made by the concrete class) and
+// one contacts storage (made here).
 class TAbstractTransportLayer
 {
 public:
@@ -72,9 +72,10 @@ public:
                                         TErrorObject &error);
 
 protected:
-    // Sets language text 308 and answers False: the operation does not exist for this provider.
+    // Sets TransportTexts::kNotSupported and answers False: the operation does not exist for this
+    // provider.
     static bool NotAvailable(TErrorObject &error);
-    // An exception caught inside an operation: "<class>: <message> (<text 200> <operation>)."
+    // An exception caught inside an operation: "<class>: <message> (<TransportTexts::kExceptionIn> <operation>)."
     static bool ExceptionToError(TErrorObject &error, const std::exception &exception, const QString &operation);
     // For concrete destructors: ends the storage's threads before the connector goes.
     void StopBackgroundWork();

@@ -2,6 +2,7 @@
 
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/core/TransportSettings.h"
+#include "transports/core/TransportTexts.h"
 #include "transports/ews/EWSCommunicator.h"
 #include "transports/ews/EWSConnection.h"
 #include "transports/proxy/ProxyChoice.h"
@@ -19,7 +20,7 @@ QString ExceptionText(const std::exception &exception, const QString &operation)
     const QString className = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(exception).name());
     std::free(demangled);
     return QStringLiteral("%1: %2 (%3 %4).")
-        .arg(className, QString::fromUtf8(exception.what()), GetLanguageText(200), operation);
+        .arg(className, QString::fromUtf8(exception.what()), GetLanguageText(TransportTexts::kExceptionIn), operation);
 }
 
 } // namespace

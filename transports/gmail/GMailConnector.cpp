@@ -2,6 +2,7 @@
 
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/core/TransportSettings.h"
+#include "transports/core/TransportTexts.h"
 #include "transports/core/TransportsLog.h"
 #include "transports/gmail/GoogleEndpoints.h"
 #include "transports/gmail/feed/HTTPSender.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kMissingRefreshTokenText = 481;
 constexpr int kMissingLoginText = 195;
-constexpr int kLoginFailedText = 198;
 
 qint64 steadyMs()
 {
@@ -99,7 +99,8 @@ bool TGMailConnector::GetSession(QVariant &session, TErrorObject &error)
         const QString className = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(exception).name());
         std::free(demangled);
         error.SetErrorMessage(QStringLiteral("%1: %2 (%3 %4).")
-                                  .arg(className, QString::fromUtf8(exception.what()), GetLanguageText(200),
+                                  .arg(className, QString::fromUtf8(exception.what()),
+                                       GetLanguageText(TransportTexts::kExceptionIn),
                                        QStringLiteral("TGMailConnector.GetSession")));
         return false;
     }
@@ -133,7 +134,7 @@ bool TGMailConnector::Connect(TErrorObject &error)
         if (result) {
             result = SmtpLoginCheck(SmtpServer(), login, QString(), AccessToken());
             if (!result)
-                error.SetErrorMessage(GetLanguageText(kLoginFailedText));
+                error.SetErrorMessage(GetLanguageText(TransportTexts::kLoginFailed));
         }
     } catch (...) {
         QMutexLocker lock(&m_stateMutex);

@@ -4,6 +4,7 @@
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/addressbooks/ContactsStorage.h"
 #include "transports/core/TransportSettings.h"
+#include "transports/core/TransportTexts.h"
 #include "transports/core/TransportsLog.h"
 #include "transports/gmail/GMailConnector.h"
 #include "transports/gmail/contacts/GoogleContact.h"
@@ -14,8 +15,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kSendFailedText = 221;
 
 struct ProviderField
 {
@@ -113,7 +112,7 @@ bool TGMailTransport::SendWithToken(QString &messageId, const TMailObject &mailO
         if (!failure.isEmpty())
             qCWarning(lcTransports).noquote() << "Gmail message not built:" << failure;
         error.SetErrorId(-1);
-        error.SetErrorMessage(GetLanguageText(kSendFailedText));
+        error.SetErrorMessage(GetLanguageText(TransportTexts::kSendFailed));
     }
     return sent;
 }

@@ -3,6 +3,7 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "platform/groupwise/GroupWiseEnvironment.h"
 #include "transports/groupwise/GroupWiseErrors.h"
+#include "transports/groupwise/GroupWiseTexts.h"
 
 TGroupWiseConnector::~TGroupWiseConnector()
 {
@@ -17,7 +18,7 @@ bool TGroupWiseConnector::GetSession(QVariant &session, TErrorObject &error)
     if (account)
         return true;
     error.SetErrorId(-101);
-    error.SetErrorMessage(GetLanguageText(203));
+    error.SetErrorMessage(GetLanguageText(GroupWiseTexts::kNoAccount));
     return false;
 }
 
@@ -52,7 +53,7 @@ bool TGroupWiseConnector::ConnectAcrossLogin(TErrorObject &error)
     try {
         const std::shared_ptr<IGWSession> session = TGroupWiseEnvironment::Current()->CreateSession();
         if (!session) {
-            error.SetErrorMessage(GetLanguageText(202));
+            error.SetErrorMessage(GetLanguageText(GroupWiseTexts::kNotAvailable));
             return false;
         }
         const IGWAccountPtr account = session->Login();
@@ -60,7 +61,7 @@ bool TGroupWiseConnector::ConnectAcrossLogin(TErrorObject &error)
         _Session = session;
         _account = account;
         if (!account) {
-            error.SetErrorMessage(GetLanguageText(201));
+            error.SetErrorMessage(GetLanguageText(GroupWiseTexts::kLoginFailed));
             return false;
         }
         return true;

@@ -2,6 +2,7 @@
 
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/groupwise/GroupWiseErrors.h"
+#include "transports/groupwise/GroupWiseTexts.h"
 
 namespace GroupWiseEntryReader {
 
@@ -30,7 +31,7 @@ QString namedValue(const std::shared_ptr<IGWFields> &fields, int textNumber)
 TAddressBookEntryPtr Create(const IGWAddressBookEntryPtr &source, const TOptions &options, TErrorObject &error)
 {
     if (!source) {
-        error.SetErrorMessage(GetLanguageText(204));
+        error.SetErrorMessage(GetLanguageText(GroupWiseTexts::kEntryUnreadable));
         error.SetErrorLevel(options.nullLevel);
         return nullptr;
     }

@@ -7,7 +7,7 @@
 // The error record of an exception that a GroupWise object raised.
 namespace GroupWiseErrors {
 
-// "<class>: <message> (<language text 200> <where>)."; answers false.
+// "<class>: <message> (<TransportTexts::kExceptionIn> <where>)."; answers false.
 bool Report(TErrorObject &error, const std::exception &exception, const QString &where);
 
 } // namespace GroupWiseErrors

@@ -7,6 +7,7 @@
 #include "transports/groupwise/GroupWiseAttachmentNames.h"
 #include "transports/groupwise/GroupWiseConnector.h"
 #include "transports/groupwise/GroupWiseErrors.h"
+#include "transports/groupwise/GroupWiseTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ bool sameBytes(const QString &path, const QByteArray &bytes)
 bool attachmentMissing(TErrorObject &error, const QString &name)
 {
     error.SetErrorId(-1);
-    error.SetErrorMessage(QStringLiteral("%1: \"%2\"").arg(GetLanguageText(205), name));
+    error.SetErrorMessage(QStringLiteral("%1: \"%2\"").arg(GetLanguageText(GroupWiseTexts::kAttachmentMissing), name));
     return false;
 }
 
@@ -127,7 +128,7 @@ bool TGroupWiseTransport::SendMail(QString &messageId, const TMailObject &mailOb
     // A sent message and a draft made here go with their trash entries; a stored fax that could
     // not be sent stays for the user.
     if (message && (sent || created) && !Discard(message, id) && result)
-        warn(error, GetLanguageText(214));
+        warn(error, GetLanguageText(GroupWiseTexts::kNotInTrash));
     return result;
 }
 
@@ -170,7 +171,7 @@ bool TGroupWiseTransport::FindOrCreateMail(const QString &messageId, IGWMessageP
         }
         if (!message) {
             error.SetErrorId(-101);
-            error.SetErrorMessage(GetLanguageText(20024));
+            error.SetErrorMessage(GetLanguageText(GroupWiseTexts::kFaxNotCreated));
             return false;
         }
         return true;
@@ -223,10 +224,14 @@ bool TGroupWiseTransport::FillMessageFields(const IGWMessagePtr &message, const 
                 const QString unique = GroupWiseAttachmentNames::Unique(name, taken);
                 addPath = staging->filePath(unique);
                 if (!QFile::copy(path, addPath))
-                    throw TGroupWiseException(QStringLiteral("%1: %2").arg(GetLanguageText(205), path).toStdString());
+                    throw TGroupWiseException(QStringLiteral("%1: %2")
+                                                  .arg(GetLanguageText(GroupWiseTexts::kAttachmentMissing), path)
+                                                  .toStdString());
             }
             if (!attachments->Add(addPath))
-                throw TGroupWiseException(QStringLiteral("%1: %2").arg(GetLanguageText(205), path).toStdString());
+                throw TGroupWiseException(QStringLiteral("%1: %2")
+                                              .arg(GetLanguageText(GroupWiseTexts::kAttachmentMissing), path)
+                                              .toStdString());
         }
         return true;
     } catch (const std::exception &e) {
@@ -286,7 +291,7 @@ bool TGroupWiseTransport::FindOrCreateFaxMessageInWorkFolder(const QString &mess
         message = messages ? messages->Add(kSavedFaxClass) : nullptr;
         if (!message) {
             error.SetErrorId(-101);
-            error.SetErrorMessage(GetLanguageText(20024));
+            error.SetErrorMessage(GetLanguageText(GroupWiseTexts::kFaxNotCreated));
             return false;
         }
         return true;
@@ -310,7 +315,7 @@ bool TGroupWiseTransport::RemoveFromTrash(const QString &messageId, TErrorObject
             entry->Delete();
             return true;
         }
-        error.SetErrorMessage(GetLanguageText(214));
+        error.SetErrorMessage(GetLanguageText(GroupWiseTexts::kNotInTrash));
         return false;
     } catch (const std::exception &e) {
         return GroupWiseErrors::Report(error, e, QStringLiteral("TGroupWiseTransport.RemoveFromTrash"));
@@ -356,7 +361,8 @@ bool TGroupWiseTransport::FindMail(const QString &messageId, const QString &mess
         }
         if (!mail) {
             error.SetErrorId(-1);
-            error.SetErrorMessage(QStringLiteral("%1: id=%2").arg(GetLanguageText(209), messageId));
+            error.SetErrorMessage(
+                QStringLiteral("%1: id=%2").arg(GetLanguageText(GroupWiseTexts::kMessageNotFound), messageId));
             return false;
         }
         isDraft = mail->BoxType() == gwbDraft;
@@ -429,7 +435,9 @@ bool TGroupWiseTransport::CreateAttachments(const IGWMessagePtr &mail, const QSt
             // A name from mail never leads out of the folder.
             const QString path = GroupWiseAttachmentNames::PathInside(folder, names[i]);
             if (path.isEmpty())
-                throw TGroupWiseException(QStringLiteral("%1: %2").arg(GetLanguageText(205), names[i]).toStdString());
+                throw TGroupWiseException(QStringLiteral("%1: %2")
+                                              .arg(GetLanguageText(GroupWiseTexts::kAttachmentMissing), names[i])
+                                              .toStdString());
             list->Item(i + 1)->Save(path);
             attachments << path;
         }

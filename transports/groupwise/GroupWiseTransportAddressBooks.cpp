@@ -7,6 +7,7 @@
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/groupwise/GroupWiseEntryReader.h"
 #include "transports/groupwise/GroupWiseErrors.h"
+#include "transports/groupwise/GroupWiseTexts.h"
 #include "transports/groupwise/ThreadGetAddressBookEntries.h"
 
 #include <memory>
@@ -27,7 +28,7 @@ std::shared_ptr<IGWAddressBooks> TGroupWiseTransport::GetAddressBooks(TErrorObje
         return nullptr;
     std::shared_ptr<IGWAddressBooks> books = account->AddressBooks();
     if (!books)
-        error.SetErrorMessage(GetLanguageText(208));
+        error.SetErrorMessage(GetLanguageText(GroupWiseTexts::kAddressBooksUnopened));
     return books;
 }
 
@@ -115,14 +116,14 @@ bool TGroupWiseTransport::GetLocalFieldNamesFromProvider(const QString &addressB
         }
         const std::shared_ptr<IGWFieldDefinitions> definitions = book->FieldDefinitions();
         if (!definitions) {
-            error.SetErrorMessage(GetLanguageText(216));
+            error.SetErrorMessage(GetLanguageText(GroupWiseTexts::kFieldsUnreadable));
             return false;
         }
         const int count = definitions->Count();
         for (int i = 1; i <= count; ++i) {
             const IGWFieldPtr definition = definitions->Item(i);
             if (!definition) {
-                error.SetErrorMessage(GetLanguageText(216));
+                error.SetErrorMessage(GetLanguageText(GroupWiseTexts::kFieldsUnreadable));
                 localFieldNames.clear();
                 return false;
             }
@@ -145,7 +146,8 @@ IGWAddressBookEntriesPtr TGroupWiseTransport::GetAddressBookEntriesFromGW(int in
     const std::shared_ptr<IGWAddressBooks> books = account->AddressBooks();
     const IGWAddressBookPtr book = books ? books->Item(index) : nullptr;
     if (!book) {
-        error.SetErrorMessage(QStringLiteral("%1: ID=\"%2\"").arg(GetLanguageText(215)).arg(index));
+        error.SetErrorMessage(
+            QStringLiteral("%1: ID=\"%2\"").arg(GetLanguageText(GroupWiseTexts::kAddressBookNotFound)).arg(index));
         return nullptr;
     }
     return book->AddressBookEntries();
@@ -289,7 +291,7 @@ bool TGroupWiseTransport::FindFaxnumber(const QString &Email, QString &FaxNumber
             for (int j = 1; j <= count; ++j) {
                 const IGWAddressBookEntryPtr entry = found->Item(j);
                 if (!entry) {
-                    error.SetErrorMessage(GetLanguageText(204));
+                    error.SetErrorMessage(GetLanguageText(GroupWiseTexts::kEntryUnreadable));
                     continue;
                 }
                 QString value;

@@ -5,6 +5,7 @@
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/groupwise/GroupWiseEntryReader.h"
 #include "transports/groupwise/GroupWiseErrors.h"
+#include "transports/groupwise/GroupWiseTexts.h"
 
 #include <cmath>
 
@@ -52,11 +53,11 @@ void TThreadGetAddressBookEntries::run()
         if (!terminationRequested()) {
             if (!_session) {
                 TErrorObject error;
-                error.SetErrorMessage(GetLanguageText(202));
+                error.SetErrorMessage(GetLanguageText(GroupWiseTexts::kNotAvailable));
                 setError(error);
             } else if (!(_account = _session->Login())) {
                 TErrorObject error;
-                error.SetErrorMessage(GetLanguageText(202));
+                error.SetErrorMessage(GetLanguageText(GroupWiseTexts::kNotAvailable));
                 setError(error);
             } else if (!terminationRequested()) {
                 if (_requestedDisplayNamesList)

@@ -31,7 +31,7 @@ public:
 
     bool IsThreadTerminated() const override { return _terminated; }
     int Progress() const override { return _progress; }
-    void RequestTermination() override { _terminationRequested = true; }
+    void RequestTermination() override { m_terminationRequested = true; }
     TErrorObject Error() const override;
     TAddressBookEntries *TakeAddressBookEntries() override;
 
@@ -42,7 +42,7 @@ protected:
     void run() override;
 
 private:
-    bool terminationRequested() const { return _terminationRequested; }
+    bool terminationRequested() const { return m_terminationRequested; }
     void setProgress(double sum);
     void setError(const TErrorObject &error);
     void loadAllEntries();
@@ -60,7 +60,7 @@ private:
     mutable QMutex m_errorLock;
     TErrorObject _error;
     std::atomic<bool> _terminated{false};
-    std::atomic<bool> _terminationRequested{false};
+    std::atomic<bool> m_terminationRequested{false};
     std::atomic<int> _progress{0};
     std::function<void(int)> m_onProgress;
 };

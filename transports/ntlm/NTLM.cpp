@@ -206,8 +206,8 @@ QByteArray TNTLM::GetMessage1Ver3(const QString &domain, const QString &workstat
 
 QByteArray TNTLM::NewClientNonce()
 {
-    if (!FFixedClientNonce.isEmpty()) {
-        FClientNonce = FFixedClientNonce.left(8);
+    if (!m_fixedClientNonce.isEmpty()) {
+        FClientNonce = m_fixedClientNonce.left(8);
         FClientNonce.resize(8, '\0');
         return FClientNonce;
     }

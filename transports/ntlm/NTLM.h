@@ -52,12 +52,12 @@ public:
 
     // The last client challenge; tests may fix the next one to compare known answers.
     QByteArray ClientNonce() const { return FClientNonce; }
-    void SetFixedClientNonceForTest(const QByteArray &nonce) { FFixedClientNonce = nonce; }
+    void SetFixedClientNonceForTest(const QByteArray &nonce) { m_fixedClientNonce = nonce; }
 
 private:
     QByteArray Encode(const QByteArray &message) const;
     QByteArray NewClientNonce();
 
     QByteArray FClientNonce;
-    QByteArray FFixedClientNonce;
+    QByteArray m_fixedClientNonce;
 };

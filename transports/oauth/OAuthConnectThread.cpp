@@ -2,6 +2,7 @@
 
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "transports/core/TransportTexts.h"
 #include "transports/oauth/OAuthClient.h"
 #include "transports/oauth/OAuthRegistration.h"
 
@@ -43,7 +44,9 @@ void TOAuthConnectThread::run()
             m_error.SetErrorId(e.StatusCode());
             m_error.SetErrorMessage(e.ServerText() + QStringLiteral("\r\n") + missingTokenText);
         } else {
-            m_error.SetErrorMessage(e.Message() + QStringLiteral("\r\n") + GetLanguageText(google ? 198 : 492));
+            m_error.SetErrorMessage(
+                e.Message() + QStringLiteral("\r\n") +
+                GetLanguageText(google ? TransportTexts::kLoginFailed : TransportTexts::kMicrosoftLoginFailed));
         }
         m_error.SetErrorLevel(elCritical);
         return;

@@ -3,11 +3,11 @@
 #include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/core/TransportSettings.h"
+#include "transports/core/TransportTexts.h"
 #include "transports/core/TransportsLog.h"
 
 namespace {
 constexpr int kSocketTimeoutMs = 30000;
-constexpr int kConnectFailedText = 198;
 } // namespace
 
 QString TSMTPConnector::SmtpText(int number)
@@ -61,6 +61,6 @@ bool TSMTPConnector::Connect(TErrorObject &error)
     _connected = result;
     if (!result)
         error.SetErrorMessage(client->RefusedInClear ? GetLanguageText(TSMTPSend::RefusedInClearText)
-                                                     : SmtpText(kConnectFailedText));
+                                                     : SmtpText(TransportTexts::kLoginFailed));
     return result;
 }

@@ -3,16 +3,13 @@
 #include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/core/TransportSettings.h"
+#include "transports/core/TransportTexts.h"
 #include "transports/core/TransportsLog.h"
 #include "transports/mime/MimeMessage.h"
 #include "transports/smtp/SMTPConnector.h"
 #include "transports/smtp/SmtpHelpers.h"
 
 #include <QUuid>
-
-namespace {
-constexpr int kSendFailedText = 221;
-}
 
 TSMTPTransport::TSMTPTransport()
 {
@@ -123,7 +120,7 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
     if (!result) {
         error.SetErrorId(-1);
         error.SetErrorMessage(client->RefusedInClear ? GetLanguageText(TSMTPSend::RefusedInClearText)
-                                                     : TSMTPConnector::SmtpText(kSendFailedText));
+                                                     : TSMTPConnector::SmtpText(TransportTexts::kSendFailed));
     }
     return result;
 }

@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -90,11 +91,75 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
+// Object names of each row's controls, in row order, and the name of its automatic field.
+struct RowSpec
+{
+    const char *label, *fixed, *field, *mapped, *automatic;
+};
+const RowSpec kRowSpecs[] = {
+    {"LblReceiverFax", "TxtReceiverFax", "CboReceiverFax", "ChkReceiverFax", "ReceiverFax"},
+    {"LblReceiverName", "TxtReceivername", "CboReceiverName", "ChkReceiverName", "ReceiverName"},
+    {"lblReceiverCompany", "TxtReceiverCompany", "CboReceiverCompany", "ChkReceiverCompany", "ReceiverCompany"},
+    {"LblReceiverTel", "TxtReceiverTel", "CboReceiverTel", "ChkReceiverTel", "ReceiverTelephone"},
+    {"LblSenderName", "txtSenderName", "CboSenderName", "ChkSenderName", "SenderName"},
+    {"LblSenderCompany", "TxtSenderCompany", "CboSenderCompany", "ChkSenderCompany", "SenderCompany"},
+    {"LblSenderTel", "TxtSenderTel", "CboSenderTel", "ChkSenderTel", "SenderTelephone"},
+    {"LblSenderFax", "TxtSenderFax", "CboSenderFax", "ChkSenderFax", "SenderFax"},
+    {"LblSubject", "TxtSubject", "CboSubject", "ChkSubject", "Subject"},
+    {"LblText", "MemoText", "CboText", "ChkText", "BodyText"},
+    {"LblTemplate", "CboTemplateCustom", "cboTemplate", "ChkTemplate", "Template"},
+    {"LblEnclosure", "cboEnclosureCustom", "cboEnclosure", "ChkEnclosure", "Enclosure"},
+    {"RadQualitaet", "qualityBox", "cboQuality", "chkQuality", "Quality"},
+    {"chkZustellung", "delayBox", "CboDelay", "ChkDelay", "Delay"},
+    {"chkVersandNachricht", "sentBox", "cboSentNotification", "chkSentNotification", "SentNotification"},
+    {"chkFehlerNachricht", "errorBox", "cboErrorNotification", "chkErrorNotification", "ErrorNotification"},
+};
+
+// A borderless box in a grid cell that lines up several controls.
+template <typename Layout> Layout *cellBox(QWidget *box)
+{
+    auto *layout = new Layout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
+// A new control with its object name.
+template <typename Control, typename... Arguments> Control *named(const char *name, Arguments &&...arguments)
+{
+    auto *control = new Control(std::forward<Arguments>(arguments)...);
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+
+// Two controls side by side in a grid cell.
+template <typename First, typename Second> QWidget *pairBox(QWidget *page, First *&first, Second *&second)
+{
+    auto *box = new QWidget(page);
+    auto *layout = cellBox<QHBoxLayout>(box);
+    first = new First(box);
+    second = new Second(box);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    layout->addStretch();
+    return box;
+}
+
 } // namespace
 
 void TMailMergeFormUi::Build(QWidget *form)
 {
     auto *outer = new QVBoxLayout(form);
+    BuildMenus(form, outer);
+    LblHeader = new QLabel(form);
+    LblHeader->setObjectName("LblHeader");
+    outer->addWidget(LblHeader);
+    BuildPages(form, outer);
+    BuildButtons(form, outer);
+    BuildStatusLine(form, outer);
+}
+
+void TMailMergeFormUi::BuildMenus(QWidget *form, QVBoxLayout *outer)
+{
     SendAction = namedAction(form, "SendAction");
     CancelAction = namedAction(form, "CancelAction");
     GuideAction = namedAction(form, "GuideAction");
@@ -110,36 +175,12 @@ void TMailMergeFormUi::Build(QWidget *form)
     // No guide ships with the add-in.
     GuideAction->setEnabled(false);
     GuideAction->setVisible(false);
+}
 
-    LblHeader = new QLabel(form);
-    LblHeader->setObjectName("LblHeader");
-    outer->addWidget(LblHeader);
+void TMailMergeFormUi::BuildPages(QWidget *form, QVBoxLayout *outer)
+{
     pages = new QTabWidget(form);
     outer->addWidget(pages);
-
-    struct RowSpec
-    {
-        const char *label, *fixed, *field, *mapped, *automatic;
-    };
-    const RowSpec specs[] = {
-        {"LblReceiverFax", "TxtReceiverFax", "CboReceiverFax", "ChkReceiverFax", "ReceiverFax"},
-        {"LblReceiverName", "TxtReceivername", "CboReceiverName", "ChkReceiverName", "ReceiverName"},
-        {"lblReceiverCompany", "TxtReceiverCompany", "CboReceiverCompany", "ChkReceiverCompany", "ReceiverCompany"},
-        {"LblReceiverTel", "TxtReceiverTel", "CboReceiverTel", "ChkReceiverTel", "ReceiverTelephone"},
-        {"LblSenderName", "txtSenderName", "CboSenderName", "ChkSenderName", "SenderName"},
-        {"LblSenderCompany", "TxtSenderCompany", "CboSenderCompany", "ChkSenderCompany", "SenderCompany"},
-        {"LblSenderTel", "TxtSenderTel", "CboSenderTel", "ChkSenderTel", "SenderTelephone"},
-        {"LblSenderFax", "TxtSenderFax", "CboSenderFax", "ChkSenderFax", "SenderFax"},
-        {"LblSubject", "TxtSubject", "CboSubject", "ChkSubject", "Subject"},
-        {"LblText", "MemoText", "CboText", "ChkText", "BodyText"},
-        {"LblTemplate", "CboTemplateCustom", "cboTemplate", "ChkTemplate", "Template"},
-        {"LblEnclosure", "cboEnclosureCustom", "cboEnclosure", "ChkEnclosure", "Enclosure"},
-        {"RadQualitaet", "qualityBox", "cboQuality", "chkQuality", "Quality"},
-        {"chkZustellung", "delayBox", "CboDelay", "ChkDelay", "Delay"},
-        {"chkVersandNachricht", "sentBox", "cboSentNotification", "chkSentNotification", "SentNotification"},
-        {"chkFehlerNachricht", "errorBox", "cboErrorNotification", "chkErrorNotification", "ErrorNotification"},
-    };
-
     auto *fieldsPage = new QWidget;
     fieldsPage->setObjectName("TabSheet1");
     auto *optionsPage = new QWidget;
@@ -156,122 +197,114 @@ void TMailMergeFormUi::Build(QWidget *form)
     optionsLayout->addStretch();
 
     for (int i = 0; i < TMailMergeForm::kRowCount; ++i) {
-        const RowSpec &spec = specs[i];
         const bool option = i >= TMailMergeForm::rEnclosure;
-        QWidget *page = option ? optionsPage : fieldsPage;
-        QGridLayout *grid = option ? optionsGrid : fieldsGrid;
-        const int gridRow = option ? i - TMailMergeForm::rEnclosure : i;
-        TMailMergeFieldRow row;
-        row.automaticName = QString::fromLatin1(spec.automatic);
-        row.label = new QLabel(page);
-        row.label->setObjectName(spec.label);
-        QWidget *fixedWidget = nullptr;
-        switch (i) {
-        case TMailMergeForm::rText: {
-            // The field choice sits above the memo, which stays in view (disabled) while mapped.
-            fixedWidget = new QWidget(page);
-            auto *box = new QVBoxLayout(fixedWidget);
-            box->setContentsMargins(0, 0, 0, 0);
-            MemoText = new QPlainTextEdit(fixedWidget);
-            MemoText->setObjectName("MemoText");
-            MemoText->setTabChangesFocus(true);
-            MemoText->setFixedHeight(80);
-            box->addWidget(MemoText);
-            break;
-        }
-        case TMailMergeForm::rTemplate:
-            CboTemplateCustom = new QComboBox(page);
-            fixedWidget = CboTemplateCustom;
-            break;
-        case TMailMergeForm::rEnclosure:
-            cboEnclosureCustom = new QComboBox(page);
-            fixedWidget = cboEnclosureCustom;
-            break;
-        case TMailMergeForm::rQuality: {
-            fixedWidget = new QWidget(page);
-            auto *box = new QHBoxLayout(fixedWidget);
-            box->setContentsMargins(0, 0, 0, 0);
-            qualityLow = new QRadioButton(fixedWidget);
-            qualityHigh = new QRadioButton(fixedWidget);
-            box->addWidget(qualityLow);
-            box->addWidget(qualityHigh);
-            box->addStretch();
-            break;
-        }
-        case TMailMergeForm::rDelay: {
-            fixedWidget = new QWidget(page);
-            auto *box = new QHBoxLayout(fixedWidget);
-            box->setContentsMargins(0, 0, 0, 0);
-            chkZustellung = new QCheckBox(fixedWidget);
-            chkZustellung->setObjectName("chkZustellung");
-            chkWartend = new QCheckBox(fixedWidget);
-            chkWartend->setObjectName("chkWartend");
-            txtZustellTage = new QSpinBox(fixedWidget);
-            txtZustellTage->setRange(0, 365);
-            DateTimePicker = new QDateEdit(QDate::currentDate(), fixedWidget);
-            DateTimePicker->setDisplayFormat("ddd, dd.MM yyyy");
-            txtZustellTime = new QLineEdit(QStringLiteral("11:59"), fixedWidget);
-            txtZustellTime->setFixedWidth(60);
-            auto *forDays = new QLabel(fixedWidget);
-            forDays->setObjectName("lblForDays");
-            auto *days = new QLabel(fixedWidget);
-            days->setObjectName("lblTage");
-            auto *until = new QLabel(fixedWidget);
-            until->setObjectName("lblBis");
-            for (QWidget *widget : std::initializer_list<QWidget *>{chkZustellung, chkWartend, forDays, txtZustellTage,
-                                                                    days, until, DateTimePicker, txtZustellTime})
-                box->addWidget(widget);
-            box->addStretch();
-            row.label->hide(); // the check box names the option
-            break;
-        }
-        case TMailMergeForm::rSentNotification: {
-            fixedWidget = new QWidget(page);
-            auto *box = new QHBoxLayout(fixedWidget);
-            box->setContentsMargins(0, 0, 0, 0);
-            chkVersandNachricht = new QCheckBox(fixedWidget);
-            ChkStatusOK_PDF = new QCheckBox(fixedWidget);
-            box->addWidget(chkVersandNachricht);
-            box->addWidget(ChkStatusOK_PDF);
-            box->addStretch();
-            row.label->hide();
-            break;
-        }
-        case TMailMergeForm::rErrorNotification:
-            chkFehlerNachricht = new QCheckBox(page);
-            fixedWidget = chkFehlerNachricht;
-            row.label->hide();
-            break;
-        default: {
-            auto *edit = new QLineEdit(page);
-            if (i == TMailMergeForm::rReceiverFax)
-                TxtReceiverFax = edit;
-            if (i == TMailMergeForm::rSubject)
-                TxtSubject = edit;
-            fixedWidget = edit;
-        }
-        }
-        if (i != TMailMergeForm::rText)
-            fixedWidget->setObjectName(spec.fixed);
-        row.fixed = fixedWidget;
-        row.field = new QComboBox(page);
-        row.field->setObjectName(spec.field);
-        row.mapped = new QCheckBox(page);
-        row.mapped->setObjectName(spec.mapped);
-        grid->addWidget(row.label, gridRow, 0, Qt::AlignTop);
-        grid->addWidget(fixedWidget, gridRow, 1);
-        if (i == TMailMergeForm::rText) {
-            row.field->setParent(fixedWidget);
-            qobject_cast<QVBoxLayout *>(fixedWidget->layout())->insertWidget(0, row.field);
-        } else {
-            grid->addWidget(row.field, gridRow, 1);
-        }
-        grid->addWidget(row.mapped, gridRow, 2, Qt::AlignTop);
-        rows.append(row);
+        if (option)
+            BuildRow(i, optionsPage, optionsGrid, i - TMailMergeForm::rEnclosure);
+        else
+            BuildRow(i, fieldsPage, fieldsGrid, i);
     }
     fieldsGrid->setColumnStretch(1, 1);
     optionsGrid->setColumnStretch(1, 1);
+}
 
+void TMailMergeFormUi::BuildRow(int i, QWidget *page, QGridLayout *grid, int gridRow)
+{
+    const RowSpec &spec = kRowSpecs[i];
+    TMailMergeFieldRow row;
+    row.automaticName = QString::fromLatin1(spec.automatic);
+    row.label = new QLabel(page);
+    row.label->setObjectName(spec.label);
+    QWidget *fixedWidget = BuildFixedValue(i, page);
+    if (i != TMailMergeForm::rText)
+        fixedWidget->setObjectName(spec.fixed);
+    // The check boxes of these options name them.
+    if (i == TMailMergeForm::rDelay || i == TMailMergeForm::rSentNotification ||
+        i == TMailMergeForm::rErrorNotification)
+        row.label->hide();
+    row.fixed = fixedWidget;
+    row.field = new QComboBox(page);
+    row.field->setObjectName(spec.field);
+    row.mapped = new QCheckBox(page);
+    row.mapped->setObjectName(spec.mapped);
+    grid->addWidget(row.label, gridRow, 0, Qt::AlignTop);
+    grid->addWidget(fixedWidget, gridRow, 1);
+    if (i == TMailMergeForm::rText) {
+        row.field->setParent(fixedWidget);
+        qobject_cast<QVBoxLayout *>(fixedWidget->layout())->insertWidget(0, row.field);
+    } else {
+        grid->addWidget(row.field, gridRow, 1);
+    }
+    grid->addWidget(row.mapped, gridRow, 2, Qt::AlignTop);
+    rows.append(row);
+}
+
+QWidget *TMailMergeFormUi::BuildFixedValue(int i, QWidget *page)
+{
+    switch (i) {
+    case TMailMergeForm::rText:
+        return BuildTextBox(page);
+    case TMailMergeForm::rTemplate:
+        CboTemplateCustom = new QComboBox(page);
+        return CboTemplateCustom;
+    case TMailMergeForm::rEnclosure:
+        cboEnclosureCustom = new QComboBox(page);
+        return cboEnclosureCustom;
+    case TMailMergeForm::rQuality:
+        return pairBox(page, qualityLow, qualityHigh);
+    case TMailMergeForm::rDelay:
+        return BuildDelayBox(page);
+    case TMailMergeForm::rSentNotification:
+        return pairBox(page, chkVersandNachricht, ChkStatusOK_PDF);
+    case TMailMergeForm::rErrorNotification:
+        chkFehlerNachricht = new QCheckBox(page);
+        return chkFehlerNachricht;
+    default: {
+        auto *edit = new QLineEdit(page);
+        if (i == TMailMergeForm::rReceiverFax)
+            TxtReceiverFax = edit;
+        if (i == TMailMergeForm::rSubject)
+            TxtSubject = edit;
+        return edit;
+    }
+    }
+}
+
+QWidget *TMailMergeFormUi::BuildTextBox(QWidget *page)
+{
+    // The field choice sits above the memo, which stays in view (disabled) while mapped.
+    auto *box = new QWidget(page);
+    auto *layout = cellBox<QVBoxLayout>(box);
+    MemoText = named<QPlainTextEdit>("MemoText", box);
+    MemoText->setTabChangesFocus(true);
+    MemoText->setFixedHeight(80);
+    layout->addWidget(MemoText);
+    return box;
+}
+
+QWidget *TMailMergeFormUi::BuildDelayBox(QWidget *page)
+{
+    auto *box = new QWidget(page);
+    auto *layout = cellBox<QHBoxLayout>(box);
+    chkZustellung = named<QCheckBox>("chkZustellung", box);
+    chkWartend = named<QCheckBox>("chkWartend", box);
+    txtZustellTage = new QSpinBox(box);
+    txtZustellTage->setRange(0, 365);
+    DateTimePicker = new QDateEdit(QDate::currentDate(), box);
+    DateTimePicker->setDisplayFormat("ddd, dd.MM yyyy");
+    txtZustellTime = new QLineEdit(QStringLiteral("11:59"), box);
+    txtZustellTime->setFixedWidth(60);
+    auto *forDays = named<QLabel>("lblForDays", box);
+    auto *days = named<QLabel>("lblTage", box);
+    auto *until = named<QLabel>("lblBis", box);
+    for (QWidget *widget : std::initializer_list<QWidget *>{chkZustellung, chkWartend, forDays, txtZustellTage, days,
+                                                            until, DateTimePicker, txtZustellTime})
+        layout->addWidget(widget);
+    layout->addStretch();
+    return box;
+}
+
+void TMailMergeFormUi::BuildButtons(QWidget *form, QVBoxLayout *outer)
+{
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     btnSend = actionButton(form, "btnSend", SendAction);
@@ -279,6 +312,10 @@ void TMailMergeFormUi::Build(QWidget *form)
     buttons->addWidget(btnSend);
     buttons->addWidget(btnCancel);
     outer->addLayout(buttons);
+}
+
+void TMailMergeFormUi::BuildStatusLine(QWidget *form, QVBoxLayout *outer)
+{
     auto *status = new QHBoxLayout;
     LblStatus = new QLabel(form);
     LblStatus->setObjectName("LblStatus");

@@ -16,6 +16,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -25,6 +26,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
+class QVBoxLayout;
 class TSendFaxThread;
 
 // One fax field of the window: its label, the fixed value, the data-source field and the switch.
@@ -62,6 +64,17 @@ struct TMailMergeFormUi
     QProgressBar *ProgBar = nullptr;
 
     void Build(QWidget *form);
+
+private:
+    void BuildMenus(QWidget *form, QVBoxLayout *outer);
+    void BuildPages(QWidget *form, QVBoxLayout *outer);
+    void BuildRow(int i, QWidget *page, QGridLayout *grid, int gridRow);
+    // The control that holds row i's fixed value.
+    QWidget *BuildFixedValue(int i, QWidget *page);
+    QWidget *BuildTextBox(QWidget *page);
+    QWidget *BuildDelayBox(QWidget *page);
+    void BuildButtons(QWidget *form, QVBoxLayout *outer);
+    void BuildStatusLine(QWidget *form, QVBoxLayout *outer);
 };
 
 // What the window reaches outside itself: the client's processes and message window, and waits.

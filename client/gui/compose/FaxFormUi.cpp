@@ -126,6 +126,48 @@ TFaxBitBtn *toolButton(QWidget *parent, const char *name, QAction *action, QStyl
 
 void TFaxFormUi::Build(QWidget *form)
 {
+    applyLook(form);
+    buildActions(form);
+    auto *main = new QVBoxLayout(form);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+
+    QWidget *toolBar = buildToolBar(form);
+    EditBoxPanel = new QWidget(form);
+    EditBoxPanel->setObjectName(QStringLiteral("EditBoxPanel"));
+    auto *edits = new QVBoxLayout(EditBoxPanel);
+    edits->setContentsMargins(0, 4, 0, 4);
+    edits->setSpacing(0);
+
+    buildSenderRows(edits);
+    buildRecipientRows(edits);
+    buildDocumentRows(edits);
+    buildSendOptions(edits);
+
+    QWidget *bodyPanels = buildBodyEditors(form);
+    buildAttachments(form);
+    buildFaxState(form, bodyPanels);
+    splAttachments = new QSplitter(Qt::Vertical, form);
+    splAttachments->setObjectName(QStringLiteral("splAttachments"));
+    splAttachments->addWidget(UsplFaxState);
+    splAttachments->addWidget(panAttachments);
+
+    QWidget *statusBar = buildStatusBar(form);
+    main->addWidget(toolBar);
+    main->addWidget(EditBoxPanel);
+    main->addWidget(splAttachments, 1);
+    main->addWidget(statusBar);
+
+    // Floating controls over the form.
+    buildHint(form);
+    buildSendDatePanel(form);
+    tmrFaxesNumberControlTimer = new QTimer(form);
+    tmrFaxesNumberControlTimer->setInterval(100);
+    buildMenus(form);
+}
+
+void TFaxFormUi::applyLook(QWidget *form)
+{
     QFont font(QStringLiteral("Verdana"));
     font.setPixelSize(15);
     form->setFont(font);
@@ -133,7 +175,10 @@ void TFaxFormUi::Build(QWidget *form)
     pal.setColor(QPalette::WindowText, kNormalColour);
     pal.setColor(QPalette::Text, kNormalColour);
     form->setPalette(pal);
+}
 
+void TFaxFormUi::buildActions(QWidget *form)
+{
     SendAction = new QAction(form);
     CancelAction = new QAction(form);
     SaveAction = new QAction(form);
@@ -147,11 +192,10 @@ void TFaxFormUi::Build(QWidget *form)
                                 {AttachAction, "AttachAction"},
                                 {PreviewAction, "PreviewAction"}})
         action->setObjectName(QString::fromLatin1(name));
+}
 
-    auto *main = new QVBoxLayout(form);
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(0);
-
+QWidget *TFaxFormUi::buildToolBar(QWidget *form)
+{
     auto *toolBar = new QWidget(form);
     toolBar->setObjectName(QStringLiteral("ToolBar"));
     auto *tools = new QHBoxLayout(toolBar);
@@ -167,14 +211,12 @@ void TFaxFormUi::Build(QWidget *form)
         tools->addWidget(b);
     tools->addStretch(1);
     tools->addWidget(btnSettings);
+    return toolBar;
+}
 
-    EditBoxPanel = new QWidget(form);
-    EditBoxPanel->setObjectName(QStringLiteral("EditBoxPanel"));
-    auto *edits = new QVBoxLayout(EditBoxPanel);
-    edits->setContentsMargins(0, 4, 0, 4);
-    edits->setSpacing(0);
-
-    // Sender profile row with the collapsible sender information.
+// The sender profile row with the collapsible sender information.
+void TFaxFormUi::buildSenderRows(QVBoxLayout *edits)
+{
     lblProfile = new QLabel(EditBoxPanel);
     cmbFrom = new QComboBox(EditBoxPanel);
     cmbFrom->setObjectName(QStringLiteral("cmbFrom"));
@@ -217,7 +259,10 @@ void TFaxFormUi::Build(QWidget *form)
     UpnlProfileInfo->hide();
     fromLayout->addWidget(UpnlProfileInfo);
     edits->addWidget(pnlFrom);
+}
 
+void TFaxFormUi::buildRecipientRows(QVBoxLayout *edits)
+{
     lblAnFax = new QLabel(EditBoxPanel);
     txtFaxNr = new QLineEdit(EditBoxPanel);
     txtFaxNr->setObjectName(QStringLiteral("txtFaxNr"));
@@ -238,7 +283,11 @@ void TFaxFormUi::Build(QWidget *form)
     lstFaxNrRow = new QHBoxLayout;
     lstFaxNrRow->addWidget(lstFaxNr);
     edits->addLayout(lstFaxNrRow);
+}
 
+// Subject, cover sheet and enclosure.
+void TFaxFormUi::buildDocumentRows(QVBoxLayout *edits)
+{
     lblBetreff = new QLabel(EditBoxPanel);
     TxtSubject = new QLineEdit(EditBoxPanel);
     TxtSubject->setObjectName(QStringLiteral("TxtSubject"));
@@ -258,7 +307,10 @@ void TFaxFormUi::Build(QWidget *form)
     pnlEnclosure = row(EditBoxPanel, LblEnclosure, cmbEnclosure);
     pnlEnclosure->setObjectName(QStringLiteral("pnlEnclosure"));
     edits->addWidget(pnlEnclosure);
+}
 
+void TFaxFormUi::buildSendOptions(QVBoxLayout *edits)
+{
     lblSendOption = new QLabel(EditBoxPanel);
     cmbSendOptions = new QComboBox(EditBoxPanel);
     cmbSendOptions->setObjectName(QStringLiteral("cmbSendOptions"));
@@ -281,7 +333,11 @@ void TFaxFormUi::Build(QWidget *form)
     redSendRemainingTime->hide();
     spbChooseSendDate->hide();
     edits->addWidget(pnlSendOptions);
+}
 
+// The plain and the rich body editor; one of them shows.
+QWidget *TFaxFormUi::buildBodyEditors(QWidget *form)
+{
     auto *bodyPanels = new QWidget(form);
     auto *bodyLayout = new QVBoxLayout(bodyPanels);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -307,7 +363,11 @@ void TFaxFormUi::Build(QWidget *form)
     UpnlFaxTextRTF->hide();
     bodyLayout->addWidget(UpnlFaxTextNormal);
     bodyLayout->addWidget(UpnlFaxTextRTF);
+    return bodyPanels;
+}
 
+void TFaxFormUi::buildAttachments(QWidget *form)
+{
     panAttachments = new QWidget(form);
     panAttachments->setObjectName(QStringLiteral("panAttachments"));
     auto *attachLayout = new QVBoxLayout(panAttachments);
@@ -322,8 +382,11 @@ void TFaxFormUi::Build(QWidget *form)
     lvAttachments->setSelectionMode(QAbstractItemView::ExtendedSelection);
     attachLayout->addWidget(lvAttachments);
     panAttachments->hide();
+}
 
-    // the order state of a sent fax, right of the body
+// The order state of a sent fax, right of the body.
+void TFaxFormUi::buildFaxState(QWidget *form, QWidget *bodyPanels)
+{
     UsplFaxState = new QSplitter(Qt::Horizontal, form);
     UsplFaxState->setObjectName(QStringLiteral("UsplFaxState"));
     UpnlFaxState = new QWidget(UsplFaxState);
@@ -341,12 +404,10 @@ void TFaxFormUi::Build(QWidget *form)
     UsplFaxState->addWidget(UpnlFaxState);
     UsplFaxState->setStretchFactor(0, 1);
     UpnlFaxState->hide();
+}
 
-    splAttachments = new QSplitter(Qt::Vertical, form);
-    splAttachments->setObjectName(QStringLiteral("splAttachments"));
-    splAttachments->addWidget(UsplFaxState);
-    splAttachments->addWidget(panAttachments);
-
+QWidget *TFaxFormUi::buildStatusBar(QWidget *form)
+{
     auto *statusBar = new QWidget(form);
     statusBar->setObjectName(QStringLiteral("sbStatusBar"));
     auto *status = new QHBoxLayout(statusBar);
@@ -361,13 +422,11 @@ void TFaxFormUi::Build(QWidget *form)
     status->addWidget(sbPanel0);
     status->addWidget(sbStateIcon);
     status->addWidget(sbStateText, 1);
+    return statusBar;
+}
 
-    main->addWidget(toolBar);
-    main->addWidget(EditBoxPanel);
-    main->addWidget(splAttachments, 1);
-    main->addWidget(statusBar);
-
-    // Floating controls over the form.
+void TFaxFormUi::buildHint(QWidget *form)
+{
     UHint = new QLabel(form);
     UHint->setObjectName(QStringLiteral("UHint"));
     UHint->setAutoFillBackground(true);
@@ -377,7 +436,10 @@ void TFaxFormUi::Build(QWidget *form)
     hintPal.setColor(QPalette::Window, kHintBoxColour);
     UHint->setPalette(hintPal);
     UHint->hide();
+}
 
+void TFaxFormUi::buildSendDatePanel(QWidget *form)
+{
     UpnlSendDateTime = new QFrame(form);
     UpnlSendDateTime->setObjectName(QStringLiteral("UpnlSendDateTime"));
     UpnlSendDateTime->setFrameShape(QFrame::Box);
@@ -395,10 +457,6 @@ void TFaxFormUi::Build(QWidget *form)
     timeRow->addWidget(UmedSendTime);
     dateLayout->addLayout(timeRow);
     UpnlSendDateTime->hide();
-
-    tmrFaxesNumberControlTimer = new QTimer(form);
-    tmrFaxesNumberControlTimer->setInterval(100);
-    buildMenus(form);
 }
 
 void TFaxFormUi::buildMenus(QWidget *form)

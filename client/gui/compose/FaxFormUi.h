@@ -15,6 +15,7 @@ class QTextEdit;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class QVBoxLayout;
 class QWidget;
 class TFaxBitBtn;
 class TRichTextEditor;
@@ -74,5 +75,19 @@ struct TFaxFormUi
     QTimer *tmrFaxesNumberControlTimer = nullptr;
 
 private:
+    void applyLook(QWidget *form);
+    void buildActions(QWidget *form);
+    QWidget *buildToolBar(QWidget *form);
+    // The rows of the edit box, top to bottom.
+    void buildSenderRows(QVBoxLayout *edits);
+    void buildRecipientRows(QVBoxLayout *edits);
+    void buildDocumentRows(QVBoxLayout *edits);
+    void buildSendOptions(QVBoxLayout *edits);
+    QWidget *buildBodyEditors(QWidget *form);
+    void buildAttachments(QWidget *form);
+    void buildFaxState(QWidget *form, QWidget *bodyPanels);
+    QWidget *buildStatusBar(QWidget *form);
+    void buildHint(QWidget *form);
+    void buildSendDatePanel(QWidget *form);
     void buildMenus(QWidget *form);
 };

@@ -74,7 +74,7 @@ void TSignatureFrm::showEvent(QShowEvent *event)
 void TSignatureFrm::FormShow()
 {
     if (!_signName.isEmpty()) {
-        _editing = true;
+        m_editing = true;
         eSignName->setReadOnly(true);
         eSignName->setText(_signName);
         QFile file(QDir(GetSignaturesFolder()).filePath(_signName + QStringLiteral(".rtf")));
@@ -85,22 +85,23 @@ void TSignatureFrm::FormShow()
         return;
     }
     // a new signature: the free name is proposed and taken unless the user types another
-    _proposal = NewSignatureName();
-    eSignName->setPlaceholderText(_proposal);
+    m_proposal = NewSignatureName();
+    eSignName->setPlaceholderText(m_proposal);
 }
 
 void TSignatureFrm::UbtnSaveClick()
 {
-    if (!_editing) {
+    if (!m_editing) {
         const QString typed = eSignName->text().trimmed();
-        _signName = MakeValidFileName(typed.isEmpty() ? (_proposal.isEmpty() ? NewSignatureName() : _proposal) : typed,
-                                      QStringLiteral("_"), 150);
+        _signName =
+            MakeValidFileName(typed.isEmpty() ? (m_proposal.isEmpty() ? NewSignatureName() : m_proposal) : typed,
+                              QStringLiteral("_"), 150);
     }
     const QString folder = GetSignaturesFolder();
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(_signName + QStringLiteral(".rtf"));
     // a new signature does not silently replace another of the same name
-    if (!_editing && QFile::exists(path) &&
+    if (!m_editing && QFile::exists(path) &&
         ShowStandardMessageBox(this, GetLanguageText(20079),
                                QStringLiteral("%1: %2?").arg(_signName, GetLanguageText(273)), 0, true) != mrYes) {
         _signName.clear();

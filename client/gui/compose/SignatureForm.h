@@ -40,6 +40,6 @@ private:
     void FormShow();
 
     QString _signName;
-    QString _proposal;
-    bool _editing = false;
+    QString m_proposal;
+    bool m_editing = false;
 };

@@ -8,6 +8,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -15,6 +16,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 class TFaxBitBtn;
 
@@ -166,4 +168,23 @@ struct TConfigFormUi
     QCheckBox *UchbCanEditProfileInfo = nullptr;
 
     void Build(QWidget *form);
+
+private:
+    void BuildPageButtons(QWidget *form, QHBoxLayout *body);
+    void BuildSaveButtons(QWidget *form, QVBoxLayout *outer);
+    // The controls of each page p, in its column v.
+    void BuildSystemPage(QWidget *p, QVBoxLayout *v);
+    void BuildAccountPage(QWidget *p, QVBoxLayout *v);
+    void BuildPrinterPage(QWidget *p, QVBoxLayout *v);
+    void BuildServerPage(QWidget *p, QVBoxLayout *v);
+    void BuildProfilesPage(QWidget *p, QVBoxLayout *v);
+    void BuildAddressBooksPage(QWidget *p, QVBoxLayout *v);
+    void BuildScanEnginePage(QWidget *p, QVBoxLayout *v);
+    void BuildNewFaxPage(QWidget *p, QVBoxLayout *v);
+    // The account page's panel of each provider and of the proxy.
+    QWidget *BuildGroupWiseSettings(QWidget *account);
+    QWidget *BuildGmailSettings(QWidget *account);
+    QWidget *BuildExchangeSettings(QWidget *account);
+    QWidget *BuildSmtpSettings(QWidget *account);
+    QWidget *BuildProxySettings(QWidget *account);
 };

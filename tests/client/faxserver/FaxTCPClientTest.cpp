@@ -2,6 +2,7 @@
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/ResponsivenessProbe.h"
+#include "tests/common/ScopedState.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -15,22 +16,14 @@
 
 namespace {
 
-// Short waits so the time-out cases finish quickly; restored afterwards.
-class ShortTimeouts
+// Short waits so the time-out cases finish quickly.
+TFaxTCPClient::TTimeouts shortTimeouts()
 {
-public:
-    ShortTimeouts() : m_saved(TFaxTCPClient::Timeouts())
-    {
-        TFaxTCPClient::TTimeouts t;
-        t.GreetingMs = 400;
-        t.IdleMs = 400;
-        TFaxTCPClient::SetTimeouts(t);
-    }
-    ~ShortTimeouts() { TFaxTCPClient::SetTimeouts(m_saved); }
-
-private:
-    TFaxTCPClient::TTimeouts m_saved;
-};
+    TFaxTCPClient::TTimeouts t;
+    t.GreetingMs = 400;
+    t.IdleMs = 400;
+    return t;
+}
 
 class FaxTCPClientTest : public ::testing::Test
 {
@@ -186,7 +179,7 @@ TEST_F(FaxTCPClientTest, ArgumentsThatWouldInjectCommandsAreRefused)
 
 TEST_F(FaxTCPClientTest, UnreachableOrBrokenServerFails)
 {
-    ShortTimeouts shortWaits;
+    const qvtest::ScopedState shortWaits(TFaxTCPClient::SetTimeouts, shortTimeouts(), TFaxTCPClient::Timeouts());
     const int closed = ClosedPort();
     EXPECT_EQ(TFaxTCPClient::TCPConnectCheck("127.0.0.1", closed), "");
     EXPECT_FALSE(TFaxTCPClient::CancelOrderOnServer("M1", "127.0.0.1", closed));
@@ -215,7 +208,7 @@ TEST_F(FaxTCPClientTest, UnreachableOrBrokenServerFails)
 
 TEST_F(FaxTCPClientTest, FailuresAreLoggedWithTheServersLastLine)
 {
-    ShortTimeouts shortWaits;
+    const qvtest::ScopedState shortWaits(TFaxTCPClient::SetTimeouts, shortTimeouts(), TFaxTCPClient::Timeouts());
     FakeFaxServer silent(replies(), {"--no-greeting"});
     FakeFaxServer server(replies());
     ASSERT_TRUE(silent.IsRunning());
@@ -262,7 +255,6 @@ TEST_F(FaxTCPClientTest, FailuresAreLoggedWithTheServersLastLine)
 // and the memory stays small.
 TEST_F(FaxTCPClientTest, HostileRepliesEndWithinTheirBounds)
 {
-    const TFaxTCPClient::TTimeouts saved = TFaxTCPClient::Timeouts();
     FakeFaxServer server(replies(), {"--trickle", "0.2"});
     ASSERT_TRUE(server.IsRunning());
     server.SetReply("GETTEMPLATEXML.trickle", "<DATAPACKET>");
@@ -294,7 +286,7 @@ TEST_F(FaxTCPClientTest, HostileRepliesEndWithinTheirBounds)
         TFaxTCPClient::TTimeouts t;
         t.IdleMs = 1500;
         t.ReplyMs = c.replyMs;
-        TFaxTCPClient::SetTimeouts(t);
+        const qvtest::ScopedState waits(TFaxTCPClient::SetTimeouts, t, TFaxTCPClient::Timeouts());
         qvtest::LogCapture log("qv.client");
         qvtest::ResponsivenessProbe probe;
         QElapsedTimer clock;
@@ -308,5 +300,4 @@ TEST_F(FaxTCPClientTest, HostileRepliesEndWithinTheirBounds)
         EXPECT_EQ(qvtest::readFile(file("list.xml")), "previous list");
     }
     EXPECT_EQ(QDir(dir.path()).entryList({"list*"}, QDir::Files | QDir::Hidden), QStringList{"list.xml"});
-    TFaxTCPClient::SetTimeouts(saved);
 }

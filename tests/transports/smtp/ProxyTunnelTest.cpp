@@ -88,7 +88,7 @@ TEST_F(ProxyTunnelTest, OpenProxyNeedsNoAuthentication)
     client.Logout();
 
     // The certificate is checked through the tunnel too.
-    TTCPBlockSocket::SetTrustedCaCertificates({});
+    trustSystemCas();
     EXPECT_FALSE(client.Login());
     EXPECT_FALSE(client.Sock.IsEncrypted());
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+// Numbers of the language texts that the compose logic picks by outcome (send results, recipient
+// notices, address-book loading), so the rules read without the language file at hand.
+namespace ComposeTexts {
+
+inline constexpr int kBalloonErrorCaption = 69;
+inline constexpr int kContactHasNoFaxNumber = 112;
+inline constexpr int kFaxNumberAlreadyChosen = 114;
+inline constexpr int kSendError = 218;
+inline constexpr int kFaxSentCaption = 219;
+inline constexpr int kFaxSentText = 220;
+inline constexpr int kLoadingAddressBooks = 222;
+inline constexpr int kAddressBookLoading = 223;
+inline constexpr int kAddressBooksLoaded = 224;
+inline constexpr int kAddressBooksIncomplete = 225;
+inline constexpr int kBodyTooLong = 245; // holds the number of characters too many
+inline constexpr int kNoRecipient = 284;
+inline constexpr int kFaxNotSent = 285;
+inline constexpr int kRecipientWithoutFaxNumber = 286;
+inline constexpr int kNoFaxServerAddress = 80059;
+
+} // namespace ComposeTexts

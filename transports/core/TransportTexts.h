@@ -1,0 +1,12 @@
+#pragma once
+
+// Numbers of the language texts that every transport reports in its errors.
+namespace TransportTexts {
+
+inline constexpr int kLoginFailed = 198;  // names Gmail; the SMTP transport puts "SMTP" in its place
+inline constexpr int kExceptionIn = 200;  // "in", between an exception's message and the operation
+inline constexpr int kSendFailed = 221;   // names Gmail as kLoginFailed does
+inline constexpr int kNotSupported = 308; // the operation does not exist for this provider
+inline constexpr int kMicrosoftLoginFailed = 492;
+
+} // namespace TransportTexts
