@@ -5,6 +5,7 @@
 // resident memory of all its processes at once (sampled from /proc) can be told apart. The capture
 // side is this program started with "--capture"; its start-up (loading the program, Qt) is not
 // counted: it reports the CPU time, memory and clock at the moment the capture begins.
+#include "bench/ProcessMemory.h"
 #include "documents/capture/CommonTIFFPrinterConverter.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/system/UsableCores.h"
@@ -73,16 +74,8 @@ qint64 cpuUs(const rusage &usage)
            usage.ru_stime.tv_usec;
 }
 
-long residentKb(pid_t pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
+// 0 for a process that has ended meanwhile.
+long residentKb(pid_t pid) { return std::max(0L, residentKilobytes(pid)); }
 
 // The resident memory of a process and all its descendants at this moment.
 long treeResidentKb(pid_t pid)

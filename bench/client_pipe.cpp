@@ -7,6 +7,7 @@
 //   bench_client_pipe                 both servers, all figures
 //   bench_client_pipe --echo PATH     only the bare server (started by the run itself)
 #include "bench/BenchClientProcess.h"
+#include "bench/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -149,17 +150,6 @@ void print(const char *name, const Figures &f)
     std::printf("%-12s one client: median %.3f ms, p99 %.3f ms, %.0f requests/s; 50x100 at once: %.3f s, "
                 "%d failures\n",
                 name, f.medianMs, f.p99Ms, f.perSecond, f.burstSeconds, f.failures);
-}
-
-long residentKilobytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 // Memory of the client while three connected clients never read their answers.

@@ -2,6 +2,7 @@
 // memory once idle, against a bare Qt Widgets program with a local server (bench_bare_qt_server)
 // started the same way, in alternating rounds of the same run.
 #include "bench/BenchClientProcess.h"
+#include "bench/ProcessMemory.h"
 
 #include <QFile>
 
@@ -10,17 +11,6 @@
 #include <vector>
 
 namespace {
-
-long residentKilobytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 struct TStart
 {

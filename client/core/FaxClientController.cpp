@@ -3,6 +3,7 @@
 #include "client/faxserver/FaxServerAddress.h"
 #include "client/faxserver/FaxServerUi.h"
 #include "commons_clients/records/FaxEx.h"
+#include "commons_clients/system/WaitCursor.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextHelpers.h"
 #include "documents/ordertext/FaxMessageConverter.h"
@@ -10,11 +11,9 @@
 #include "transports/core/TransportSettings.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 
 TFaxClientController *fcc = nullptr;
@@ -27,25 +26,6 @@ QString withSlash(const QString &folder)
 {
     return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
-
-// Hourglass for the time of one operation, also when it leaves early.
-class WaitCursor
-{
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor), m_set = true;
-    }
-    ~WaitCursor()
-    {
-        if (m_set)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_set = false;
-};
 
 // The wait window for the time of one operation.
 class WaitWindow
@@ -388,7 +368,7 @@ QString TFaxClientController::ConvertFile(const QString &fileName, bool showMess
 
 bool TFaxClientController::openCompose(const TComposeRequest &request, bool showWait)
 {
-    WaitCursor cursor;
+    const TWaitCursor cursor;
     QCoreApplication::processEvents();
     WaitWindow wait(_services.Dialogs.get(), showWait);
     TErrorObject error;
@@ -585,7 +565,7 @@ int TFaxClientController::SendFaxEx(const QString &faxNumbers, const QString &su
                                     const QString &delay, int printQuality, int sentNotification, int errorNotification,
                                     const QString &massFaxID)
 {
-    WaitCursor cursor;
+    const TWaitCursor cursor;
     struct ResetWordFlag
     {
         bool &flag;

@@ -99,19 +99,19 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
     _printerInit = false;
     _printerName = configuredPrinterName();
     const bool wanted = port.toUpper().contains(QStringLiteral("QUORVANECLIENTPRINTER"));
-    // The same printer keeps its converter, so that prints under way (a settings save during a
-    // scan job) still come back.
+    QString spoolError;
+    const QString spoolFolder = wanted ? TCaptureRenderer::SpoolFolder(m_userTempFolder, &spoolError) : QString();
+    // The same printer on the same spool folder keeps its converter, so that prints under way (a
+    // settings save during a scan job) still come back.
     const bool keep = wanted && _printerConverter && _printerConverter->PrinterName() == _printerName &&
-                      m_converterTempFolder == m_userTempFolder;
+                      !spoolFolder.isEmpty() && _printerConverter->SpoolFolder() == spoolFolder;
     if (!keep) {
         dropConverter();
-        QString spoolError;
-        if (wanted && TCaptureRenderer::SpoolFolder(m_userTempFolder, &spoolError).isEmpty()) {
+        if (wanted && spoolFolder.isEmpty()) {
             // A spool folder someone else holds is named, not replaced by another one.
             error.SetErrorMessage(spoolError);
         } else if (wanted) {
             _printerConverter = std::make_unique<TCommonTIFFPrinterConverter>(_printerName, m_userTempFolder);
-            m_converterTempFolder = m_userTempFolder;
             connect(_printerConverter.get(), &TCommonTIFFPrinterConverter::ConvertedReady, this,
                     &TQuorvanePrinter::onConverterReady);
             // Jobs a client that ended early left behind, once the program runs.

@@ -91,5 +91,4 @@ private:
     bool _printerInit = false;
     TPortLookup m_portLookup;
     QString m_userTempFolder;
-    QString m_converterTempFolder;
 };

@@ -61,6 +61,15 @@ QStringList SmtpPeerFixture::journal() const
     return QString::fromUtf8(qvtest::readFile(m_journal)).split('\n', Qt::SkipEmptyParts);
 }
 
+QStringList SmtpPeerFixture::rcptLines() const
+{
+    QStringList lines;
+    for (const QString &line : journal())
+        if (line.startsWith("RCPT TO:"))
+            lines << line;
+    return lines;
+}
+
 QStringList SmtpPeerFixture::deliveredMessages() const
 {
     QStringList paths;

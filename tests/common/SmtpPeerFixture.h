@@ -27,6 +27,8 @@ protected:
     void startPeer(const QStringList &options);
     quint16 port() const { return m_peer->port(); }
     QStringList journal() const;
+    // The "RCPT TO:" commands of the journal, in order.
+    QStringList rcptLines() const;
     // Delivered messages, oldest first: paths of the .eml files.
     QStringList deliveredMessages() const;
     QJsonObject envelope(int index) const;

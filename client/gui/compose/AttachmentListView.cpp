@@ -6,6 +6,7 @@
 #include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FileHelpers.h"
+#include "commons_clients/system/WaitCursor.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
 #include "documents/capture/ScanEngineLog.h"
@@ -51,13 +52,6 @@ QStringList droppedFiles(const QMimeData *data)
             files << url.toLocalFile();
     return files;
 }
-
-// The window cursor for the length of a block.
-struct HourGlass
-{
-    HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~HourGlass() { QApplication::restoreOverrideCursor(); }
-};
 
 QString withPdfExtension(const QString &path)
 {
@@ -386,7 +380,7 @@ void TAttachmentListView::SaveAttachmentAs()
             m_form.attachmentDialogs().SaveFile(&m_form, entry.caption, QStringLiteral("tif"), filters);
         if (target.isEmpty())
             return;
-        HourGlass cursor;
+        const TWaitCursor cursor;
         TErrorObject error;
         if (!m_form._transportLayer ||
             !m_form._transportLayer->SaveAttachmentFromMail(m_form._currentMessageId, entry.caption, target, error))
@@ -409,7 +403,7 @@ void TAttachmentListView::ShowAsPdf()
     const QList<int> rows = SelectedIndexes();
     if (rows.size() != 1)
         return;
-    HourGlass cursor;
+    const TWaitCursor cursor;
     bool temporary = false;
     const QString source = sourceFile(m_list.At(rows.first()), temporary);
     if (source.isEmpty())
@@ -446,7 +440,7 @@ void TAttachmentListView::SaveAsPdf()
                                                                {QStringLiteral("PDF files (*.pdf *.PDF)")});
     if (!target.isEmpty() && QFileInfo(target).absoluteFilePath() != QFileInfo(source).absoluteFilePath() &&
         askReplace(target)) {
-        HourGlass cursor;
+        const TWaitCursor cursor;
         if (isPdf(source)) {
             replaceWithCopy(source, target);
         } else if (!m_form._host.WorkFolder().isEmpty()) {

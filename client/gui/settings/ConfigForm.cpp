@@ -12,6 +12,7 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/system/GroupWisePresence.h"
+#include "commons_clients/system/WaitCursor.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
 #include "commons_clients/texts/TextHelpers.h"
@@ -45,16 +46,6 @@ namespace {
 QPointer<TConfigForm> g_instance;
 
 const QString kDefaultFaxPrinter = QStringLiteral("QuorvaneClientPrinter");
-
-// Hourglass while a page is prepared.
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 void checkTag(QButtonGroup *group, int tag, int fallback)
 {
@@ -424,7 +415,7 @@ void TConfigForm::showSystemGroupWiseBoxes()
 
 void TConfigForm::OpenPage(TConfigPage page)
 {
-    WaitCursor cursor;
+    const TWaitCursor cursor;
     const auto index = std::size_t(page);
     if (page == TConfigPage::Account && m_controller &&
         (m_controller->FormCollection().FaxFormsCount() > 0 || m_controller->FormCollection().ViewerFormsCount() > 0)) {

@@ -6,9 +6,9 @@
 
 int ShowStandardMessageBox(QWidget *owner, const QString &caption, const QString &text, int kind, bool question)
 {
-    const TMessageBoxKind spec = MessageBoxKind(kind);
+    const TMessageBoxKind buttons = MessageBoxKind(kind);
     QStringList texts;
-    for (int number : spec.textNumbers)
+    for (int number : buttons.textNumbers)
         texts << FormText(number);
     return DialogPresenter().ShowMessageBoxForm(owner, caption, text, texts, question);
 }

@@ -4,6 +4,7 @@
 #include "client/ipc/ClientSocketPaths.h"
 #include "commons_clients/settings/Settings.h"
 #include "platform/ipc/LocalFrameClient.h"
+#include "tests/common/ProgramRun.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/TestSupport.h"
 
@@ -20,30 +21,11 @@
 
 namespace addintest {
 
-struct ProgramRun
-{
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-    qint64 ms = 0;
-};
+using qvtest::ProgramRun;
 
 inline ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 90000)
 {
-    QProcess process;
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
-    ProgramRun run;
-    run.finished = process.waitForFinished(timeoutMs);
-    if (!run.finished)
-        process.kill(), process.waitForFinished();
-    run.ms = timer.elapsed();
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return qvtest::runProgram(program, arguments, timeoutMs);
 }
 
 // The real client program with the SMTP transport against a real SMTP server, and the add-in

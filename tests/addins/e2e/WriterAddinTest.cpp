@@ -384,6 +384,7 @@ TEST_F(WriterAddinTest, SendAsFaxOfTwoPagesOpensAComposeFormWithTwoPages)
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     QString error;
+    // A shared scheduler (an ordinary user's run) already has the queue, and only root changes it.
     if (!cups.Shared()) {
         ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(),
                                          TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))

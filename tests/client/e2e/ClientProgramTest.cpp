@@ -13,6 +13,7 @@
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/common/PrivateCups.h"
+#include "tests/common/ProgramRun.h"
 #include "tests/common/ResponsivenessProbe.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/TestSupport.h"
@@ -43,26 +44,11 @@
 
 namespace {
 
-struct ProgramRun
-{
-    int exitCode = -1;
-    bool finished = false;
-    QByteArray out;
-    QByteArray err;
-};
+using qvtest::ProgramRun;
 
 ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
 {
-    QProcess process;
-    process.start(qvtest::programPath(program), arguments);
-    ProgramRun run;
-    run.finished = process.waitForFinished(timeoutMs);
-    if (!run.finished)
-        process.kill(), process.waitForFinished();
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return qvtest::runProgram(qvtest::programPath(program), arguments, timeoutMs);
 }
 
 ProgramRun send(const QStringList &arguments) { return runProgram("quorvane-send", arguments); }

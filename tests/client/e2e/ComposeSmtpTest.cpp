@@ -26,11 +26,7 @@ TEST_F(ComposeSmtpTest, ComposedFaxReachesTheServer)
     EXPECT_TRUE(form.isNull());
     EXPECT_TRUE(presenter.shown.isEmpty());
 
-    QStringList rcpt;
-    for (const QString &line : journal())
-        if (line.startsWith("RCPT TO:"))
-            rcpt << line;
-    EXPECT_EQ(rcpt, QStringList{"RCPT TO:<\"030 123; 040 456\"@fax.example.test>"});
+    EXPECT_EQ(rcptLines(), QStringList{"RCPT TO:<\"030 123; 040 456\"@fax.example.test>"});
     ASSERT_EQ(deliveredMessages().size(), 1);
     const QJsonObject message = inspect(deliveredMessages().first());
     EXPECT_EQ(message["headers"].toObject()["Subject"].toString(), "Offer for Müller");

@@ -87,9 +87,5 @@ TEST_F(ViewerReplySmtpTest, AReplyCarriesTheReceivedFaxAsG4Tiff)
     EXPECT_EQ(fax["content_type"].toString(), "image/tiff");
     // byte for byte the received G4 fax, not the PDF the viewer made to show it
     EXPECT_EQ(fax["sha256"].toString(), QCryptographicHash::hash(tiff, QCryptographicHash::Sha256).toHex());
-    QStringList rcpt;
-    for (const QString &line : journal())
-        if (line.startsWith("RCPT TO:"))
-            rcpt << line;
-    EXPECT_EQ(rcpt, QStringList{"RCPT TO:<0301234567@fax.example.test>"});
+    EXPECT_EQ(rcptLines(), QStringList{"RCPT TO:<0301234567@fax.example.test>"});
 }

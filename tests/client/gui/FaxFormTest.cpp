@@ -193,7 +193,7 @@ TEST_F(FaxFormTest, AFormPreparingItsHintsTwiceIsSubscribedOnce)
 {
     auto *storage = new FakeContactsStorage;
     SetContactsStorageFactory([storage] { return std::unique_ptr<IContactsStorage>(storage); });
-    FakeTransport transport;
+    FakeTransport transport(ExchangeConnection); // a transport with address books
     TFaxForm *form = openForm(&transport);
     form->NewFaxToSender(&transport, "anna@example.test", "Anna");
     EXPECT_EQ(storage->subscribers.size(), 1);

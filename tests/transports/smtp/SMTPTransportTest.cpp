@@ -56,15 +56,6 @@ protected:
         return text.replace("Gmail", "SMTP", Qt::CaseInsensitive);
     }
 
-    QStringList rcptLines() const
-    {
-        QStringList lines;
-        for (const QString &line : journal())
-            if (line.startsWith("RCPT TO:"))
-                lines << line;
-        return lines;
-    }
-
     TSMTPTransport transport;
 };
 
