@@ -372,60 +372,18 @@ void TClientCapture::handleJob(TConversion *conversion, const QStringList &bmpLi
             QCoreApplication::processEvents();
         }
 
-        // The form that printed this document, if one waits for its pages.
-        QObject *form = nullptr;
-        ICaptureForms::TFormState formState;
-        int unsent = 0;
-        if (m_forms && collection) {
-            for (int i = collection->FaxFormsCount() - 1; i >= 0 && !form; --i) {
-                ICaptureForms::TFormState s;
-                if (m_forms->State(collection->FaxFormItem(i), s) && s.printedFromDragDrop)
-                    form = collection->FaxFormItem(i), formState = s;
-            }
-            for (int i = collection->FaxFormsCount() - 1; i >= 0 && !form; --i) {
-                ICaptureForms::TFormState s;
-                if (m_forms->State(collection->FaxFormItem(i), s) && s.printedAsAttachment && !s.faxWasSent)
-                    form = collection->FaxFormItem(i), formState = s;
-            }
-            for (int i = 0; i < collection->FaxFormsCount(); ++i) {
-                ICaptureForms::TFormState s;
-                if (m_forms->State(collection->FaxFormItem(i), s) && !s.faxWasSent)
-                    ++unsent;
-            }
-        }
+        const TPrintingForm printing = printingForm(collection);
+        QObject *form = printing.form;
+        const ICaptureForms::TFormState &formState = printing.state;
+        const int unsent = printing.unsent;
 
         int quality = fields.SendQuality;
         if (quality < 0)
             quality = form ? formState.printQuality : GetSendQualitaet();
         const int yResolution = quality == 1 ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal;
 
-        for (const TWatermarkField &watermark : fields.WatermarkFields) {
-            if (watermark.WatermarkFilename.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0)
-                continue;
-            for (qsizetype p = 0; p < pages.size(); ++p)
-                if (watermark.WatermarkPages.isEmpty() || watermark.WatermarkPages.contains(QString::number(p + 1)))
-                    TTIFFConversion::AddWaterMark(pages.at(p), watermark.WatermarkFilename);
-        }
-
-        bool written = false;
-        if (!pages.isEmpty()) {
-            try {
-                // Claimed first: a job handled while this one is written takes another name.
-                QFile claim(tiff);
-                if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                    throw std::runtime_error("cannot create " + tiff.toStdString());
-                claim.close();
-                const int dithering = GetPDFCreatorPrinterDitherings();
-                runServingEvents([&] {
-                    TTIFFConversion::ConvertFaxBMPToTIFF(pages, tiff, dithering, yResolution, TTIFFConversion::FaxResX);
-                });
-                written = true;
-            } catch (const std::exception &e) {
-                // This fax is lost; the other faxes of the job still go their way.
-                qCWarning(lcConvert) << "fax" << j + 1 << "of" << caption << "not written:" << e.what();
-                QFile::remove(tiff);
-            }
-        }
+        addWatermarks(fields, pages);
+        const bool written = !pages.isEmpty() && writeFaxTiff(pages, tiff, yResolution, j, caption);
         for (qsizetype q = 0; q < bmpList.size(); ++q)
             if (faxOfPage(q) == j) {
                 QFile::remove(bmpList.at(q));
@@ -501,33 +459,98 @@ void TClientCapture::handleJob(TConversion *conversion, const QStringList &bmpLi
             m_forms->AddFaxFields(form, fields, true);
             m_forms->BringToFront(form);
         } else if (option == 1 || !form) {
-            QObject *created = m_forms->NewForm(*c, !scanJob);
-            if (!created)
-                continue;
-            m_forms->Attach(created, tiff);
-            const bool complete = m_forms->AddFaxFields(created, fields, !scanJob);
-            if (fields.SendFaxEmmidiatelly && complete) {
-                const int sent = m_forms->SendAndClose(created);
-                if (conversion && conversion->sendFaxResult)
-                    *conversion->sendFaxResult = sent;
-                QFile::remove(tiff);
-            } else {
-                if (fields.SendFaxEmmidiatelly) {
-                    // A document it names is missing: the fax is not sent as if it were complete.
-                    if (scanJob)
-                        WriteScanEngineLog(GetLanguageText(AttachmentMissingText), sllError);
-                    else if (c->Services().Dialogs)
-                        c->Services().Dialogs->ShowMessage(GetLanguageText(AttachmentMissingText), GetLanguageText(218),
-                                                           TClientMessageIcon::Error);
-                } else if (scanJob) {
-                    // The form has the pages now: the scan file is neither failed nor sent.
-                    WriteScanEngineLog(GetLanguageText(309), sllInfo);
-                    if (conversion->sendFaxResult)
-                        *conversion->sendFaxResult = TScanEngineThread::JobOpenedForEditing;
-                }
-                m_forms->Show(created);
-                m_forms->BringToFront(created);
-            }
+            sendFromNewForm(*c, conversion, fields, tiff);
         }
+    }
+}
+
+TClientCapture::TPrintingForm TClientCapture::printingForm(TFaxFormCollection *collection) const
+{
+    // The form that printed this document, if one waits for its pages.
+    TPrintingForm printing;
+    if (!m_forms || !collection)
+        return printing;
+    for (int i = collection->FaxFormsCount() - 1; i >= 0 && !printing.form; --i) {
+        ICaptureForms::TFormState s;
+        if (m_forms->State(collection->FaxFormItem(i), s) && s.printedFromDragDrop)
+            printing.form = collection->FaxFormItem(i), printing.state = s;
+    }
+    for (int i = collection->FaxFormsCount() - 1; i >= 0 && !printing.form; --i) {
+        ICaptureForms::TFormState s;
+        if (m_forms->State(collection->FaxFormItem(i), s) && s.printedAsAttachment && !s.faxWasSent)
+            printing.form = collection->FaxFormItem(i), printing.state = s;
+    }
+    for (int i = 0; i < collection->FaxFormsCount(); ++i) {
+        ICaptureForms::TFormState s;
+        if (m_forms->State(collection->FaxFormItem(i), s) && !s.faxWasSent)
+            ++printing.unsent;
+    }
+    return printing;
+}
+
+void TClientCapture::addWatermarks(const TFaxFields &fields, const QStringList &pages)
+{
+    for (const TWatermarkField &watermark : fields.WatermarkFields) {
+        if (watermark.WatermarkFilename.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0)
+            continue;
+        for (qsizetype p = 0; p < pages.size(); ++p)
+            if (watermark.WatermarkPages.isEmpty() || watermark.WatermarkPages.contains(QString::number(p + 1)))
+                TTIFFConversion::AddWaterMark(pages.at(p), watermark.WatermarkFilename);
+    }
+}
+
+bool TClientCapture::writeFaxTiff(const QStringList &pages, const QString &tiff, int yResolution, int fax,
+                                  const QString &caption)
+{
+    try {
+        // Claimed first: a job handled while this one is written takes another name.
+        QFile claim(tiff);
+        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw std::runtime_error("cannot create " + tiff.toStdString());
+        claim.close();
+        const int dithering = GetPDFCreatorPrinterDitherings();
+        runServingEvents([&] {
+            TTIFFConversion::ConvertFaxBMPToTIFF(pages, tiff, dithering, yResolution, TTIFFConversion::FaxResX);
+        });
+        return true;
+    } catch (const std::exception &e) {
+        // This fax is lost; the other faxes of the job still go their way.
+        qCWarning(lcConvert) << "fax" << fax + 1 << "of" << caption << "not written:" << e.what();
+        QFile::remove(tiff);
+        return false;
+    }
+}
+
+void TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversion *conversion,
+                                     const TFaxFields &fields, const QString &tiff)
+{
+    TFaxClientController *c = &controller;
+    const bool scanJob = conversion && conversion->scanJob;
+    QObject *created = m_forms->NewForm(*c, !scanJob);
+    if (!created)
+        return;
+    m_forms->Attach(created, tiff);
+    const bool complete = m_forms->AddFaxFields(created, fields, !scanJob);
+    if (fields.SendFaxEmmidiatelly && complete) {
+        const int sent = m_forms->SendAndClose(created);
+        if (conversion && conversion->sendFaxResult)
+            *conversion->sendFaxResult = sent;
+        QFile::remove(tiff);
+    } else {
+        if (fields.SendFaxEmmidiatelly) {
+            // A document it names is missing: the fax is not sent as if it were complete.
+            if (scanJob)
+                WriteScanEngineLog(GetLanguageText(AttachmentMissingText), sllError);
+            else if (c->Services().Dialogs)
+                c->Services().Dialogs->ShowMessage(GetLanguageText(AttachmentMissingText), GetLanguageText(218),
+                                                   TClientMessageIcon::Error);
+        } else if (scanJob) {
+            // The form has the pages now: the scan file is neither failed nor sent.
+            WriteScanEngineLog(GetLanguageText(309), sllInfo);
+            if (conversion->sendFaxResult)
+                *conversion->sendFaxResult = TScanEngineThread::JobOpenedForEditing;
+        }
+        m_forms->Show(created);
+        m_forms->BringToFront(created);
     }
 }

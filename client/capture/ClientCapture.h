@@ -10,6 +10,7 @@
 #include <memory>
 
 class TFaxClientController;
+class TFaxFormCollection;
 
 // The controller's side of document conversion: prints a file to the fax printer and waits for
 // its pages, turns captured jobs into fax TIFF files and routes them (back to the caller, into a
@@ -83,6 +84,20 @@ private:
     TFaxClientController *controller() const;
     void handleJob(TConversion *conversion, const QStringList &bmpList, const QStringList &txtList,
                    const QString &caption);
+    // The steps of one fax of a job.
+    struct TPrintingForm
+    {
+        QObject *form = nullptr;
+        ICaptureForms::TFormState state;
+        int unsent = 0; // open forms whose fax is not sent
+    };
+    TPrintingForm printingForm(TFaxFormCollection *collection) const;
+    static void addWatermarks(const TFaxFields &fields, const QStringList &pages);
+    static bool writeFaxTiff(const QStringList &pages, const QString &tiff, int yResolution, int fax,
+                             const QString &caption);
+    // A new form with the fax: sent at once when its fields ask for it and it is complete, else shown.
+    void sendFromNewForm(TFaxClientController &controller, TConversion *conversion, const TFaxFields &fields,
+                         const QString &tiff);
 
     QPointer<TQuorvanePrinter> m_printer;
     TFaxClientController *m_controller = nullptr;
