@@ -2,6 +2,7 @@
 
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "tests/common/ScopedState.h"
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/core/TransportLayerFactory.h"
 #include "transports/ews/ExchangeEWSTransport.h"
@@ -332,9 +333,10 @@ TEST_F(ExchangeTransportTest, Office365SignsInWithARefreshedBearerToken)
         "oauth_peer.py", {oauthFolder, "--cert", m_certFolder + "/server.pem", "--key", m_certFolder + "/server.key"}))
         << oauth.output().toStdString();
     const QString oauthBase = QStringLiteral("https://127.0.0.1:%1").arg(oauth.port());
-    const TOAuthRegistration saved = GetOAuthRegistration(TOAuthKind::Microsoft);
-    SetOAuthRegistration(TOAuthKind::Microsoft, {"client-id", "", oauthBase, oauthBase});
-    TOAuth::SetTrustedCaCertificates(QSslCertificate::fromPath(caFile()));
+    const qvtest::ScopedState registration(
+        [](const TOAuthRegistration &r) { SetOAuthRegistration(TOAuthKind::Microsoft, r); },
+        TOAuthRegistration{"client-id", "", oauthBase, oauthBase}, GetOAuthRegistration(TOAuthKind::Microsoft));
+    const qvtest::ScopedTrustedCas<TOAuth> trust(QSslCertificate::fromPath(caFile()));
 
     configure({{"auth", QJsonObject{{"kind", "bearer"}, {"tokens", QJsonArray{"at-1"}}}}});
     SetExchangeIsOffice365(true);
@@ -345,8 +347,6 @@ TEST_F(ExchangeTransportTest, Office365SignsInWithARefreshedBearerToken)
     const bool connected = layer->Connector()->Connect(error);
     TOwnerInfo owner;
     layer->GetOwnerInfo(owner, error, true);
-    SetOAuthRegistration(TOAuthKind::Microsoft, saved);
-    TOAuth::SetTrustedCaCertificates({});
 
     ASSERT_TRUE(connected) << error.FErrorMessage.toStdString();
     EXPECT_EQ(owner.EmailAddress, "erika.owner@example.org");

@@ -1,5 +1,6 @@
 #include "tests/transports/gmail/GooglePeerFixture.h"
 
+#include "tests/common/ScopedState.h"
 #include "transports/gmail/contacts/CPException.h"
 #include "transports/gmail/contacts/GoogleContact.h"
 #include "transports/gmail/feed/HTTPSender.h"
@@ -201,7 +202,7 @@ TEST_F(GoogleContactTest, UntrustedCertificateIsRefused)
     const QString otherFolder = m_sandbox->path("other-ca");
     QDir().mkpath(otherFolder);
     ASSERT_TRUE(qvtest::makeTestCertificates(otherFolder));
-    THTTPSender::SetTrustedCaCertificates(QSslCertificate::fromPath(otherFolder + "/ca.pem"));
+    const qvtest::ScopedTrustedCas<THTTPSender> otherCa(QSslCertificate::fromPath(otherFolder + "/ca.pem"));
     setFeed({groupEntry(kFriends, "Friends")}, {});
     // A page that cannot be read fails the read instead of reading as an empty feed.
     EXPECT_THROW(client.RetriveGroups(), ECPException);

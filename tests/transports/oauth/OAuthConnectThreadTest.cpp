@@ -2,6 +2,7 @@
 
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "tests/common/ScopedState.h"
 #include "transports/oauth/OAuth.h"
 #include "transports/oauth/OAuthConnectThread.h"
 #include "transports/oauth/OAuthRegistration.h"
@@ -142,7 +143,7 @@ TEST_F(OAuthConnectThreadTest, UntrustedCertificateIsANetworkFailure)
     const QString otherFolder = m_sandbox->path("other-ca");
     QDir().mkpath(otherFolder);
     ASSERT_TRUE(qvtest::makeTestCertificates(otherFolder));
-    TOAuth::SetTrustedCaCertificates(QSslCertificate::fromPath(otherFolder + "/ca.pem"));
+    const qvtest::ScopedTrustedCas<TOAuth> otherCa(QSslCertificate::fromPath(otherFolder + "/ca.pem"));
     setReplies({{"/common/oauth2/v2.0/token", reply(200, R"({"access_token":"at"})")}});
     TOAuthConnectThread thread(false, 2, "rt", "", "", "", "", false);
     runToEnd(thread);

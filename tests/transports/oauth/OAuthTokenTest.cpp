@@ -1,5 +1,6 @@
 #include "tests/transports/oauth/OAuthPeerFixture.h"
 
+#include "tests/common/ScopedState.h"
 #include "transports/oauth/OAuthGoogle.h"
 #include "transports/oauth/OAuthMicrosoft.h"
 
@@ -168,7 +169,7 @@ TEST_F(OAuthTokenTest, UntrustedCertificateFailsBeforeAnyRequest)
     const QString otherFolder = m_sandbox->path("other-ca");
     QDir().mkpath(otherFolder);
     ASSERT_TRUE(qvtest::makeTestCertificates(otherFolder));
-    TOAuth::SetTrustedCaCertificates(QSslCertificate::fromPath(otherFolder + "/ca.pem"));
+    const qvtest::ScopedTrustedCas<TOAuth> otherCa(QSslCertificate::fromPath(otherFolder + "/ca.pem"));
     setReplies({{"/o/oauth2/token", reply(200, kTokenReply)}});
     std::unique_ptr<TOAuth> oauth = makeGoogle(base());
     oauth->Refresh_token = "rt";
