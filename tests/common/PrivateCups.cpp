@@ -106,6 +106,12 @@ QString PrivateCups::Start()
     return QString();
 }
 
+bool PrivateCups::InstallFaxQueue(QString &error)
+{
+    return m_shared || TPrintQueue::Install(QStringLiteral("QuorvaneClientPrinter"), QString(),
+                                            TPrintQueue::PpdFileFor(binaryPath(QStringLiteral("bin"))), error);
+}
+
 QByteArray PrivateCups::ErrorLog() const { return readFile(m_root + QStringLiteral("log/error_log")); }
 
 } // namespace qvtest

@@ -27,6 +27,9 @@ public:
     QByteArray ErrorLog() const;
     // The scheduler root started for this user's run: its queue exists, and only root changes it.
     bool Shared() const { return m_shared; }
+    // Installs the fax printer's queue with its printer description from the build tree; a shared
+    // scheduler already has it and is left alone. False with `error` filled when it fails.
+    bool InstallFaxQueue(QString &error);
 
 private:
     Sandbox &m_sandbox;

@@ -1,6 +1,5 @@
 // Starts a private CUPS scheduler with the fax printer's queue for the test runs of an ordinary
 // user (scripts/test, as root): prints "CUPS_SERVER=<socket>" and serves until standard input ends.
-#include "platform/printing/PrintQueue.h"
 #include "tests/common/PrivateCups.h"
 
 #include <QCoreApplication>
@@ -16,9 +15,7 @@ int main(int argc, char *argv[])
     qvtest::PrivateCups cups(sandbox);
     const QString why = cups.Start();
     QString error;
-    if (!why.isEmpty() ||
-        !TPrintQueue::Install(QStringLiteral("QuorvaneClientPrinter"), QString(),
-                              TPrintQueue::PpdFileFor(qvtest::binaryPath(QStringLiteral("bin"))), error)) {
+    if (!why.isEmpty() || !cups.InstallFaxQueue(error)) {
         std::fprintf(stderr, "no scheduler: %s%s\n", qPrintable(why), qPrintable(error));
         return 1;
     }

@@ -11,7 +11,6 @@
 #include "platform/office/ConnectionPoint.h"
 #include "platform/office/MailMergeDataSource.h"
 #include "platform/office/writer/WriterHost.h"
-#include "platform/printing/PrintQueue.h"
 #include "tests/addins/e2e/AddinClientFixture.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/common/FakeDialogPresenter.h"
@@ -384,12 +383,7 @@ TEST_F(WriterAddinTest, SendAsFaxOfTwoPagesOpensAComposeFormWithTwoPages)
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     QString error;
-    // A shared scheduler (an ordinary user's run) already has the queue, and only root changes it.
-    if (!cups.Shared()) {
-        ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(),
-                                         TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))
-            << error.toStdString();
-    }
+    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
     SetFaxprinter("QuorvaneClientPrinter");
     // A Writer of its own, which finds the private scheduler's queues when it starts.
     QTemporaryDir profile;

@@ -12,7 +12,6 @@
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/ipc/LocalFrameClient.h"
 #include "platform/printing/CaptureRenderer.h"
-#include "platform/printing/PrintQueue.h"
 #include "platform/system/ProcessRunner.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeClientServices.h"
@@ -282,11 +281,7 @@ TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     QString error;
-    if (!cups.Shared()) {
-        ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(),
-                                         TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))
-            << error.toStdString();
-    }
+    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
     // The printer is looked up again now that its queue exists, as after the installer switch.
     ASSERT_TRUE(controller->PrinterInit(false));
     const QString pdf = m_sandbox->path("Quote.pdf");

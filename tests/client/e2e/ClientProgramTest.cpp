@@ -140,9 +140,7 @@ TEST(ClientProgram, RemovingThePrinterSaysWhatItDid)
     if (!why.isEmpty() || cups.Shared())
         GTEST_SKIP() << (why.isEmpty() ? "only root changes the shared scheduler's queues" : why.toStdString());
     QString error;
-    ASSERT_TRUE(TPrintQueue::Install("QuorvaneClientPrinter", QString(),
-                                     TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))
-        << error.toStdString();
+    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
     const ProgramRun run = runProgram("QuorvaneClient", {"/dp"});
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(run.out.trimmed(), "The fax printer queue \"QuorvaneClientPrinter\" is removed.");
