@@ -7,7 +7,7 @@ namespace ComposeTexts {
 inline constexpr int kBalloonErrorCaption = 69;
 inline constexpr int kContactHasNoFaxNumber = 112;
 inline constexpr int kFaxNumberAlreadyChosen = 114;
-inline constexpr int kSendError = 218;
+inline constexpr int kSendError = 218; // "Error", the caption of a failure
 inline constexpr int kFaxSentCaption = 219;
 inline constexpr int kFaxSentText = 220;
 inline constexpr int kLoadingAddressBooks = 222;

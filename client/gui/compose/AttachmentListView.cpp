@@ -1,5 +1,6 @@
 #include "client/gui/compose/AttachmentListView.h"
 
+#include "client/compose/ComposeTexts.h"
 #include "client/gui/compose/AttachmentDialogs.h"
 #include "client/gui/compose/FaxForm.h"
 #include "client/gui/widgets/DesktopOpening.h"
@@ -338,7 +339,7 @@ void TAttachmentListView::DeleteSelected()
 
 void TAttachmentListView::showError(const QString &message)
 {
-    ShowSystemMessageBox(&m_form, text(218), message, TMessageIcon::Error);
+    ShowSystemMessageBox(&m_form, text(ComposeTexts::kSendError), message, TMessageIcon::Error);
 }
 
 bool TAttachmentListView::askReplace(const QString &file)

@@ -1,6 +1,7 @@
 #include "client/gui/compose/FaxForm.h"
 
 #include "client/compose/ComposeFormRules.h"
+#include "client/compose/ComposeTexts.h"
 #include "client/compose/FaxNumberRules.h"
 #include "client/compose/FaxOrderBuilder.h"
 #include "client/compose/FaxOrderSender.h"
@@ -399,7 +400,7 @@ void TFaxForm::NewFaxToSender(TAbstractTransportLayer *transportLayer, const QSt
     if (_transportLayer && _transportLayer->FindFaxnumber(email, number, error)) {
         recipient.Fax = number;
     } else if (_ShowDialogs) {
-        ShowSystemMessageBox(this, text(218), error.FErrorMessage, TMessageIcon::Error);
+        ShowSystemMessageBox(this, text(ComposeTexts::kSendError), error.FErrorMessage, TMessageIcon::Error);
     }
     recipient.Name = senderName;
     _recipients.Append(recipient);
@@ -434,8 +435,9 @@ void TFaxForm::ShowAddressBookLoadingState(const QString &addressBookName, int p
 {
     m_bookStateName = addressBookName;
     m_bookStateProgress = progress;
-    const auto state = TComposeFormRules::AddressBookLoadingState(addressBookName, progress, text(222), text(223),
-                                                                  text(224), text(225));
+    const auto state = TComposeFormRules::AddressBookLoadingState(
+        addressBookName, progress, text(ComposeTexts::kLoadingAddressBooks), text(ComposeTexts::kAddressBookLoading),
+        text(ComposeTexts::kAddressBooksLoaded), text(ComposeTexts::kAddressBooksIncomplete));
     _showCompleteLoadingInStatusBar = state.showCompleteIcon;
     m_ui.sbStateIcon->setVisible(state.showCompleteIcon);
     if (state.known)
@@ -986,7 +988,7 @@ bool TFaxForm::SaveActionExecute()
     if (stored) // the documents now belong to the stored message
         m_attachments->List().TakeFileList();
     if (!stored && _ShowDialogs)
-        ShowSystemMessageBox(this, text(218), error.FErrorMessage, TMessageIcon::Error);
+        ShowSystemMessageBox(this, text(ComposeTexts::kSendError), error.FErrorMessage, TMessageIcon::Error);
     QApplication::restoreOverrideCursor();
     m_ui.mnuSave->setEnabled(true);
     // a fax that could not be stored still has unsaved changes

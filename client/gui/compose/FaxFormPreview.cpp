@@ -1,6 +1,7 @@
 // The compose form's preview: the whole fax merged into one file and shown as PDF.
 
 #include "client/compose/ComposeFormRules.h"
+#include "client/compose/ComposeTexts.h"
 #include "client/compose/FaxPreview.h"
 #include "client/gui/compose/AttachmentDialogs.h"
 #include "client/gui/compose/FaxForm.h"
@@ -105,7 +106,8 @@ void TFaxForm::PreviewActionExecute()
             if (!_transportLayer->GetMailById(_currentMessageId, _accountID, mail, error, blockBrowseFaxes)) {
                 finish();
                 if (_ShowDialogs)
-                    ShowSystemMessageBox(this, text(218), error.FErrorMessage, TMessageIcon::Error);
+                    ShowSystemMessageBox(this, text(ComposeTexts::kSendError), error.FErrorMessage,
+                                         TMessageIcon::Error);
                 return;
             }
             // without its cover sheet the fax cannot be put together again: the viewer shows it as sent
@@ -122,7 +124,7 @@ void TFaxForm::PreviewActionExecute()
         if (!_transportLayer->SaveAttachmentFromMail(_currentMessageId, entry.caption, target, error)) {
             finish();
             if (_ShowDialogs)
-                ShowSystemMessageBox(this, text(218), error.FErrorMessage, TMessageIcon::Error);
+                ShowSystemMessageBox(this, text(ComposeTexts::kSendError), error.FErrorMessage, TMessageIcon::Error);
             return;
         }
         fetched << target;

@@ -1,6 +1,7 @@
 #include "client/gui/compose/RecipientsEntry.h"
 
 #include "client/compose/ComposeFormRules.h"
+#include "client/compose/ComposeTexts.h"
 #include "client/compose/FaxNumberRules.h"
 #include "client/compose/RecipientsPopupRules.h"
 #include "client/gui/compose/FaxForm.h"
@@ -297,10 +298,11 @@ int TRecipientsEntry::AcceptTypedRecipient(bool fromHint)
 void TRecipientsEntry::reportAddResult(int result, int index)
 {
     if (result == arDuplicate)
-        ShowSystemMessageBox(&m_form, text(218), text(114), TMessageIcon::Error);
-    else if (result == arTooLong)
-        ShowSystemMessageBox(&m_form, text(218), FormatText(text(kEntryTooLong), {FaxNumberRules::kMaxEntryLength}),
+        ShowSystemMessageBox(&m_form, text(ComposeTexts::kSendError), text(ComposeTexts::kFaxNumberAlreadyChosen),
                              TMessageIcon::Error);
+    else if (result == arTooLong)
+        ShowSystemMessageBox(&m_form, text(ComposeTexts::kSendError),
+                             FormatText(text(kEntryTooLong), {FaxNumberRules::kMaxEntryLength}), TMessageIcon::Error);
     else if (result == arNameOnly)
         WarnRecipientWithoutNumber(index);
 }
@@ -553,7 +555,9 @@ void TRecipientsEntry::TakeRecipientsFromPicker(const TRecipientsList &picked)
     m_form._recipients.Clear();
     for (const TRecipient &r : picked) {
         if (m_form._recipients.IsFaxNumberInList(r.Fax)) {
-            ShowSystemMessageBox(&m_form, text(218), text(114) + QStringLiteral(": ") + r.Fax, TMessageIcon::Error);
+            ShowSystemMessageBox(&m_form, text(ComposeTexts::kSendError),
+                                 text(ComposeTexts::kFaxNumberAlreadyChosen) + QStringLiteral(": ") + r.Fax,
+                                 TMessageIcon::Error);
             continue;
         }
         m_form._recipients.Append(r);
