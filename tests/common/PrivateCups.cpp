@@ -32,6 +32,7 @@ PrivateCups::~PrivateCups()
 
 QString PrivateCups::Start()
 {
+    m_captureLock = std::make_unique<RealCaptureFolderLock>();
     const QString shared = qEnvironmentVariable("QV_TEST_CUPS_SERVER");
     if (geteuid() != 0 && !shared.isEmpty()) {
         // An ordinary user's run: the scheduler (with the queue) was started for it by root.

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <memory>
+
 namespace qvtest {
 
 // A private CUPS scheduler on a socket inside the sandbox, whose backend folder holds the fax
@@ -36,6 +38,7 @@ private:
     QString m_root;
     QProcess m_scheduler;
     bool m_shared = false;
+    std::unique_ptr<RealCaptureFolderLock> m_captureLock;
 };
 
 } // namespace qvtest

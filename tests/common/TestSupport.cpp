@@ -1,5 +1,7 @@
 #include "tests/common/TestSupport.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +63,13 @@ void Sandbox::setVar(const char *name, const QString &value)
         qunsetenv(name);
     else
         qputenv(name, value.toUtf8());
+}
+
+RealCaptureFolderLock::RealCaptureFolderLock()
+    : m_lock(QStringLiteral("/tmp/qv-test-capture-%1.lock").arg(::geteuid())) // not TMPDIR: sandboxes move it
+{
+    m_lock.setStaleLockTime(0); // held for as long as the test runs; a dead holder's lock is taken over
+    m_lock.lock();
 }
 
 QString sourcePath(const QString &relative) { return QStringLiteral(QV_SOURCE_DIR "/") + relative; }

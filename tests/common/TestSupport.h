@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QLockFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -31,6 +32,18 @@ private:
     QTemporaryDir m_dir;
     QList<QPair<QByteArray, QByteArray>> m_saved;
     QList<QByteArray> m_unset;
+};
+
+// Held by a test that meets this user's real capture folder (prints through a scheduler): two
+// such tests at once would each take the other's jobs, so they wait for one another, also across
+// test programs.
+class RealCaptureFolderLock
+{
+public:
+    RealCaptureFolderLock();
+
+private:
+    QLockFile m_lock;
 };
 
 // Folder of the source tree and of the build tree, for fixtures and built programs.
