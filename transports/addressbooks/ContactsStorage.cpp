@@ -3,6 +3,7 @@
 #include "transports/addressbooks/ProviderUtils.h"
 #include "transports/addressbooks/ThreadLoadAddressBooksEntries.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <limits>
@@ -74,10 +75,17 @@ void TContactsStorage::stopLoadingThread()
         // The loader only posts, so waiting here cannot block it.
         _threadLoadAddressBooksEntries->wait();
     }
-    _threadLoadAddressBooksEntries.reset();
+    // Freeing the loader drops the events it posted that have not arrived yet: they are stale.
+    // Off the owner thread, which may be handing the loader one of them right now, the loader
+    // is freed there instead.
+    if (onOwnerThread()) {
+        _threadLoadAddressBooksEntries.reset();
+    } else {
+        TThreadLoadAddressBooksEntries *loader = _threadLoadAddressBooksEntries.release();
+        QCoreApplication::removePostedEvents(loader);
+        loader->deleteLater();
+    }
     _terminatedGetAddressBooksEntries = false;
-    // Whatever the stopped loader posted is stale now.
-    ++_load;
 }
 
 void TContactsStorage::StopThreads()
@@ -106,8 +114,6 @@ void TContactsStorage::StartLoadAddressBooksEntries(bool cacheEnabled, qint64 in
     _cacheForAllEnabled = cacheEnabled;
     if (!cacheEnabled)
         deleteTablesOfUnselectedBooks();
-    const quint64 load = _load;
-    post(load, QString(), 0);
     fillAddressBookListForCache();
 
     auto loader = std::make_unique<TThreadLoadAddressBooksEntries>(
@@ -118,13 +124,19 @@ void TContactsStorage::StartLoadAddressBooksEntries(bool cacheEnabled, qint64 in
     // never on this one.
     if (_cacheForAllEnabled)
         loader->SetGetAddressBookListDelegate(GetAddressBookListDelegate);
-    loader->SetOnLoadAddressBook([this, load](const QString &name, int progress) { post(load, name, progress); });
-    loader->SetOnFullLoaded([this, load](const TErrorObject &) {
-        QMetaObject::invokeMethod(
-            this, [this, load] { fullLoaded(load); }, Qt::QueuedConnection);
-    });
+    // Queued to the loader object, which lives on this thread: a stopped loader is freed together
+    // with the events it posted, so only those of the running load arrive.
+    connect(
+        loader.get(), &TThreadLoadAddressBooksEntries::OnLoadAddressBook, loader.get(),
+        [this](const QString &name, int progress) { AddressBookLoadedHandler(name, progress); }, Qt::QueuedConnection);
+    connect(
+        loader.get(), &TThreadLoadAddressBooksEntries::OnFullLoaded, loader.get(),
+        [this](const TErrorObject &error) { FullLoadedHandler(error); }, Qt::QueuedConnection);
     loader->SetFieldNames(FieldNames());
     loader->SetCacheDB(_cacheDB.get());
+    // The subscribers hear of the start first, and not at all when this load is stopped before
+    // they would have.
+    loader->AnnounceStart();
     _threadLoadAddressBooksEntries = std::move(loader);
     _threadLoadAddressBooksEntries->start();
 }
@@ -153,32 +165,16 @@ void TContactsStorage::fillAddressBookListForCache()
     _addressBooksListForCache = _addressBooksListForNameCompletion;
 }
 
-void TContactsStorage::post(quint64 load, const QString &addressBookName, int progress)
+void TContactsStorage::AddressBookLoadedHandler(const QString &addressBookName, int progress)
 {
-    QMetaObject::invokeMethod(
-        this, [this, load, addressBookName, progress] { deliver(load, addressBookName, progress); },
-        Qt::QueuedConnection);
+    emit AddressBookLoading(addressBookName, progress);
 }
 
-void TContactsStorage::deliver(quint64 load, const QString &addressBookName, int progress)
+void TContactsStorage::FullLoadedHandler(const TErrorObject &error)
 {
-    if (load != _load)
-        return;
-    QList<TLoadingStateHandler> handlers;
-    {
-        QMutexLocker lock(&_subscribersMutex);
-        handlers = _subscribers.values();
-    }
-    for (const TLoadingStateHandler &handler : std::as_const(handlers))
-        handler(addressBookName, progress);
-}
-
-void TContactsStorage::fullLoaded(quint64 load)
-{
-    if (load != _load)
-        return;
+    Q_UNUSED(error);
     _ready = true;
-    deliver(load, QString(), kLoadEnded);
+    emit AddressBookLoading(QString(), kLoadEnded);
     if (_cacheForAllEnabled)
         startRefreshThread(_interval);
 }
@@ -233,20 +229,4 @@ bool TContactsStorage::GetHintsByMask(const QString &mask, int searchKind, THint
                                 TProviderUtils::GetHomeFaxField(_connectionType),
                                 TProviderUtils::GetOfficeFaxField(_connectionType), _connectionType, searchKind);
     return !hits.isEmpty();
-}
-
-int TContactsStorage::SubscribeLoadDataEvent(TLoadingStateHandler handler)
-{
-    if (!handler)
-        return -1;
-    QMutexLocker lock(&_subscribersMutex);
-    const int id = _nextSubscription++;
-    _subscribers.insert(id, std::move(handler));
-    return id;
-}
-
-void TContactsStorage::UnsubscribeLoadDataEvent(int subscription)
-{
-    QMutexLocker lock(&_subscribersMutex);
-    _subscribers.remove(subscription);
 }

@@ -3,9 +3,7 @@
 #include "transports/addressbooks/AddressBooksCacheDB.h"
 #include "transports/core/ContactsStorageSeam.h"
 
-#include <QMap>
 #include <QMutex>
-#include <QObject>
 #include <QTimer>
 
 #include <atomic>
@@ -15,9 +13,9 @@ class TThreadLoadAddressBooksEntries;
 
 // The local copy of a transport's address books: a loader thread fills the cache database from the
 // provider, a timer starts the next load after the cache interval, and name completion searches the
-// cache. Progress reaches the subscribers as events posted to the thread that owns the storage;
-// loads start only on that thread.
-class TContactsStorage : public QObject, public IContactsStorage
+// cache. The loader's progress is raised as AddressBookLoading on the thread that owns the
+// storage; loads start only on that thread.
+class TContactsStorage : public IContactsStorage
 {
 public:
     // An empty path means the cache file in the work folder.
@@ -38,8 +36,6 @@ public:
                                         TErrorObject &error) override;
     bool GetHintsByMask(const QString &mask, int searchKind, THintEntries &hits) override;
     bool IsReady() const override { return _ready; }
-    int SubscribeLoadDataEvent(TLoadingStateHandler handler) override;
-    void UnsubscribeLoadDataEvent(int subscription) override;
     void ChangeCacheInterval(qint64 intervalMs) override;
 
     // The provider's field names of the book being loaded, blanks trimmed; also handed to the loader.
@@ -59,10 +55,9 @@ private:
     void fillAddressBookListForCache();
     void deleteTablesOfUnselectedBooks();
     void startRefreshThread(qint64 intervalMs);
-    // Runs on the owner thread; events of an earlier load are dropped.
-    void deliver(quint64 load, const QString &addressBookName, int progress);
-    void fullLoaded(quint64 load);
-    void post(quint64 load, const QString &addressBookName, int progress);
+    // The loader's events, on the owner thread.
+    void AddressBookLoadedHandler(const QString &addressBookName, int progress);
+    void FullLoadedHandler(const TErrorObject &error);
     bool onOwnerThread() const;
 
     mutable QMutex _criticalSection;
@@ -73,9 +68,6 @@ private:
     QTimer _refreshTimer;
     QStringList _addressBooksListForNameCompletion;
     QStringList _addressBooksListForCache;
-    mutable QMutex _subscribersMutex;
-    QMap<int, TLoadingStateHandler> _subscribers;
-    int _nextSubscription = 1;
     bool _cacheForAllEnabled = false;
     std::atomic<bool> _ready{false};
     std::atomic<bool> _terminatedGetAddressBooksEntries{false};
@@ -83,6 +75,4 @@ private:
     std::atomic<bool> _threadsStopped{false};
     qint64 _interval = 0;
     TTypeOfConnection _connectionType = SMTPConnection;
-    // Counts loads; posted events carry the number of the load that sent them.
-    std::atomic<quint64> _load{0};
 };

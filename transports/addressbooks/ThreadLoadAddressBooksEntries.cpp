@@ -39,12 +39,6 @@ TAddressBookFieldNames TThreadLoadAddressBooksEntries::FieldNames() const
     return _fieldNames;
 }
 
-void TThreadLoadAddressBooksEntries::progress(const QString &name, int code)
-{
-    if (_notifyLoadAddressBookEvent)
-        _notifyLoadAddressBookEvent(name, code);
-}
-
 void TThreadLoadAddressBooksEntries::appendProviderBooks()
 {
     if (!_GetAddressBookListDelegate)
@@ -71,7 +65,7 @@ void TThreadLoadAddressBooksEntries::run()
                 break;
             const QString name = listed.trimmed();
             try {
-                progress(name, 0);
+                emit OnLoadAddressBook(name, 0);
                 TAddressBookFieldNames fields;
                 if (!_GetLocalFieldNamesFromProviderDelegate ||
                     !_GetLocalFieldNamesFromProviderDelegate(name, fields, error))
@@ -112,7 +106,7 @@ void TThreadLoadAddressBooksEntries::run()
                     createAndFillAddressBookTable(name, entries, current, error);
                 if (stopRequested())
                     break;
-                progress(name, 100);
+                emit OnLoadAddressBook(name, 100);
             } catch (const std::exception &e) {
                 error.SetErrorMessage(QStringLiteral("%1: %2 (occurs in %3.%4).")
                                           .arg(QString::fromLatin1(typeid(e).name()), QString::fromUtf8(e.what()),
@@ -126,8 +120,8 @@ void TThreadLoadAddressBooksEntries::run()
     entries.Clear();
     if (_cacheDB)
         _cacheDB->CloseThreadConnection();
-    if (!stopRequested() && _notifyCompliteLoadedEvent)
-        _notifyCompliteLoadedEvent(error);
+    if (!stopRequested())
+        emit OnFullLoaded(error);
 }
 
 bool TThreadLoadAddressBooksEntries::getDataFromProvider(const QString &name, const QStringList *requestedNames,
@@ -135,7 +129,7 @@ bool TThreadLoadAddressBooksEntries::getDataFromProvider(const QString &name, co
                                                          TErrorObject &error)
 {
     list = nullptr;
-    progress(name, 0);
+    emit OnLoadAddressBook(name, 0);
     if (stopRequested())
         return false;
     QThread *loadThread = nullptr;
@@ -145,8 +139,8 @@ bool TThreadLoadAddressBooksEntries::getDataFromProvider(const QString &name, co
             result = _getAddressBookEntriesByListDelegate(name, *requestedNames, list, loadThread, error, type);
     } else if (_getAddressBookEntriesDelegate) {
         result = _getAddressBookEntriesDelegate(
-            name, list, loadThread, error, [this](const QString &book, quint8 percent) { progress(book, percent); },
-            type);
+            name, list, loadThread, error,
+            [this](const QString &book, quint8 percent) { emit OnLoadAddressBook(book, percent); }, type);
     }
     if (loadThread)
         result = takeFromLoadThread(name, loadThread, list, error) && result;
@@ -160,7 +154,7 @@ bool TThreadLoadAddressBooksEntries::takeFromLoadThread(const QString &name, QTh
     return AddressBookLoadWait::TakeResults(loadThread, list, error, [this, &name](IAddressBookLoadThread &provider) {
         if (stopRequested())
             provider.RequestTermination();
-        progress(name, provider.Progress());
+        emit OnLoadAddressBook(name, provider.Progress());
     });
 }
 

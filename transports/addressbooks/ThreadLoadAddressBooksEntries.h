@@ -8,19 +8,17 @@
 #include <QThread>
 
 #include <atomic>
-#include <functional>
 
 class TAddressBooksCacheDB;
 class TAddressBookEntries;
 
 // Reads the books of the cache list from the provider and writes them into the cache, one book
-// after the other. It reports through the two events and never waits for their receiver.
+// after the other. It reports through the two signals, raised on this thread; their receivers
+// connect queued, so it never waits for them.
 class TThreadLoadAddressBooksEntries : public QThread
 {
+    Q_OBJECT
 public:
-    using TNotifyLoadAddressBookEvent = std::function<void(const QString &addressBookName, int progress)>;
-    using TNotifyCompleteLoadedEvent = std::function<void(const TErrorObject &error)>;
-
     TThreadLoadAddressBooksEntries(IContactsStorage::TGetAddressBookEntries getAddressBookEntries,
                                    IContactsStorage::TGetAddressBookEntriesByList getAddressBookEntriesByList,
                                    IContactsStorage::TGetAddressBookType getAddressBookType,
@@ -29,8 +27,6 @@ public:
     ~TThreadLoadAddressBooksEntries() override;
 
     void SetConnectionType(TTypeOfConnection type) { _connectionType = type; }
-    void SetOnLoadAddressBook(TNotifyLoadAddressBookEvent handler) { _notifyLoadAddressBookEvent = std::move(handler); }
-    void SetOnFullLoaded(TNotifyCompleteLoadedEvent handler) { _notifyCompliteLoadedEvent = std::move(handler); }
     void SetCacheDB(TAddressBooksCacheDB *cacheDB) { _cacheDB = cacheDB; }
     void SetFieldNames(const TAddressBookFieldNames &fieldNames);
     TAddressBookFieldNames FieldNames() const;
@@ -41,9 +37,19 @@ public:
         _GetAddressBookListDelegate = std::move(getAddressBookList);
     }
 
+    // Raises OnLoadAddressBook with an empty name and 0 (a load starts) on the caller's thread; the
+    // storage calls it before start(), so that the message goes with this loader's other ones.
+    void AnnounceStart() { emit OnLoadAddressBook(QString(), 0); }
+
     // Asks the thread to end at its next check.
     void Terminate() { _terminated = true; }
     bool IsTerminationRequested() const { return _terminated; }
+
+signals:
+    // A book starts (0), the provider's progress through it (1 to 100), or it is stored (100).
+    void OnLoadAddressBook(const QString &addressBookName, int progress);
+    // Every book has been worked through; not raised when the load was stopped.
+    void OnFullLoaded(const TErrorObject &error);
 
 protected:
     void run() override;
@@ -51,7 +57,6 @@ protected:
 private:
     bool stopRequested() const { return _terminated; }
     void appendProviderBooks();
-    void progress(const QString &name, int code);
     bool getDataFromProvider(const QString &name, const QStringList *requestedNames, TGetAddressBookEntriesType type,
                              TAddressBookEntries *&list, TErrorObject &error);
     // Waits for a provider's own load thread, forwarding its progress, and takes its entries;
@@ -61,8 +66,6 @@ private:
     bool createAndFillAddressBookTable(const QString &name, const TAddressBookEntries &entries,
                                        const TAddressBookFieldNames &fields, TErrorObject &error);
 
-    TNotifyLoadAddressBookEvent _notifyLoadAddressBookEvent;
-    TNotifyCompleteLoadedEvent _notifyCompliteLoadedEvent;
     IContactsStorage::TGetAddressBookEntries _getAddressBookEntriesDelegate;
     IContactsStorage::TGetAddressBookEntriesByList _getAddressBookEntriesByListDelegate;
     IContactsStorage::TGetAddressBookType _GetAddressBookTypeDelegate;

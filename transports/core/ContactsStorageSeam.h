@@ -4,6 +4,7 @@
 #include "commons_clients/records/SharedTypes.h"
 #include "transports/core/TransportTypes.h"
 
+#include <QObject>
 #include <QStringList>
 
 #include <functional>
@@ -15,8 +16,9 @@ class QThread;
 // the load start, the stop before the transport's connector goes, and the cache look-ups. The
 // address-book module supplies the real storage through SetContactsStorageFactory; until one is
 // registered, transports get a storage that loads nothing.
-class IContactsStorage
+class IContactsStorage : public QObject
 {
+    Q_OBJECT
 public:
     using TGetAddressBookEntries =
         std::function<bool(const QString &addressBookName, TAddressBookEntries *&addressBookEntries,
@@ -63,18 +65,26 @@ public:
     }
     // All selected address books are loaded.
     virtual bool IsReady() const { return false; }
-    // Loading progress for a window: book name (empty at start and end) and 0 to 100, or 150 when
-    // the load has ended. The handler may be called from the loader thread; the subscriber passes
-    // it on to its own thread. Returns an id for UnsubscribeLoadDataEvent, -1 when not supported.
-    using TLoadingStateHandler = std::function<void(const QString &addressBookName, int progress)>;
-    virtual int SubscribeLoadDataEvent(TLoadingStateHandler handler)
+    // A window follows the loading progress (AddressBookLoading) through a queued connection: its
+    // slot runs later on its own thread, never inside a call into the storage, and a window that
+    // goes receives nothing more. A window subscribed twice receives each message once.
+    template <typename Receiver>
+    void SubscribeLoadDataEvent(const Receiver *window, void (Receiver::*slot)(const QString &, int))
     {
-        Q_UNUSED(handler);
-        return -1;
+        connect(this, &IContactsStorage::AddressBookLoading, window, slot,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     }
-    virtual void UnsubscribeLoadDataEvent(int subscription) { Q_UNUSED(subscription); }
+    void UnsubscribeLoadDataEvent(const QObject *window)
+    {
+        disconnect(this, &IContactsStorage::AddressBookLoading, window, nullptr);
+    }
     // A new refresh interval; a storage with a cache arms its next load with it.
     virtual void ChangeCacheInterval(qint64 intervalMs) { Q_UNUSED(intervalMs); }
+
+signals:
+    // Loading progress, on the thread that owns the storage: book name (empty at start and end)
+    // and 0 to 100, or 150 when the load has ended.
+    void AddressBookLoading(const QString &addressBookName, int progress);
 };
 
 using TContactsStorageFactory = std::function<std::unique_ptr<IContactsStorage>()>;

@@ -41,8 +41,8 @@ void TThreadGetAddressBookEntries::setProgress(double sum)
 {
     // Halves go to the even number (the default rounding mode).
     const int value = int(std::nearbyint(std::min(sum, 100.0)));
-    if (_progress.exchange(value) != value && m_onProgress)
-        m_onProgress(value);
+    if (_progress.exchange(value) != value)
+        emit ProgressChanged(value);
 }
 
 void TThreadGetAddressBookEntries::run()

@@ -11,7 +11,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +19,7 @@
 // waits for the thread and takes Error and AddressBookEntries.
 class TThreadGetAddressBookEntries : public QThread, public IAddressBookLoadThread
 {
+    Q_OBJECT
 public:
     TThreadGetAddressBookEntries(int addressBookIndex, const QString &addressBookName,
                                  std::optional<QStringList> requestedDisplayNamesList,
@@ -35,8 +35,9 @@ public:
     TErrorObject Error() const override;
     TAddressBookEntries *TakeAddressBookEntries() override;
 
-    // Called on this thread whenever Progress changes.
-    void SetOnProgress(std::function<void(int)> handler) { m_onProgress = std::move(handler); }
+signals:
+    // Raised on this thread whenever Progress changes.
+    void ProgressChanged(int progress);
 
 protected:
     void run() override;
@@ -62,5 +63,4 @@ private:
     std::atomic<bool> _terminated{false};
     std::atomic<bool> m_terminationRequested{false};
     std::atomic<int> _progress{0};
-    std::function<void(int)> m_onProgress;
 };

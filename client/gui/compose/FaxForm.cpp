@@ -117,8 +117,6 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
 
 TFaxForm::~TFaxForm()
 {
-    if (m_loadingSubscription >= 0 && m_loadingStorage)
-        m_loadingStorage->UnsubscribeLoadDataEvent(m_loadingSubscription);
     CloseSendWait();
     removeBodyFolder();
     removePreviewFiles();
@@ -365,21 +363,11 @@ void TFaxForm::prepareHints()
     }
     if (!storage)
         return;
-    // A form subscribes once: a second call replaces its subscription instead of adding one.
-    if (m_loadingSubscription >= 0 && m_loadingStorage)
-        m_loadingStorage->UnsubscribeLoadDataEvent(m_loadingSubscription);
+    // A form follows one storage: another transport's storage takes the place of the earlier one.
+    if (m_loadingStorage && m_loadingStorage != storage)
+        m_loadingStorage->UnsubscribeLoadDataEvent(this);
     m_loadingStorage = storage;
-    QPointer<TFaxForm> self(this);
-    // the storage may report from its loader thread: hand the state to the GUI thread
-    m_loadingSubscription = storage->SubscribeLoadDataEvent([self](const QString &name, int progress) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, name, progress] {
-                if (self)
-                    self->ShowAddressBookLoadingState(name, progress);
-            },
-            Qt::QueuedConnection);
-    });
+    storage->SubscribeLoadDataEvent(this, &TFaxForm::ShowAddressBookLoadingState);
     ShowAddressBookLoadingState(QString(), storage->IsReady() ? 150 : 0);
 }
 

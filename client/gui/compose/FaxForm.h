@@ -23,6 +23,7 @@
 #include <memory>
 
 class IAttachmentDialogs;
+class IContactsStorage;
 class IRecipientDialogs;
 class TPreviewFields;
 class QAction;
@@ -274,8 +275,7 @@ private:
     bool _FileWasPrintedAsAttachment = false;
     bool _FaxWasSent = false;
     QPointer<TWaitForm> _sendWaitForm;
-    int m_loadingSubscription = -1;
-    class IContactsStorage *m_loadingStorage = nullptr; // the storage of m_loadingSubscription
+    QPointer<IContactsStorage> m_loadingStorage; // the storage whose loading state the form shows
     int m_attachView = 4;
     QString m_bodyFolder;
     QStringList m_previewFiles;

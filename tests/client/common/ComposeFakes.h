@@ -250,17 +250,11 @@ public:
         return !found.isEmpty();
     }
     bool IsReady() const override { return true; }
-    int SubscribeLoadDataEvent(TLoadingStateHandler handler) override
-    {
-        subscribers.insert(++lastSubscription, std::move(handler));
-        return lastSubscription;
-    }
-    void UnsubscribeLoadDataEvent(int subscription) override { subscribers.remove(subscription); }
+    // The windows that follow the loading progress.
+    int Subscribers() const { return receivers(SIGNAL(AddressBookLoading(QString, int))); }
 
     THintEntries hits;
     QStringList masks;
-    QMap<int, TLoadingStateHandler> subscribers;
-    int lastSubscription = 0;
 };
 
 } // namespace qvtest

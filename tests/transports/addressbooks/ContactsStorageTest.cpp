@@ -95,6 +95,22 @@ private:
     QStringList m_calls;
 };
 
+// A window following the loading progress: it notes each message and the thread it came on.
+class LoadingWindow : public QObject
+{
+public:
+    explicit LoadingWindow(QStringList &events) : m_events(events) {}
+    void Show(const QString &name, int progress)
+    {
+        EXPECT_EQ(QThread::currentThreadId(), m_gui);
+        m_events << QStringLiteral("%1:%2").arg(name).arg(progress);
+    }
+
+private:
+    QStringList &m_events;
+    const Qt::HANDLE m_gui = QThread::currentThreadId();
+};
+
 class ContactsStorageTest : public ::testing::Test
 {
 protected:
@@ -111,19 +127,16 @@ protected:
         m_storage = std::make_unique<TContactsStorage>(m_dir.filePath("AddressBooksCache.db3"));
         m_storage->SetConnectionType(ExchangeConnection);
         m_provider.bind(*m_storage);
-        const Qt::HANDLE gui = QThread::currentThreadId();
-        m_storage->SubscribeLoadDataEvent([this, gui](const QString &name, int progress) {
-            EXPECT_EQ(QThread::currentThreadId(), gui);
-            m_events << QStringLiteral("%1:%2").arg(name).arg(progress);
-        });
+        m_storage->SubscribeLoadDataEvent(&m_window, &LoadingWindow::Show);
     }
 
     bool loadEnded() const { return m_events.contains(":150"); }
 
     QTemporaryDir m_dir;
     FakeProvider m_provider;
-    std::unique_ptr<TContactsStorage> m_storage;
     QStringList m_events;
+    LoadingWindow m_window{m_events};
+    std::unique_ptr<TContactsStorage> m_storage;
 };
 
 TEST_F(ContactsStorageTest, ProgressSequenceForTwoBooksAndOneWithoutFieldNames)

@@ -116,7 +116,7 @@ TEST_F(TransportContactsTest, SmtpTransportLoadsNothingAndFindsNothing)
     TSMTPTransport transport;
     IContactsStorage *storage = transport.ContactsStorage();
     ASSERT_TRUE(dynamic_cast<TContactsStorage *>(storage));
-    storage->SubscribeLoadDataEvent([&events](const QString &, int) { ++events; });
+    QObject::connect(storage, &IContactsStorage::AddressBookLoading, storage, [&events] { ++events; });
     QCoreApplication::processEvents();
     THintEntries hints;
     EXPECT_FALSE(storage->GetHintsByMask("a", IContactsStorage::hsName, hints));

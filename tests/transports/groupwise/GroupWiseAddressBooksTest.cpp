@@ -199,7 +199,9 @@ TEST_F(GroupWiseAddressBooksTest, ProgressRoundsHalvesToEven)
 
         TThreadGetAddressBookEntries thread(index, book, std::nullopt, rtFullLoad);
         QList<int> seen;
-        thread.SetOnProgress([&seen](int value) { seen << value; });
+        QObject::connect(
+            &thread, &TThreadGetAddressBookEntries::ProgressChanged, &thread, [&seen](int value) { seen << value; },
+            Qt::DirectConnection);
         thread.start();
         ASSERT_TRUE(thread.wait(10000));
         EXPECT_EQ(seen, c.progress);
@@ -215,7 +217,9 @@ TEST_F(GroupWiseAddressBooksTest, RequestedNamesTakeEveryExactMatch)
     sim->AddEntry(kAnna, kPersonal, contact("annaq", "Anna Lindqvist", "aq@example.org", "+49 6"));
     TThreadGetAddressBookEntries thread(1, kPersonal, QStringList({"Anna Lind", "Nobody", "Zed", "Nemo"}), rtFullLoad);
     QList<int> seen;
-    thread.SetOnProgress([&seen](int value) { seen << value; });
+    QObject::connect(
+        &thread, &TThreadGetAddressBookEntries::ProgressChanged, &thread, [&seen](int value) { seen << value; },
+        Qt::DirectConnection);
     thread.start();
     ASSERT_TRUE(thread.wait(10000));
     std::unique_ptr<TAddressBookEntries> entries(thread.TakeAddressBookEntries());
@@ -362,7 +366,8 @@ TEST_F(GroupWiseAddressBooksTest, CacheReloadRewritesOnlyTheEntryWhoseRevisionCh
         return gw->GetLocalFieldNamesFromProvider(name, names, error);
     };
     QStringList events;
-    storage.SubscribeLoadDataEvent(
+    QObject::connect(
+        &storage, &IContactsStorage::AddressBookLoading, &storage,
         [&events](const QString &name, int progress) { events << QStringLiteral("%1:%2").arg(name).arg(progress); });
     storage.SetAddressBooksList({kPersonal});
 

@@ -196,9 +196,9 @@ TEST_F(FaxFormTest, AFormPreparingItsHintsTwiceIsSubscribedOnce)
     FakeTransport transport(ExchangeConnection); // a transport with address books
     TFaxForm *form = openForm(&transport);
     form->NewFaxToSender(&transport, "anna@example.test", "Anna");
-    EXPECT_EQ(storage->subscribers.size(), 1);
+    EXPECT_EQ(storage->Subscribers(), 1);
     delete form; // while its transport and storage still live
-    EXPECT_TRUE(storage->subscribers.isEmpty());
+    EXPECT_EQ(storage->Subscribers(), 0);
 }
 
 TEST_F(FaxFormTest, SendingHandsTheTransportOneMailWithTheOrder)
