@@ -9,6 +9,7 @@ TCapturePrinter::TCapturePrinter(std::shared_ptr<TClientCapture> capture)
     m_capture->SetPrinter(m_printer.get());
     QObject::connect(m_printer.get(), &TQuorvanePrinter::ConvertedReady, m_capture.get(),
                      &TClientCapture::PrinterConvertedReady);
+    QObject::connect(m_printer.get(), &TQuorvanePrinter::PrinterInitDone, this, &IClientPrinter::PrinterInitDone);
 }
 
 TCapturePrinter::~TCapturePrinter() = default;
@@ -17,9 +18,9 @@ void TCapturePrinter::SetTempFolder(const QString &folder) { m_printer->SetTempF
 
 bool TCapturePrinter::PrinterInit(TErrorObject &error) { return m_printer->PrinterInit(error); }
 
-bool TCapturePrinter::PrinterInitInBackground(std::function<void(bool ok, const TErrorObject &error)> done)
+bool TCapturePrinter::PrinterInitInBackground()
 {
-    m_printer->PrinterInitInBackground(std::move(done));
+    m_printer->PrinterInitInBackground();
     return true;
 }
 

@@ -16,7 +16,7 @@ public:
 
     void SetTempFolder(const QString &folder) override;
     bool PrinterInit(TErrorObject &error) override;
-    bool PrinterInitInBackground(std::function<void(bool ok, const TErrorObject &error)> done) override;
+    bool PrinterInitInBackground() override;
     void FinishPrinterInit() override;
     bool PrinterDeInit(TErrorObject &error) override;
     bool SetResolution(int value) override;

@@ -2,30 +2,30 @@
 
 #include "commons_clients/records/ErrorObject.h"
 
+#include <QObject>
 #include <QString>
 
-#include <functional>
-
 // The client side of the virtual fax printer, as the controller drives it.
-class IClientPrinter
+class IClientPrinter : public QObject
 {
+    Q_OBJECT
 public:
     virtual ~IClientPrinter() = default;
 
     virtual void SetTempFolder(const QString &folder) = 0;
     virtual bool PrinterInit(TErrorObject &error) = 0;
-    // Starts PrinterInit without blocking this thread and calls `done` with its outcome once it
-    // is complete; false when this printer cannot, and PrinterInit is to be called instead.
-    virtual bool PrinterInitInBackground(std::function<void(bool ok, const TErrorObject &error)> done)
-    {
-        (void)done;
-        return false;
-    }
+    // Starts PrinterInit without blocking this thread and raises PrinterInitDone with its outcome
+    // once it is complete; false when this printer cannot, and PrinterInit is to be called instead.
+    virtual bool PrinterInitInBackground() { return false; }
     // Completes a PrinterInit started in the background now (waiting for it).
     virtual void FinishPrinterInit() {}
     virtual bool PrinterDeInit(TErrorObject &error) = 0;
     virtual bool SetResolution(int value) = 0;
     virtual bool SendTiffAndTags(const QString &tiffName, const QString &tagsName) = 0;
+
+signals:
+    // A PrinterInit started in the background has completed, on this object's thread.
+    void PrinterInitDone(bool ok, const TErrorObject &error);
 };
 
 // The scan-folder engine, as the controller drives it.

@@ -284,8 +284,12 @@ bool TFaxClientController::startPrinterInitInBackground()
     if (!_quorvanePrinter)
         return false;
     _quorvanePrinter->SetTempFolder(_tempFolder);
-    return _quorvanePrinter->PrinterInitInBackground(
+    // Raised on this thread, inside whatever call completes the initialisation: the flag is set
+    // before that call goes on.
+    QObject::connect(
+        _quorvanePrinter.get(), &IClientPrinter::PrinterInitDone, _quorvanePrinter.get(),
         [this](bool ok, const TErrorObject &error) { _printerInitError = !ok || !error.FErrorMessage.isEmpty(); });
+    return _quorvanePrinter->PrinterInitInBackground();
 }
 
 bool TFaxClientController::PrinterDeInit(TErrorObject &error)

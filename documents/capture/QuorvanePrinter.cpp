@@ -66,12 +66,11 @@ bool TQuorvanePrinter::PrinterInit(TErrorObject &error)
     return initWithPort(m_portLookup ? m_portLookup(name) : QString(), error);
 }
 
-void TQuorvanePrinter::PrinterInitInBackground(TInitDone done)
+void TQuorvanePrinter::PrinterInitInBackground()
 {
     settle();
     auto pending = std::make_unique<TPendingInit>();
     pending->port = std::make_shared<QString>();
-    pending->done = std::move(done);
     pending->thread = QThread::create([lookup = m_portLookup, name = configuredPrinterName(), port = pending->port] {
         if (lookup)
             *port = lookup(name);
@@ -90,8 +89,7 @@ void TQuorvanePrinter::settle()
     delete pending->thread;
     TErrorObject error;
     const bool ok = initWithPort(*pending->port, error);
-    if (pending->done)
-        pending->done(ok, error);
+    emit PrinterInitDone(ok, error);
 }
 
 bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)

@@ -30,11 +30,10 @@ public:
 
     bool PrinterInit(TErrorObject &error);
     // PrinterInit without waiting for the printer lookup (a process of its own): the port is found
-    // on a worker thread, and PrinterInit completes on this object's thread when it is known;
-    // `done` then receives its result and error. An operation that needs the printer before then
-    // completes it at once, waiting for the lookup.
-    using TInitDone = std::function<void(bool ok, const TErrorObject &error)>;
-    void PrinterInitInBackground(TInitDone done);
+    // on a worker thread, and PrinterInit completes on this object's thread when it is known,
+    // raising PrinterInitDone. An operation that needs the printer before then completes it at
+    // once, waiting for the lookup.
+    void PrinterInitInBackground();
     bool PrinterDeInit(TErrorObject &error);
     bool Refresh(TErrorObject &error);
     // 1 started, 0 not initialised or no converter, -1 failed, -1155 no print path for the type.
@@ -62,6 +61,8 @@ public:
     static QString GetPrinterPort(const QString &printerName);
 
 signals:
+    // A PrinterInit started in the background has completed, with its result and error.
+    void PrinterInitDone(bool ok, const TErrorObject &error);
     // `printJob` is the number PrintFile gave, 0 for a job printed by another program.
     void ConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
                         quint64 printJob);
@@ -80,7 +81,6 @@ private:
     {
         QThread *thread = nullptr;
         std::shared_ptr<QString> port;
-        TInitDone done;
     };
     std::unique_ptr<TPendingInit> m_pending;
 

@@ -163,10 +163,9 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
         _error = true;
         return;
     }
-    // The handlers are copied into the calls: a call may outlive this thread object.
-    if (const auto start = m_onJobStart; start && !onGuiThread([start, file] { return start(file), 0; }))
-        return;
+    emit OnJobStart(file);
     int result = -1;
+    // The handler is copied into the call: the call may outlive this thread object.
     const TJobSend send = m_onJobSend;
     if (!onGuiThread([send, file] { return send ? send(file) : -1; }, &result))
         return;
@@ -188,9 +187,7 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
         moveToErrorDir(file);
         _error = true;
     }
-    const bool failed = _error;
-    if (const auto done = m_onJobDone; done)
-        onGuiThread([done, file, failed] { return done(file, failed), 0; });
+    emit OnJobDone(file, _error);
 }
 
 void TScanEngineThread::run()

@@ -13,13 +13,13 @@
 
 // 0 means the file was processed successfully.
 using TJobSend = std::function<int(const QString &filename)>;
-using TJobDoneEvent = std::function<void(const QString &filename, bool error)>;
 
 // The scan engine's worker: visits the scan folder every 2 s and hands each file that stayed
 // unchanged for one pass to OnJobSend on the GUI thread (through `guiReceiver`), waiting for the
 // result; deletes the file on success, moves it to the error folder otherwise. A file is never
 // handed on twice, also when it cannot be deleted or moved, across workers that share `memory`.
-// A file larger than the size limit is moved aside unread.
+// A file larger than the size limit is moved aside unread. OnJobStart and OnJobDone are raised
+// on the worker; their receivers on the GUI thread get them queued.
 class TScanEngineThread : public QThread
 {
     Q_OBJECT
@@ -28,13 +28,11 @@ public:
     // OnJobSend's result for a file whose pages a compose form took for editing: not sent, not failed.
     static constexpr int JobOpenedForEditing = 1;
 
-    // `guiReceiver` runs the handlers (none: this object, created on the GUI thread).
+    // `guiReceiver` runs OnJobSend (none: this object, created on the GUI thread).
     TScanEngineThread(const QString &scanDir, const QString &errorDir, QObject *guiReceiver,
                       std::shared_ptr<TScanEngineMemory> memory = nullptr, qint64 maxFileBytes = -1);
 
     void SetOnJobSend(TJobSend handler) { m_onJobSend = std::move(handler); }
-    void SetOnJobStart(std::function<void(const QString &)> handler) { m_onJobStart = std::move(handler); }
-    void SetOnJobDone(TJobDoneEvent handler) { m_onJobDone = std::move(handler); }
     // How a sent file is deleted (tests make it fail).
     void SetFileRemover(std::function<bool(const QString &)> remover) { m_remove = std::move(remover); }
 
@@ -44,6 +42,12 @@ public:
     // A job's handler runs on the GUI thread now; a worker asked to stop then still waits for it
     // and finishes the file before it ends. Read on the GUI thread.
     bool JobRunning() const { return m_jobRunning->load(); }
+
+signals:
+    // A file is about to be handed to OnJobSend.
+    void OnJobStart(const QString &filename);
+    // OnJobSend has dealt with the file; `error`: it failed and the file went to the error folder.
+    void OnJobDone(const QString &filename, bool error);
 
 protected:
     void run() override;
@@ -66,8 +70,6 @@ private:
     bool _error = false;
     QObject *m_guiReceiver;
     TJobSend m_onJobSend;
-    std::function<void(const QString &)> m_onJobStart;
-    TJobDoneEvent m_onJobDone;
     std::function<bool(const QString &)> m_remove;
     QHash<QString, Seen> m_lastPass;
     std::shared_ptr<TScanEngineMemory> m_memory;

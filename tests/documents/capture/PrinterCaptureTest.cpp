@@ -389,10 +389,12 @@ TEST(QuorvanePrinterTest, BackgroundInitDoesNotWaitForTheLookupAndAnEarlyUseComp
         });
         int outcomes = 0;
         bool outcome = false;
-        printer.PrinterInitInBackground([&](bool ok, const TErrorObject &error) {
-            ++outcomes;
-            outcome = ok && error.FErrorMessage.isEmpty();
-        });
+        QObject::connect(&printer, &TQuorvanePrinter::PrinterInitDone, &printer,
+                         [&](bool ok, const TErrorObject &error) {
+                             ++outcomes;
+                             outcome = ok && error.FErrorMessage.isEmpty();
+                         });
+        printer.PrinterInitInBackground();
         QCoreApplication::processEvents();
         EXPECT_EQ(outcomes, 0) << "the lookup has not answered yet";
         release.set_value();
