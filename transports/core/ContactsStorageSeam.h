@@ -65,14 +65,15 @@ public:
     }
     // All selected address books are loaded.
     virtual bool IsReady() const { return false; }
-    // A window follows the loading progress (AddressBookLoading) through a queued connection: its
-    // slot runs later on its own thread, never inside a call into the storage, and a window that
-    // goes receives nothing more. A window subscribed twice receives each message once.
+    // A window follows the loading progress (AddressBookLoading) on its own thread: queued when
+    // that is not the storage's, else at once, so that it gets exactly what the storage raises
+    // (nothing of a load stopped meanwhile). A window that goes receives nothing more; a window
+    // subscribed twice receives each message once.
     template <typename Receiver>
     void SubscribeLoadDataEvent(const Receiver *window, void (Receiver::*slot)(const QString &, int))
     {
         connect(this, &IContactsStorage::AddressBookLoading, window, slot,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+                Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
     }
     void UnsubscribeLoadDataEvent(const QObject *window)
     {
@@ -82,8 +83,9 @@ public:
     virtual void ChangeCacheInterval(qint64 intervalMs) { Q_UNUSED(intervalMs); }
 
 signals:
-    // Loading progress, on the thread that owns the storage: book name (empty at start and end)
-    // and 0 to 100, or 150 when the load has ended.
+    // Loading progress, raised from the event loop of the thread that owns the storage, never
+    // inside a call into it: book name (empty at start and end) and 0 to 100, or 150 when the
+    // load has ended.
     void AddressBookLoading(const QString &addressBookName, int progress);
 };
 
