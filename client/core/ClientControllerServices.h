@@ -6,9 +6,7 @@
 #include "client/core/ClientTransport.h"
 #include "client/core/FaxFormCollection.h"
 
-#include <QDateTime>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -33,35 +31,23 @@ struct TComposeRequest
     bool showFaxStatus = false;
 };
 
-// Everything the controller reaches outside itself: settings, folders, helpers, the transport
-// factory, the printer, the scan engine, the windows it opens. CoreClientControllerServices()
-// wires settings, folders, helpers and the transport factory; DefaultClientControllerServices()
-// (client/gui/tray) adds the program's windows. Tests replace single members.
+// The seams of the controller: what tests or the program's windows put in its place. Folders,
+// dialogs, factories (transport, printer, scan engine, journals, forms), the windows it opens, and
+// the few settings and server values tests set. Other settings and helpers the controller calls
+// directly. CoreClientControllerServices() wires folders, settings and the transport factory;
+// DefaultClientControllerServices() (client/gui/tray) adds the program's windows. Tests replace
+// single members.
 struct TClientControllerServices
 {
-    // Settings.
+    // Settings that tests set.
     std::function<QString()> GetFaxserver;
     std::function<bool()> GetIsIP;
-    std::function<QString()> GetLanguage;
-    std::function<bool()> GetAutostart;
     std::function<bool()> GetSplash;
-    std::function<bool()> GetScanEngineEnabled;
-    std::function<QString()> GetScanDir;
-    std::function<QString()> GetErrorDir;
-    std::function<int()> GetAccountType;
-    std::function<void(const QString &)> SetQuorvaneClientPath;
     std::function<void(int)> SetSendQualitaet;
 
-    // Folders and helpers.
+    // Folders.
     std::function<QString()> GetWorkTempFolder;
     std::function<QString()> GetTemplatesFolder;
-    std::function<QString()> ProgramFolder;
-    // 1 and the date-time for a readable delay text, else -1.
-    std::function<int(const QString &, QDateTime &)> ParseDateTimeText;
-    std::function<QStringList(const QString &delimiters, const QString &text)> SplitFromRight;
-    std::function<QString()> GetWordVersion;
-    std::function<void(const QString &programPath)> RegisterAutostart;
-    std::function<void()> UnregisterAutostart;
     std::function<bool(const QString &folder)> DeleteFolder;
 
     // Collaborators.

@@ -3,6 +3,9 @@
 #include "client/faxserver/FaxServerAddress.h"
 #include "client/faxserver/FaxServerUi.h"
 #include "commons_clients/records/FaxEx.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/Autostart.h"
+#include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/system/WaitCursor.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextHelpers.h"
@@ -77,12 +80,10 @@ QString cleanRecipientField(const QString &field)
 TFaxClientController::TFaxClientController(TClientControllerServices services) : _services(std::move(services))
 {
     // Flags and lists start in their member initialisers.
-    if (_services.SetQuorvaneClientPath && _services.ProgramFolder)
-        _services.SetQuorvaneClientPath(withSlash(_services.ProgramFolder()));
+    SetQuorvaneClientPath(withSlash(QCoreApplication::applicationDirPath()));
     _tempFolder = _services.GetWorkTempFolder ? _services.GetWorkTempFolder() : QString();
     _tempatesFolder = _services.GetTemplatesFolder ? _services.GetTemplatesFolder() : QString();
-    if (_services.GetLanguage)
-        LoadLanguage(_services.GetLanguage());
+    LoadLanguage(GetLanguage());
     if (_services.CreatePrinter)
         _quorvanePrinter = _services.CreatePrinter();
     if (_services.CreateScanEngine)
@@ -118,12 +119,10 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
     if (!startPrinterInitInBackground())
         PrinterInit(false);
     // Autostart errors do not stop the start.
-    if (_services.GetAutostart && _services.GetAutostart()) {
-        if (_services.RegisterAutostart)
-            _services.RegisterAutostart(QCoreApplication::applicationFilePath());
-    } else if (_services.UnregisterAutostart) {
-        _services.UnregisterAutostart();
-    }
+    if (GetAutostart())
+        RegisterAutostartAtStart(QCoreApplication::applicationFilePath());
+    else
+        UnregisterAutostart();
 }
 
 TFaxClientController::~TFaxClientController()
@@ -312,9 +311,9 @@ void TFaxClientController::ScanEngineInit()
 {
     if (!_scanEngine)
         return;
-    const bool enabled = _services.GetScanEngineEnabled && _services.GetScanEngineEnabled();
-    const QString scanDir = _services.GetScanDir ? _services.GetScanDir() : QString();
-    QString errorDir = _services.GetErrorDir ? _services.GetErrorDir() : QString();
+    const bool enabled = GetScanEngineEnabled();
+    const QString scanDir = GetScanDir();
+    QString errorDir = GetErrorDir();
     if (!scanDir.isEmpty() && !QFileInfo::exists(scanDir))
         QDir().mkpath(scanDir);
     if (errorDir.trimmed().isEmpty() && !scanDir.isEmpty())
@@ -621,8 +620,7 @@ int TFaxClientController::SendFaxEx(const QString &faxNumbers, const QString &su
     }
 
     QDateTime delayTime;
-    if (!delay.trimmed().isEmpty() && _services.ParseDateTimeText &&
-        _services.ParseDateTimeText(delay, delayTime) >= 0) {
+    if (!delay.trimmed().isEmpty() && ParseDateTimeText(delay, delayTime) >= 0) {
         order.SendeVerzoegerungAktiv = QStringLiteral("1");
         order.delayedDeliveryTime = formatOrderTime(delayTime);
     } else {
@@ -641,9 +639,8 @@ int TFaxClientController::SendFaxEx(const QString &faxNumbers, const QString &su
     mail.Recipients = MassFaxAddress(faxserverEMail, faxNumbers);
     mail.BodyText = order.GetFaxMessageText();
 
-    const QStringList parts =
-        _services.SplitFromRight ? _services.SplitFromRight(QStringLiteral(";"), attachments) : QStringList();
-    const bool word2007 = _services.GetWordVersion && _services.GetWordVersion() == QLatin1String("12");
+    const QStringList parts = SplitFromRight(QStringLiteral(";"), attachments);
+    const bool word2007 = GetWordVersion() == QLatin1String("12");
     for (const QString &part : parts) {
         if (!QFileInfo(part).isFile())
             continue;

@@ -6,6 +6,7 @@
 #include "client/gui/tray/Splash.h"
 #include "client/ipc/LocalCommandServer.h"
 #include "commons_clients/forms/messagebox/MessageBox.h"
+#include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
 #include <QApplication>
@@ -82,8 +83,8 @@ void TFaxClientForm::FormCreate()
         Listen();
     _creationScope.reset(); // the scope above now holds an exit until the creation is done
 
-    if (_controller && _controller->Services().GetLanguage)
-        LoadLanguage(_controller->Services().GetLanguage());
+    if (_controller)
+        LoadLanguage(GetLanguage());
     createTrayMenu();
     Design();
     // Requests that came since the servers opened (an add-in asking whether the client runs) are
@@ -163,12 +164,11 @@ void TFaxClientForm::firstConnection()
     TErrorObject error;
     if (_controller->GetTransportLayer(layer, error))
         return;
-    const auto &services = _controller->Services();
-    const bool groupWiseAccount = services.GetAccountType && services.GetAccountType() == 0;
+    const bool groupWiseAccount = GetAccountType() == 0;
     const bool groupWisePresent = _options.isGroupWisePresent && _options.isGroupWisePresent();
     if (groupWiseAccount && !groupWisePresent)
         return;
-    if (const auto dialogs = services.Dialogs)
+    if (const auto dialogs = _controller->Services().Dialogs)
         dialogs->ShowMessage(error.FErrorMessage, GetLanguageText(218), TClientMessageIcon::Error);
 }
 
@@ -185,9 +185,9 @@ void TFaxClientForm::createTrayMenu()
     mnuPendingsFaxes = _trayMenu->addAction(QString(), this, &TFaxClientForm::mnuPendingsFaxesClick);
     _trayMenu->addSeparator();
     Info1 = _trayMenu->addAction(QString(), this, [this] {
-        if (!_options.openUserGuide || !_controller || !_controller->Services().GetLanguage)
+        if (!_options.openUserGuide || !_controller)
             return;
-        const QString failure = _options.openUserGuide(_controller->Services().GetLanguage());
+        const QString failure = _options.openUserGuide(GetLanguage());
         if (!failure.isEmpty())
             ShowSystemMessageBox(nullptr, GetLanguageText(489), failure, TMessageIcon::Error);
     });
@@ -217,8 +217,7 @@ void TFaxClientForm::Design()
     mnuPendingsFaxes->setText(GetLanguageText(434));
     if (auto *actions = qobject_cast<TMainActionsForm *>(_mainActionsForm.data()))
         actions->DesignLanguage();
-    const bool scanEnabled =
-        _controller && _controller->Services().GetScanEngineEnabled && _controller->Services().GetScanEngineEnabled();
+    const bool scanEnabled = _controller && GetScanEngineEnabled();
     mnuScanEngine->menuAction()->setVisible(scanEnabled);
 }
 

@@ -367,19 +367,22 @@ TEST_F(SMTPTransportTest, UnreadableSettingsBecomeTheErrorRecord)
 // memory stays small.
 TEST_F(SMTPTransportTest, HostileServersAreCutOffWithinTheirBounds)
 {
-    constexpr int deadlineMs = 2500;
-    m_sandbox->setEnv("QUORVANE_TEST_DEADLINE_MS", QString::number(deadlineMs));
     SetSMTPAuthenticationEnabled(false);
+    // The size bounds must end their cases, not the deadline: on a loaded machine a short deadline
+    // could come first.
     const struct
     {
         const char *mode;
+        int deadlineMs;
         const char *logged;
     } cases[] = {
-        {"slow", "the exchange took longer than its deadline"},
-        {"endless", "a reply longer than 1048576 bytes came"},
-        {"hugeline", "a line longer than 65536 bytes came"},
+        {"slow", 2500, "the exchange took longer than its deadline"},
+        {"endless", 20000, "a reply longer than 1048576 bytes came"},
+        {"hugeline", 20000, "a line longer than 65536 bytes came"},
     };
     for (const auto &c : cases) {
+        const int deadlineMs = c.deadlineMs;
+        m_sandbox->setEnv("QUORVANE_TEST_DEADLINE_MS", QString::number(deadlineMs));
         qvtest::PeerProcess peer;
         ASSERT_TRUE(peer.startPython("hostile_smtp_peer.py", {c.mode, "--interval", "0.2"}));
         SetSMTPPort(QString::number(peer.port()));
