@@ -18,6 +18,10 @@ public:
     // Moves to the page (from 0); false when there is none.
     bool SetPage(int index);
     bool NextPage();
+    // Where the current page's directory is in the file, and the move straight to such a place,
+    // without reading the directories before it.
+    quint64 PageOffset() const;
+    bool SetPageAt(quint64 offset);
 
     // Decodes the current page; false with lastError() when it is not a readable 1-bit page.
     bool ReadPage(QImage &page);
@@ -30,6 +34,10 @@ public:
     // writes them (YCbCr, contiguous strips), handing each strip's rows on as they are decoded;
     // false for any other page, when a strip cannot be decoded or `rows` returns false.
     bool ReadJpegColourRows(const TColourRows &rows);
+    // The current page's size and rows per strip when it is such a JPEG colour page (every strip
+    // then a JPEG picture of its own, of that many rows, the last one shorter), its strips set up to
+    // decode as RGB rows; false for any other page.
+    bool JpegColourLayout(int &width, int &height, int &rowsPerStrip);
     // Resolution tags of the current page; 0 when missing.
     double XResolution() const;
     double YResolution() const;
