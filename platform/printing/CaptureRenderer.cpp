@@ -22,7 +22,9 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -296,10 +298,9 @@ void widenRows(const TPnmHeader &header, const char *in, char *out, uint32_t row
     }
 }
 
-// Reads a page's rows from Ghostscript strip by strip and compresses them into a one-page JPEG
-// TIFF in memory; the raw page is never held whole. `raw` and `rgb` are strip buffers kept from
-// page to page. Empty when the page cannot be read or compressed.
-QByteArray encodePage(TPipeReader &reader, const TPnmHeader &header, std::vector<char> &raw, std::vector<char> &rgb)
+// Compresses a page's rows, as Ghostscript wrote them, strip by strip into a one-page JPEG TIFF in
+// memory. `rgb` is a strip buffer kept from page to page. Empty when the page cannot be compressed.
+QByteArray encodePage(const char *pixels, const TPnmHeader &header, std::vector<char> &rgb)
 {
     const std::unique_ptr<TMemoryTiff> file = TMemoryTiff::Create();
     if (!file)
@@ -308,17 +309,18 @@ QByteArray encodePage(TPipeReader &reader, const TPnmHeader &header, std::vector
     setColourPageTags(tiff, header.width, header.height);
     const qint64 rowBytes = header.RowBytes();
     const size_t rgbRowBytes = size_t(header.width) * 3;
-    rgb.resize(rgbRowBytes * RowsPerStrip);
     if (header.kind != TPnmKind::Colour)
-        raw.resize(size_t(rowBytes) * RowsPerStrip);
+        rgb.resize(rgbRowBytes * RowsPerStrip);
     for (uint32_t row = 0, strip = 0; row < header.height; row += RowsPerStrip, ++strip) {
         const uint32_t rows = std::min<uint32_t>(RowsPerStrip, header.height - row);
-        char *target = header.kind == TPnmKind::Colour ? rgb.data() : raw.data();
-        if (!reader.Read(target, rowBytes * rows))
-            return QByteArray();
-        if (header.kind != TPnmKind::Colour)
-            widenRows(header, raw.data(), rgb.data(), rows);
-        if (TIFFWriteEncodedStrip(tiff, strip, rgb.data(), tmsize_t(rows * rgbRowBytes)) < 0)
+        const char *in = pixels + rowBytes * row;
+        // The codec only reads the rows it is given.
+        char *data = const_cast<char *>(in);
+        if (header.kind != TPnmKind::Colour) {
+            widenRows(header, in, rgb.data(), rows);
+            data = rgb.data();
+        }
+        if (TIFFWriteEncodedStrip(tiff, strip, data, tmsize_t(rows * rgbRowBytes)) < 0)
             return QByteArray();
     }
     if (!TIFFWriteDirectory(tiff) || !file->Close())
@@ -406,31 +408,125 @@ private:
     QString m_error;
 };
 
-// The document's page count as the PDF tools see it; 0 when it cannot be told.
-int pdfPageCount(const QString &pdf)
+// Compresses the pages read from Ghostscript on worker threads, several at once, while the next
+// pages are read. The raw pages waiting or being compressed take no more than a budget of memory
+// (a larger page alone), so that colour pages do not pile up when Ghostscript draws faster than
+// they are compressed; their buffers serve again for later pages, unfilled.
+class TPageEncoders
 {
-    const TProcessResult info = TProcessRunner::Run(QStringLiteral("pdfinfo"), {QStringLiteral("--"), pdf}, 30000);
-    if (!info.ok())
-        return 0;
-    for (const QByteArray &line : info.standardOutput.split('\n'))
-        if (line.startsWith("Pages:"))
-            return std::max(0, line.mid(6).trimmed().toInt());
-    return 0;
-}
+public:
+    struct TRawPage
+    {
+        int index = 0;
+        TPnmHeader header;
+        std::unique_ptr<char[]> pixels;
+        qint64 capacity = 0;
+    };
 
-// Which pages one Ghostscript draws: every page, or every second one from the first or second.
-struct TPageShare
-{
-    QString pageList; // empty: all pages
-    int firstIndex = 0;
-    int step = 1;
+    TPageEncoders(TPageCollector &pages, int workers) : m_pages(pages)
+    {
+        for (int w = 0; w < workers; ++w)
+            m_workers.emplace_back([this] { run(); });
+    }
+    ~TPageEncoders() { Finish(); }
+    TPageEncoders(const TPageEncoders &) = delete;
+    TPageEncoders &operator=(const TPageEncoders &) = delete;
+
+    // A buffer for a raw page of `bytes`, once the pages before it leave room for it.
+    TRawPage Take(qint64 bytes)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_held == 0 || m_held + bytes <= kBudget; });
+        TRawPage page;
+        const auto spare = std::find_if(m_spare.begin(), m_spare.end(),
+                                        [&](const TRawPage &buffer) { return buffer.capacity >= bytes; });
+        if (spare != m_spare.end()) {
+            page = std::move(*spare);
+            m_spare.erase(spare);
+            m_spareBytes -= page.capacity;
+        } else {
+            page.pixels.reset(new char[size_t(bytes)]);
+            page.capacity = bytes;
+        }
+        m_held += page.capacity;
+        return page;
+    }
+
+    // Hands a filled page over; false once a page could not be compressed or written.
+    bool Add(TRawPage page)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(page));
+        m_changed.notify_all();
+        return m_failed < 0;
+    }
+
+    // Waits until every page handed over is done; the first page that failed, or -1.
+    int Finish()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+            m_changed.notify_all();
+        }
+        for (std::thread &worker : m_workers)
+            worker.join();
+        m_workers.clear();
+        return m_failed;
+    }
+
+private:
+    static constexpr qint64 kBudget = 48LL * 1024 * 1024;
+
+    void run()
+    {
+        std::vector<char> rgb;
+        for (;;) {
+            TRawPage page;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return !m_queue.empty() || m_closing; });
+                if (m_queue.empty())
+                    return;
+                page = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            QByteArray encoded;
+            try {
+                encoded = encodePage(page.pixels.get(), page.header, rgb);
+            } catch (const std::exception &) {
+                // out of memory: the page fails below
+            }
+            const bool written = !encoded.isEmpty() && m_pages.Add(page.index, std::move(encoded));
+            const std::lock_guard lock(m_mutex);
+            if (!written && (m_failed < 0 || page.index < m_failed))
+                m_failed = page.index;
+            m_held -= page.capacity;
+            if (m_held + m_spareBytes + page.capacity <= kBudget) {
+                m_spareBytes += page.capacity;
+                m_spare.push_back(std::move(page));
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    TPageCollector &m_pages;
+    std::vector<std::thread> m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<TRawPage> m_queue;
+    std::vector<TRawPage> m_spare;
+    qint64 m_held = 0; // capacity of the pages taken and not yet done
+    qint64 m_spareBytes = 0;
+    int m_failed = -1;
+    bool m_closing = false;
 };
 
-// The pages of `share` drawn by one Ghostscript onto fax pages as PNM pictures into a pipe of our
-// own (its messages go to `messages`), compressed as they arrive: no uncompressed page is written
-// to disk or held whole. Empty on success, else what went wrong; `drawn` counts the pages.
-QString drawPages(const QString &pdf, const TPageShare &share, const QString &messages, TPageCollector &pages,
-                  const QDeadlineTimer &deadline, int &drawn)
+// The pages of a PDF drawn by Ghostscript onto fax pages as PNM pictures into a pipe of our own
+// (its messages go to `messages`) and compressed side by side as they arrive: no uncompressed
+// page is written to disk. Empty on success, else what went wrong; `drawn` counts the pages.
+QString drawPages(const QString &pdf, const QString &messages, TPageCollector &pages, const QDeadlineTimer &deadline,
+                  int &drawn)
 {
     drawn = 0;
     int channel[2];
@@ -456,8 +552,6 @@ QString drawPages(const QString &pdf, const TPageShare &share, const QString &me
         QStringLiteral("-dFIXEDMEDIA"), QStringLiteral("-dPDFFitPage"),
         // A fax page drawn in one piece, not in bands.
         QStringLiteral("-dMaxBitmap=%1").arg(MaxPageBytes)};
-    if (!share.pageList.isEmpty())
-        arguments << QStringLiteral("-sPageList=") + share.pageList;
     arguments << QStringLiteral("-sOutputFile=/dev/fd/3") << QStringLiteral("--") << pdf;
     QProcess gs;
     gs.setProcessChannelMode(QProcess::MergedChannels);
@@ -493,27 +587,29 @@ QString drawPages(const QString &pdf, const TPageShare &share, const QString &me
     };
 
     TPipeReader reader(channel[0], deadline);
-    std::vector<char> raw, rgb;
+    TPageEncoders encoders(pages, std::clamp(UsableCores::Count(), 1, 4));
     for (;; ++drawn) {
-        const int index = share.firstIndex + drawn * share.step;
         const int first = reader.Next();
         if (first == -1)
             break; // the last page was the last
         TPnmHeader header;
         if (first != 'P' || !readHeader(reader, header))
-            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(index + 1);
-        QByteArray encoded = encodePage(reader, header, raw, rgb);
-        if (encoded.isEmpty())
-            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(index + 1);
-        if (!pages.Add(index, std::move(encoded)))
-            return QStringLiteral("page %1 cannot be written").arg(index + 1);
+            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(drawn + 1);
+        TPageEncoders::TRawPage page = encoders.Take(header.RowBytes() * header.height);
+        page.index = drawn;
+        page.header = header;
+        if (!reader.Read(page.pixels.get(), header.RowBytes() * header.height))
+            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(drawn + 1);
+        if (!encoders.Add(std::move(page)))
+            break;
     }
+    if (const int failed = encoders.Finish(); failed >= 0)
+        return QStringLiteral("page %1 cannot be written").arg(failed + 1);
     // Finished already when its output ended, which waitForFinished() counts as a failure.
     if (gs.state() != QProcess::NotRunning)
         gs.waitForFinished(int(std::max<qint64>(0, deadline.remainingTime())));
-    // A share without pages is empty when the PDF tools counted more pages than Ghostscript finds.
     if (gs.state() != QProcess::NotRunning || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0 ||
-        (drawn == 0 && share.firstIndex == 0))
+        drawn == 0)
         return QStringLiteral("the document cannot be rendered: %1").arg(gsMessages());
     return QString();
 }
@@ -548,10 +644,8 @@ bool layOutPages(const QString &pdf, const QString &title, const QStringList &op
 
 int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QString &error)
 {
-    // Two Ghostscripts draw every second page each, so that two cores draw and compress at once.
-    // More do not pay: each one parses the whole document and takes its own start-up and memory,
-    // which cost as much as drawing a few pages. One core, or a one-page document, gets one.
-    const int cores = UsableCores::Count();
+    // One Ghostscript draws every page: a second one would parse the document and start up again,
+    // which costs more than drawing a page. Its pages are compressed side by side.
     const QDeadlineTimer deadline(ToolTimeoutMs);
     TiffPtr out(TIFFOpen(QFile::encodeName(target).constData(), "w"));
     if (!out) {
@@ -559,39 +653,11 @@ int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QSt
         return -1;
     }
     TPageCollector pages(out.get());
-    if (cores == 1) {
-        int drawn = 0;
-        error = drawPages(pdf, {}, target + QStringLiteral(".gs"), pages, deadline, drawn);
-        QFile::remove(target + QStringLiteral(".gs"));
-        if (!error.isEmpty())
-            return -1;
-    } else {
-        const std::array<TPageShare, 2> shares = {{{QStringLiteral("odd"), 0, 2}, {QStringLiteral("even"), 1, 2}}};
-        std::array<QString, 2> errors;
-        std::array<int, 2> drawn = {0, 0};
-        const auto draw = [&](size_t share) {
-            const QString messages = target + QStringLiteral(".gs%1").arg(share);
-            errors[share] = drawPages(pdf, shares[share], messages, pages, deadline, drawn[share]);
-            QFile::remove(messages);
-        };
-        std::thread odd(draw, 0);
-        // The second Ghostscript only when the document has a second page; while the page count is
-        // read, the first one already starts. Should the count be wrong, the even pages follow.
-        const bool onePage = pdfPageCount(pdf) == 1;
-        std::thread even;
-        if (!onePage)
-            even = std::thread(draw, 1);
-        odd.join();
-        if (even.joinable())
-            even.join();
-        else if (errors[0].isEmpty() && drawn[0] > 1)
-            draw(1);
-        for (const QString &failure : errors)
-            if (!failure.isEmpty()) {
-                error = failure;
-                return -1;
-            }
-    }
+    int drawn = 0;
+    error = drawPages(pdf, target + QStringLiteral(".gs"), pages, deadline, drawn);
+    QFile::remove(target + QStringLiteral(".gs"));
+    if (!error.isEmpty())
+        return -1;
     const int written = pages.Finish(error);
     if (written == 0)
         error = QStringLiteral("the document has no pages");
