@@ -32,13 +32,6 @@ bool TFaxTiffReader::SetPage(int index)
 
 bool TFaxTiffReader::NextPage() { return m_file && TIFFReadDirectory(m_file->handle()) == 1; }
 
-quint64 TFaxTiffReader::PageOffset() const { return m_file ? quint64(TIFFCurrentDirOffset(m_file->handle())) : 0; }
-
-bool TFaxTiffReader::SetPageAt(quint64 offset)
-{
-    return m_file && offset != 0 && TIFFSetSubDirectory(m_file->handle(), offset) == 1;
-}
-
 bool TFaxTiffReader::ReadPage(QImage &page)
 {
     page = QImage();
@@ -168,6 +161,26 @@ bool TFaxTiffReader::JpegColourLayout(int &width, int &height, int &rowsPerStrip
     width = int(w);
     height = int(h);
     rowsPerStrip = int(std::min(perStrip, h));
+    return true;
+}
+
+bool TFaxTiffReader::JpegColourStrips(TJpegStrips &strips)
+{
+    if (!JpegColourLayout(strips.width, strips.height, strips.rowsPerStrip))
+        return false;
+    TIFF *tif = m_file->handle();
+    uint32_t tablesSize = 0;
+    void *tables = nullptr;
+    strips.tables = TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tablesSize, &tables) && tables
+                        ? QByteArray(static_cast<const char *>(tables), qsizetype(tablesSize))
+                        : QByteArray();
+    const int count = (strips.height + strips.rowsPerStrip - 1) / strips.rowsPerStrip;
+    strips.offsets.resize(size_t(count));
+    strips.sizes.resize(size_t(count));
+    for (int s = 0; s < count; ++s) {
+        strips.offsets[size_t(s)] = TIFFGetStrileOffset(tif, uint32_t(s));
+        strips.sizes[size_t(s)] = TIFFGetStrileByteCount(tif, uint32_t(s));
+    }
     return true;
 }
 

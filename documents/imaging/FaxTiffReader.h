@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Walks the pages of a fax TIFF and decodes each into a 1-bit page (index 0 black, 1 white).
 class TFaxTiffReader
@@ -18,10 +19,6 @@ public:
     // Moves to the page (from 0); false when there is none.
     bool SetPage(int index);
     bool NextPage();
-    // Where the current page's directory is in the file, and the move straight to such a place,
-    // without reading the directories before it.
-    quint64 PageOffset() const;
-    bool SetPageAt(quint64 offset);
 
     // Decodes the current page; false with lastError() when it is not a readable 1-bit page.
     bool ReadPage(QImage &page);
@@ -38,6 +35,18 @@ public:
     // then a JPEG picture of its own, of that many rows, the last one shorter), its strips set up to
     // decode as RGB rows; false for any other page.
     bool JpegColourLayout(int &width, int &height, int &rowsPerStrip);
+    // Where the strips of such a page lie in the file, and the JPEG tables they leave out: what
+    // decoding them needs without libtiff.
+    struct TJpegStrips
+    {
+        int width = 0;
+        int height = 0;
+        int rowsPerStrip = 0;
+        QByteArray tables;
+        std::vector<quint64> offsets;
+        std::vector<quint64> sizes;
+    };
+    bool JpegColourStrips(TJpegStrips &strips);
     // Resolution tags of the current page; 0 when missing.
     double XResolution() const;
     double YResolution() const;

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include <jpeglib.h>
-#include <tiffio.h>
 
 #if !defined(JCS_ALPHA_EXTENSIONS)
 #error "libjpeg-turbo's pixel layouts (JCS_EXT_BGRA) are needed"
@@ -42,31 +41,34 @@ struct TJpegPageRowReader::TDecoder
 TJpegPageRowReader::TJpegPageRowReader() = default;
 TJpegPageRowReader::~TJpegPageRowReader() = default;
 
-bool TJpegPageRowReader::Open(const QString &tiff, quint64 directory)
+bool TJpegPageRowReader::Open(const QString &tiff, const TFaxTiffReader::TJpegStrips &strips)
 {
     m_decoder.reset();
-    if (!m_reader.Open(tiff) || !m_reader.SetPageAt(directory) ||
-        !m_reader.JpegColourLayout(m_width, m_height, m_rowsPerStrip) || m_rowsPerStrip < kRowsKept)
+    m_strips = strips;
+    if (m_strips.rowsPerStrip < kRowsKept || m_strips.width <= 0 || m_strips.height <= 0 ||
+        m_strips.offsets.size() * size_t(m_strips.rowsPerStrip) < size_t(m_strips.height) ||
+        m_strips.sizes.size() < m_strips.offsets.size())
+        return false;
+    m_file.setFileName(tiff);
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     auto decoder = std::make_unique<TDecoder>();
     decoder->info.err = jpeg_std_error(&decoder->errors.base);
     decoder->errors.base.error_exit = onError;
     decoder->errors.base.emit_message = silent;
-    TIFF *tif = m_reader.file()->handle();
-    uint32_t tablesSize = 0;
-    void *tables = nullptr;
     if (setjmp(decoder->errors.escape))
         return false;
     jpeg_create_decompress(&decoder->info);
     decoder->created = true;
     // The page's Huffman and quantisation tables, which its strips leave out.
-    if (TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tablesSize, &tables) && tables && tablesSize > 0) {
-        jpeg_mem_src(&decoder->info, static_cast<const unsigned char *>(tables), tablesSize);
+    if (!m_strips.tables.isEmpty()) {
+        jpeg_mem_src(&decoder->info, reinterpret_cast<const unsigned char *>(m_strips.tables.constData()),
+                     static_cast<unsigned long>(m_strips.tables.size()));
         jpeg_read_header(&decoder->info, FALSE);
     }
     m_decoder = std::move(decoder);
     for (int i = 0; i < 2; ++i) {
-        m_strips[i].reset(new quint32[size_t(m_width) * size_t(m_rowsPerStrip)]);
+        m_pixels[i].reset(new quint32[size_t(m_strips.width) * size_t(m_strips.rowsPerStrip)]);
         m_stripIndex[i] = -1;
     }
     m_failed = false;
@@ -75,13 +77,14 @@ bool TJpegPageRowReader::Open(const QString &tiff, quint64 directory)
 
 bool TJpegPageRowReader::decodeStrip(int strip, quint32 *pixels, int rows)
 {
-    TIFF *tif = m_reader.file()->handle();
-    const uint64_t size = TIFFGetStrileByteCount(tif, uint32_t(strip));
+    const quint64 size = m_strips.sizes[size_t(strip)];
     if (size == 0 || size > (64u << 20))
         return false;
     m_raw.resize(size_t(size));
-    if (TIFFReadRawStrip(tif, tstrip_t(strip), m_raw.data(), tmsize_t(size)) != tmsize_t(size))
+    if (!m_file.seek(qint64(m_strips.offsets[size_t(strip)])) ||
+        m_file.read(reinterpret_cast<char *>(m_raw.data()), qint64(size)) != qint64(size))
         return false;
+    const int width = m_strips.width;
     jpeg_decompress_struct &info = m_decoder->info;
     if (setjmp(m_decoder->errors.escape)) {
         jpeg_abort_decompress(&info);
@@ -89,10 +92,9 @@ bool TJpegPageRowReader::decodeStrip(int strip, quint32 *pixels, int rows)
     }
     jpeg_mem_src(&info, m_raw.data(), static_cast<unsigned long>(size));
     // As libtiff's codec decodes a YCbCr strip into RGB.
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.num_components != 3 ||
-        int(info.image_width) != m_width || int(info.image_height) < rows || info.comp_info[1].h_samp_factor != 1 ||
-        info.comp_info[1].v_samp_factor != 1 || info.comp_info[2].h_samp_factor != 1 ||
-        info.comp_info[2].v_samp_factor != 1) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.num_components != 3 || int(info.image_width) != width ||
+        int(info.image_height) < rows || info.comp_info[1].h_samp_factor != 1 || info.comp_info[1].v_samp_factor != 1 ||
+        info.comp_info[2].h_samp_factor != 1 || info.comp_info[2].v_samp_factor != 1) {
         jpeg_abort_decompress(&info);
         return false;
     }
@@ -100,7 +102,7 @@ bool TJpegPageRowReader::decodeStrip(int strip, quint32 *pixels, int rows)
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     while (int(info.output_scanline) < rows) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels + size_t(info.output_scanline) * size_t(m_width));
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels + size_t(info.output_scanline) * size_t(width));
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_abort_decompress(&info);
@@ -109,19 +111,20 @@ bool TJpegPageRowReader::decodeStrip(int strip, quint32 *pixels, int rows)
 
 const quint32 *TJpegPageRowReader::BottomUpRow(int row)
 {
-    const int top = m_height - 1 - row;
-    const int strip = top / m_rowsPerStrip;
+    const int perStrip = m_strips.rowsPerStrip;
+    const int top = m_strips.height - 1 - row;
+    const int strip = top / perStrip;
     // Rows go upwards, so the strip decoded before this one is the one below it.
     int slot = m_stripIndex[0] == strip ? 0 : m_stripIndex[1] == strip ? 1 : -1;
     if (slot < 0) {
         slot = m_stripIndex[0] == strip + 1 ? 1 : 0;
-        const int rows = std::min(m_rowsPerStrip, m_height - strip * m_rowsPerStrip);
-        quint32 *pixels = m_strips[slot].get();
+        const int rows = std::min(perStrip, m_strips.height - strip * perStrip);
+        quint32 *pixels = m_pixels[slot].get();
         if (!m_decoder || !decodeStrip(strip, pixels, rows)) {
             m_failed = true;
-            std::fill(pixels, pixels + size_t(m_width) * size_t(rows), 0xffffffffu);
+            std::fill(pixels, pixels + size_t(m_strips.width) * size_t(rows), 0xffffffffu);
         }
         m_stripIndex[slot] = strip;
     }
-    return m_strips[slot].get() + size_t(top - strip * m_rowsPerStrip) * size_t(m_width);
+    return m_pixels[slot].get() + size_t(top - strip * perStrip) * size_t(m_strips.width);
 }

@@ -49,7 +49,7 @@ QString TPageList::File(qsizetype index) const
     if (page.tiffPage.tiff.isEmpty() || QFileInfo::exists(page.file))
         return page.file;
     TFaxTiffReader reader;
-    if (reader.Open(page.tiffPage.tiff) && reader.SetPageAt(page.tiffPage.directory) && SaveTiffPage(reader, page.file))
+    if (reader.Open(page.tiffPage.tiff) && reader.SetPage(page.tiffPage.page) && SaveTiffPage(reader, page.file))
         return page.file;
     return QString();
 }

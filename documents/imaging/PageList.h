@@ -1,10 +1,12 @@
 #pragma once
 
+#include "documents/imaging/FaxTiffReader.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-class TFaxTiffReader;
+#include <memory>
 
 // The pages of a job on their way to a fax TIFF. A page is a page file (any picture the loader
 // knows), or a page of the fax printer's TIFF that stays compressed there until the fax writer
@@ -14,11 +16,12 @@ class TFaxTiffReader;
 class TPageList
 {
 public:
-    // A page in a TIFF: the file and where the page's directory is in it.
+    // A JPEG colour page in a TIFF: the file, the page's number (from 0) and where its strips are.
     struct TTiffPage
     {
         QString tiff;
-        quint64 directory = 0;
+        int page = 0;
+        std::shared_ptr<const TFaxTiffReader::TJpegStrips> strips;
     };
 
     TPageList() = default;

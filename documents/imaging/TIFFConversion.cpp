@@ -111,7 +111,7 @@ bool ditheredPage(const TPageList &pages, int index, int kind, QByteArray &rows,
     TPageList::TTiffPage printed;
     if (pages.InTiff(index, printed)) {
         TJpegPageRowReader reader;
-        return reader.Open(printed.tiff, printed.directory) && ditheredRows(reader, kind, rows, w, h);
+        return reader.Open(printed.tiff, *printed.strips) && ditheredRows(reader, kind, rows, w, h);
     }
     TBmpRowReader reader;
     return reader.Open(pages.File(index)) && ditheredRows(reader, kind, rows, w, h);
@@ -509,30 +509,30 @@ TPageList printerPages(const QString &tiffFileName, const std::function<bool(int
     const QString folder = QFileInfo(tiffFileName).absolutePath();
     const auto pageName = [&](int index) { return QDir(folder).filePath(QString::number(index + 1) + ".bmp"); };
 
-    // One walk through the directories finds every page; each worker goes straight to its own.
-    std::vector<quint64> directories;
-    std::vector<char> inTiff;
+    // One walk through the directories finds every page and where the strips of those that stay are.
+    std::vector<std::shared_ptr<const TFaxTiffReader::TJpegStrips>> inTiff;
     do {
-        int w = 0, h = 0, rowsPerStrip = 0;
-        directories.push_back(first.PageOffset());
-        inTiff.push_back(first.JpegColourLayout(w, h, rowsPerStrip) && h <= 65535 && keep(w, h));
+        auto strips = std::make_shared<TFaxTiffReader::TJpegStrips>();
+        const bool kept =
+            first.JpegColourStrips(*strips) && strips->height <= 65535 && keep(strips->width, strips->height);
+        inTiff.push_back(kept ? std::move(strips) : nullptr);
     } while (first.NextPage());
-    const int count = int(directories.size());
+    const int count = int(inTiff.size());
     std::vector<char> written(size_t(count), 0);
     sideBySide(count, [&](int index) {
         if (inTiff[size_t(index)])
             return;
         try {
             TFaxTiffReader reader;
-            written[size_t(index)] = reader.Open(tiffFileName) && reader.SetPageAt(directories[size_t(index)]) &&
-                                     TPageList::SaveTiffPage(reader, pageName(index));
+            written[size_t(index)] =
+                reader.Open(tiffFileName) && reader.SetPage(index) && TPageList::SaveTiffPage(reader, pageName(index));
         } catch (const std::exception &) {
             // Out of memory for this page: it is left out like an unreadable one.
         }
     });
     for (int index = 0; index < count; ++index) {
         if (inTiff[size_t(index)])
-            pages.AppendTiffPage({tiffFileName, directories[size_t(index)]}, pageName(index));
+            pages.AppendTiffPage({tiffFileName, index, inTiff[size_t(index)]}, pageName(index));
         else if (written[size_t(index)])
             pages.AppendFile(pageName(index));
     }
