@@ -1,6 +1,7 @@
 #include "platform/printing/CaptureRenderer.h"
 
 #include "platform/printing/CaptureChannel.h"
+#include "platform/printing/JpegPageEncoder.h"
 #include "platform/printing/PrintQueue.h"
 #include "platform/system/MemoryTiff.h"
 #include "platform/system/ProcessRunner.h"
@@ -19,7 +20,6 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
@@ -102,8 +102,6 @@ QString TCaptureRenderer::SpoolFolder(const QString &userTempFolder, QString *er
 }
 
 namespace {
-
-constexpr uint32_t RowsPerStrip = 64;
 
 // No fax page comes near this; a broken header must not ask for more.
 constexpr qint64 MaxPageBytes = 256LL * 1024 * 1024;
@@ -198,51 +196,16 @@ private:
     size_t m_end = 0;
 };
 
-void setColourPageTags(TIFF *out, uint32_t width, uint32_t height)
-{
-    TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-    TIFFSetField(out, TIFFTAG_JPEGQUALITY, 85);
-    TIFFSetField(out, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, RowsPerStrip);
-    TIFFSetField(out, TIFFTAG_XRESOLUTION, double(TCaptureRenderer::ResolutionX));
-    TIFFSetField(out, TIFFTAG_YRESOLUTION, double(TCaptureRenderer::ResolutionY));
-    TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-}
-
-// The kinds of page Ghostscript's PNM output writes: a page of only black and white comes as a
-// bitmap, one of greys as a grey map, anything else in colour, so that a text page crosses the
-// pipe in a twenty-fourth of its colour size.
-enum class TPnmKind {
-    Bitmap, // P4: a set bit is black, rows padded to whole bytes
-    Grey,   // P5
-    Colour  // P6
-};
-
+// Ghostscript's PNM output: a page of only black and white comes as a bitmap (P4), one of greys as
+// a grey map (P5), anything else in colour (P6), so that a text page crosses the pipe in a
+// twenty-fourth of its colour size.
 struct TPnmHeader
 {
-    TPnmKind kind = TPnmKind::Colour;
+    TJpegPageEncoder::TKind kind = TJpegPageEncoder::TKind::Colour;
     uint32_t width = 0;
     uint32_t height = 0;
 
-    qint64 RowBytes() const
-    {
-        switch (kind) {
-        case TPnmKind::Bitmap:
-            return (qint64(width) + 7) / 8;
-        case TPnmKind::Grey:
-            return qint64(width);
-        case TPnmKind::Colour:
-            break;
-        }
-        return qint64(width) * 3;
-    }
+    qint64 RowBytes() const { return TJpegPageEncoder::RowBytes(kind, width); }
 };
 
 // The rest of a header whose first byte, 'P', was read.
@@ -250,85 +213,20 @@ bool readHeader(TPipeReader &reader, TPnmHeader &header)
 {
     const int magic = reader.Next();
     if (magic == '4')
-        header.kind = TPnmKind::Bitmap;
+        header.kind = TJpegPageEncoder::TKind::Bitmap;
     else if (magic == '5')
-        header.kind = TPnmKind::Grey;
+        header.kind = TJpegPageEncoder::TKind::Grey;
     else if (magic == '6')
-        header.kind = TPnmKind::Colour;
+        header.kind = TJpegPageEncoder::TKind::Colour;
     else
         return false;
     quint32 depth = 255;
     return reader.Number(header.width) && reader.Number(header.height) &&
-           (header.kind == TPnmKind::Bitmap || (reader.Number(depth) && depth == 255)) && header.width > 0 &&
-           header.height > 0 && qint64(header.width) * header.height * 3 <= MaxPageBytes;
+           (header.kind == TJpegPageEncoder::TKind::Bitmap || (reader.Number(depth) && depth == 255)) &&
+           header.width > 0 && header.height > 0 && qint64(header.width) * header.height * 3 <= MaxPageBytes;
 }
 
-// Widens rows of a bitmap or grey map into RGB rows, pixel for pixel as the colour page would be.
-void widenRows(const TPnmHeader &header, const char *in, char *out, uint32_t rows)
-{
-    const qint64 inRow = header.RowBytes();
-    const size_t outRow = size_t(header.width) * 3;
-    if (header.kind == TPnmKind::Grey) {
-        for (uint32_t r = 0; r < rows; ++r) {
-            const auto *grey = reinterpret_cast<const uchar *>(in + r * inRow);
-            char *rgb = out + r * outRow;
-            for (uint32_t x = 0; x < header.width; ++x, rgb += 3)
-                rgb[0] = rgb[1] = rgb[2] = char(grey[x]);
-        }
-        return;
-    }
-    // Eight pixels at a time from a table: each byte of the bitmap gives 24 bytes of RGB.
-    static const std::array<std::array<char, 24>, 256> eight = [] {
-        std::array<std::array<char, 24>, 256> table{};
-        for (int byte = 0; byte < 256; ++byte)
-            for (int bit = 0; bit < 8; ++bit)
-                for (int c = 0; c < 3; ++c)
-                    table[size_t(byte)][size_t(bit * 3 + c)] = (byte & (0x80 >> bit)) ? char(0) : char(255);
-        return table;
-    }();
-    const uint32_t whole = header.width / 8;
-    const uint32_t rest = header.width % 8;
-    for (uint32_t r = 0; r < rows; ++r) {
-        const auto *bits = reinterpret_cast<const uchar *>(in + r * inRow);
-        char *rgb = out + r * outRow;
-        for (uint32_t b = 0; b < whole; ++b, rgb += 24)
-            std::memcpy(rgb, eight[bits[b]].data(), 24);
-        if (rest)
-            std::memcpy(rgb, eight[bits[whole]].data(), rest * 3);
-    }
-}
-
-// Compresses a page's rows, as Ghostscript wrote them, strip by strip into a one-page JPEG TIFF in
-// memory. `rgb` is a strip buffer kept from page to page. Empty when the page cannot be compressed.
-QByteArray encodePage(const char *pixels, const TPnmHeader &header, std::vector<char> &rgb)
-{
-    const std::unique_ptr<TMemoryTiff> file = TMemoryTiff::Create();
-    if (!file)
-        return QByteArray();
-    TIFF *tiff = file->handle();
-    setColourPageTags(tiff, header.width, header.height);
-    const qint64 rowBytes = header.RowBytes();
-    const size_t rgbRowBytes = size_t(header.width) * 3;
-    if (header.kind != TPnmKind::Colour)
-        rgb.resize(rgbRowBytes * RowsPerStrip);
-    for (uint32_t row = 0, strip = 0; row < header.height; row += RowsPerStrip, ++strip) {
-        const uint32_t rows = std::min<uint32_t>(RowsPerStrip, header.height - row);
-        const char *in = pixels + rowBytes * row;
-        // The codec only reads the rows it is given.
-        char *data = const_cast<char *>(in);
-        if (header.kind != TPnmKind::Colour) {
-            widenRows(header, in, rgb.data(), rows);
-            data = rgb.data();
-        }
-        if (TIFFWriteEncodedStrip(tiff, strip, data, tmsize_t(rows * rgbRowBytes)) < 0)
-            return QByteArray();
-    }
-    if (!TIFFWriteDirectory(tiff) || !file->Close())
-        return QByteArray();
-    return file->bytes();
-}
-
-// Appends a page compressed by encodePage() to the document's TIFF as it is.
+// Appends a page compressed by TJpegPageEncoder to the document's TIFF as it is.
 bool appendPage(TIFF *out, const QByteArray &encoded)
 {
     const std::unique_ptr<TMemoryTiff> file = TMemoryTiff::Open(encoded);
@@ -338,7 +236,7 @@ bool appendPage(TIFF *out, const QByteArray &encoded)
     uint32_t width = 0, height = 0;
     if (!TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height))
         return false;
-    setColourPageTags(out, width, height);
+    TJpegPageEncoder::SetPageTags(out, width, height);
     // The JPEG tables and colour tags that libtiff added while compressing belong to the strips.
     uint32_t tableSize = 0;
     void *tables = nullptr;
@@ -480,7 +378,7 @@ private:
 
     void run()
     {
-        std::vector<char> rgb;
+        TJpegPageEncoder encoder;
         for (;;) {
             TRawPage page;
             {
@@ -493,7 +391,7 @@ private:
             }
             QByteArray encoded;
             try {
-                encoded = encodePage(page.pixels.get(), page.header, rgb);
+                encoded = encoder.Encode(page.pixels.get(), page.header.kind, page.header.width, page.header.height);
             } catch (const std::exception &) {
                 // out of memory: the page fails below
             }
