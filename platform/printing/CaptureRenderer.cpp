@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -493,7 +494,12 @@ QString drawPages(const QString &pdf, const QString &messages, TPageCollector &p
         TPnmHeader header;
         if (first != 'P' || !readHeader(reader, header))
             return QStringLiteral("page %1 cannot be read from Ghostscript").arg(drawn + 1);
-        TPageEncoders::TRawPage page = encoders.Take(header.RowBytes() * header.height);
+        TPageEncoders::TRawPage page;
+        try {
+            page = encoders.Take(header.RowBytes() * header.height);
+        } catch (const std::bad_alloc &) {
+            return QStringLiteral("no memory for page %1").arg(drawn + 1);
+        }
         page.index = drawn;
         page.header = header;
         if (!reader.Read(page.pixels.get(), header.RowBytes() * header.height))
