@@ -167,11 +167,11 @@ int capture(const QString &pdf, int pages, const QString &work)
     // The pages are written as the client's handler writes them: during the event, which they
     // do not outlive.
     QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
-                     [&](const TPageList &pages, const QStringList &, const QString &) {
-                         TTIFFConversion::ConvertFaxBMPToTIFF(pages, fax, 5, TTIFFConversion::FaxResYFine,
+                     [&](const TPageList &captured, const QStringList &, const QString &) {
+                         TTIFFConversion::ConvertFaxBMPToTIFF(captured, fax, 5, TTIFFConversion::FaxResYFine,
                                                               TTIFFConversion::FaxResX);
-                         for (qsizetype page = 0; page < pages.size(); ++page)
-                             pages.Remove(page);
+                         for (qsizetype page = 0; page < captured.size(); ++page)
+                             captured.Remove(page);
                          ready = true;
                      });
     rusage self{};

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <memory>
 
 // The pages of a job on their way to a fax TIFF. A page is a page file (any picture the loader
@@ -27,6 +28,7 @@ public:
     TPageList() = default;
     // Pages that are page files.
     TPageList(const QStringList &files); // NOLINT(google-explicit-constructor): page files are the usual pages
+    TPageList(std::initializer_list<QString> files) : TPageList(QStringList(files)) {}
 
     void AppendFile(const QString &file);
     // A page still in its TIFF; `file` is the name its page file gets when one is asked for.

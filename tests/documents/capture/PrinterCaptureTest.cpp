@@ -309,7 +309,7 @@ TEST(QuorvanePrinterTest, APrintUnderWayKeepsItsConverterAcrossInitAndIsReleased
     printer.SetPortLookup([&](const QString &) { return port; });
     QList<quint64> arrived;
     QObject::connect(&printer, &TQuorvanePrinter::ConvertedReady,
-                     [&](const QStringList &, const QStringList &, const QString &, quint64 job) { arrived << job; });
+                     [&](const TPageList &, const QStringList &, const QString &, quint64 job) { arrived << job; });
     TErrorObject error;
     ASSERT_TRUE(printer.PrinterInit(error));
     const QString pdf = sandbox.path(QStringLiteral("Long.pdf"));
