@@ -162,11 +162,16 @@ int capture(const QString &pdf, int pages, const QString &work)
     TCommonTIFFPrinterConverter converter(QStringLiteral("QuorvaneClientPrinter"));
     converter.SetSendQualitySource([] { return 1; });
     converter.SetCleanupOdds(1000000);
-    QStringList captured;
+    const QString fax = work + QStringLiteral("/fax.tif");
     bool ready = false;
+    // The pages are written as the client's handler writes them: during the event, which they
+    // do not outlive.
     QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
-                     [&](const QStringList &bmp, const QStringList &, const QString &) {
-                         captured = bmp;
+                     [&](const TPageList &captured, const QStringList &, const QString &) {
+                         TTIFFConversion::ConvertFaxBMPToTIFF(captured, fax, 5, TTIFFConversion::FaxResYFine,
+                                                              TTIFFConversion::FaxResX);
+                         for (qsizetype page = 0; page < captured.size(); ++page)
+                             captured.Remove(page);
                          ready = true;
                      });
     rusage self{};
@@ -182,10 +187,6 @@ int capture(const QString &pdf, int pages, const QString &work)
         if (!ready)
             QThread::msleep(2);
     }
-    const QString fax = work + QStringLiteral("/fax.tif");
-    TTIFFConversion::ConvertFaxBMPToTIFF(captured, fax, 5, TTIFFConversion::FaxResYFine, TTIFFConversion::FaxResX);
-    for (const QString &page : captured)
-        QFile::remove(page);
     const qint64 end = nowNs();
     if (TTIFFConversion::GetTIFFPageCount(fax) != pages) {
         std::fprintf(stderr, "captured %d pages\n", TTIFFConversion::GetTIFFPageCount(fax));

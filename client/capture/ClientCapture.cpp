@@ -308,7 +308,7 @@ int TClientCapture::SendFaxDocument(const QString &fileName)
     }
 }
 
-void TClientCapture::PrinterConvertedReady(const QStringList &bmpList, const QStringList &txtList,
+void TClientCapture::PrinterConvertedReady(const TPageList &bmpList, const QStringList &txtList,
                                            const QString &tifNameCaption, quint64 printJob)
 {
     // Only the print a conversion made answers it; a conversion that starts while this job shows a
@@ -322,7 +322,9 @@ void TClientCapture::PrinterConvertedReady(const QStringList &bmpList, const QSt
         qCWarning(lcConvert) << "captured job" << tifNameCaption << "failed:" << e.what();
     }
     // Page and text files that no fax took are not needed any more.
-    for (const QString &file : bmpList + txtList)
+    for (qsizetype page = 0; page < bmpList.size(); ++page)
+        bmpList.Remove(page);
+    for (const QString &file : txtList)
         QFile::remove(file);
     if (m_waitShown) {
         m_waitShown = false;
@@ -333,7 +335,7 @@ void TClientCapture::PrinterConvertedReady(const QStringList &bmpList, const QSt
         conversion->done = true;
 }
 
-void TClientCapture::handleJob(TConversion *conversion, const QStringList &bmpList, const QStringList &txtList,
+void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList, const QStringList &txtList,
                                const QString &caption)
 {
     TFaxClientController *c = controller();
@@ -359,10 +361,10 @@ void TClientCapture::handleJob(TConversion *conversion, const QStringList &bmpLi
     for (qint32 j = 0; j < faxes; ++j) {
         QString tiff = MakeConvertedTiffName(work, caption);
         const TFaxFields fields = processor.FaxFields.at(j);
-        QStringList pages;
+        TPageList pages;
         for (qsizetype q = 0; q < bmpList.size(); ++q)
             if (faxOfPage(q) == j && !ignored(q))
-                pages << bmpList.at(q);
+                pages.Append(bmpList, q);
 
         TFaxFormCollection *collection = c ? &c->FormCollection() : nullptr;
         const int formCount = collection ? collection->FaxFormsCount() : 0;
@@ -386,7 +388,7 @@ void TClientCapture::handleJob(TConversion *conversion, const QStringList &bmpLi
         const bool written = !pages.isEmpty() && writeFaxTiff(pages, tiff, yResolution, j, caption);
         for (qsizetype q = 0; q < bmpList.size(); ++q)
             if (faxOfPage(q) == j) {
-                QFile::remove(bmpList.at(q));
+                bmpList.Remove(q);
                 if (q < txtList.size())
                     QFile::remove(txtList.at(q));
             }
@@ -488,18 +490,18 @@ TClientCapture::TPrintingForm TClientCapture::printingForm(TFaxFormCollection *c
     return printing;
 }
 
-void TClientCapture::addWatermarks(const TFaxFields &fields, const QStringList &pages)
+void TClientCapture::addWatermarks(const TFaxFields &fields, const TPageList &pages)
 {
     for (const TWatermarkField &watermark : fields.WatermarkFields) {
         if (watermark.WatermarkFilename.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0)
             continue;
         for (qsizetype p = 0; p < pages.size(); ++p)
             if (watermark.WatermarkPages.isEmpty() || watermark.WatermarkPages.contains(QString::number(p + 1)))
-                TTIFFConversion::AddWaterMark(pages.at(p), watermark.WatermarkFilename);
+                TTIFFConversion::AddWaterMark(pages.File(p), watermark.WatermarkFilename);
     }
 }
 
-bool TClientCapture::writeFaxTiff(const QStringList &pages, const QString &tiff, int yResolution, int fax,
+bool TClientCapture::writeFaxTiff(const TPageList &pages, const QString &tiff, int yResolution, int fax,
                                   const QString &caption)
 {
     try {

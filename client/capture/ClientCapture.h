@@ -40,7 +40,7 @@ public:
     QString ConvertFile(TFaxClientController &controller, const QString &fileName, bool showMessages);
     // A captured job; `printJob` names the print it answers (0: printed by another program). Only
     // the conversion that printed it takes it; any other job is routed as a print of its own.
-    void PrinterConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
+    void PrinterConvertedReady(const TPageList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
                                quint64 printJob = 0);
     int SendFaxDocument(TFaxClientController &controller, const QString &fileName);
     // The scan engine's job handler, for the program's controller; -1 without one.
@@ -82,7 +82,7 @@ private:
     int printFileToFaxPrinter(const QString &file, bool showMessages, quint64 *printJob);
     void message(const QString &text, int caption, bool error, bool showMessages, const char *scanLogFormat);
     TFaxClientController *controller() const;
-    void handleJob(TConversion *conversion, const QStringList &bmpList, const QStringList &txtList,
+    void handleJob(TConversion *conversion, const TPageList &bmpList, const QStringList &txtList,
                    const QString &caption);
     // The steps of one fax of a job.
     struct TPrintingForm
@@ -92,8 +92,8 @@ private:
         int unsent = 0; // open forms whose fax is not sent
     };
     TPrintingForm printingForm(TFaxFormCollection *collection) const;
-    static void addWatermarks(const TFaxFields &fields, const QStringList &pages);
-    static bool writeFaxTiff(const QStringList &pages, const QString &tiff, int yResolution, int fax,
+    static void addWatermarks(const TFaxFields &fields, const TPageList &pages);
+    static bool writeFaxTiff(const TPageList &pages, const QString &tiff, int yResolution, int fax,
                              const QString &caption);
     // A new form with the fax: sent at once when its fields ask for it and it is complete, else shown.
     void sendFromNewForm(TFaxClientController &controller, TConversion *conversion, const TFaxFields &fields,

@@ -7,6 +7,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -112,6 +113,44 @@ int thresholdRowSse2(const QRgb *pixels, const quint8 *thresholds, int width, uc
         const int mask = _mm_movemask_epi8(white);
         out[x / 8] = kReversed[mask & 0xff];
         out[x / 8 + 1] = kReversed[(mask >> 8) & 0xff];
+    }
+    return x;
+}
+
+// The same 32 pixels at a time, on processors with AVX2. Each 128-bit half works as the SSE2 form
+// does; the halves' results are put back in pixel order before the comparison.
+__attribute__((target("avx2"))) inline __m256i luminance8(__m256i pixels, __m256i weights)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(pixels, zero), weights);
+    __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(pixels, zero), weights);
+    lo = _mm256_add_epi32(lo, _mm256_srli_epi64(lo, 32));
+    hi = _mm256_add_epi32(hi, _mm256_srli_epi64(hi, 32));
+    lo = _mm256_shuffle_epi32(lo, _MM_SHUFFLE(3, 1, 2, 0));
+    hi = _mm256_shuffle_epi32(hi, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm256_srli_epi32(_mm256_unpacklo_epi64(lo, hi), 8);
+}
+
+__attribute__((target("avx2"))) int thresholdRowAvx2(const QRgb *pixels, const quint8 *thresholds, int width,
+                                                     uchar *out)
+{
+    const __m256i weights = _mm256_setr_epi16(30, 150, 76, 0, 30, 150, 76, 0, 30, 150, 76, 0, 30, 150, 76, 0);
+    // The packs leave four pixels at a time in the order 0, 8, 16, 24, 4, 12, 20, 28.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i *in = reinterpret_cast<const __m256i *>(pixels + x);
+        const __m256i l0 = luminance8(_mm256_loadu_si256(in), weights);
+        const __m256i l1 = luminance8(_mm256_loadu_si256(in + 1), weights);
+        const __m256i l2 = luminance8(_mm256_loadu_si256(in + 2), weights);
+        const __m256i l3 = luminance8(_mm256_loadu_si256(in + 3), weights);
+        const __m256i lum = _mm256_permutevar8x32_epi32(
+            _mm256_packus_epi16(_mm256_packs_epi32(l0, l1), _mm256_packs_epi32(l2, l3)), order);
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(thresholds + x));
+        const __m256i white = _mm256_cmpeq_epi8(_mm256_max_epu8(lum, t), lum); // lum >= t, unsigned
+        const auto mask = quint32(_mm256_movemask_epi8(white));
+        for (int k = 0; k < 4; ++k)
+            out[x / 8 + k] = kReversed[(mask >> (8 * k)) & 0xff];
     }
     return x;
 }
@@ -403,7 +442,10 @@ void TRowDitherer::thresholdRow(const QRgb *pixels, uchar *monoRow)
     const quint8 *t = m_thresholds[size_t(m_row % m_matrixSize)].data();
     int done = 0;
 #if defined(__SSE2__)
-    done = thresholdRowSse2(pixels, t, w, monoRow);
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        done = thresholdRowAvx2(pixels, t, w, monoRow);
+    done += thresholdRowSse2(pixels + done, t + done, w - done, monoRow + done / 8);
     if (done == w)
         return;
 #endif

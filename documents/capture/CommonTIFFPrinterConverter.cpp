@@ -263,14 +263,13 @@ void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QStri
     if (!folder.isValid() || !QFile::rename(tiffName, tiff))
         throw std::runtime_error("cannot take " + tiffName.toStdString());
     job.folder = folder.path();
-    TTIFFConversion::ConvertTIFFJpegToBMPFiles(tiff, job.bmpList);
-    TTIFFConversion::PrepareBmpListFax(
-        job.bmpList, fine ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal, TTIFFConversion::FaxResX,
+    job.tiff = tiff;
+    job.bmpList = TTIFFConversion::PrinterPagesForFax(
+        tiff, fine ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal, TTIFFConversion::FaxResX,
         TTIFFConversion::FaxPageWidthInches, TTIFFConversion::FaxPageHeightInches, !fine);
     // A tags file from elsewhere is neither read nor deleted.
     if (isInsideFolder(spoolFolder, tagsName) && QFileInfo(tagsName).isFile())
         job.txtList = pageTexts(tagsName, tiff, int(job.bmpList.size()));
-    QFile::remove(tiff);
 }
 
 void TCommonTIFFPrinterConverter::removeJobFolder(const TDecodedJob &job, bool withFiles)
@@ -278,10 +277,12 @@ void TCommonTIFFPrinterConverter::removeJobFolder(const TDecodedJob &job, bool w
     if (job.folder.isEmpty())
         return;
     // The handler removes the pages it took; a folder it left files in goes at the next start.
-    if (withFiles)
+    if (withFiles) {
         QDir(job.folder).removeRecursively();
-    else
+    } else {
+        QFile::remove(job.tiff);
         QDir().rmdir(job.folder);
+    }
 }
 
 int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *printJob)

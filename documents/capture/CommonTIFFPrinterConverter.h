@@ -2,6 +2,7 @@
 
 #include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/records/SharedTypes.h"
+#include "documents/imaging/PageList.h"
 #include "platform/printing/CaptureChannel.h"
 #include "platform/printing/CaptureRenderer.h"
 
@@ -65,8 +66,9 @@ public:
     bool IsPrinting() const { return !m_printing.isNull() || !m_queue.isEmpty(); }
 
 signals:
-    // The lists are valid only during the call; `printJob` 0 for a job printed by another program.
-    void ConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
+    // The lists are valid only during the call (the printed pages' TIFF goes afterwards); `printJob`
+    // 0 for a job printed by another program.
+    void ConvertedReady(const TPageList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
                         quint64 printJob);
 
 private:
@@ -83,14 +85,16 @@ private:
     };
     struct TDecodedJob
     {
-        QStringList bmpList;
+        TPageList bmpList;
         QStringList txtList;
         QString caption;
         QString folder; // the job's own page folder in the spool folder
+        QString tiff;   // the printed pages, in that folder
     };
     void startNextPrint();
     void processJob(const QString &tiffName, const QString &tagsName, quint64 printJob = 0);
-    // The job's pages as fax-size page files and per-page texts; the TIFF goes. Any thread.
+    // The job's pages fitted to the fax page and per-page texts; the TIFF moves into the job's folder,
+    // where the pages that need no page file stay until the job has been handled. Any thread.
     static void decodeJob(const QString &tiffName, const QString &tagsName, const QString &spoolFolder, bool fine,
                           bool cleanUp, TDecodedJob &job);
     static void removeJobFolder(const TDecodedJob &job, bool withFiles);

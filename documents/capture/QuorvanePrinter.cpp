@@ -197,7 +197,7 @@ bool TQuorvanePrinter::SendTiffAndTagsToPrinterObject(const QString &tiffName, c
     return _printerConverter && _printerConverter->SendTiffAndTagsToPrinterObject(tiffName, tagsName);
 }
 
-void TQuorvanePrinter::onConverterReady(const QStringList &bmpList, const QStringList &txtList, const QString &caption,
+void TQuorvanePrinter::onConverterReady(const TPageList &bmpList, const QStringList &txtList, const QString &caption,
                                         quint64 printJob)
 {
     emit ConvertedReady(bmpList, txtList, caption, printJob);

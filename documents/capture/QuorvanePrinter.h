@@ -2,6 +2,7 @@
 
 #include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/records/SharedTypes.h"
+#include "documents/imaging/PageList.h"
 
 #include <QObject>
 #include <QString>
@@ -64,11 +65,11 @@ signals:
     // A PrinterInit started in the background has completed, with its result and error.
     void PrinterInitDone(bool ok, const TErrorObject &error);
     // `printJob` is the number PrintFile gave, 0 for a job printed by another program.
-    void ConvertedReady(const QStringList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
+    void ConvertedReady(const TPageList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
                         quint64 printJob);
 
 private:
-    void onConverterReady(const QStringList &bmpList, const QStringList &txtList, const QString &caption,
+    void onConverterReady(const TPageList &bmpList, const QStringList &txtList, const QString &caption,
                           quint64 printJob);
     // Frees the converter; prints it had not finished end with empty lists, so nobody waits on.
     void dropConverter();

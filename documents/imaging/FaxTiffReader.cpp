@@ -136,12 +136,12 @@ bool TFaxTiffReader::ReadColourPage(QImage &page)
     return true;
 }
 
-bool TFaxTiffReader::ReadJpegColourRows(const TColourRows &rows)
+bool TFaxTiffReader::JpegColourLayout(int &width, int &height, int &rowsPerStrip)
 {
     TIFF *tif = m_file ? m_file->handle() : nullptr;
-    uint32_t width = 0, height = 0;
-    if (!tif || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
-        width == 0 || height == 0 || width > 65535 || qint64(width) * height * 4 > kMaxPageBytes)
+    uint32_t w = 0, h = 0;
+    if (!tif || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) || w == 0 ||
+        h == 0 || w > 65535 || qint64(w) * h * 4 > kMaxPageBytes)
         return false;
     uint16_t compression = 0, photometric = 0, samples = 0, bits = 0, planar = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
@@ -153,21 +153,49 @@ bool TFaxTiffReader::ReadJpegColourRows(const TColourRows &rows)
         photometric != PHOTOMETRIC_YCBCR || samples != 3 || bits != 8 || planar != PLANARCONFIG_CONTIG ||
         TIFFIsTiled(tif) || !TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
         return false;
-    const tmsize_t rowBytes = tmsize_t(width) * 3;
-    uint32_t rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    if (TIFFScanlineSize(tif) != rowBytes || rowsPerStrip == 0)
+    uint32_t perStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    if (TIFFScanlineSize(tif) != tmsize_t(w) * 3 || perStrip == 0 ||
+        TIFFNumberOfStrips(tif) < (h + std::min(perStrip, h) - 1) / std::min(perStrip, h))
         return false;
-    rowsPerStrip = std::min(rowsPerStrip, height);
-    std::vector<uchar> strip(size_t(rowBytes) * rowsPerStrip);
-    uint32_t row = 0;
-    for (tstrip_t s = 0; row < height; ++s) {
-        const uint32_t count = std::min(rowsPerStrip, height - row);
-        if (s >= TIFFNumberOfStrips(tif) ||
-            TIFFReadEncodedStrip(tif, s, strip.data(), rowBytes * tmsize_t(count)) < rowBytes * tmsize_t(count) ||
-            !rows(int(row), int(count), strip.data(), qsizetype(rowBytes)))
+    width = int(w);
+    height = int(h);
+    rowsPerStrip = int(std::min(perStrip, h));
+    return true;
+}
+
+bool TFaxTiffReader::JpegColourStrips(TJpegStrips &strips)
+{
+    if (!JpegColourLayout(strips.width, strips.height, strips.rowsPerStrip))
+        return false;
+    TIFF *tif = m_file->handle();
+    uint32_t tablesSize = 0;
+    void *tables = nullptr;
+    strips.tables = TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tablesSize, &tables) && tables
+                        ? QByteArray(static_cast<const char *>(tables), qsizetype(tablesSize))
+                        : QByteArray();
+    const int count = (strips.height + strips.rowsPerStrip - 1) / strips.rowsPerStrip;
+    strips.offsets.resize(size_t(count));
+    strips.sizes.resize(size_t(count));
+    for (int s = 0; s < count; ++s) {
+        strips.offsets[size_t(s)] = TIFFGetStrileOffset(tif, uint32_t(s));
+        strips.sizes[size_t(s)] = TIFFGetStrileByteCount(tif, uint32_t(s));
+    }
+    return true;
+}
+
+bool TFaxTiffReader::ReadJpegColourRows(const TColourRows &rows)
+{
+    int width = 0, height = 0, rowsPerStrip = 0;
+    if (!JpegColourLayout(width, height, rowsPerStrip))
+        return false;
+    const tmsize_t rowBytes = tmsize_t(width) * 3;
+    std::vector<uchar> strip(size_t(rowBytes) * size_t(rowsPerStrip));
+    for (int row = 0, s = 0; row < height; row += rowsPerStrip, ++s) {
+        const int count = std::min(rowsPerStrip, height - row);
+        if (TIFFReadEncodedStrip(m_file->handle(), tstrip_t(s), strip.data(), rowBytes * count) < rowBytes * count ||
+            !rows(row, count, strip.data(), qsizetype(rowBytes)))
             return false;
-        row += count;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Walks the pages of a fax TIFF and decodes each into a 1-bit page (index 0 black, 1 white).
 class TFaxTiffReader
@@ -30,6 +31,22 @@ public:
     // writes them (YCbCr, contiguous strips), handing each strip's rows on as they are decoded;
     // false for any other page, when a strip cannot be decoded or `rows` returns false.
     bool ReadJpegColourRows(const TColourRows &rows);
+    // The current page's size and rows per strip when it is such a JPEG colour page (every strip
+    // then a JPEG picture of its own, of that many rows, the last one shorter), its strips set up to
+    // decode as RGB rows; false for any other page.
+    bool JpegColourLayout(int &width, int &height, int &rowsPerStrip);
+    // Where the strips of such a page lie in the file, and the JPEG tables they leave out: what
+    // decoding them needs without libtiff.
+    struct TJpegStrips
+    {
+        int width = 0;
+        int height = 0;
+        int rowsPerStrip = 0;
+        QByteArray tables;
+        std::vector<quint64> offsets;
+        std::vector<quint64> sizes;
+    };
+    bool JpegColourStrips(TJpegStrips &strips);
     // Resolution tags of the current page; 0 when missing.
     double XResolution() const;
     double YResolution() const;

@@ -1,8 +1,8 @@
 #include "documents/imaging/FaxTiffWriter.h"
 
+#include "documents/imaging/G4Encoder.h"
 #include "documents/imaging/ImageError.h"
 #include "documents/imaging/TIFFConversion.h"
-#include "platform/system/MemoryTiff.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,16 +71,13 @@ void TFaxTiffWriter::WritePage(const QImage &page, double xResolution, double yR
     WriteRows(buffer, page.width(), page.height(), xResolution, yResolution, software, description);
 }
 
-void TFaxTiffWriter::WriteRows(QByteArray &rows, int width, int height, double xResolution, double yResolution,
+void TFaxTiffWriter::WriteRows(const QByteArray &rows, int width, int height, double xResolution, double yResolution,
                                const QString &software, const QString &description)
 {
-    if (width <= 0 || height <= 0 || rows.size() < qsizetype((width + 7) / 8) * height)
+    const QByteArray data = CompressG4(rows, width, height);
+    if (data.isEmpty())
         fail(QStringLiteral("page %1 has no complete rows").arg(m_pages + 1));
-    setTags(m_file->handle(), width, height, xResolution, yResolution, software, description);
-    if (TIFFWriteEncodedStrip(m_file->handle(), 0, rows.data(), tmsize_t(qsizetype((width + 7) / 8) * height)) < 0 ||
-        !TIFFWriteDirectory(m_file->handle()))
-        fail(QStringLiteral("page %1").arg(m_pages + 1));
-    ++m_pages;
+    WriteRawG4Page(data, width, height, xResolution, yResolution, software, description);
 }
 
 void TFaxTiffWriter::WriteRawG4Page(const QByteArray &data, int width, int height, double xResolution,
@@ -94,25 +91,12 @@ void TFaxTiffWriter::WriteRawG4Page(const QByteArray &data, int width, int heigh
     ++m_pages;
 }
 
-QByteArray TFaxTiffWriter::CompressG4(QByteArray &rows, int width, int height)
+QByteArray TFaxTiffWriter::CompressG4(const QByteArray &rows, int width, int height)
 {
-    if (width <= 0 || height <= 0 || rows.size() < qsizetype((width + 7) / 8) * height)
+    const qsizetype rowBytes = (qsizetype(width) + 7) / 8;
+    if (width <= 0 || height <= 0 || rows.size() < rowBytes * height)
         return QByteArray();
-    const std::unique_ptr<TMemoryTiff> page = TMemoryTiff::Create();
-    if (!page)
-        return QByteArray();
-    setTags(page->handle(), width, height, TTIFFConversion::FaxResX, TTIFFConversion::FaxResYFine, QString(),
-            QString());
-    if (TIFFWriteEncodedStrip(page->handle(), 0, rows.data(), tmsize_t(qsizetype((width + 7) / 8) * height)) < 0 ||
-        !TIFFWriteDirectory(page->handle()) || !page->Close())
-        return QByteArray();
-    const std::unique_ptr<TMemoryTiff> written = TMemoryTiff::Open(page->bytes());
-    if (!written)
-        return QByteArray();
-    QByteArray data(qsizetype(TIFFGetStrileByteCount(written->handle(), 0)), Qt::Uninitialized);
-    if (data.isEmpty() || TIFFReadRawStrip(written->handle(), 0, data.data(), tmsize_t(data.size())) != data.size())
-        return QByteArray();
-    return data;
+    return G4Encoder::Encode(reinterpret_cast<const uchar *>(rows.constData()), rowBytes, width, height);
 }
 
 void TFaxTiffWriter::Commit()

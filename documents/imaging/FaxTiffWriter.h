@@ -22,14 +22,14 @@ public:
     void WritePage(const QImage &page, double xResolution, double yResolution, const QString &software = QString(),
                    const QString &description = QString());
     // A page given as its rows, top row first, (width + 7) / 8 bytes each, a set bit black.
-    void WriteRows(QByteArray &rows, int width, int height, double xResolution, double yResolution,
+    void WriteRows(const QByteArray &rows, int width, int height, double xResolution, double yResolution,
                    const QString &software = QString(), const QString &description = QString());
     // Takes over already compressed G4 data of a page of that size.
     void WriteRawG4Page(const QByteArray &data, int width, int height, double xResolution, double yResolution,
                         const QString &software = QString(), const QString &description = QString());
     // Compresses a page given as WriteRows() takes it into the G4 data WriteRawG4Page() takes, in
-    // memory, so that pages can be compressed side by side; empty when that fails.
-    static QByteArray CompressG4(QByteArray &rows, int width, int height);
+    // memory, so that pages can be compressed side by side; empty when the rows are incomplete.
+    static QByteArray CompressG4(const QByteArray &rows, int width, int height);
     void Commit();
     int PagesWritten() const { return m_pages; }
 

@@ -6,10 +6,11 @@
 #include "documents/imaging/BitmapConversion.h"
 #include "documents/imaging/BitmapFile.h"
 #include "documents/imaging/BmpRowReader.h"
-#include "documents/imaging/BmpStripWriter.h"
 #include "documents/imaging/FaxTiffReader.h"
 #include "documents/imaging/FaxTiffWriter.h"
 #include "documents/imaging/ImageError.h"
+#include "documents/imaging/JpegPageRowReader.h"
+#include "documents/imaging/PageList.h"
 #include "platform/system/UsableCores.h"
 
 #include <QDir>
@@ -55,14 +56,12 @@ QImage toFaxPage(QImage page, int ditheringType)
     return page;
 }
 
-// An upright 24-bit BMP page dithered row by row as it is read, straight into the rows libtiff
+// An upright 24-bit page dithered row by row as it is read, straight into the rows libtiff
 // compresses (top row first, a set bit black): the pixels of loading it, Color2BW and
-// GetBitmapImageBuffer, without the decoded picture in between. False for any other page.
-bool ditheredBmpRows(const QString &name, int kind, QByteArray &rows, int &w, int &h)
+// GetBitmapImageBuffer, without the decoded picture in between. The reader (TBmpRowReader or
+// TJpegPageRowReader) is open; false for a page lying on its side or one that could not be read.
+template <typename TRowReader> bool ditheredRows(TRowReader &reader, int kind, QByteArray &rows, int &w, int &h)
 {
-    TBmpRowReader reader;
-    if (kind < 1 || kind > 8 || !reader.Open(name))
-        return false;
     w = reader.Width();
     h = reader.Height();
     if (h == TTIFFConversion::FaxWidth && w != TTIFFConversion::FaxWidth)
@@ -75,7 +74,7 @@ bool ditheredBmpRows(const QString &name, int kind, QByteArray &rows, int &w, in
         // Row 0 is the bottom row; libtiff takes the top row first.
         const auto line = [&](int row) { return reinterpret_cast<uchar *>(rows.data()) + (h - 1 - row) * rowBytes; };
         int row = 0;
-        static_assert(TRowDitherer::kBand <= TBmpRowReader::kRowsKept);
+        static_assert(TRowDitherer::kBand <= TRowReader::kRowsKept);
         for (; row + TRowDitherer::kBand <= h; row += TRowDitherer::kBand) {
             const QRgb *pixels[TRowDitherer::kBand];
             uchar *lines[TRowDitherer::kBand];
@@ -102,23 +101,27 @@ bool ditheredBmpRows(const QString &name, int kind, QByteArray &rows, int &w, in
     return !reader.Failed();
 }
 
-// The reader's current page, when it is a JPEG colour page, decoded into a 24-bit page file as
-// ReadColourPage() and TBitmapFile::Save() would make it, without the whole picture in memory.
-bool writeJpegPageFile(TFaxTiffReader &reader, const QString &name)
+// A page of the list dithered as it is read (see ditheredRows), from its page file when that is
+// an uncompressed 24-bit BMP or from the printer's TIFF when it is still there; false for every
+// other page and for the dithering kind 0.
+bool ditheredPage(const TPageList &pages, int index, int kind, QByteArray &rows, int &w, int &h)
 {
-    uint32_t width = 0, height = 0;
-    TIFF *tif = reader.file()->handle();
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
-        width == 0 || height == 0 || width > 65535 || height > 65535)
+    if (kind < 1 || kind > 8)
         return false;
-    // The resolution a new picture has, as the pages read through ReadColourPage() carry.
-    static const QImage fresh(1, 1, QImage::Format_RGB888);
-    TBmpStripWriter writer;
-    return writer.Open(name, int(width), int(height), fresh.dotsPerMeterX(), fresh.dotsPerMeterY()) &&
-           reader.ReadJpegColourRows([&](int firstRow, int count, const uchar *rgb, qsizetype stride) {
-               return writer.WriteRows(firstRow, count, rgb, stride);
-           }) &&
-           writer.Commit();
+    TPageList::TTiffPage printed;
+    if (pages.InTiff(index, printed)) {
+        TJpegPageRowReader reader;
+        return reader.Open(printed.tiff, *printed.strips) && ditheredRows(reader, kind, rows, w, h);
+    }
+    TBmpRowReader reader;
+    return reader.Open(pages.File(index)) && ditheredRows(reader, kind, rows, w, h);
+}
+
+// An upright page drawn at the size of the fax page, told from its size alone.
+bool fitsTheFaxPage(int width, int height, int targetWidth, int targetHeight, bool isLowResolution)
+{
+    return width == targetWidth && qint64(height) * (isLowResolution ? 2 : 1) >= width &&
+           std::abs(height - targetHeight) <= kFitTolerance;
 }
 
 // A page of ConvertFaxBMPToTIFF: compressed on a worker, or left to the general way.
@@ -293,7 +296,7 @@ QImage TTIFFConversion::SetImageBuffer(const QByteArray &imgbuffer, int width, i
 
 // ---- writing and reading ----
 
-int TTIFFConversion::ConvertFaxBMPToTIFF(const QStringList &bmpFiles, const QString &tiffFilename, int ditheringType,
+int TTIFFConversion::ConvertFaxBMPToTIFF(const TPageList &bmpFiles, const QString &tiffFilename, int ditheringType,
                                          int yResolution, int xResolution, const QString &software,
                                          const QString &description)
 {
@@ -304,7 +307,7 @@ int TTIFFConversion::ConvertFaxBMPToTIFF(const QStringList &bmpFiles, const QStr
         TCompressedPage &page = pages[size_t(index)];
         try {
             QByteArray rows;
-            if (ditheredBmpRows(bmpFiles.at(index), ditheringType, rows, page.width, page.height))
+            if (ditheredPage(bmpFiles, index, ditheringType, rows, page.width, page.height))
                 page.g4 = TFaxTiffWriter::CompressG4(rows, page.width, page.height);
         } catch (const std::exception &) {
             page.g4.clear(); // out of memory: the general way reports it
@@ -323,7 +326,12 @@ int TTIFFConversion::ConvertFaxBMPToTIFF(const QStringList &bmpFiles, const QStr
             writer.WriteRawG4Page(page.g4, page.width, page.height, xResolution, yResolution, software, description);
             continue;
         }
-        const QString &name = bmpFiles.at(index);
+        TPageList::TTiffPage where;
+        const bool printed = bmpFiles.InTiff(index, where);
+        const QString name = bmpFiles.File(index);
+        // A printed page that cannot be decoded is left out, as the printer's pages always were.
+        if (printed && name.isEmpty())
+            continue;
         QImage image = TBitmapFile::Load(name);
         if (image.isNull())
             throw EImageError(QStringLiteral("Cannot load the page %1").arg(name).toStdString());
@@ -487,42 +495,77 @@ void TTIFFConversion::RotateBMP(const QString &bmpFilename, bool AutoRotate)
 
 // ---- printer pages ----
 
+namespace {
+
+// The pages of a printer TIFF: JPEG colour pages that `keep` takes by their size stay in the TIFF,
+// the others become 24-bit page files beside it (1.bmp, 2.bmp, ...), decoded and written side by
+// side. A page that cannot be decoded or saved is left out; the pages around it stay.
+TPageList printerPages(const QString &tiffFileName, const std::function<bool(int, int)> &keep)
+{
+    TPageList pages;
+    TFaxTiffReader first;
+    if (tiffFileName.isEmpty() || !first.Open(tiffFileName))
+        return pages;
+    const QString folder = QFileInfo(tiffFileName).absolutePath();
+    const auto pageName = [&](int index) { return QDir(folder).filePath(QString::number(index + 1) + ".bmp"); };
+
+    // One walk through the directories finds every page and where the strips of those that stay are.
+    std::vector<std::shared_ptr<const TFaxTiffReader::TJpegStrips>> inTiff;
+    do {
+        auto strips = std::make_shared<TFaxTiffReader::TJpegStrips>();
+        const bool kept =
+            first.JpegColourStrips(*strips) && strips->height <= 65535 && keep(strips->width, strips->height);
+        inTiff.push_back(kept ? std::move(strips) : nullptr);
+    } while (first.NextPage());
+    const int count = int(inTiff.size());
+    std::vector<char> written(size_t(count), 0);
+    sideBySide(count, [&](int index) {
+        if (inTiff[size_t(index)])
+            return;
+        try {
+            TFaxTiffReader reader;
+            written[size_t(index)] =
+                reader.Open(tiffFileName) && reader.SetPage(index) && TPageList::SaveTiffPage(reader, pageName(index));
+        } catch (const std::exception &) {
+            // Out of memory for this page: it is left out like an unreadable one.
+        }
+    });
+    for (int index = 0; index < count; ++index) {
+        if (inTiff[size_t(index)])
+            pages.AppendTiffPage({tiffFileName, index, inTiff[size_t(index)]}, pageName(index));
+        else if (written[size_t(index)])
+            pages.AppendFile(pageName(index));
+    }
+    return pages;
+}
+
+} // namespace
+
 int TTIFFConversion::ConvertTIFFJpegToBMPFiles(const QString &tiffFileName, QStringList &bmpFileList)
 {
     if (tiffFileName.isEmpty())
         return -1;
     bmpFileList.clear();
-    TFaxTiffReader first;
-    if (!first.Open(tiffFileName))
-        return 0;
-    const int count = std::max(first.PageCount(), 1);
-    const QString folder = QFileInfo(tiffFileName).absolutePath();
-    const auto pageName = [&](int index) { return QDir(folder).filePath(QString::number(index + 1) + ".bmp"); };
-
-    // Pages are decoded and written side by side, each with a reader of its own. A page that
-    // cannot be decoded or saved is left out; the pages around it stay.
-    std::vector<char> written(size_t(count), 0);
-    sideBySide(count, [&](int index) {
-        try {
-            TFaxTiffReader reader;
-            if (!reader.Open(tiffFileName) || !reader.SetPage(index))
-                return;
-            // The printer's JPEG pages go strip by strip from the decoder into the page file.
-            if (writeJpegPageFile(reader, pageName(index))) {
-                written[size_t(index)] = 1;
-                return;
-            }
-            QImage page;
-            if (reader.ReadColourPage(page) && TBitmapFile::Save(page, pageName(index)))
-                written[size_t(index)] = 1;
-        } catch (const std::exception &) {
-            // Out of memory for this page: it is left out like an unreadable one.
-        }
-    });
-    for (int index = 0; index < count; ++index)
-        if (written[size_t(index)])
-            bmpFileList.append(pageName(index));
+    const TPageList pages = printerPages(tiffFileName, [](int, int) { return false; });
+    for (qsizetype index = 0; index < pages.size(); ++index)
+        bmpFileList.append(pages.File(index));
     return int(bmpFileList.size());
+}
+
+TPageList TTIFFConversion::PrinterPagesForFax(const QString &tiffFileName, double yResolution, double xResolution,
+                                              double width, double height, bool isLowResolution)
+{
+    const int targetWidth = qRound(width * xResolution);
+    const int targetHeight = qRound(height * yResolution);
+    TPageList pages = printerPages(
+        tiffFileName, [&](int w, int h) { return fitsTheFaxPage(w, h, targetWidth, targetHeight, isLowResolution); });
+    QStringList files;
+    TPageList::TTiffPage printed;
+    for (qsizetype index = 0; index < pages.size(); ++index)
+        if (!pages.InTiff(index, printed))
+            files << pages.File(index);
+    PrepareBmpListFax(files, yResolution, xResolution, width, height, isLowResolution);
+    return pages;
 }
 
 bool TTIFFConversion::PrepareBmpListFax(const QStringList &bmpList, double yResolution, double xResolution,
@@ -532,9 +575,8 @@ bool TTIFFConversion::PrepareBmpListFax(const QStringList &bmpList, double yReso
     const int targetHeight = qRound(height * yResolution);
     for (const QString &name : bmpList) {
         // An upright page drawn at the fax size is left as it is, known from its header alone.
-        if (TBmpRowReader header; header.Open(name) && header.Width() == targetWidth &&
-                                  qint64(header.Height()) * (isLowResolution ? 2 : 1) >= header.Width() &&
-                                  std::abs(header.Height() - targetHeight) <= kFitTolerance)
+        if (TBmpRowReader header; header.Open(name) && fitsTheFaxPage(header.Width(), header.Height(), targetWidth,
+                                                                      targetHeight, isLowResolution))
             continue;
         QImage page = TBitmapFile::Load(name);
         if (page.isNull())

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "documents/imaging/PageList.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
 // Fax TIFF files: multi-page, 1-bit, CCITT Group 4, 204 dots per inch across and 98 or 196 lines per
-// inch. Pages travel between steps as BMP files; in memory a fax page is a 1-bit QImage whose palette
-// index 0 is black and 1 white, while in the file a set bit is black (min-is-white).
+// inch. Pages travel between steps as BMP files, or printed pages in the printer's TIFF (TPageList); in
+// memory a fax page is a 1-bit QImage whose palette index 0 is black and 1 white, while in the file a
+// set bit is black (min-is-white).
 class TTIFFConversion
 {
 public:
@@ -20,11 +23,12 @@ public:
     static constexpr int PdfToolTimeoutMs = 30000;
     static inline const QString Tiff2PdfProgram = QStringLiteral("/usr/bin/tiff2pdf");
 
-    // Writes the page files as one fax TIFF (an existing target is replaced only once the new file is
-    // complete). Returns 1; a target that cannot be created or a page that cannot be loaded or written
-    // throws EImageError. Pages lying on their side (1728 lines tall, not 1728 wide) are turned upright
-    // and saved back.
-    static int ConvertFaxBMPToTIFF(const QStringList &bmpFiles, const QString &tiffFilename, int ditheringType,
+    // Writes the pages as one fax TIFF (an existing target is replaced only once the new file is
+    // complete). Returns 1; a target that cannot be created or a page file that cannot be loaded or
+    // written throws EImageError; a printed page still in its TIFF that cannot be decoded is left
+    // out. Pages lying on their side (1728 lines tall, not 1728 wide) are turned upright and saved
+    // back.
+    static int ConvertFaxBMPToTIFF(const TPageList &bmpFiles, const QString &tiffFilename, int ditheringType,
                                    int yResolution, int xResolution, const QString &software = QString(),
                                    const QString &description = QString());
     // Saves every page as BMPDir/BMPPrefix + page number (three digits at least) + ".bmp".
@@ -52,6 +56,11 @@ public:
     // ...). The number of pages; -1 for an empty name or a page that cannot be read (then no page file
     // stays and the list is empty).
     static int ConvertTIFFJpegToBMPFiles(const QString &tiffFileName, QStringList &bmpFileList);
+    // The printer's pages fitted to the fax page, as ConvertTIFFJpegToBMPFiles and PrepareBmpListFax
+    // make them, except that JPEG colour pages already drawn at the fax size stay in the TIFF until
+    // the fax writer decodes them. The TIFF must stay while the pages are used.
+    static TPageList PrinterPagesForFax(const QString &tiffFileName, double yResolution, double xResolution,
+                                        double width, double height, bool isLowResolution);
     // Fits printer pages to the fax page of width x height inches at the given resolutions.
     static bool PrepareBmpListFax(const QStringList &bmpList, double yResolution, double xResolution, double width,
                                   double height, bool isLowResolution);

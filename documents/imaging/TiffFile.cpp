@@ -38,7 +38,9 @@ std::unique_ptr<TTiffFile> TTiffFile::OpenRead(const QString &path)
     std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &TTiffFile::onError, file.get());
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &TTiffFile::onWarning, file.get());
-    file->m_tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options.get());
+    // Read, not mapped: mapping a whole file and unmapping it costs more than reading the few
+    // directories and strips that are wanted.
+    file->m_tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options.get());
     if (!file->m_tif)
         return nullptr;
     return file;

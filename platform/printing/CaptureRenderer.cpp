@@ -1,6 +1,7 @@
 #include "platform/printing/CaptureRenderer.h"
 
 #include "platform/printing/CaptureChannel.h"
+#include "platform/printing/JpegPageEncoder.h"
 #include "platform/printing/PrintQueue.h"
 #include "platform/system/MemoryTiff.h"
 #include "platform/system/ProcessRunner.h"
@@ -19,13 +20,15 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -100,8 +103,6 @@ QString TCaptureRenderer::SpoolFolder(const QString &userTempFolder, QString *er
 }
 
 namespace {
-
-constexpr uint32_t RowsPerStrip = 64;
 
 // No fax page comes near this; a broken header must not ask for more.
 constexpr qint64 MaxPageBytes = 256LL * 1024 * 1024;
@@ -196,51 +197,16 @@ private:
     size_t m_end = 0;
 };
 
-void setColourPageTags(TIFF *out, uint32_t width, uint32_t height)
-{
-    TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-    TIFFSetField(out, TIFFTAG_JPEGQUALITY, 85);
-    TIFFSetField(out, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, RowsPerStrip);
-    TIFFSetField(out, TIFFTAG_XRESOLUTION, double(TCaptureRenderer::ResolutionX));
-    TIFFSetField(out, TIFFTAG_YRESOLUTION, double(TCaptureRenderer::ResolutionY));
-    TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-}
-
-// The kinds of page Ghostscript's PNM output writes: a page of only black and white comes as a
-// bitmap, one of greys as a grey map, anything else in colour, so that a text page crosses the
-// pipe in a twenty-fourth of its colour size.
-enum class TPnmKind {
-    Bitmap, // P4: a set bit is black, rows padded to whole bytes
-    Grey,   // P5
-    Colour  // P6
-};
-
+// Ghostscript's PNM output: a page of only black and white comes as a bitmap (P4), one of greys as
+// a grey map (P5), anything else in colour (P6), so that a text page crosses the pipe in a
+// twenty-fourth of its colour size.
 struct TPnmHeader
 {
-    TPnmKind kind = TPnmKind::Colour;
+    TJpegPageEncoder::TKind kind = TJpegPageEncoder::TKind::Colour;
     uint32_t width = 0;
     uint32_t height = 0;
 
-    qint64 RowBytes() const
-    {
-        switch (kind) {
-        case TPnmKind::Bitmap:
-            return (qint64(width) + 7) / 8;
-        case TPnmKind::Grey:
-            return qint64(width);
-        case TPnmKind::Colour:
-            break;
-        }
-        return qint64(width) * 3;
-    }
+    qint64 RowBytes() const { return TJpegPageEncoder::RowBytes(kind, width); }
 };
 
 // The rest of a header whose first byte, 'P', was read.
@@ -248,85 +214,20 @@ bool readHeader(TPipeReader &reader, TPnmHeader &header)
 {
     const int magic = reader.Next();
     if (magic == '4')
-        header.kind = TPnmKind::Bitmap;
+        header.kind = TJpegPageEncoder::TKind::Bitmap;
     else if (magic == '5')
-        header.kind = TPnmKind::Grey;
+        header.kind = TJpegPageEncoder::TKind::Grey;
     else if (magic == '6')
-        header.kind = TPnmKind::Colour;
+        header.kind = TJpegPageEncoder::TKind::Colour;
     else
         return false;
     quint32 depth = 255;
     return reader.Number(header.width) && reader.Number(header.height) &&
-           (header.kind == TPnmKind::Bitmap || (reader.Number(depth) && depth == 255)) && header.width > 0 &&
-           header.height > 0 && qint64(header.width) * header.height * 3 <= MaxPageBytes;
+           (header.kind == TJpegPageEncoder::TKind::Bitmap || (reader.Number(depth) && depth == 255)) &&
+           header.width > 0 && header.height > 0 && qint64(header.width) * header.height * 3 <= MaxPageBytes;
 }
 
-// Widens rows of a bitmap or grey map into RGB rows, pixel for pixel as the colour page would be.
-void widenRows(const TPnmHeader &header, const char *in, char *out, uint32_t rows)
-{
-    const qint64 inRow = header.RowBytes();
-    const size_t outRow = size_t(header.width) * 3;
-    if (header.kind == TPnmKind::Grey) {
-        for (uint32_t r = 0; r < rows; ++r) {
-            const auto *grey = reinterpret_cast<const uchar *>(in + r * inRow);
-            char *rgb = out + r * outRow;
-            for (uint32_t x = 0; x < header.width; ++x, rgb += 3)
-                rgb[0] = rgb[1] = rgb[2] = char(grey[x]);
-        }
-        return;
-    }
-    // Eight pixels at a time from a table: each byte of the bitmap gives 24 bytes of RGB.
-    static const std::array<std::array<char, 24>, 256> eight = [] {
-        std::array<std::array<char, 24>, 256> table{};
-        for (int byte = 0; byte < 256; ++byte)
-            for (int bit = 0; bit < 8; ++bit)
-                for (int c = 0; c < 3; ++c)
-                    table[size_t(byte)][size_t(bit * 3 + c)] = (byte & (0x80 >> bit)) ? char(0) : char(255);
-        return table;
-    }();
-    const uint32_t whole = header.width / 8;
-    const uint32_t rest = header.width % 8;
-    for (uint32_t r = 0; r < rows; ++r) {
-        const auto *bits = reinterpret_cast<const uchar *>(in + r * inRow);
-        char *rgb = out + r * outRow;
-        for (uint32_t b = 0; b < whole; ++b, rgb += 24)
-            std::memcpy(rgb, eight[bits[b]].data(), 24);
-        if (rest)
-            std::memcpy(rgb, eight[bits[whole]].data(), rest * 3);
-    }
-}
-
-// Reads a page's rows from Ghostscript strip by strip and compresses them into a one-page JPEG
-// TIFF in memory; the raw page is never held whole. `raw` and `rgb` are strip buffers kept from
-// page to page. Empty when the page cannot be read or compressed.
-QByteArray encodePage(TPipeReader &reader, const TPnmHeader &header, std::vector<char> &raw, std::vector<char> &rgb)
-{
-    const std::unique_ptr<TMemoryTiff> file = TMemoryTiff::Create();
-    if (!file)
-        return QByteArray();
-    TIFF *tiff = file->handle();
-    setColourPageTags(tiff, header.width, header.height);
-    const qint64 rowBytes = header.RowBytes();
-    const size_t rgbRowBytes = size_t(header.width) * 3;
-    rgb.resize(rgbRowBytes * RowsPerStrip);
-    if (header.kind != TPnmKind::Colour)
-        raw.resize(size_t(rowBytes) * RowsPerStrip);
-    for (uint32_t row = 0, strip = 0; row < header.height; row += RowsPerStrip, ++strip) {
-        const uint32_t rows = std::min<uint32_t>(RowsPerStrip, header.height - row);
-        char *target = header.kind == TPnmKind::Colour ? rgb.data() : raw.data();
-        if (!reader.Read(target, rowBytes * rows))
-            return QByteArray();
-        if (header.kind != TPnmKind::Colour)
-            widenRows(header, raw.data(), rgb.data(), rows);
-        if (TIFFWriteEncodedStrip(tiff, strip, rgb.data(), tmsize_t(rows * rgbRowBytes)) < 0)
-            return QByteArray();
-    }
-    if (!TIFFWriteDirectory(tiff) || !file->Close())
-        return QByteArray();
-    return file->bytes();
-}
-
-// Appends a page compressed by encodePage() to the document's TIFF as it is.
+// Appends a page compressed by TJpegPageEncoder to the document's TIFF as it is.
 bool appendPage(TIFF *out, const QByteArray &encoded)
 {
     const std::unique_ptr<TMemoryTiff> file = TMemoryTiff::Open(encoded);
@@ -336,7 +237,7 @@ bool appendPage(TIFF *out, const QByteArray &encoded)
     uint32_t width = 0, height = 0;
     if (!TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height))
         return false;
-    setColourPageTags(out, width, height);
+    TJpegPageEncoder::SetPageTags(out, width, height);
     // The JPEG tables and colour tags that libtiff added while compressing belong to the strips.
     uint32_t tableSize = 0;
     void *tables = nullptr;
@@ -406,31 +307,125 @@ private:
     QString m_error;
 };
 
-// The document's page count as the PDF tools see it; 0 when it cannot be told.
-int pdfPageCount(const QString &pdf)
+// Compresses the pages read from Ghostscript on worker threads, several at once, while the next
+// pages are read. The raw pages waiting or being compressed take no more than a budget of memory
+// (a larger page alone), so that colour pages do not pile up when Ghostscript draws faster than
+// they are compressed; their buffers serve again for later pages, unfilled.
+class TPageEncoders
 {
-    const TProcessResult info = TProcessRunner::Run(QStringLiteral("pdfinfo"), {QStringLiteral("--"), pdf}, 30000);
-    if (!info.ok())
-        return 0;
-    for (const QByteArray &line : info.standardOutput.split('\n'))
-        if (line.startsWith("Pages:"))
-            return std::max(0, line.mid(6).trimmed().toInt());
-    return 0;
-}
+public:
+    struct TRawPage
+    {
+        int index = 0;
+        TPnmHeader header;
+        std::unique_ptr<char[]> pixels;
+        qint64 capacity = 0;
+    };
 
-// Which pages one Ghostscript draws: every page, or every second one from the first or second.
-struct TPageShare
-{
-    QString pageList; // empty: all pages
-    int firstIndex = 0;
-    int step = 1;
+    TPageEncoders(TPageCollector &pages, int workers) : m_pages(pages)
+    {
+        for (int w = 0; w < workers; ++w)
+            m_workers.emplace_back([this] { run(); });
+    }
+    ~TPageEncoders() { Finish(); }
+    TPageEncoders(const TPageEncoders &) = delete;
+    TPageEncoders &operator=(const TPageEncoders &) = delete;
+
+    // A buffer for a raw page of `bytes`, once the pages before it leave room for it.
+    TRawPage Take(qint64 bytes)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_held == 0 || m_held + bytes <= kBudget; });
+        TRawPage page;
+        const auto spare = std::find_if(m_spare.begin(), m_spare.end(),
+                                        [&](const TRawPage &buffer) { return buffer.capacity >= bytes; });
+        if (spare != m_spare.end()) {
+            page = std::move(*spare);
+            m_spare.erase(spare);
+            m_spareBytes -= page.capacity;
+        } else {
+            page.pixels.reset(new char[size_t(bytes)]);
+            page.capacity = bytes;
+        }
+        m_held += page.capacity;
+        return page;
+    }
+
+    // Hands a filled page over; false once a page could not be compressed or written.
+    bool Add(TRawPage page)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(page));
+        m_changed.notify_all();
+        return m_failed < 0;
+    }
+
+    // Waits until every page handed over is done; the first page that failed, or -1.
+    int Finish()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+            m_changed.notify_all();
+        }
+        for (std::thread &worker : m_workers)
+            worker.join();
+        m_workers.clear();
+        return m_failed;
+    }
+
+private:
+    static constexpr qint64 kBudget = 48LL * 1024 * 1024;
+
+    void run()
+    {
+        TJpegPageEncoder encoder;
+        for (;;) {
+            TRawPage page;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return !m_queue.empty() || m_closing; });
+                if (m_queue.empty())
+                    return;
+                page = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            QByteArray encoded;
+            try {
+                encoded = encoder.Encode(page.pixels.get(), page.header.kind, page.header.width, page.header.height);
+            } catch (const std::exception &) {
+                // out of memory: the page fails below
+            }
+            const bool written = !encoded.isEmpty() && m_pages.Add(page.index, std::move(encoded));
+            const std::lock_guard lock(m_mutex);
+            if (!written && (m_failed < 0 || page.index < m_failed))
+                m_failed = page.index;
+            m_held -= page.capacity;
+            if (m_held + m_spareBytes + page.capacity <= kBudget) {
+                m_spareBytes += page.capacity;
+                m_spare.push_back(std::move(page));
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    TPageCollector &m_pages;
+    std::vector<std::thread> m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<TRawPage> m_queue;
+    std::vector<TRawPage> m_spare;
+    qint64 m_held = 0; // capacity of the pages taken and not yet done
+    qint64 m_spareBytes = 0;
+    int m_failed = -1;
+    bool m_closing = false;
 };
 
-// The pages of `share` drawn by one Ghostscript onto fax pages as PNM pictures into a pipe of our
-// own (its messages go to `messages`), compressed as they arrive: no uncompressed page is written
-// to disk or held whole. Empty on success, else what went wrong; `drawn` counts the pages.
-QString drawPages(const QString &pdf, const TPageShare &share, const QString &messages, TPageCollector &pages,
-                  const QDeadlineTimer &deadline, int &drawn)
+// The pages of a PDF drawn by Ghostscript onto fax pages as PNM pictures into a pipe of our own
+// (its messages go to `messages`) and compressed side by side as they arrive: no uncompressed
+// page is written to disk. Empty on success, else what went wrong; `drawn` counts the pages.
+QString drawPages(const QString &pdf, const QString &messages, TPageCollector &pages, const QDeadlineTimer &deadline,
+                  int &drawn)
 {
     drawn = 0;
     int channel[2];
@@ -456,8 +451,6 @@ QString drawPages(const QString &pdf, const TPageShare &share, const QString &me
         QStringLiteral("-dFIXEDMEDIA"), QStringLiteral("-dPDFFitPage"),
         // A fax page drawn in one piece, not in bands.
         QStringLiteral("-dMaxBitmap=%1").arg(MaxPageBytes)};
-    if (!share.pageList.isEmpty())
-        arguments << QStringLiteral("-sPageList=") + share.pageList;
     arguments << QStringLiteral("-sOutputFile=/dev/fd/3") << QStringLiteral("--") << pdf;
     QProcess gs;
     gs.setProcessChannelMode(QProcess::MergedChannels);
@@ -493,27 +486,34 @@ QString drawPages(const QString &pdf, const TPageShare &share, const QString &me
     };
 
     TPipeReader reader(channel[0], deadline);
-    std::vector<char> raw, rgb;
+    TPageEncoders encoders(pages, std::clamp(UsableCores::Count(), 1, 4));
     for (;; ++drawn) {
-        const int index = share.firstIndex + drawn * share.step;
         const int first = reader.Next();
         if (first == -1)
             break; // the last page was the last
         TPnmHeader header;
         if (first != 'P' || !readHeader(reader, header))
-            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(index + 1);
-        QByteArray encoded = encodePage(reader, header, raw, rgb);
-        if (encoded.isEmpty())
-            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(index + 1);
-        if (!pages.Add(index, std::move(encoded)))
-            return QStringLiteral("page %1 cannot be written").arg(index + 1);
+            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(drawn + 1);
+        TPageEncoders::TRawPage page;
+        try {
+            page = encoders.Take(header.RowBytes() * header.height);
+        } catch (const std::bad_alloc &) {
+            return QStringLiteral("no memory for page %1").arg(drawn + 1);
+        }
+        page.index = drawn;
+        page.header = header;
+        if (!reader.Read(page.pixels.get(), header.RowBytes() * header.height))
+            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(drawn + 1);
+        if (!encoders.Add(std::move(page)))
+            break;
     }
+    if (const int failed = encoders.Finish(); failed >= 0)
+        return QStringLiteral("page %1 cannot be written").arg(failed + 1);
     // Finished already when its output ended, which waitForFinished() counts as a failure.
     if (gs.state() != QProcess::NotRunning)
         gs.waitForFinished(int(std::max<qint64>(0, deadline.remainingTime())));
-    // A share without pages is empty when the PDF tools counted more pages than Ghostscript finds.
     if (gs.state() != QProcess::NotRunning || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0 ||
-        (drawn == 0 && share.firstIndex == 0))
+        drawn == 0)
         return QStringLiteral("the document cannot be rendered: %1").arg(gsMessages());
     return QString();
 }
@@ -548,10 +548,8 @@ bool layOutPages(const QString &pdf, const QString &title, const QStringList &op
 
 int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QString &error)
 {
-    // Two Ghostscripts draw every second page each, so that two cores draw and compress at once.
-    // More do not pay: each one parses the whole document and takes its own start-up and memory,
-    // which cost as much as drawing a few pages. One core, or a one-page document, gets one.
-    const int cores = UsableCores::Count();
+    // One Ghostscript draws every page: a second one would parse the document and start up again,
+    // which costs more than drawing a page. Its pages are compressed side by side.
     const QDeadlineTimer deadline(ToolTimeoutMs);
     TiffPtr out(TIFFOpen(QFile::encodeName(target).constData(), "w"));
     if (!out) {
@@ -559,39 +557,11 @@ int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QSt
         return -1;
     }
     TPageCollector pages(out.get());
-    if (cores == 1) {
-        int drawn = 0;
-        error = drawPages(pdf, {}, target + QStringLiteral(".gs"), pages, deadline, drawn);
-        QFile::remove(target + QStringLiteral(".gs"));
-        if (!error.isEmpty())
-            return -1;
-    } else {
-        const std::array<TPageShare, 2> shares = {{{QStringLiteral("odd"), 0, 2}, {QStringLiteral("even"), 1, 2}}};
-        std::array<QString, 2> errors;
-        std::array<int, 2> drawn = {0, 0};
-        const auto draw = [&](size_t share) {
-            const QString messages = target + QStringLiteral(".gs%1").arg(share);
-            errors[share] = drawPages(pdf, shares[share], messages, pages, deadline, drawn[share]);
-            QFile::remove(messages);
-        };
-        std::thread odd(draw, 0);
-        // The second Ghostscript only when the document has a second page; while the page count is
-        // read, the first one already starts. Should the count be wrong, the even pages follow.
-        const bool onePage = pdfPageCount(pdf) == 1;
-        std::thread even;
-        if (!onePage)
-            even = std::thread(draw, 1);
-        odd.join();
-        if (even.joinable())
-            even.join();
-        else if (errors[0].isEmpty() && drawn[0] > 1)
-            draw(1);
-        for (const QString &failure : errors)
-            if (!failure.isEmpty()) {
-                error = failure;
-                return -1;
-            }
-    }
+    int drawn = 0;
+    error = drawPages(pdf, target + QStringLiteral(".gs"), pages, deadline, drawn);
+    QFile::remove(target + QStringLiteral(".gs"));
+    if (!error.isEmpty())
+        return -1;
     const int written = pages.Finish(error);
     if (written == 0)
         error = QStringLiteral("the document has no pages");

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <vector>
 
 // libtiff's file operations over the object's byte array.
 struct TMemoryTiffIo
@@ -34,7 +33,11 @@ struct TMemoryTiffIo
             // Grows by half again at least, so that a page written strip by strip is not copied over and over.
             if (end > file.m_bytes.capacity())
                 file.m_bytes.reserve(std::max(end, file.m_bytes.capacity() * 3 / 2));
-            file.m_bytes.resize(end, '\0');
+            // Only a gap left by a seek past the end is filled; the rest is written over at once.
+            const qint64 old = file.m_bytes.size();
+            file.m_bytes.resize(end);
+            if (file.m_position > old)
+                std::memset(file.m_bytes.data() + old, 0, size_t(file.m_position - old));
         }
         std::memcpy(file.m_bytes.data() + file.m_position, data, size_t(size));
         file.m_position = end;
@@ -120,14 +123,15 @@ bool TMemoryTiff::Close()
 bool TMemoryTiff::CopyStrips(TIFF *from, TIFF *to)
 {
     const tstrip_t strips = TIFFNumberOfStrips(from);
-    std::vector<char> buffer;
+    const TMemoryTiff &file = *static_cast<const TMemoryTiff *>(TIFFClientdata(from));
     for (tstrip_t strip = 0; strip < strips; ++strip) {
+        // Straight from the bytes: they are in memory already.
+        const uint64_t offset = TIFFGetStrileOffset(from, strip);
         const uint64_t size = TIFFGetStrileByteCount(from, strip);
-        if (size == 0 || size > uint64_t(TIFF_TMSIZE_T_MAX))
-            return false;
-        buffer.resize(size_t(size));
-        if (TIFFReadRawStrip(from, strip, buffer.data(), tmsize_t(size)) != tmsize_t(size) ||
-            TIFFWriteRawStrip(to, strip, buffer.data(), tmsize_t(size)) != tmsize_t(size))
+        if (size == 0 || size > uint64_t(TIFF_TMSIZE_T_MAX) || offset > uint64_t(file.m_bytes.size()) ||
+            size > uint64_t(file.m_bytes.size()) - offset ||
+            TIFFWriteRawStrip(to, strip, const_cast<char *>(file.m_bytes.constData()) + offset, tmsize_t(size)) !=
+                tmsize_t(size))
             return false;
     }
     return strips > 0;

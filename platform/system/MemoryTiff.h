@@ -28,8 +28,9 @@ public:
     bool Close();
     const QByteArray &bytes() const { return m_bytes; }
 
-    // Appends the compressed strips of `from`'s current page to `to`'s current page, whose tags
-    // the caller has set alike. False when a strip cannot be read or written.
+    // Appends the compressed strips of `from`'s current page (a file opened by this class) to
+    // `to`'s current page, whose tags the caller has set alike. False when a strip cannot be read
+    // or written.
     static bool CopyStrips(tiff *from, tiff *to);
 
 private:

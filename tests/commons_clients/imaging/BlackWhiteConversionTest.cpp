@@ -108,10 +108,10 @@ TEST(BlackWhiteConversion, MatricesCountRowsFromTheBottom)
 
 TEST(BlackWhiteConversion, ThresholdKindsOnColourPixels)
 {
-    // Colours of every channel value, on widths around the 16-pixel groups of the fast path.
+    // Colours of every channel value, on widths around the 16- and 32-pixel groups of the fast paths.
     const int thresholdOf6 = 80;
     const int matrix4[4][4] = {{15, 143, 47, 175}, {207, 79, 239, 111}, {63, 191, 31, 159}, {255, 127, 223, 95}};
-    for (int width : {1, 15, 16, 17, 33, 64}) {
+    for (int width : {1, 15, 16, 17, 31, 32, 33, 48, 64, 65, 95}) {
         QImage colours(width, 9, QImage::Format_RGB32);
         quint32 seed = 99;
         for (int y = 0; y < 9; ++y)

@@ -28,7 +28,7 @@ namespace {
 
 struct Captured
 {
-    QStringList bmpList;
+    QStringList bmpList; // the pages as page files, asked for during the event
     QStringList txtList;
     QString caption;
     QStringList texts; // the page texts, read during the event (the files belong to the handler)
@@ -42,8 +42,10 @@ protected:
         converter = std::make_unique<TCommonTIFFPrinterConverter>(QStringLiteral("QuorvaneClientPrinter"));
         spool = converter->SpoolFolder();
         QObject::connect(converter.get(), &TCommonTIFFPrinterConverter::ConvertedReady,
-                         [this](const QStringList &bmp, const QStringList &txt, const QString &caption) {
-                             Captured job{bmp, txt, caption, {}};
+                         [this](const TPageList &pages, const QStringList &txt, const QString &caption) {
+                             Captured job{{}, txt, caption, {}};
+                             for (qsizetype page = 0; page < pages.size(); ++page)
+                                 job.bmpList << pages.File(page);
                              for (const QString &file : txt)
                                  job.texts << QString::fromUtf8(qvtest::readFile(file));
                              events.append(job);
@@ -307,7 +309,7 @@ TEST(QuorvanePrinterTest, APrintUnderWayKeepsItsConverterAcrossInitAndIsReleased
     printer.SetPortLookup([&](const QString &) { return port; });
     QList<quint64> arrived;
     QObject::connect(&printer, &TQuorvanePrinter::ConvertedReady,
-                     [&](const QStringList &, const QStringList &, const QString &, quint64 job) { arrived << job; });
+                     [&](const TPageList &, const QStringList &, const QString &, quint64 job) { arrived << job; });
     TErrorObject error;
     ASSERT_TRUE(printer.PrinterInit(error));
     const QString pdf = sandbox.path(QStringLiteral("Long.pdf"));

@@ -1,5 +1,6 @@
 #include "commons_clients/imaging/BlackWhiteConversion.h"
 #include "documents/imaging/BitmapFile.h"
+#include "documents/imaging/FaxTiffWriter.h"
 #include "documents/imaging/ImageError.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/system/ProcessRunner.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <random>
 
 using faxtest::patternPage;
 using faxtest::samePixels;
@@ -318,6 +321,80 @@ TEST(FaxTiff, ColourBmpPagesGiveThePixelsOfTheConvertedBitmap)
                     << "kind " << kind << ", " << size.width() << "x" << size.height() << ", "
                     << QFileInfo(bmp).fileName().toStdString();
             }
+    }
+}
+
+TEST(FaxTiff, G4DataIsByteForByteWhatLibtiffWrites)
+{
+    // Our own G4 coder against libtiff's on the pages that reach every branch: long runs of both
+    // colours (make-up codes up to 2560 and their repeats), noise (pass and horizontal modes),
+    // rows moved by up to three dots (vertical modes), a black first dot, widths that end within
+    // a byte or a 64-dot word.
+    struct Case
+    {
+        const char *name;
+        int width, height;
+        std::function<bool(int x, int y)> black;
+    };
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(8000 * 64);
+    for (uint8_t &byte : noise)
+        byte = uint8_t(random());
+    const auto noisy = [&](int x, int y) { return (noise[size_t(y * 8000 + x) % noise.size()] & 3) == 0; };
+    // Every terminating and make-up code of both colours, and the repeated 2560 of longer runs:
+    // each length twice, so that both colours have it, in rows between white ones, so that they
+    // are coded as runs.
+    std::vector<int> lengths;
+    for (int length = 1; length < 64; ++length)
+        lengths.push_back(length);
+    for (int makeUp = 64; makeUp <= 2560; makeUp += 64)
+        lengths.push_back(makeUp + makeUp / 64 % 64);
+    lengths.insert(lengths.end(), {2623, 2624, 5184, 5185});
+    constexpr int RunsWidth = 12000;
+    std::vector<std::vector<bool>> runRows;
+    for (size_t next = 0; next < lengths.size();) {
+        std::vector<bool> row;
+        for (; next < lengths.size() && row.size() + 2 * size_t(lengths[next]) <= RunsWidth; ++next) {
+            row.insert(row.end(), size_t(lengths[next]), false);
+            row.insert(row.end(), size_t(lengths[next]), true);
+        }
+        row.resize(RunsWidth, false);
+        runRows.push_back(std::vector<bool>(RunsWidth, false));
+        runRows.push_back(row);
+    }
+    const auto runs = [&](int x, int y) { return bool(runRows[size_t(y)][size_t(x)]); };
+    const Case cases[] = {
+        {"white", 1728, 3, [](int, int) { return false; }},
+        {"black", 1728, 3, [](int, int) { return true; }},
+        {"black first dot", 13, 4, [](int x, int y) { return x == 0 || (x + y) % 5 == 0; }},
+        {"noise", 1728, 40, noisy},
+        {"noise, odd width", 203, 30, noisy},
+        {"noise, one dot wide", 1, 20, noisy},
+        {"noise, 65 dots", 65, 20, noisy},
+        {"every run length", RunsWidth, int(runRows.size()), runs},
+        {"slanted edges", 1000, 60, [](int x, int y) { return ((x + (y * 7) % 4 - (y % 3)) / 37) % 2 == 1; }},
+    };
+    qvtest::Sandbox box;
+    for (const Case &c : cases) {
+        const qsizetype rowBytes = (c.width + 7) / 8;
+        QByteArray rows(rowBytes * c.height, 0);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                if (c.black(x, y))
+                    rows[y * rowBytes + x / 8] = char(rows[y * rowBytes + x / 8] | (0x80 >> (x % 8)));
+        faxtest::RawPage page;
+        page.width = c.width;
+        page.height = c.height;
+        page.compression = COMPRESSION_CCITTFAX4;
+        page.data.assign(rows.begin(), rows.end());
+        const QString tiff = box.path("libtiff.tif");
+        ASSERT_TRUE(faxtest::writeRawTiff(tiff, {page})) << c.name;
+        TIFF *in = TIFFOpen(QFile::encodeName(tiff).constData(), "r");
+        ASSERT_NE(in, nullptr);
+        QByteArray expected(qsizetype(TIFFGetStrileByteCount(in, 0)), 0);
+        ASSERT_EQ(TIFFReadRawStrip(in, 0, expected.data(), tmsize_t(expected.size())), expected.size()) << c.name;
+        TIFFClose(in);
+        EXPECT_EQ(TFaxTiffWriter::CompressG4(rows, c.width, c.height).toHex(), expected.toHex()) << c.name;
     }
 }
 

@@ -120,11 +120,11 @@ TEST_F(SystemInstallTest, InstallCreatesTheQueuePrintingReachesTheClientPurgeLea
         sandbox.setEnv("QUORVANE_CAPTURE_FOLDER", QString());
         sandbox.setEnv("CUPS_SERVER", QString());
         TCommonTIFFPrinterConverter client(queue);
-        QStringList pages;
+        qsizetype pages = 0;
         bool arrived = false;
         QObject::connect(&client, &TCommonTIFFPrinterConverter::ConvertedReady,
-                         [&](const QStringList &bmp, const QStringList &, const QString &) {
-                             pages = bmp;
+                         [&](const TPageList &bmp, const QStringList &, const QString &) {
+                             pages = bmp.size();
                              arrived = true;
                          });
         const QString pdf = sandbox.path(QStringLiteral("Offer.pdf"));
@@ -136,7 +136,7 @@ TEST_F(SystemInstallTest, InstallCreatesTheQueuePrintingReachesTheClientPurgeLea
         while (!arrived && timer.elapsed() < 90000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         EXPECT_TRUE(arrived) << qvtest::readFile(QStringLiteral("/var/log/cups/error_log")).right(4000).constData();
-        EXPECT_EQ(pages.size(), 2);
+        EXPECT_EQ(pages, 2);
     }
 
     const TProcessResult purge = apt({QStringLiteral("purge"), kPackage});

@@ -1,5 +1,6 @@
 #include "platform/printing/CaptureChannel.h"
 #include "platform/printing/CaptureRenderer.h"
+#include "platform/printing/JpegPageEncoder.h"
 #include "platform/printing/PrinterPageSetup.h"
 #include "platform/system/ProcessRunner.h"
 #include "platform/system/UserFolders.h"
@@ -19,6 +20,7 @@
 #include <tiffio.h>
 
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include <fcntl.h>
@@ -257,6 +259,40 @@ TEST_F(CaptureRenderTest, BlackAndWhiteGreyAndColourPagesKeepTheirPixels)
             << "page " << page + 1;
     }
     TIFFClose(tiff);
+}
+
+TEST(JpegPageEncoderTest, BitmapAndGreyPagesGiveTheBytesOfTheirColourForm)
+{
+    // Pages without colour skip the colour conversion; the printer's TIFF must not notice. Full
+    // strips, a short last strip and strips shorter than a row of blocks, in both kinds.
+    using TKind = TJpegPageEncoder::TKind;
+    std::mt19937 random(3);
+    constexpr uint32_t Width = TCaptureRenderer::PageWidth;
+    for (const TKind kind : {TKind::Bitmap, TKind::Grey}) {
+        for (const uint32_t height : {uint32_t(TCaptureRenderer::PageHeight), 100u, 16u, 7u, 1u}) {
+            const qint64 rowBytes = TJpegPageEncoder::RowBytes(kind, Width);
+            std::vector<char> pixels(size_t(rowBytes) * height);
+            // Text-like: mostly white, with dark strokes and, for greys, every level.
+            for (size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = kind == TKind::Bitmap ? char(random() % 8 == 0 ? random() : 0)
+                                                  : char(random() % 4 == 0 ? random() : 255);
+            std::vector<char> rgb(size_t(Width) * 3 * height);
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t x = 0; x < Width; ++x) {
+                    const char *row = pixels.data() + rowBytes * y;
+                    const char grey = kind == TKind::Grey                 ? row[x]
+                                      : ((row[x / 8] >> (7 - x % 8)) & 1) ? char(0)
+                                                                          : char(255);
+                    for (int c = 0; c < 3; ++c)
+                        rgb[(size_t(y) * Width + x) * 3 + size_t(c)] = grey;
+                }
+            TJpegPageEncoder encoder;
+            const QByteArray page = encoder.Encode(pixels.data(), kind, Width, height);
+            ASSERT_FALSE(page.isEmpty());
+            EXPECT_TRUE(page == encoder.Encode(rgb.data(), TKind::Colour, Width, height))
+                << (kind == TKind::Bitmap ? "bitmap" : "grey") << ", " << height << " rows";
+        }
+    }
 }
 
 TEST_F(CaptureRenderTest, UnreadableDocumentLeavesNothingBehind)
