@@ -1,6 +1,8 @@
 // From program start to the first answered CheckStatus on the pipe (splash off), and the resident
 // memory once idle, against a bare Qt Widgets program with a local server (bench_bare_qt_server)
-// started the same way, in alternating rounds of the same run.
+// started the same way, in alternating rounds of the same run. The client has a fax server set, as
+// once it is set up; without one (a first start) it opens the settings window at start, whose
+// memory is shown apart.
 #include "bench/BenchClientProcess.h"
 #include "bench/ProcessMemory.h"
 
@@ -64,6 +66,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     TBenchSandbox sandbox;
+    SetFaxserver(QStringLiteral("fax.example.test"));
     // QV_PROGRAM_DIR picks the client of another build, e.g. for figures before a change.
     const QString client =
         qEnvironmentVariable("QV_PROGRAM_DIR", QCoreApplication::applicationDirPath()) + "/QuorvaneClient";
@@ -91,6 +94,8 @@ int main(int argc, char *argv[])
                 (clientSide ? ourKb : theirKb) = start.idleKb;
         }
     }
+    SetFaxserver(QString());
+    const long firstStartKb = measure(client, {}, true).idleKb;
     const double c = median(ours), b = median(theirs);
     std::printf("start to the first answered CheckStatus, %d alternating rounds, medians:\n", Rounds);
     std::printf("  QuorvaneClient:               %6.1f ms  (min %.1f, max %.1f)\n", c,
@@ -100,6 +105,8 @@ int main(int argc, char *argv[])
     std::printf("  ratio client / bare: %.2f\n", c / b);
     std::printf("idle resident memory after 3 s: client %.1f MB, bare %.1f MB, ratio %.2f\n", ourKb / 1024.0,
                 theirKb / 1024.0, double(ourKb) / double(theirKb));
+    std::printf("  without a fax server (the settings window open): client %.1f MB, ratio %.2f\n",
+                firstStartKb / 1024.0, double(firstStartKb) / double(theirKb));
     QFile loadAverage("/proc/loadavg");
     if (loadAverage.open(QIODevice::ReadOnly))
         std::printf("machine load average: %s", loadAverage.readAll().constData());

@@ -1,47 +1,38 @@
 #include "client/ipc/InstanceLock.h"
 
-#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 
-// True when no living process holds the lock file: its holder keeps a kernel lock on it from
-// right after creating it, and the kernel drops that lock with the process.
-bool holderIsGone(const QString &path)
+// What QLockFile::getLockInfo reads: pid, program name, host name, one a line.
+QByteArray holderName()
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return free;
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return QByteArray::number(qint64(::getpid())) + '\n' + QFileInfo(program).fileName().toUtf8() + '\n' +
+           QSysInfo::machineHostName().toUtf8() + '\n';
 }
 
 } // namespace
 
-TInstanceLock::TInstanceLock(const QString &path) : m_path(path), m_lock(path)
-{
-    // A lock naming a process that no longer runs is stale at once.
-    m_lock.setStaleLockTime(0);
-}
-
 TInstanceLock::TResult TInstanceLock::TryLock()
 {
-    if (m_lock.tryLock(0))
-        return TResult::Acquired;
-    if (m_lock.error() != QLockFile::LockFailedError)
-        return TResult::Failed;
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (m_lock.getLockInfo(&pid, &host, &application) || !holderIsGone(m_path))
+    switch (m_lock.TryLock()) {
+    case TFileLock::TResult::Busy:
         return TResult::HeldByAnother;
-    // No name in it and nobody holding it: what a client killed while creating it leaves.
-    QFile::remove(m_path);
-    if (m_lock.tryLock(0))
-        return TResult::Acquired;
-    return m_lock.error() == QLockFile::LockFailedError ? TResult::HeldByAnother : TResult::Failed;
+    case TFileLock::TResult::Failed:
+        return TResult::Failed;
+    case TFileLock::TResult::Locked:
+        break;
+    }
+    // Whatever a gone holder left is replaced. Not synced: the name matters only while we run.
+    const QByteArray name = holderName();
+    const int fd = m_lock.Descriptor();
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, name.constData(), size_t(name.size()), 0) != name.size()) {
+        m_lock.Unlock();
+        return TResult::Failed;
+    }
+    return TResult::Acquired;
 }

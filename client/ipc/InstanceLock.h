@@ -1,21 +1,22 @@
 #pragma once
 
-#include <QLockFile>
+#include "platform/system/FileLock.h"
+
 #include <QString>
 
-// The client's single-instance lock. A lock whose holder is gone is taken over: one naming a
-// process that no longer runs, and also one a killed client left before it could write its name
-// (empty or unreadable), which QLockFile alone would respect for ever.
+// The client's single-instance lock: a kernel lock on the file, which the kernel drops with its
+// holder, so the lock of a killed or crashed client is free again whatever the file holds. The
+// file names its holder the way QLockFile does (pid, program, host), which is how the add-ins find
+// the running client.
 class TInstanceLock
 {
 public:
-    explicit TInstanceLock(const QString &path);
+    explicit TInstanceLock(const QString &path) : m_lock(path) {}
 
     enum class TResult { Acquired, HeldByAnother, Failed };
     TResult TryLock();
-    bool IsLocked() const { return m_lock.isLocked(); }
+    bool IsLocked() const { return m_lock.IsLocked(); }
 
 private:
-    QString m_path;
-    QLockFile m_lock;
+    TFileLock m_lock;
 };

@@ -1,10 +1,25 @@
 #include "commons_clients/forms/FormImages.h"
 
+#include "commons_clients/forms/PictureIconEngine.h"
 #include "commons_clients/system/CommonsLog.h"
 #include "platform/system/ModulePaths.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+// Read as its extension says: a reader left to guess loads every picture plug-in of Qt to ask
+// each whether it knows the file, which costs about as much as decoding the picture.
+void readAsNamed(QImageReader &reader, const QString &path)
+{
+    reader.setFileName(path);
+    reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+}
+
+} // namespace
 
 QString TFormImages::Folder() { return ModuleDataFolder() + QStringLiteral("Images"); }
 
@@ -29,5 +44,26 @@ QImage TFormImages::Load(const QString &name)
     if (path.isEmpty())
         return QImage();
     qCDebug(lcCommons).noquote() << "Picture loaded from" << path;
-    return QImage(path);
+    return Read(path);
+}
+
+QImage TFormImages::Read(const QString &path)
+{
+    QImageReader reader;
+    readAsNamed(reader, path);
+    QImage image = reader.read();
+    return image.isNull() ? QImage(path) : image;
+}
+
+QIcon TFormImages::LoadIcon(const QString &name)
+{
+    const QString path = Path(name);
+    if (path.isEmpty())
+        return QIcon();
+    QImageReader reader;
+    readAsNamed(reader, path);
+    const QSize size = reader.size(); // from the file's header
+    if (!size.isValid())
+        return QIcon(QPixmap::fromImage(Read(path)));
+    return QIcon(new TPictureIconEngine(path, size));
 }

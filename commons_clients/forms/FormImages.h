@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
@@ -15,4 +16,8 @@ public:
     // A null image when the name is blank or the picture is missing.
     static QImage Load(const QString &name);
     static QPixmap LoadPixmap(const QString &name) { return QPixmap::fromImage(Load(name)); }
+    // The picture as an icon that reads it only when it is first drawn; a null icon when missing.
+    static QIcon LoadIcon(const QString &name);
+    // The picture file at `path`, read as its extension says (another format is still found).
+    static QImage Read(const QString &path);
 };

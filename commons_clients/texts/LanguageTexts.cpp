@@ -3,6 +3,7 @@
 #include "commons_clients/system/CommonsLog.h"
 #include "commons_clients/texts/LanguageFile.h"
 #include "platform/groupwise/GroupWiseEnvironment.h"
+#include "platform/settings/AtomicFile.h"
 #include "platform/settings/PathCase.h"
 #include "platform/settings/Registry.h"
 #include "platform/system/ModulePaths.h"
@@ -27,7 +28,8 @@ struct TLanguageState
     bool everLoaded = false;
     TLanguageFile table;
     QString name;
-    QString folder; // folder argument the table was loaded with; empty = beside the program
+    QString folder;               // folder argument the table was loaded with; empty = beside the program
+    AtomicFile::TFileStamp stamp; // of the file the table came from
 };
 
 TLanguageState &state()
@@ -70,6 +72,10 @@ bool LoadLanguage(const QString &languageName, const QString &folder)
         qCWarning(lcCommons).noquote() << "language file" << path << "not found";
         return false;
     }
+    // Each window loads the current language as it is created; an unchanged file is not read again.
+    const auto stamp = AtomicFile::stampOf(path);
+    if (s.everLoaded && s.name == name && s.folder == folder && stamp && *stamp == s.stamp)
+        return true;
     TLanguageFile loaded;
     if (!loaded.LoadFromFile(path)) {
         qCWarning(lcCommons).noquote() << "language file" << path << "cannot be read";
@@ -79,6 +85,7 @@ bool LoadLanguage(const QString &languageName, const QString &folder)
     s.table = std::move(loaded);
     s.name = name;
     s.folder = folder;
+    s.stamp = stamp.value_or(AtomicFile::TFileStamp());
     s.everLoaded = true;
     return true;
 }
@@ -129,6 +136,7 @@ void UnloadLanguage()
     s.table = TLanguageFile();
     s.name.clear();
     s.folder.clear();
+    s.stamp = {};
     s.everLoaded = false;
 }
 

@@ -11,7 +11,8 @@
 
 // Loads the language file as the current table. An empty name means "English"; a non-empty folder
 // replaces the "Languages" folder beside the program. A missing file (or a name that would leave
-// the folder) keeps the previous table and returns false.
+// the folder) keeps the previous table and returns false. The current language is read again only
+// when its file has changed.
 bool LoadLanguage(const QString &languageName, const QString &folder = QString());
 
 // The text of that number in the current table; a number the table lacks comes from the English

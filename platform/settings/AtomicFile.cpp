@@ -1,17 +1,16 @@
 #include "platform/settings/AtomicFile.h"
 
-#include <QDeadlineTimer>
+#include "platform/system/FileLock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -62,67 +61,6 @@ TFileStamp stampFrom(const struct stat &st)
     s.changedNs = nanoseconds(st.st_ctim);
     return s;
 }
-
-// An exclusive kernel lock on "<file>.lock". The lock file is removed on release; whoever locked
-// a file that was removed meanwhile tries again on the new one, so two writers never both hold it.
-class TFileLock
-{
-public:
-    explicit TFileLock(const QString &path) : m_path(QFile::encodeName(path)) {}
-    ~TFileLock() { unlock(); }
-    TFileLock(const TFileLock &) = delete;
-    TFileLock &operator=(const TFileLock &) = delete;
-
-    bool lock(QString *error)
-    {
-        const QDeadlineTimer deadline(kLockTimeoutMs);
-        for (;;) {
-            const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-            if (fd < 0) {
-                setError(error, QStringLiteral("Cannot create the lock file \"%1\": %2")
-                                    .arg(QFile::decodeName(m_path), systemError(errno)));
-                return false;
-            }
-            while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                if (errno != EWOULDBLOCK && errno != EINTR) {
-                    setError(
-                        error,
-                        QStringLiteral("Cannot lock \"%1\": %2").arg(QFile::decodeName(m_path), systemError(errno)));
-                    ::close(fd);
-                    return false;
-                }
-                if (deadline.hasExpired()) {
-                    setError(error,
-                             QStringLiteral("\"%1\" stays locked by another program.").arg(QFile::decodeName(m_path)));
-                    ::close(fd);
-                    return false;
-                }
-                QThread::usleep(2000);
-            }
-            struct stat held = {};
-            struct stat named = {};
-            if (::fstat(fd, &held) == 0 && ::lstat(m_path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
-                held.st_ino == named.st_ino) {
-                m_fd = fd;
-                return true;
-            }
-            ::close(fd); // the holder before us removed it: lock the new one
-        }
-    }
-
-    void unlock()
-    {
-        if (m_fd < 0)
-            return;
-        ::unlink(m_path.constData());
-        ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    QByteArray m_path;
-    int m_fd = -1;
-};
 
 // A temporary copy older than this is no longer being written.
 constexpr qint64 kStaleCopyAgeNs = qint64(60) * 1000000000;
@@ -302,7 +240,7 @@ bool modify(const QString &path, const std::function<bool(QByteArray &)> &change
         return false;
     }
     TFileLock lock(target + QStringLiteral(".lock"));
-    if (!lock.lock(error))
+    if (!lock.Lock(kLockTimeoutMs, error))
         return false;
     const TReadResult current = readFile(target);
     if (current.status == TReadStatus::Refused || current.status == TReadStatus::Failed) {

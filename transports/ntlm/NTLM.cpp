@@ -2,12 +2,14 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QLibrary>
 #include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/des.h>
-#include <openssl/rand.h>
+#include <openssl/opensslv.h>
 
 namespace {
 
@@ -62,6 +64,31 @@ quint16 readLE16(const QByteArray &data, qsizetype pos) { return qFromLittleEndi
 
 quint32 readLE32(const QByteArray &data, qsizetype pos) { return qFromLittleEndian<quint32>(data.constData() + pos); }
 
+// The DES functions of libcrypto, loaded the first time a response needs them rather than with the
+// program: few connections ever ask for NTLM, and a library loaded with the program slows every
+// start and stays resident (this one over a megabyte).
+struct TDesFunctions
+{
+    void (*setOddParity)(DES_cblock *) = nullptr;
+    void (*setKeyUnchecked)(const_DES_cblock *, DES_key_schedule *) = nullptr;
+    void (*ecbEncrypt)(const_DES_cblock *, DES_cblock *, DES_key_schedule *, int) = nullptr;
+    bool loaded() const { return setOddParity && setKeyUnchecked && ecbEncrypt; }
+};
+
+const TDesFunctions &desFunctions()
+{
+    static const TDesFunctions functions = [] {
+        TDesFunctions f;
+        // The library of the headers this was built with; it stays loaded.
+        QLibrary crypto(QStringLiteral("crypto"), OPENSSL_SHLIB_VERSION);
+        f.setOddParity = reinterpret_cast<decltype(f.setOddParity)>(crypto.resolve("DES_set_odd_parity"));
+        f.setKeyUnchecked = reinterpret_cast<decltype(f.setKeyUnchecked)>(crypto.resolve("DES_set_key_unchecked"));
+        f.ecbEncrypt = reinterpret_cast<decltype(f.ecbEncrypt)>(crypto.resolve("DES_ecb_encrypt"));
+        return f;
+    }();
+    return functions;
+}
+
 // DES key from 7 bytes: 56 key bits spread over 8 bytes with odd parity in the low bit.
 void desKey(const char *seven, DES_cblock &key)
 {
@@ -74,25 +101,32 @@ void desKey(const char *seven, DES_cblock &key)
     key[5] = (k[4] << 3) | (k[5] >> 5);
     key[6] = (k[5] << 2) | (k[6] >> 6);
     key[7] = (k[6] << 1);
-    DES_set_odd_parity(&key);
+    desFunctions().setOddParity(&key);
 }
 
+// Empty when libcrypto cannot be loaded.
 QByteArray desEncrypt(const char *sevenByteKey, const QByteArray &block8)
 {
+    const TDesFunctions &des = desFunctions();
+    if (!des.loaded())
+        return {};
     DES_cblock key;
     desKey(sevenByteKey, key);
     DES_key_schedule schedule;
-    DES_set_key_unchecked(&key, &schedule);
+    des.setKeyUnchecked(&key, &schedule);
     DES_cblock in;
     DES_cblock out;
     memcpy(in, block8.constData(), 8);
-    DES_ecb_encrypt(&in, &out, &schedule, DES_ENCRYPT);
+    des.ecbEncrypt(&in, &out, &schedule, DES_ENCRYPT);
     return QByteArray(reinterpret_cast<const char *>(out), 8);
 }
 
-// The three DES encryptions of an 8-byte challenge under a 16-byte hash padded to 21 bytes.
+// The three DES encryptions of an 8-byte challenge under a 16-byte hash padded to 21 bytes; empty
+// without DES.
 QByteArray desLong(const QByteArray &hash16, const QByteArray &challenge8)
 {
+    if (hash16.size() < 16)
+        return {};
     QByteArray key = hash16.left(16);
     key.resize(21, '\0');
     return desEncrypt(key.constData(), challenge8) + desEncrypt(key.constData() + 7, challenge8) +
@@ -211,9 +245,8 @@ QByteArray TNTLM::NewClientNonce()
         FClientNonce.resize(8, '\0');
         return FClientNonce;
     }
-    FClientNonce.resize(8);
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(FClientNonce.data()), 8) != 1)
-        FClientNonce.clear();
+    const quint64 nonce = QRandomGenerator::system()->generate64();
+    FClientNonce = QByteArray(reinterpret_cast<const char *>(&nonce), 8);
     return FClientNonce;
 }
 
@@ -267,6 +300,8 @@ QByteArray TNTLM::GetMessage3(const QByteArray &challengeBase64)
         lmResponse = getLMResponse(NTLMPassword, serverChallenge);
         ntResponse = getNTLMResponse(NTLMPassword, serverChallenge);
     }
+    if (lmResponse.isEmpty() || ntResponse.isEmpty())
+        return {}; // no DES
 
     constexpr quint32 headerSize = 72;
     quint32 offset = headerSize;

@@ -132,7 +132,7 @@ int runNormalStart(int argc, char **argv)
     // that an add-in starting the client connects at once; its requests wait for the message loop.
     form->Listen();
 
-    QApplication::setWindowIcon(QIcon(TFormImages::LoadPixmap(QStringLiteral("program_icon"))));
+    QApplication::setWindowIcon(TFormImages::LoadIcon(QStringLiteral("program_icon")));
     TModalBoxRemote::CreateFromEnvironment(&app);
     // The values a first start finds missing are stored together once the start is done.
     auto settingsBatch = std::make_unique<TSettingsWriteBatch>();

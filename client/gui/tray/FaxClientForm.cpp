@@ -91,14 +91,6 @@ void TFaxClientForm::FormCreate()
     // answered now, before the windows are built: an answer takes a few turns (accept, read, write).
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
-    if (_options.createMainActionsForm)
-        _mainActionsForm = _options.createMainActionsForm();
-    if (auto *actions = qobject_cast<TMainActionsForm *>(_mainActionsForm.data())) {
-        connect(actions, &TMainActionsForm::NewFaxRequested, this, &TFaxClientForm::NewFax);
-        connect(actions, &TMainActionsForm::JournalRequested, this, &TFaxClientForm::ShowJournalForm);
-        connect(actions, &TMainActionsForm::PendingRequested, this, &TFaxClientForm::ShowPendingFaxes);
-        actions->DesignLanguage();
-    }
     if (_controller && _controller->Services().GetSplash && _controller->Services().GetSplash())
         showSplash();
 
@@ -275,9 +267,25 @@ bool TFaxClientForm::SystrayRemoveIcon()
     return true;
 }
 
+QWidget *TFaxClientForm::mainActionsForm()
+{
+    // Built at the first click on the tray, not at start: a client may run for days without it,
+    // and once built it keeps its pictures and widgets in memory.
+    if (!_mainActionsForm && _options.createMainActionsForm) {
+        _mainActionsForm = _options.createMainActionsForm();
+        if (auto *actions = qobject_cast<TMainActionsForm *>(_mainActionsForm.data())) {
+            connect(actions, &TMainActionsForm::NewFaxRequested, this, &TFaxClientForm::NewFax);
+            connect(actions, &TMainActionsForm::JournalRequested, this, &TFaxClientForm::ShowJournalForm);
+            connect(actions, &TMainActionsForm::PendingRequested, this, &TFaxClientForm::ShowPendingFaxes);
+            actions->DesignLanguage();
+        }
+    }
+    return _mainActionsForm;
+}
+
 void TFaxClientForm::TrayLeftClick()
 {
-    if (LockNewAction() || !_controller || !_controller->IsConnectionReady() || !_mainActionsForm)
+    if (LockNewAction() || !_controller || !_controller->IsConnectionReady() || !mainActionsForm())
         return;
     if (!_mainActionsForm->isVisible()) {
         _mainActionsForm->show();

@@ -46,7 +46,7 @@ public:
     TFaxClientForm(TFaxClientController *&controllerSlot, TFaxClientFormOptions options, QWidget *parent = nullptr);
     ~TFaxClientForm() override;
 
-    // The creation steps: servers, texts, main actions window, splash, tray, first connection.
+    // The creation steps: servers, texts, splash, tray, first connection.
     void FormCreate();
     // The first creation step alone, for a start that opens the servers before the rest of the
     // program is ready: requests wait in the event queue, and an exit command waits for FormCreate.
@@ -60,6 +60,7 @@ public:
     bool IsPipeListening() const;
     bool IsMessageServerListening() const;
     QMenu *TrayMenu() const { return _trayMenu; }
+    // Null until the tray is first clicked.
     QWidget *MainActionsForm() const { return _mainActionsForm; }
     void Design();
 
@@ -108,6 +109,7 @@ private:
     void finishExit();
     void createTrayMenu();
     void showSplash();
+    QWidget *mainActionsForm();
     void firstConnection();
     // Runs a tray action under LockNewAction; ignored while another one runs.
     void lockedAction(const std::function<void()> &action, QAction *disable1 = nullptr, QAction *disable2 = nullptr);

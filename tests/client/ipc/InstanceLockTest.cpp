@@ -1,8 +1,10 @@
 #include "client/ipc/InstanceLock.h"
 #include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
 
@@ -59,6 +61,28 @@ TEST(InstanceLock, ALivingHolderKeepsOthersOut)
 
     holder.unlock();
     EXPECT_EQ(second.TryLock(), TInstanceLock::TResult::Acquired);
+}
+
+// The add-ins find the running client by the name in its lock, read as QLockFile reads it; the file
+// goes with the holder.
+TEST(InstanceLock, TheHolderIsNamedInTheFileUntilItEnds)
+{
+    qvtest::Sandbox sandbox;
+    const QString path = sandbox.path("client.lock");
+    {
+        TInstanceLock holder(path);
+        ASSERT_EQ(holder.TryLock(), TInstanceLock::TResult::Acquired);
+        qint64 pid = 0;
+        QString host;
+        QString program;
+        ASSERT_TRUE(QLockFile(path).getLockInfo(&pid, &host, &program));
+        EXPECT_EQ(pid, QCoreApplication::applicationPid());
+        EXPECT_EQ(host, QSysInfo::machineHostName());
+        EXPECT_EQ(program, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        TInstanceLock second(path);
+        EXPECT_EQ(second.TryLock(), TInstanceLock::TResult::HeldByAnother);
+    }
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(InstanceLock, AHolderThatHasNotWrittenItsNameYetKeepsOthersOut)

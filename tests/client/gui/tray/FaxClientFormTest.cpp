@@ -85,6 +85,30 @@ TEST_F(FaxClientFormTest, CreationConnectsTheTransport)
     EXPECT_FALSE(form->isVisible());
 }
 
+// The main actions window is built at the first click on the tray, once, and is shown by it.
+TEST_F(FaxClientFormTest, MainActionsWindowComesWithTheFirstTrayClick)
+{
+    int built = 0;
+    TFaxClientFormOptions options;
+    options.useTrayIcon = false;
+    options.createMainActionsForm = [&built] {
+        ++built;
+        return new QWidget;
+    };
+    TFaxClientForm tray(controller, options);
+    tray.FormCreate();
+    EXPECT_EQ(built, 0);
+    EXPECT_EQ(tray.MainActionsForm(), nullptr);
+    tray.TrayLeftClick();
+    ASSERT_EQ(built, 1);
+    ASSERT_NE(tray.MainActionsForm(), nullptr);
+    EXPECT_TRUE(tray.MainActionsForm()->isVisible());
+    tray.MainActionsForm()->hide();
+    tray.TrayLeftClick();
+    EXPECT_EQ(built, 1);
+    EXPECT_TRUE(tray.MainActionsForm()->isVisible());
+}
+
 TEST_F(FaxClientFormTest, CheckStatusFollowsTheConnection)
 {
     TLocalFrameClient client;
