@@ -32,6 +32,8 @@ public:
         qputenv("QUORVANE_MACHINE_REGISTRY", (root + "/machine/registry.ini").toUtf8());
         qputenv("QUORVANE_USER_REGISTRY", (root + "/config/quorvane/registry.ini").toUtf8());
         qputenv("QUORVANE_SECRET_STORE", "off");
+        // A client of ours must not take jobs printed meanwhile into the user's real capture folder.
+        qputenv("QUORVANE_CAPTURE_FOLDER", (root + "/capture").toUtf8());
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         SetSplash(false);
