@@ -56,7 +56,7 @@ QImage toFaxPage(QImage page, int ditheringType)
     return page;
 }
 
-// An upright 24-bit page dithered row by row as it is read, straight into the rows libtiff
+// An upright 24-bit page dithered row by row as it is read, straight into the rows the G4 coder
 // compresses (top row first, a set bit black): the pixels of loading it, Color2BW and
 // GetBitmapImageBuffer, without the decoded picture in between. The reader (TBmpRowReader or
 // TJpegPageRowReader) is open; false for a page lying on its side or one that could not be read.
@@ -71,7 +71,7 @@ template <typename TRowReader> bool ditheredRows(TRowReader &reader, int kind, Q
     rows = QByteArray(rowBytes * h, Qt::Uninitialized);
     auto dither = [&](const TRandomByte &random) {
         TRowDitherer ditherer(w, kind, random);
-        // Row 0 is the bottom row; libtiff takes the top row first.
+        // Row 0 is the bottom row; the G4 coder takes the top row first.
         const auto line = [&](int row) { return reinterpret_cast<uchar *>(rows.data()) + (h - 1 - row) * rowBytes; };
         int row = 0;
         static_assert(TRowDitherer::kBand <= TRowReader::kRowsKept);
