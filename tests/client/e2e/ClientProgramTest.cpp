@@ -84,11 +84,29 @@ public:
             TCaptureChannel().Open();
         }
     }
+    // Both sockets take connections.
     bool waitUntilListening()
     {
         for (int i = 0; i < 300; ++i) {
-            TLocalFrameClient probe;
-            if (probe.Connect(ClientPipeSocketPath(), 100))
+            TLocalFrameClient pipe;
+            TLocalFrameClient messages;
+            if (pipe.Connect(ClientPipeSocketPath(), 100) && messages.Connect(ClientMessageSocketPath(), 100))
+                return true;
+            if (process.state() == QProcess::NotRunning)
+                return false;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    // The pipe answers: unlike a connection, which sockets a killed client left may still take.
+    bool waitUntilAnswering()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 30000) {
+            QByteArray reply;
+            if (TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("CheckStatus"), 1000, reply) &&
+                !reply.isEmpty())
                 return true;
             if (process.state() == QProcess::NotRunning)
                 return false;
@@ -283,8 +301,11 @@ TEST(ClientProgram, NextStartRemovesWhatAKilledClientLeft)
     ASSERT_TRUE(lock.setFileTime(hoursAgo, QFileDevice::FileModificationTime));
     lock.close();
 
+    // A program the killed client was just starting (the printer lookup) can hold a copy of its
+    // listening sockets for a moment after it died: they take connections that nobody answers, and
+    // then refuse them until the next client has replaced them.
     RunningClient next;
-    ASSERT_TRUE(next.waitUntilListening());
+    ASSERT_TRUE(next.waitUntilAnswering());
     EXPECT_EQ(pipeStatus(send({"pipe", "CheckStatus"}).out), "StatusAnswer/Not Ready");
     EXPECT_EQ(send({"message", "WM_QUORVANE_CHECK_STATUS"}).out.trimmed(), "0");
     // A start beside it still ends silently.
