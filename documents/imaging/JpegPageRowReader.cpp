@@ -4,31 +4,17 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "platform/printing/JpegErrorManager.h"
 #include <jpeglib.h>
 
 #if !defined(JCS_ALPHA_EXTENSIONS)
 #error "libjpeg-turbo's pixel layouts (JCS_EXT_BGRA) are needed"
 #endif
 
-namespace {
-
-struct ErrorManager
-{
-    jpeg_error_mgr base;
-    std::jmp_buf escape;
-};
-
-// libjpeg would end the process on an error; jump back to the strip being decoded instead.
-[[noreturn]] void onError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->escape, 1); }
-
-void silent(j_common_ptr, int) {}
-
-} // namespace
-
 struct TJpegPageRowReader::TDecoder
 {
     jpeg_decompress_struct info{};
-    ErrorManager errors{};
+    TJpegErrorManager errors{};
     bool created = false;
 
     ~TDecoder()
@@ -53,9 +39,7 @@ bool TJpegPageRowReader::Open(const QString &tiff, const TFaxTiffReader::TJpegSt
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     auto decoder = std::make_unique<TDecoder>();
-    decoder->info.err = jpeg_std_error(&decoder->errors.base);
-    decoder->errors.base.error_exit = onError;
-    decoder->errors.base.emit_message = silent;
+    decoder->info.err = decoder->errors.Install();
     if (setjmp(decoder->errors.escape))
         return false;
     jpeg_create_decompress(&decoder->info);

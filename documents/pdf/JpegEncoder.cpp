@@ -1,24 +1,10 @@
 #include "documents/pdf/JpegEncoder.h"
 
+#include "platform/printing/JpegErrorManager.h"
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
-
-namespace {
-
-struct ErrorManager
-{
-    jpeg_error_mgr base;
-    std::jmp_buf escape;
-};
-
-// libjpeg would end the process on an error; jump back to the encoder instead.
-[[noreturn]] void onError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->escape, 1); }
-
-void silent(j_common_ptr, int) {}
-
-} // namespace
 
 QByteArray TJpegEncoder::Encode(const QImage &image, int quality)
 {
@@ -29,10 +15,8 @@ QByteArray TJpegEncoder::Encode(const QImage &image, int quality)
     const QImage source = image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
 
     jpeg_compress_struct info{};
-    ErrorManager errors{};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = onError;
-    errors.base.emit_message = silent;
+    TJpegErrorManager errors{};
+    info.err = errors.Install();
     unsigned char *memory = nullptr;
     unsigned long size = 0;
     if (setjmp(errors.escape)) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/printing/JpegErrorManager.h"
 #include <jpeglib.h>
 
 namespace {
@@ -75,17 +76,6 @@ void bitmapToGrey(const char *in, uint32_t width, char *out, uint32_t rows)
     }
 }
 
-struct ErrorManager
-{
-    jpeg_error_mgr base;
-    std::jmp_buf escape;
-};
-
-// libjpeg would end the process on an error; jump back to the page being compressed instead.
-[[noreturn]] void onError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->escape, 1); }
-
-void silent(j_common_ptr, int) {}
-
 void setSent(JQUANT_TBL *table, boolean sent)
 {
     if (table)
@@ -103,17 +93,12 @@ void setSent(JHUFF_TBL *table, boolean sent)
 struct TRawCompressor
 {
     jpeg_compress_struct info{};
-    ErrorManager errors{};
+    TJpegErrorManager errors{};
     bool created = false;
     unsigned char *out = nullptr; // what the last step wrote
     unsigned long outSize = 0;
 
-    TRawCompressor()
-    {
-        info.err = jpeg_std_error(&errors.base);
-        errors.base.error_exit = onError;
-        errors.base.emit_message = silent;
-    }
+    TRawCompressor() { info.err = errors.Install(); }
     ~TRawCompressor()
     {
         if (created)
