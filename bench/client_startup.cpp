@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the client did not start\n");
         return 1;
     }
-    constexpr int Rounds = 11;
+    constexpr int Rounds = 41;
     std::vector<double> ours, theirs;
     long ourKb = -1, theirKb = -1;
     for (int round = 0; round < Rounds; ++round) {
@@ -102,7 +102,12 @@ int main(int argc, char *argv[])
                 *std::min_element(ours.begin(), ours.end()), *std::max_element(ours.begin(), ours.end()));
     std::printf("  bare Qt Widgets local server: %6.1f ms  (min %.1f, max %.1f)\n", b,
                 *std::min_element(theirs.begin(), theirs.end()), *std::max_element(theirs.begin(), theirs.end()));
-    std::printf("  ratio client / bare: %.2f\n", c / b);
+    // Each round's two starts follow each other, so their ratio is less touched by the machine's
+    // slower and faster moments than the ratio of the medians.
+    std::vector<double> roundRatios;
+    for (size_t round = 0; round < ours.size(); ++round)
+        roundRatios.push_back(ours[round] / theirs[round]);
+    std::printf("  ratio client / bare: %.2f (median of the rounds' own ratios %.2f)\n", c / b, median(roundRatios));
     std::printf("idle resident memory after 3 s: client %.1f MB, bare %.1f MB, ratio %.2f\n", ourKb / 1024.0,
                 theirKb / 1024.0, double(ourKb) / double(theirKb));
     std::printf("  without a fax server (the settings window open): client %.1f MB, ratio %.2f\n",

@@ -86,8 +86,8 @@ int removeStaleCopies(const QString &path)
     timespec now = {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     int removed = 0;
-    const QStringList names =
-        folder.entryList({prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    // No name filter: it would build a regular expression on every start for a plain prefix test.
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &name : names) {
         if (!name.startsWith(prefix) || !isTemporarySuffix(QStringView(name).mid(prefix.size())))
             continue;
