@@ -127,12 +127,12 @@ int runNormalStart(int argc, char **argv)
     options.createMainActionsForm = [] { return new TMainActionsForm; };
     options.openUserGuide = OpenUserGuide;
     options.isGroupWisePresent = [] { return IsGroupWiseInstalled() || IsGroupWiseRunning(); };
+    options.setProgramIcon = [] { QApplication::setWindowIcon(TFormImages::LoadIcon(QStringLiteral("program_icon"))); };
     auto form = std::make_unique<TFaxClientForm>(fcc, options);
     // The pipe listens before the start reads settings and files or waits for other programs, so
     // that an add-in starting the client connects at once; its requests wait for the message loop.
     form->Listen();
 
-    QApplication::setWindowIcon(TFormImages::LoadIcon(QStringLiteral("program_icon")));
     TModalBoxRemote::CreateFromEnvironment(&app);
     // The values a first start finds missing are stored together once the start is done.
     auto settingsBatch = std::make_unique<TSettingsWriteBatch>();

@@ -90,6 +90,8 @@ void TFaxClientForm::FormCreate()
     // Requests that came since the servers opened (an add-in asking whether the client runs) are
     // answered now, before the windows are built: an answer takes a few turns (accept, read, write).
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (_options.setProgramIcon)
+        _options.setProgramIcon();
 
     if (_controller && _controller->Services().GetSplash && _controller->Services().GetSplash())
         showSplash();

@@ -31,6 +31,10 @@ struct TFaxClientFormOptions
     // GroupWise installed or running (a failed first connection is then reported).
     std::function<bool()> isGroupWisePresent;
     std::function<QString(const QString &language)> openUserGuide; // why it failed, empty when opened
+    // Gives the program's windows their icon; called once the requests that came during the start
+    // are answered (reading the picture costs the first answer a millisecond), before the first
+    // window or the tray icon.
+    std::function<void()> setProgramIcon;
     // Milliseconds the splash stays, in 100 steps.
     int splashMilliseconds = 5000;
 };
