@@ -12,6 +12,7 @@ namespace qvtest {
 struct ProgramRun
 {
     bool finished = false;
+    bool crashed = false; // ended by a signal; exitCode is then the signal's number
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
@@ -29,6 +30,7 @@ inline ProgramRun runProgram(const QString &program, const QStringList &argument
     if (!run.finished)
         process.kill(), process.waitForFinished();
     run.ms = timer.elapsed();
+    run.crashed = run.finished && process.exitStatus() == QProcess::CrashExit;
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();

@@ -84,6 +84,13 @@ public:
     {
         return runProgram(kPython, QStringList{fixtureScript(), "--uno", m_pipe} + arguments, timeoutMs);
     }
+    // For the steps that only make a document, which can be made again: the fixture's own UNO
+    // bridge has crashed on a loaded machine (once in many full runs, nothing on its error output).
+    ProgramRun MakeDocument(const QStringList &arguments) const
+    {
+        const ProgramRun run = Fixture(arguments);
+        return run.crashed ? Fixture(arguments) : run;
+    }
 
 private:
     QString m_profile;
@@ -188,14 +195,14 @@ protected:
         QStringList arguments{"letter", folder, source, "--records", QString::number(records)};
         if (!excluded.isEmpty())
             arguments << "--exclude" << excluded;
-        const ProgramRun made = m_writer->Fixture(arguments);
+        const ProgramRun made = m_writer->MakeDocument(arguments);
         EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
         return folder + "/letter.odt";
     }
     QString plainDocument(int pages)
     {
         const QString file = m_sandbox->path(QStringLiteral("plain%1.odt").arg(pages));
-        const ProgramRun made = m_writer->Fixture({"plain", file, QString::number(pages)});
+        const ProgramRun made = m_writer->MakeDocument({"plain", file, QString::number(pages)});
         EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
         return file;
     }
