@@ -25,6 +25,8 @@ TFaxTCPClient::TTimeouts g_timeouts;
 
 // A greeting is one short line; a peer that sends more without a line end is not a fax server.
 constexpr qint64 kMaxGreetingBytes = 64 * 1024;
+// A reply is read in pieces of this size.
+constexpr qsizetype kReceivePieceBytes = 64 * 1024;
 
 const QString kTemplateList = QStringLiteral("FaxTemplates.xml");
 const QString kNewTemplateList = QStringLiteral("FaxTemplates_NEW.xml");
@@ -86,15 +88,20 @@ public:
     bool ReceiveUntilClosed(QIODevice &sink, qint64 maxBytes)
     {
         qint64 received = 0;
+        // One buffer for every piece: a read into a new array takes memory for all it may return
+        // (up to the cap) before it reads.
+        QByteArray piece(kReceivePieceBytes, Qt::Uninitialized);
         for (;;) {
             if (m_exchange.hasExpired())
                 return Fail("receiving the reply", WaitFailure());
-            const QByteArray data = m_socket.read(maxBytes - received + 1);
-            received += data.size();
+            const qint64 got =
+                qMax<qint64>(0, m_socket.read(piece.data(), qMin(maxBytes - received + 1, qint64(piece.size()))));
+            const QByteArray data = QByteArray::fromRawData(piece.constData(), qsizetype(got));
+            received += got;
             Remember(data);
             if (received > maxBytes)
                 return Fail("receiving the reply", QStringLiteral("the reply is longer than %1 bytes").arg(maxBytes));
-            if (!data.isEmpty() && sink.write(data) != data.size())
+            if (got > 0 && sink.write(data) != got)
                 return Fail("storing the reply");
             if (m_socket.bytesAvailable() > 0)
                 continue;
@@ -137,13 +144,16 @@ private:
     }
 
     // Keeps the last non-empty line of what the server sent.
-    void Remember(const QByteArray &data)
+    void Remember(QByteArrayView data)
     {
-        const QByteArray trimmed = data.trimmed();
+        const QByteArrayView trimmed = data.trimmed();
         if (trimmed.isEmpty())
             return;
-        const qsizetype lineStart = trimmed.lastIndexOf('\n') + 1;
-        m_lastLine = QString::fromUtf8(trimmed.mid(lineStart)).trimmed().left(kLoggedReplyChars);
+        // Only the start of the line is kept, so only that much is converted (a line may be megabytes).
+        const QByteArrayView line = trimmed.sliced(trimmed.lastIndexOf('\n') + 1).trimmed();
+        m_lastLine = QString::fromUtf8(line.first(qMin(line.size(), qsizetype(4 * kLoggedReplyChars))))
+                         .trimmed()
+                         .left(kLoggedReplyChars);
     }
 
     // Qt reports a reset connection like an orderly close, so the kernel is asked first:
