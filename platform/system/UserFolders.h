@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The per-user folders of the program and the Windows folder macros mapped onto them.
 namespace UserFolders {
@@ -17,6 +18,11 @@ QString UserTempFolder(QString *error = nullptr);
 // own). Created mode 0700; a folder that is not this user's private one is refused: the result is
 // empty and `error` names it. Ends with "/".
 QString CaptureFolder(QString *error = nullptr);
+
+// Every capture folder of this user that already exists and is private, CaptureFolder() first:
+// the backend uses /tmp/quorvane-<uid>/ while the user has no runtime folder and the runtime one
+// once there is one, so jobs may wait in either. Nothing is created. Each ends with "/".
+QStringList CaptureFolders();
 
 // Folder for the program's local sockets and lock files: $XDG_RUNTIME_DIR/quorvane/ when that
 // variable is set, else CaptureFolder() + "run/"; same mode and checks. Ends with "/".

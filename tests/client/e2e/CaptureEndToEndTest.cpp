@@ -8,11 +8,13 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/ShellExtensions.h"
 #include "documents/capture/CaptureDocument.h"
+#include "documents/capture/CommonTIFFPrinterConverter.h"
 #include "documents/capture/ScanEngineLog.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/ipc/LocalFrameClient.h"
 #include "platform/printing/CaptureRenderer.h"
 #include "platform/system/ProcessRunner.h"
+#include "platform/system/UserFolders.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeClientServices.h"
 #include "tests/common/FakeDialogPresenter.h"
@@ -26,6 +28,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -298,6 +301,77 @@ TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
     EXPECT_EQ(attached.first(), work + "Quote.tif");
     EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
     EXPECT_TRUE(forms.first()->isVisible());
+}
+
+TEST_F(CaptureEndToEndTest, AJobPrintedWhileNoClientRunsIsSentOnceHoweverOftenCupsRetries)
+{
+    qvtest::PrivateCups cups(*m_sandbox);
+    const QString why = cups.Start();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QString error;
+    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
+    // Nobody holds this user's capture block: the client is down. A number of this run: jobs other
+    // runs left in the user's real capture folders are not its own.
+    const QString number = QStringLiteral("0301%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
+    const auto toNumber = [&] {
+        int count = 0;
+        for (int i = 0; i < deliveredMessages().size(); ++i)
+            count += envelope(i)["rcpt_tos"].toArray().first().toString() == number + "@fax.example" ? 1 : 0;
+        return count;
+    };
+    const QString pdf = m_sandbox->path("Order.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("Order @@fn %1@@ @@ss@@").arg(number)}));
+    const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", pdf}, 30000);
+    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+    // Long enough for the scheduler to run a job it saw fail twice more.
+    QTest::qWait(25000);
+
+    TScopedDialogPresenter scope(&presenter);
+    ASSERT_TRUE(controller->PrinterInit(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toNumber() > 0; }, 60000))
+        << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
+    // A retry running after the client took the job must not bring it again.
+    QTest::qWait(15000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(toNumber(), 1) << cups.ErrorLog().constData();
+    EXPECT_LE(composeForms().size(), 1);
+    const TProcessResult jobs = TProcessRunner::Run("lpstat", {"-W", "not-completed", "-o"}, 30000);
+    EXPECT_TRUE(jobs.standardOutput.trimmed().isEmpty()) << jobs.standardOutput.constData();
+}
+
+// The printer side chooses the user's capture folder when it prints, the client when it starts:
+// a user without a runtime folder then prints into /tmp/quorvane-<uid>, a client started later
+// uses /run/user/<uid>/quorvane.
+TEST(CaptureFolders, AJobWaitingInEitherCaptureFolderOfTheUserIsFound)
+{
+    qvtest::Sandbox sandbox;
+    qvtest::RealCaptureFolderLock realFolders;
+    sandbox.setEnv("QUORVANE_CAPTURE_FOLDER", QString());
+    const QString runtime = QStringLiteral("/run/user/%1/quorvane/").arg(::geteuid());
+    const QString temp = QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid());
+    if (UserFolders::CaptureFolder() != runtime)
+        GTEST_SKIP() << "needs the user's runtime folder " << runtime.toStdString();
+    QString why;
+    if (!UserFolders::EnsurePrivateFolder(temp, &why))
+        GTEST_SKIP() << why.toStdString();
+    const QString pdf = sandbox.path("Early.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {"printed before the login"}));
+    TCaptureJob job;
+    ASSERT_TRUE(TCaptureRenderer::Render(pdf, TCaptureRenderer::SpoolFolder(temp), "Early", job, why))
+        << why.toStdString();
+
+    TCommonTIFFPrinterConverter converter("QuorvaneClientPrinter");
+    EXPECT_EQ(converter.SpoolFolder(), runtime + "Printer/");
+    QStringList captions;
+    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
+                     [&](const TPageList &pages, const QStringList &, const QString &caption) {
+                         if (pages.size() == 1)
+                             captions << caption;
+                     });
+    converter.TakeOverLeftJobs();
+    EXPECT_TRUE(captions.contains("Early")) << captions.join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(job.tiffPath));
 }
 
 TEST_F(CaptureEndToEndTest, PrintedSendCommandGoesOutWithoutAForm)
