@@ -276,6 +276,21 @@ TEST(ClientProgram, QuietTerminalAndOneReadyLine)
     EXPECT_FALSE(errors.contains("loaded from")) << errors.constData();
 }
 
+// A launcher or a script that reads the client's output through a pipe gets the same line.
+TEST(ClientProgram, TheReadyLineAlsoGoesToAPipe)
+{
+    qvtest::Sandbox sandbox;
+    SetSplash(false);
+    QProcess process;
+    process.start(qvtest::programPath("QuorvaneClient"), {});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 60000));
+    const QByteArray line = process.readLine().trimmed();
+    EXPECT_EQ(send({"message", "WM_QUORVANE_TERMINATE"}).out.trimmed(), "0");
+    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(QString::fromLocal8Bit(line), ReadyLine(ClientPipeSocketPath()));
+}
+
 TEST(ClientProgram, WindowMessageTerminateEndsTheClient)
 {
     qvtest::Sandbox sandbox;
