@@ -1,5 +1,6 @@
 // Stands in for a user's running client in the printing suites: holds the capture block of the
 // user it runs as and prints every announced job line as it comes, for at most the given seconds.
+// SIGTERM ends it as its time does: its block goes with it.
 #include "platform/printing/CaptureChannel.h"
 
 #include <QCoreApplication>
@@ -7,11 +8,19 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
+
+namespace {
+
+volatile std::sig_atomic_t ended = 0;
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    std::signal(SIGTERM, [](int) { ended = 1; });
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
     TCaptureChannel channel;
     QString error;
@@ -23,7 +32,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < seconds * 1000LL) {
+    while (!ended && timer.elapsed() < seconds * 1000LL) {
         for (const QString &line :
              channel.Take().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
             std::printf("%s\n", qPrintable(line));

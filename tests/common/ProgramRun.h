@@ -19,9 +19,13 @@ struct ProgramRun
     qint64 ms = 0;
 };
 
-inline ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs)
+// Runs in `workingDirectory` when given, else in the test's own folder.
+inline ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs,
+                             const QString &workingDirectory = QString())
 {
     QProcess process;
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);

@@ -1,5 +1,7 @@
 #include "tests/common/TestSupport.h"
 
+#include "platform/printing/CaptureChannel.h"
+
 #include <unistd.h>
 
 #include <QDir>
@@ -35,8 +37,21 @@ Sandbox::Sandbox()
     setVar("QUORVANE_SECRET_STORE", "off");
 }
 
+namespace {
+
+// Capture blocks outlive a process that is killed while holding one: the block of `folder` (the
+// user's real one when empty) is removed unless a live process still holds it.
+void removeLeftCaptureBlock(const QString &folder)
+{
+    TCaptureChannel channel(folder);
+    channel.Open(); // takes over a left block alone, and removes it when it closes
+}
+
+} // namespace
+
 Sandbox::~Sandbox()
 {
+    removeLeftCaptureBlock(m_dir.path() + "/capture");
     for (const auto &[name, value] : m_saved)
         qputenv(name.constData(), value);
     for (const QByteArray &name : m_unset)

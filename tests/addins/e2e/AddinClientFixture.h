@@ -23,9 +23,10 @@ namespace addintest {
 
 using qvtest::ProgramRun;
 
-inline ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 90000)
+inline ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 90000,
+                             const QString &workingDirectory = QString())
 {
-    return qvtest::runProgram(program, arguments, timeoutMs);
+    return qvtest::runProgram(program, arguments, timeoutMs, workingDirectory);
 }
 
 // The real client program with the SMTP transport against a real SMTP server, and the add-in

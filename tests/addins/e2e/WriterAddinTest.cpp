@@ -432,7 +432,9 @@ TEST_F(WriterAddinTest, ExtensionInstallsIntoAFreshProfileAndRunsItsCommands)
             arguments;
         program = "runuser";
     }
-    const ProgramRun added = runProgram(program, arguments, 180000);
+    // unopkg changes back into the folder it started in, which that user must be able to enter:
+    // the test's own folder may lie below one only root enters.
+    const ProgramRun added = runProgram(program, arguments, 180000, folder.path());
     ASSERT_EQ(added.exitCode, 0) << added.out.toStdString() << added.err.toStdString();
     // Writer runs the add-in's program through a script that notes how it was started and keeps
     // what it says.

@@ -40,10 +40,14 @@ public:
                          QStringLiteral("--"), qvtest::binaryPath(QStringLiteral("bin/qv_capture_listener")),
                          QStringLiteral("180")});
     }
+    // Ended, not killed: a killed listener would leave its user's capture block behind.
     ~Listener()
     {
-        m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
     }
     bool WaitUntilReady() { return WaitForLines(1) && m_lines.takeFirst() == QLatin1String("ready"); }
     // Job lines ("tiff;tags") that arrived so far, waiting up to `ms` until there are `count`.

@@ -16,12 +16,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRect>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
 
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -351,6 +353,36 @@ TEST(CaptureChannelTest, ABlockLeftByAProcessThatDiedIsTakenOverEmpty)
     EXPECT_FALSE(printerSide.Created());
 }
 
+// A test's programs may be killed holding their block; the test's sandbox removes what is left,
+// and leaves alone a block that a live program still holds.
+TEST(CaptureChannelTest, TheSandboxRemovesTheBlockAKilledProgramLeft)
+{
+    QString object;
+    {
+        qvtest::Sandbox sandbox;
+        object = QStringLiteral("/dev/shm") + TCaptureChannel().Key();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TCaptureChannel left;
+            ::_exit(left.Open() ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(QFileInfo::exists(object));
+    }
+    EXPECT_FALSE(QFileInfo::exists(object));
+
+    std::unique_ptr<TCaptureChannel> held;
+    {
+        qvtest::Sandbox sandbox;
+        held = std::make_unique<TCaptureChannel>();
+        ASSERT_TRUE(held->Append(QStringLiteral("/kept.tif")));
+    }
+    EXPECT_EQ(held->Peek(), QStringLiteral("/kept.tif\r\n"));
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/dev/shm") + held->Key()));
+}
+
 TEST(CaptureChannelTest, WritersOfSeveralProcessesLoseNoLine)
 {
     qvtest::Sandbox sandbox;
@@ -406,6 +438,10 @@ TEST(CaptureChannelTest, TheBlockIsPrivateAndGoesWithItsLastUser)
     const QByteArray name = QFile::encodeName(TCaptureChannel().Key());
     const int fd = ::shm_open(name.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
+    const auto removeBlock = qScopeGuard([&] {
+        ::close(fd);
+        ::shm_unlink(name.constData());
+    });
     ASSERT_EQ(::fchmod(fd, 0644), 0);
     ASSERT_EQ(::ftruncate(fd, TCaptureChannel::BlockSize), 0);
     TCaptureChannel channel;
@@ -413,8 +449,6 @@ TEST(CaptureChannelTest, TheBlockIsPrivateAndGoesWithItsLastUser)
     EXPECT_FALSE(channel.Open(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("not this user's own"))) << error.toStdString();
     EXPECT_FALSE(channel.Append(QStringLiteral("/b.tif")));
-    ::close(fd);
-    ::shm_unlink(name.constData());
 }
 
 TEST(CaptureChannelTest, ABlockAnotherUserMadeUnderANameAnyoneCanWorkOutStopsNothing)
