@@ -28,6 +28,13 @@ QStringList CaptureFolders();
 // variable is set, else CaptureFolder() + "run/"; same mode and checks. Ends with "/".
 QString RuntimeFolder(QString *error = nullptr);
 
+// The folders where the program's single-instance lock lives, found by every start of this user
+// whatever its environment says (XDG_RUNTIME_DIR, TMPDIR): "/run/user/<uid>/quorvane/" where the
+// user's runtime folder exists, and "/tmp/quorvane-<uid>/" when it is this user's private folder.
+// $QUORVANE_INSTANCE_SCOPE alone when set: tests give each client they start a scope of its own.
+// Empty with `error` filled when none can be used.
+QStringList InstanceFolders(QString *error = nullptr);
+
 // Creates `path` mode 0700 when missing and checks that it is a folder of this user that nobody
 // else may enter.
 bool EnsurePrivateFolder(const QString &path, QString *error = nullptr);

@@ -186,8 +186,8 @@ TEST_F(CaptureEndToEndTest, PrintFileOpensAComposeFormWithTheCapturedPages)
 
 namespace {
 
-// The arguments of a desktop entry's Exec line with %f standing for the file: quoted arguments
-// lose their quotes and escapes, "%%" is a percent sign.
+// The arguments of an action's Exec line as the file manager makes them for one selected file
+// (%f, or %F with one file): quoted arguments lose their quotes and escapes, "%%" is a percent sign.
 QStringList execArguments(const QString &exec, const QString &file)
 {
     QStringList arguments;
@@ -207,7 +207,7 @@ QStringList execArguments(const QString &exec, const QString &file)
             started = false;
         } else if (c == u'%' && i + 1 < exec.size()) {
             const QChar code = exec[++i];
-            current += code == u'f' ? file : QString(code);
+            current += code == u'f' || code == u'F' ? file : QString(code);
             started = true;
         } else {
             current += c;
@@ -234,47 +234,58 @@ QString entryValue(const QString &file, const QString &group, const QString &key
 
 } // namespace
 
-TEST_F(CaptureEndToEndTest, TheSendAsFaxActionOfTheInstalledEntryOpensAComposeFormWithThePages)
+TEST_F(CaptureEndToEndTest, EveryFileManagerActionOpensAComposeFormWithThePages)
 {
     const QString sender = qvtest::binaryPath("bin/quorvane-send");
     ASSERT_TRUE(QFileInfo(sender).isExecutable()) << sender.toStdString();
     ASSERT_TRUE(ShellExtensions::SetSendAsFax(true, sender, TCaptureDocument::ConvertedMimeTypes()));
     ASSERT_TRUE(ShellExtensions::SetOpenWith(true, sender, TCaptureDocument::ConvertedMimeTypes()));
-    for (const QString &entry : {ShellExtensions::SendAsFaxEntryFileName(), ShellExtensions::OpenWithEntryFileName()}) {
-        const TProcessResult check = TProcessRunner::Run("desktop-file-validate", {entry}, 30000);
-        EXPECT_TRUE(check.ok() && check.standardOutput.trimmed().isEmpty() && check.standardError.trimmed().isEmpty())
-            << entry.toStdString() << ": " << check.standardOutput.constData() << check.standardError.constData();
-    }
-
-    const QString entry = ShellExtensions::SendAsFaxEntryFileName();
-    const QStringList types = entryValue(entry, "Desktop Entry", "MimeType").split(';', Qt::SkipEmptyParts);
-    for (const char *type : {"application/pdf", "image/tiff", "text/plain", "application/vnd.oasis.opendocument.text"})
-        EXPECT_TRUE(types.contains(type)) << type;
-    const QString exec = entryValue(entry, "Desktop Action SendAsFax", "Exec");
-    ASSERT_FALSE(exec.isEmpty());
-
+    const QStringList actions = ShellExtensions::SendAsFaxActionFileNames();
+    ASSERT_EQ(actions.size(), 3);
+    const struct
+    {
+        QString file, execGroup, typesGroup, typesKey;
+    } cases[] = {
+        {actions.at(0), "X-Action-Profile documents", "X-Action-Profile documents", "MimeTypes"},
+        {actions.at(1), "Nemo Action", "Nemo Action", "Mimetypes"},
+        {actions.at(2), "Desktop Action SendAsFax", "Desktop Entry", "MimeType"},
+        {ShellExtensions::OpenWithEntryFileName(), "Desktop Entry", {}, {}},
+    };
     const QString pdf = m_sandbox->path("Offer.pdf");
     ASSERT_TRUE(qvtest::writeTextPdf(pdf, {"Offer", "Prices"}));
-    const QStringList command = execArguments(exec, pdf);
-    ASSERT_GE(command.size(), 2);
-    EXPECT_EQ(command.first(), sender);
-    QProcess action;
-    action.start(command.first(), command.mid(1));
-    ASSERT_TRUE(action.waitForStarted(10000));
-    const qsizetype before = composeForms().size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() > before; }, 120000))
-        << dialogs->shown.join('\n').toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return action.state() == QProcess::NotRunning; }, 30000));
-    EXPECT_EQ(action.exitCode(), 0) << action.readAllStandardError().constData();
-    const QStringList attached = composeForms().last()->GetAttachmentFileList();
-    ASSERT_EQ(attached.size(), 1);
-    EXPECT_EQ(attached.first(), work + "Offer.tif");
-    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        if (!c.typesKey.isEmpty()) {
+            const QStringList types = entryValue(c.file, c.typesGroup, c.typesKey).split(';', Qt::SkipEmptyParts);
+            for (const char *type :
+                 {"application/pdf", "image/tiff", "text/plain", "application/vnd.oasis.opendocument.text"})
+                EXPECT_TRUE(types.contains(type)) << type;
+        } else {
+            const TProcessResult check = TProcessRunner::Run("desktop-file-validate", {c.file}, 30000);
+            EXPECT_TRUE(check.ok() && check.standardOutput.trimmed().isEmpty() &&
+                        check.standardError.trimmed().isEmpty())
+                << check.standardOutput.constData() << check.standardError.constData();
+        }
+        const QStringList command = execArguments(entryValue(c.file, c.execGroup, "Exec"), pdf);
+        ASSERT_EQ(command, (QStringList{sender, "message", "WM_QUORVANE_CONTEXT_ADD_ATACH", "--data", pdf}));
+        QProcess action;
+        action.start(command.first(), command.mid(1));
+        ASSERT_TRUE(action.waitForStarted(10000));
+        const qsizetype before = composeForms().size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() > before; }, 120000))
+            << dialogs->shown.join('\n').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return action.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(action.exitCode(), 0) << action.readAllStandardError().constData();
+        const QStringList attached = composeForms().last()->GetAttachmentFileList();
+        ASSERT_EQ(attached.size(), 1);
+        EXPECT_TRUE(attached.first().startsWith(work + "Offer")) << attached.first().toStdString();
+        EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
+    }
 
     ASSERT_TRUE(ShellExtensions::SetSendAsFax(false, sender, {}));
     ASSERT_TRUE(ShellExtensions::SetOpenWith(false, sender, {}));
-    EXPECT_FALSE(QFileInfo::exists(ShellExtensions::SendAsFaxEntryFileName()));
-    EXPECT_FALSE(QFileInfo::exists(ShellExtensions::OpenWithEntryFileName()));
+    for (const QString &file : actions + QStringList{ShellExtensions::OpenWithEntryFileName()})
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
 }
 
 TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)

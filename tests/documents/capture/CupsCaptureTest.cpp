@@ -203,6 +203,14 @@ TEST_F(CupsCaptureTest, OnlyTheUserWhoPrintedGetsThePagesOfWhatHePrinted)
     EXPECT_TRUE(TPrintQueue::QueueMissing(Queue));
 }
 
+TEST_F(CupsCaptureTest, TheQueueIsNotOfferedToTheNetwork)
+{
+    const TProcessResult options =
+        TProcessRunner::Run(QStringLiteral("lpoptions"), {QStringLiteral("-p"), Queue}, 30000);
+    ASSERT_TRUE(options.ok()) << options.standardError.constData();
+    EXPECT_TRUE(options.standardOutput.contains("printer-is-shared=false")) << options.standardOutput.constData();
+}
+
 TEST_F(CupsCaptureTest, AQueueTheSchedulerDoesNotKnowIsAPrinterNotFound)
 {
     EXPECT_EQ(TQuorvanePrinter::GetPrinterPort(Queue), TPrintQueue::DeviceUri);
