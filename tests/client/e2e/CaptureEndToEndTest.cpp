@@ -316,6 +316,9 @@ TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
 
 TEST_F(CaptureEndToEndTest, AJobPrintedWhileNoClientRunsIsSentOnceHoweverOftenCupsRetries)
 {
+    // The client's capture is down (its printer set-up, which may still be under way, ends first).
+    TErrorObject down;
+    controller->PrinterDeInit(down);
     qvtest::PrivateCups cups(*m_sandbox);
     const QString why = cups.Start();
     if (!why.isEmpty())
