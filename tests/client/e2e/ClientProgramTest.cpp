@@ -619,10 +619,13 @@ TEST_F(HostileServerClientTest, TerminateEndsASlowExchangeAndTheProgramAtOnce)
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return faxServer.Received().mid(received).contains("GETEXTENSIONXML"); }, 20000));
         }
+        // Sent from here: starting a sender program would add its own start to the time.
         QElapsedTimer sinceTerminate;
         sinceTerminate.start();
-        QProcess terminate;
-        terminate.start(qvtest::programPath("quorvane-send"), {"--timeout", "5000", "pipe", "QuorvaneTerminate"});
+        QByteArray answer;
+        EXPECT_TRUE(
+            TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("QuorvaneTerminate"), 5000, answer));
+        EXPECT_EQ(pipeStatus(answer), "ResponseAnswer/Complete");
         ASSERT_TRUE(client.process.waitForFinished(10000));
         const qint64 endedAfter = sinceTerminate.elapsed();
         std::printf("[ figures  ] %s: ended %lld ms after the terminate\n", c.name, endedAfter);
@@ -632,7 +635,6 @@ TEST_F(HostileServerClientTest, TerminateEndsASlowExchangeAndTheProgramAtOnce)
         // No exchange started after the terminate.
         QThread::msleep(300);
         EXPECT_FALSE(faxServer.Received().mid(received).contains("GETTEMPLATEXML"));
-        terminate.waitForFinished(10000);
         request.waitForFinished(10000);
         QFile::remove(replies + "/GETEXTENSIONXML.trickle");
     }
