@@ -4,6 +4,7 @@
 #include "client/faxserver/FaxServerVersion.h"
 #include "client/faxserver/FaxTCPClient.h"
 #include "commons_clients/records/ClientDataPacket.h"
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
 
@@ -52,21 +53,37 @@ bool TTemplateCatalogue::LoadTemplates(bool showMessages)
 
 bool TTemplateCatalogue::readTemplateList(const QString &file)
 {
-    TClientDataPacket packet;
-    if (!packet.LoadFromFile(file))
+    // A list may hold many thousand records: it is read beside the GUI thread, which keeps
+    // answering the program's own servers meanwhile.
+    TTemplateList templates = m_templates;
+    TTemplateList enclosures = m_enclosures;
+    int defaultTemplate = m_defaultTemplatesID;
+    int defaultEnclosure = m_defaultEnclosuresID;
+    bool read = false;
+    EventServingWait::Run([&] {
+        TClientDataPacket packet;
+        if (!packet.LoadFromFile(file))
+            return;
+        const QString mark = QStringLiteral(" *");
+        for (int i = 0; i < packet.RecordCount(); ++i) {
+            int id = 0;
+            if (!packet.AsInteger(i, QStringLiteral("id"), id))
+                continue; // a record without a usable id cannot be chosen
+            const bool enclosure = packet.AsBoolean(i, QStringLiteral("isEnclosure"));
+            const bool standard = packet.AsBoolean(i, QStringLiteral("isStandardTemplate"));
+            if (standard)
+                (enclosure ? defaultEnclosure : defaultTemplate) = id;
+            const QString text = packet.AsString(i, QStringLiteral("description")) + (standard ? mark : QString());
+            (enclosure ? enclosures : templates).Add(text, id);
+        }
+        read = true;
+    });
+    if (!read)
         return false;
-    const QString mark = QStringLiteral(" *");
-    for (int i = 0; i < packet.RecordCount(); ++i) {
-        int id = 0;
-        if (!packet.AsInteger(i, QStringLiteral("id"), id))
-            continue; // a record without a usable id cannot be chosen
-        const bool enclosure = packet.AsBoolean(i, QStringLiteral("isEnclosure"));
-        const bool standard = packet.AsBoolean(i, QStringLiteral("isStandardTemplate"));
-        if (standard)
-            (enclosure ? m_defaultEnclosuresID : m_defaultTemplatesID) = id;
-        const QString text = packet.AsString(i, QStringLiteral("description")) + (standard ? mark : QString());
-        (enclosure ? m_enclosures : m_templates).Add(text, id);
-    }
+    m_templates = std::move(templates);
+    m_enclosures = std::move(enclosures);
+    m_defaultTemplatesID = defaultTemplate;
+    m_defaultEnclosuresID = defaultEnclosure;
     return true;
 }
 
@@ -98,10 +115,12 @@ void TTemplateCatalogue::LoadExtensions()
     if (m_env.IsIP())
         fetchFailed = !TFaxTCPClient::GetExtensionsFromServer(file, m_env.ServerIP(), m_env.ServerPort());
     if (!fetchFailed && QFile::exists(file)) {
-        TClientDataPacket packet;
-        if (packet.LoadFromFile(file))
-            for (int i = 0; i < packet.RecordCount(); ++i)
-                m_extensions.append(packet.AsString(i, QStringLiteral("extension")).trimmed());
+        EventServingWait::Run([&] {
+            TClientDataPacket packet;
+            if (packet.LoadFromFile(file))
+                for (int i = 0; i < packet.RecordCount(); ++i)
+                    m_extensions.append(packet.AsString(i, QStringLiteral("extension")).trimmed());
+        });
     }
     QFile::remove(file);
     m_tiffSupport = m_extensions.isEmpty();

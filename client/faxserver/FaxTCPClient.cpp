@@ -3,6 +3,7 @@
 #include "client/faxserver/ClientLog.h"
 #include "client/faxserver/FaxServerEnvironment.h"
 #include "commons_clients/records/ClientDataPacket.h"
+#include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/DateTimeNumber.h"
 
@@ -10,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QTcpSocket>
@@ -49,8 +51,10 @@ public:
         m_peer = host.trimmed() + QLatin1Char(':') + QString::number(port);
         m_exchange.setRemainingTime(g_timeouts.ReplyMs);
         m_socket.connectToHost(host.trimmed(), quint16(port));
+        m_cancellable.Watch(m_socket.socketDescriptor());
         if (!m_socket.waitForConnected(g_timeouts.ConnectMs))
             return Fail("connecting");
+        m_cancellable.Watch(m_socket.socketDescriptor());
         const QDeadlineTimer deadline = Earlier(QDeadlineTimer(g_timeouts.GreetingMs));
         while (!m_socket.canReadLine()) {
             if (m_socket.bytesAvailable() > kMaxGreetingBytes)
@@ -85,7 +89,7 @@ public:
 
     // Stores everything the server sends until it closes the connection in an orderly way: at
     // most `maxBytes`, and only until the exchange's deadline.
-    bool ReceiveUntilClosed(QIODevice &sink, qint64 maxBytes)
+    bool ReceiveUntilClosed(QIODevice &sink, qint64 maxBytes, bool *tooLong = nullptr)
     {
         qint64 received = 0;
         // One buffer for every piece: a read into a new array takes memory for all it may return
@@ -99,8 +103,11 @@ public:
             const QByteArray data = QByteArray::fromRawData(piece.constData(), qsizetype(got));
             received += got;
             Remember(data);
-            if (received > maxBytes)
+            if (received > maxBytes) {
+                if (tooLong)
+                    *tooLong = true;
                 return Fail("receiving the reply", QStringLiteral("the reply is longer than %1 bytes").arg(maxBytes));
+            }
             if (got > 0 && sink.write(data) != got)
                 return Fail("storing the reply");
             if (m_socket.bytesAvailable() > 0)
@@ -115,6 +122,11 @@ public:
 
     void Close()
     {
+        if (EventServingWait::Cancelled()) {
+            m_cancellable.Watch(-1);
+            m_socket.abort();
+            return;
+        }
         m_socket.disconnectFromHost();
         if (m_socket.state() != QAbstractSocket::UnconnectedState)
             m_socket.waitForDisconnected(g_timeouts.IdleMs);
@@ -192,6 +204,8 @@ private:
     }
 
     QTcpSocket m_socket;
+    // Declared after the socket, so it ends first.
+    EventServingWait::TCancellableSocket m_cancellable;
     QDeadlineTimer m_exchange;
     QString m_peer;
     QString m_lastLine;
@@ -264,7 +278,7 @@ bool TFaxTCPClient::SendCommandToServer(const QString &command, const QString &h
 }
 
 bool TFaxTCPClient::ReceiveReply(const QString &command, QIODevice &sink, qint64 maxBytes, const QString &host,
-                                 int port)
+                                 int port, bool *tooLong)
 {
     if (command.isEmpty())
         return false;
@@ -274,14 +288,14 @@ bool TFaxTCPClient::ReceiveReply(const QString &command, QIODevice &sink, qint64
         QString greeting;
         if (!connection.Open(host, port, greeting) || !connection.IsOpen() || !connection.WriteLine(command))
             return;
-        received = connection.ReceiveUntilClosed(sink, maxBytes);
+        received = connection.ReceiveUntilClosed(sink, maxBytes, tooLong);
         connection.Close();
     });
     return received;
 }
 
 bool TFaxTCPClient::GetInfoFromServerToFile(const QString &command, const QString &file, const QString &host, int port,
-                                            qint64 maxBytes)
+                                            qint64 maxBytes, bool *tooLong)
 {
     if (command.isEmpty() || file.isEmpty())
         return false;
@@ -290,7 +304,7 @@ bool TFaxTCPClient::GetInfoFromServerToFile(const QString &command, const QStrin
     QSaveFile target(file);
     if (!target.open(QIODevice::WriteOnly))
         return false;
-    if (!ReceiveReply(command, target, maxBytes, host, port)) {
+    if (!ReceiveReply(command, target, maxBytes, host, port, tooLong)) {
         target.cancelWriting();
         return false;
     }
@@ -339,7 +353,26 @@ bool TFaxTCPClient::GetTemplateFromServer(const QString &sDestinationFilename, c
                                    sHost, nPort);
 }
 
+TFaxTCPClient::TTemplateLimits TFaxTCPClient::TTemplateLimits::FromSettings()
+{
+    return {qMax(0, GetMaxTemplateCount()), qMax<qint64>(0, GetMaxTemplatesTotalMB()) * 1024 * 1024};
+}
+
 bool TFaxTCPClient::GetNewTemplatesFromServer(const QString &templatepath, const QString &sHost, int nPort)
+{
+    return GetNewTemplatesFromServer(templatepath, sHost, nPort, TTemplateLimits::FromSettings());
+}
+
+bool TFaxTCPClient::GetNewTemplatesFromServer(const QString &templatepath, const QString &sHost, int nPort,
+                                              const TTemplateLimits &limits)
+{
+    bool result = false;
+    EventServingWait::Run([&] { result = RefreshTemplates(templatepath, sHost, nPort, limits); });
+    return result;
+}
+
+bool TFaxTCPClient::RefreshTemplates(const QString &templatepath, const QString &sHost, int nPort,
+                                     const TTemplateLimits &limits)
 {
     const QString path = TFaxServerEnvironment::FileInFolder(templatepath, QString());
     if (path.isEmpty() || !QDir().mkpath(path))
@@ -350,20 +383,26 @@ bool TFaxTCPClient::GetNewTemplatesFromServer(const QString &templatepath, const
     TClientDataPacket fresh;
     if (!GetTemplateListFromServer(newList, sHost, nPort) || !QFile::exists(newList) || !fresh.LoadFromFile(newList)) {
         // The previous list stays: it still describes the templates that lie in the folder.
+        if (!fresh.ErrorText().isEmpty())
+            qCWarning(lcClient).noquote() << "template list from" << sHost << "unreadable:" << fresh.ErrorText();
         QFile::remove(newList);
         return false;
     }
 
     QHash<int, QDateTime> known;
-    TClientDataPacket previous;
-    if (QFile::exists(oldList) && previous.LoadFromFile(oldList)) {
-        for (int i = 0; i < previous.RecordCount(); ++i) {
-            int id = 0;
-            if (previous.AsInteger(i, QStringLiteral("ID"), id) && !known.contains(id))
-                known.insert(id, previous.AsDateTime(i, QStringLiteral("modifieddate")));
+    {
+        TClientDataPacket previous;
+        if (QFile::exists(oldList) && previous.LoadFromFile(oldList)) {
+            for (int i = 0; i < previous.RecordCount(); ++i) {
+                int id = 0;
+                if (previous.AsInteger(i, QStringLiteral("ID"), id) && !known.contains(id))
+                    known.insert(id, previous.AsDateTime(i, QStringLiteral("modifieddate")));
+            }
         }
     }
 
+    int fetched = 0;
+    qint64 fetchedBytes = 0;
     for (int i = 0; i < fresh.RecordCount(); ++i) {
         int id = 0;
         if (!fresh.AsInteger(i, QStringLiteral("ID"), id))
@@ -372,12 +411,33 @@ bool TFaxTCPClient::GetNewTemplatesFromServer(const QString &templatepath, const
         if (!IsPlainFileName(fileName))
             continue; // a name from the server never leaves the templates folder
         const QString local = path + fileName;
-        bool fetch = true;
         if (known.contains(id) && QFile::exists(local) &&
             !isLater(fresh.AsDateTime(i, QStringLiteral("modifieddate")), known.value(id)))
-            fetch = false;
-        if (fetch)
-            GetTemplateFromServer(local, fileName, sHost, nPort);
+            continue;
+        if (EventServingWait::Cancelled()) {
+            QFile::remove(newList);
+            return false;
+        }
+        if (fetched >= limits.MaxCount) {
+            qCWarning(lcClient).noquote() << "template refresh from" << sHost << "stopped after" << fetched
+                                          << "templates: MaxTemplateCount is" << limits.MaxCount;
+            break;
+        }
+        const qint64 left = limits.MaxTotalBytes - fetchedBytes;
+        bool tooLong = false;
+        const qint64 cap = qMin(ExchangeLimits::kMaxPacketBytes, left);
+        const bool got = cap > 0 && GetInfoFromServerToFile(BuildCommand(QStringLiteral("GETTEMPLATE"), {fileName}),
+                                                            local, sHost, nPort, cap, &tooLong);
+        if (!got && (cap <= 0 || (tooLong && cap < ExchangeLimits::kMaxPacketBytes))) {
+            qCWarning(lcClient).noquote()
+                << "template refresh from" << sHost << "stopped after" << fetched << "templates of" << fetchedBytes
+                << "bytes in all: MaxTemplatesTotalMB is" << limits.MaxTotalBytes / (1024 * 1024);
+            break;
+        }
+        if (got) {
+            ++fetched;
+            fetchedBytes += QFileInfo(local).size();
+        }
     }
     return replaceFile(newList, oldList);
 }

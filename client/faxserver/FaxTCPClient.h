@@ -30,12 +30,25 @@ public:
     static TTimeouts Timeouts();
     static void SetTimeouts(const TTimeouts &timeouts);
 
+    // Bounds of one template refresh: how many templates it fetches and how many bytes of them
+    // in all. Defaults: the settings MaxTemplateCount and MaxTemplatesTotalMB.
+    struct TTemplateLimits
+    {
+        int MaxCount;
+        qint64 MaxTotalBytes;
+        static TTemplateLimits FromSettings();
+    };
+
     static bool GetTemplateListFromServer(const QString &sXMLFilename, const QString &sHost, int nPort);
     static bool GetTemplateFromServer(const QString &sDestinationFilename, const QString &sSourceFilename,
                                       const QString &sHost, int nPort);
     // Refreshes the templates folder: fetches the list and every template that is new, changed
     // (later `modifieddate`) or missing locally. The previous list stays until a new one is read.
+    // The whole refresh runs beside the GUI thread (a list may hold many thousand records); it
+    // stops fetching, with a log line, at either bound, and at once when the program quits.
     static bool GetNewTemplatesFromServer(const QString &templatepath, const QString &sHost, int nPort);
+    static bool GetNewTemplatesFromServer(const QString &templatepath, const QString &sHost, int nPort,
+                                          const TTemplateLimits &limits);
     static bool GetExtensionsFromServer(const QString &sXMLFilename, const QString &sHost, int nPort);
     static bool GetOrderStateFromServer(QString &sState, const QString &sMessageID, const QString &sHost, int nPort);
     static bool CancelOrderOnServer(const QString &sMessageID, const QString &sHost, int nPort);
@@ -72,8 +85,12 @@ public:
 
 private:
     static bool SendCommandToServer(const QString &command, const QString &host, int port);
+    // `tooLong` tells whether a failure came from a reply longer than maxBytes.
     static bool GetInfoFromServerToFile(const QString &command, const QString &file, const QString &host, int port,
-                                        qint64 maxBytes = ExchangeLimits::kMaxPacketBytes);
+                                        qint64 maxBytes = ExchangeLimits::kMaxPacketBytes, bool *tooLong = nullptr);
     static bool GetInfoFromServerToString(const QString &command, QString &text, const QString &host, int port);
-    static bool ReceiveReply(const QString &command, QIODevice &sink, qint64 maxBytes, const QString &host, int port);
+    static bool ReceiveReply(const QString &command, QIODevice &sink, qint64 maxBytes, const QString &host, int port,
+                             bool *tooLong = nullptr);
+    static bool RefreshTemplates(const QString &templatepath, const QString &sHost, int nPort,
+                                 const TTemplateLimits &limits);
 };

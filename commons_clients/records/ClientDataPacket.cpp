@@ -12,9 +12,37 @@ bool sameName(QStringView a, const char *b) { return a.compare(QLatin1String(b),
 
 void TClientDataPacket::clear()
 {
-    m_fields.clear();
-    m_rows.clear();
+    m_fieldIndex.clear();
+    m_values.clear();
+    m_cells.clear();
+    m_rowStarts.clear();
     m_error.clear();
+}
+
+int TClientDataPacket::FieldIndex(const QString &lowerName)
+{
+    const auto found = m_fieldIndex.constFind(lowerName);
+    if (found != m_fieldIndex.constEnd())
+        return found.value();
+    const int index = int(m_fieldIndex.size());
+    m_fieldIndex.insert(lowerName, index);
+    return index;
+}
+
+const TClientDataPacket::TCell *TClientDataPacket::Cell(int record, const QString &name) const
+{
+    if (record < 0 || record >= m_rowStarts.size())
+        return nullptr;
+    const auto found = m_fieldIndex.constFind(name.toLower());
+    if (found == m_fieldIndex.constEnd())
+        return nullptr;
+    const qsizetype begin = m_rowStarts.at(record);
+    const qsizetype end = record + 1 < m_rowStarts.size() ? m_rowStarts.at(record + 1) : m_cells.size();
+    // The last of equal names wins, as a row read into a map would keep it.
+    for (qsizetype i = end; i > begin; --i)
+        if (m_cells.at(i - 1).Field == found.value())
+            return &m_cells.at(i - 1);
+    return nullptr;
 }
 
 bool TClientDataPacket::LoadFromFile(const QString &path)
@@ -29,6 +57,8 @@ bool TClientDataPacket::LoadFromFile(const QString &path)
         m_error = QStringLiteral("%1: %2 bytes, more than a data packet may hold").arg(path).arg(file.size());
         return false;
     }
+    // Values take at most one character per byte of the file.
+    m_values.reserve(qsizetype(file.size()));
     // Read as it streams in: the file is never held a second time in memory.
     QXmlStreamReader xml(&file);
     return Load(xml);
@@ -37,6 +67,7 @@ bool TClientDataPacket::LoadFromFile(const QString &path)
 bool TClientDataPacket::LoadFromData(const QByteArray &data)
 {
     clear();
+    m_values.reserve(data.size());
     QXmlStreamReader xml(data);
     return Load(xml);
 }
@@ -59,15 +90,17 @@ bool TClientDataPacket::Load(QXmlStreamReader &xml)
                 sawRoot = true;
             } else if (sameName(name, "FIELD") && rowDataDepth < 0) {
                 const QString field = xml.attributes().value(QLatin1String("attrname")).toString().trimmed().toLower();
-                if (!field.isEmpty() && !m_fields.contains(field))
-                    m_fields.append(field);
+                if (!field.isEmpty())
+                    FieldIndex(field);
             } else if (sameName(name, "ROWDATA") && depth == 2) {
                 rowDataDepth = depth;
             } else if (sameName(name, "ROW") && rowDataDepth >= 0 && depth == rowDataDepth + 1) {
-                QHash<QString, QString> row;
-                for (const QXmlStreamAttribute &a : xml.attributes())
-                    row.insert(a.name().toString().toLower(), a.value().toString());
-                m_rows.append(row);
+                m_rowStarts.append(m_cells.size());
+                for (const QXmlStreamAttribute &a : xml.attributes()) {
+                    const QStringView value = a.value();
+                    m_cells.append({FieldIndex(a.name().toString().toLower()), m_values.size(), value.size()});
+                    m_values.append(value);
+                }
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth == rowDataDepth)
@@ -79,6 +112,9 @@ bool TClientDataPacket::Load(QXmlStreamReader &xml)
         m_error = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
     if (m_error.isEmpty() && !sawRoot)
         m_error = QStringLiteral("empty data packet");
+    m_values.squeeze();
+    m_cells.squeeze();
+    m_rowStarts.squeeze();
     if (!m_error.isEmpty()) {
         const QString error = m_error;
         clear();
@@ -88,27 +124,14 @@ bool TClientDataPacket::Load(QXmlStreamReader &xml)
     return true;
 }
 
-bool TClientDataPacket::HasField(const QString &name) const
-{
-    const QString key = name.toLower();
-    if (m_fields.contains(key))
-        return true;
-    for (const auto &row : m_rows)
-        if (row.contains(key))
-            return true;
-    return false;
-}
+bool TClientDataPacket::HasField(const QString &name) const { return m_fieldIndex.contains(name.toLower()); }
 
-bool TClientDataPacket::IsNull(int record, const QString &name) const
-{
-    return record < 0 || record >= m_rows.size() || !m_rows[record].contains(name.toLower());
-}
+bool TClientDataPacket::IsNull(int record, const QString &name) const { return Cell(record, name) == nullptr; }
 
 QString TClientDataPacket::AsString(int record, const QString &name) const
 {
-    if (record < 0 || record >= m_rows.size())
-        return {};
-    return m_rows[record].value(name.toLower());
+    const TCell *cell = Cell(record, name);
+    return cell ? m_values.mid(cell->Start, cell->Length) : QString();
 }
 
 bool TClientDataPacket::AsInteger(int record, const QString &name, int &value) const

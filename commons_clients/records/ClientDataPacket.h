@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 class QXmlStreamReader;
 
@@ -20,7 +19,7 @@ public:
     bool LoadFromData(const QByteArray &data);
     QString ErrorText() const { return m_error; }
 
-    int RecordCount() const { return int(m_rows.size()); }
+    int RecordCount() const { return int(m_rowStarts.size()); }
     // Declared in the metadata or present on at least one record.
     bool HasField(const QString &name) const;
     bool IsNull(int record, const QString &name) const;
@@ -39,11 +38,26 @@ public:
     static QDateTime ParseDateTime(const QString &text);
 
 private:
+    // One attribute of a row: its field and where its value lies in m_values.
+    struct TCell
+    {
+        int Field;
+        qsizetype Start;
+        qsizetype Length;
+    };
+
     bool Load(QXmlStreamReader &xml);
+    int FieldIndex(const QString &lowerName);
+    // The row's cell of that field; null when the row has none.
+    const TCell *Cell(int record, const QString &name) const;
 
     void clear();
 
-    QStringList m_fields; // lower-case names
-    QList<QHash<QString, QString>> m_rows;
+    // Every value of every row lies in one text and every cell in one list, so a packet takes a
+    // small multiple of its size in memory; names are looked up in a hash, so reading is linear.
+    QHash<QString, int> m_fieldIndex; // lower-case name -> field number
+    QString m_values;
+    QList<TCell> m_cells;
+    QList<qsizetype> m_rowStarts; // first cell of each row
     QString m_error;
 };

@@ -45,6 +45,8 @@
     X(Main, ScanDir, Str, "", RegFolder, GetSet)                                                                       \
     X(Main, ErrorDir, Str, "", RegFolder, GetSet)                                                                      \
     X(Main, MaxDocumentSizeMB, Int, 256, Reg, GetSet)                                                                  \
+    X(Main, MaxTemplateCount, Int, 1000, Reg, GetSet)                                                                  \
+    X(Main, MaxTemplatesTotalMB, Int, 1024, Reg, GetSet)                                                               \
     X(Main, AccountType, Int, 0, Reg, GetSet)                                                                          \
     X(Main, GMailLogin, Str, "", Scrambled, GetSet)                                                                    \
     X(Main, GMailRefreshToken, Str, "", Token, GetSet)                                                                 \

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 
 // A blocking exchange with a server, run so that the program's own servers (pipe, window
@@ -10,5 +12,30 @@
 namespace EventServingWait {
 
 void Run(const std::function<void()> &work);
+
+// The program is quitting: every socket of a running exchange is shut down, which ends its waits
+// at once, and no exchange starts any more (Run returns without running its work).
+void CancelAll();
+bool Cancelled();
+// Exchanges may start again (a new main window in the same process, as in tests).
+void Resume();
+
+// Registers the socket of a running exchange for CancelAll while it lives; it must end before
+// the socket is closed. A descriptor of -1 registers nothing.
+class TCancellableSocket
+{
+public:
+    TCancellableSocket() = default;
+    ~TCancellableSocket() { Watch(-1); }
+    TCancellableSocket(const TCancellableSocket &) = delete;
+    TCancellableSocket &operator=(const TCancellableSocket &) = delete;
+
+    // Watches this descriptor instead of the one before; shut down at once when the program is
+    // already quitting.
+    void Watch(qintptr descriptor);
+
+private:
+    qintptr m_descriptor = -1;
+};
 
 } // namespace EventServingWait

@@ -26,6 +26,7 @@ import os
 import string
 import sys
 import xml.etree.ElementTree as ET
+from http.server import ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import https_peer  # noqa: E402
@@ -63,7 +64,8 @@ def contact_xml(n, total):
 
 def main():
     args = https_peer.arguments(
-        (["--fixtures"], {"default": os.path.join(os.path.dirname(os.path.abspath(__file__)), "ews")}))
+        (["--fixtures"], {"default": os.path.join(os.path.dirname(os.path.abspath(__file__)), "ews")}),
+        (["--plain"], {"action": "store_true", "help": "plain HTTP instead of TLS"}))
     folder = args.folder
 
     def config():
@@ -193,7 +195,12 @@ def main():
 
         do_PUT = do_GET = do_POST
 
-    https_peer.serve(Handler, args.cert, args.key)
+    if args.plain:
+        server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        print("PORT", server.server_address[1], flush=True)
+        server.serve_forever()
+    else:
+        https_peer.serve(Handler, args.cert, args.key)
 
 
 if __name__ == "__main__":

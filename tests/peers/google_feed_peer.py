@@ -7,7 +7,8 @@ The account is read from <folder>/feed.json at each request:
    "groups": ["<entry>...</entry>", ...], "contacts": ["<entry>...</entry>", ...],
    "next_override": {"groups": href, "contacts": href},     (optional)
    "fail_start": n,          (optional) the page starting at entry n answers 404
-   "endless": true}          (optional) every page links on; entries are served round and round
+   "endless": true,          (optional) every page links on; entries are served round and round
+   "page_delay": seconds}    (optional) each page's body comes that much later
 Groups are served at /m8/feeds/groups/<account>/full and contacts at
 /m8/feeds/contacts/<account>/full, page_size entries a page with a "next" link; a "group" query
 keeps only the contacts with a groupMembershipInfo of that id. A request whose Authorization is
@@ -21,6 +22,7 @@ import json
 import os
 import re
 import sys
+import time
 from urllib.parse import parse_qs, quote, unquote, urlsplit
 from xml.sax.saxutils import quoteattr
 
@@ -107,6 +109,7 @@ def main():
                 self.send_header(name, value)
             self.end_headers()
             if not head_only:
+                time.sleep(https_peer.read_json(os.path.join(folder, "feed.json")).get("page_delay", 0))
                 self.wfile.write(data)
 
         def do_GET(self):

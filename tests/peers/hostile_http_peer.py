@@ -10,6 +10,9 @@ What it does is read from <folder>/hostile.json at each request:
   {"mode": "trickle"}                     a 200 whose body comes one byte a second
   {"mode": "challenge", "schemes": ["Basic realm=\"x\""]}  401 with these WWW-Authenticate lines;
                                           a request that carries an Authorization gets 403
+  {"mode": "challenges", "sequence": [["NTLM"], ["NTLM"], ["Basic"]]}  the n-th request since this
+                                          configuration gets a 401 with the n-th lines, whatever it
+                                          carries; after the last, the last again
 Every request is appended to <folder>/requests.jsonl: method, path, headers (lower-case names) and
 the body as text.
 """
@@ -17,6 +20,7 @@ the body as text.
 import json
 import os
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -28,6 +32,19 @@ from http.server import ThreadingHTTPServer  # noqa: E402
 def main():
     args = https_peer.arguments((("--plain",), {"action": "store_true"}))
     folder = args.folder
+    sequence_lock = threading.Lock()
+    sequence_state = {"key": None, "index": 0}
+
+    def next_in_sequence(config):
+        with sequence_lock:
+            key = json.dumps(config, sort_keys=True)
+            if sequence_state["key"] != key:
+                sequence_state["key"] = key
+                sequence_state["index"] = 0
+            steps = config.get("sequence", [[]])
+            step = steps[min(sequence_state["index"], len(steps) - 1)]
+            sequence_state["index"] += 1
+            return step
 
     class Handler(https_peer.Handler):
         def handle_any(self):
@@ -41,6 +58,12 @@ def main():
                 if mode == "redirect":
                     self.send_text(config.get("status", 302), "text/plain", "moved",
                                    [("Location", config["location"])])
+                elif mode == "challenges":
+                    self.send_response(401)
+                    for scheme in next_in_sequence(config):
+                        self.send_header("WWW-Authenticate", scheme)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
                 elif mode == "challenge" and "Authorization" in self.headers:
                     self.send_text(403, "text/plain", "forbidden")
                 elif mode == "challenge":

@@ -1,7 +1,8 @@
-"""Runs tinyproxy on a free port of 127.0.0.1 with an optional Basic login and prints "PORT <n>".
+"""Runs tinyproxy on a free port of 127.0.0.1 (or of --listen, another loopback address) with an
+optional Basic login and prints "PORT <n>".
 Each request it passes on (CONNECT host:port for HTTPS) is logged in <folder>/tinyproxy.log.
 
-Usage: tinyproxy_peer.py <work folder> [user password]
+Usage: tinyproxy_peer.py [--listen <address>] <work folder> [user password]
 """
 
 import os
@@ -13,22 +14,26 @@ import tempfile
 import time
 
 
-def free_port():
+def free_port(address):
     with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
+        s.bind((address, 0))
         return s.getsockname()[1]
 
 
 def main():
+    address = "127.0.0.1"
+    if len(sys.argv) > 2 and sys.argv[1] == "--listen":
+        address = sys.argv[2]
+        del sys.argv[1:3]
     folder = sys.argv[1]
-    port = free_port()
+    port = free_port(address)
     # tinyproxy opens its log as nobody, who may not reach the work folder: the log lies in the
     # system's temp folder and the work folder links to it.
     handle, log = tempfile.mkstemp(prefix="tinyproxy-", suffix=".log", dir="/tmp")
     os.close(handle)
     os.chmod(log, 0o666)
     os.symlink(log, os.path.join(folder, "tinyproxy.log"))
-    lines = [f"Port {port}", "Listen 127.0.0.1", "Allow 127.0.0.1", "Timeout 60", "MaxClients 50",
+    lines = [f"Port {port}", f"Listen {address}", "Allow 127.0.0.0/8", "Timeout 60", "MaxClients 50",
              "LogLevel Info", f'LogFile "{log}"']
     if len(sys.argv) >= 4:
         lines.append(f"BasicAuth {sys.argv[2]} {sys.argv[3]}")
@@ -51,7 +56,7 @@ def main():
         if child.poll() is not None:
             sys.exit("tinyproxy ended early")
         try:
-            socket.create_connection(("127.0.0.1", port), 0.5).close()
+            socket.create_connection((address, port), 0.5).close()
             break
         except OSError:
             time.sleep(0.05)

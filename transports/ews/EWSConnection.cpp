@@ -5,12 +5,14 @@
 #include "transports/core/TrustedCertificates.h"
 #include "transports/ews/EWSHttpError.h"
 #include "transports/ews/EWSXml.h"
+#include "transports/ntlm/NTLM.h"
 #include "transports/oauth/OAuthConnectThread.h"
 #include "transports/proxy/WindowsInternetSettings.h"
 
 #include <QAuthenticator>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -43,23 +45,43 @@ bool IsNoErrorCode(const QString &code, bool multipleResultsToo)
             trimmed.compare(QLatin1String("ErrorNameResolutionMultipleResults"), Qt::CaseInsensitive) == 0);
 }
 
-// Qt answers the strongest scheme offered; NTLM and Negotiate, the strongest, prove the password
-// without sending it.
-bool OffersPasswordlessScheme(const QList<QPair<QByteArray, QByteArray>> &headers)
+// The schemes of the WWW-Authenticate challenges, lower case, each with the rest of its
+// challenge. Several challenges arrive as lines or as one comma-separated value.
+QList<QPair<QByteArray, QByteArray>> OfferedSchemes(const QList<QPair<QByteArray, QByteArray>> &headers)
 {
+    QList<QPair<QByteArray, QByteArray>> schemes;
     for (const auto &header : headers) {
         if (header.first.compare("WWW-Authenticate", Qt::CaseInsensitive) != 0)
             continue;
-        // Several challenges arrive as lines or as one comma-separated value.
         for (QByteArray line : header.second.split('\n')) {
             for (const QByteArray &part : line.replace(',', '\n').split('\n')) {
-                const QByteArray scheme = part.trimmed().split(' ').value(0).toLower();
-                if (scheme == "ntlm" || scheme == "negotiate")
-                    return true;
+                const QByteArray challenge = part.trimmed();
+                const qsizetype blank = challenge.indexOf(' ');
+                const QByteArray scheme = (blank < 0 ? challenge : challenge.left(blank)).toLower();
+                // "realm=..." and other parameters after a comma are no scheme.
+                if (!scheme.isEmpty() && !scheme.contains('='))
+                    schemes.append({scheme, blank < 0 ? QByteArray() : challenge.mid(blank + 1).trimmed()});
             }
         }
     }
+    return schemes;
+}
+
+bool Offers(const QList<QPair<QByteArray, QByteArray>> &schemes, const QByteArray &scheme)
+{
+    for (const auto &offered : schemes)
+        if (offered.first == scheme)
+            return true;
     return false;
+}
+
+// The token of an NTLM challenge; empty when the server sent none.
+QByteArray NtlmChallenge(const QList<QPair<QByteArray, QByteArray>> &schemes)
+{
+    for (const auto &offered : schemes)
+        if (offered.first == "ntlm" && !offered.second.isEmpty())
+            return offered.second;
+    return {};
 }
 
 } // namespace
@@ -152,24 +174,20 @@ QString TEWSConnection::GetData(const QByteArray &sXmlMsg)
     if (fIsOAuth2)
         request.setRawHeader("Authorization", "Bearer " + AccessToken().toUtf8());
 
-    // Credentials are offered once per reply: a refused login ends as 401 instead of a loop.
-    // Over plain HTTP the first post goes without them, so the schemes the server offers are
-    // known before a password is: Basic would send it in the clear, NTLM and Negotiate do not.
+    // Over https Qt answers the server's challenge; credentials are offered once per reply, so a
+    // refused login ends as 401 instead of a loop. Over plain HTTP Qt never holds the password:
+    // it would answer a later Basic challenge with it by itself. There only NTLM is answered, by
+    // this code, as it proves the password without sending it.
     const bool plainHttp = url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
-    bool offerCredentials = !plainHttp;
+    // Manual: Qt answers no challenge itself and never overwrites the Authorization set here.
+    if (plainHttp)
+        request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     bool answered = false;
-    bool refusedInClear = false;
     QObject::connect(&manager, &QNetworkAccessManager::authenticationRequired, &manager,
                      [&](QNetworkReply *, QAuthenticator *authenticator) {
-                         if (fIsOAuth2 || answered || !offerCredentials)
+                         if (fIsOAuth2 || answered || plainHttp)
                              return;
                          answered = true;
-                         // Basic and Digest name a realm, NTLM and Negotiate do not: a server that
-                         // changed its offer since the first post gets no password either.
-                         if (plainHttp && !authenticator->realm().isEmpty()) {
-                             refusedInClear = true;
-                             return;
-                         }
                          authenticator->setUser(fLogin);
                          authenticator->setPassword(fPassword);
                      });
@@ -184,12 +202,30 @@ QString TEWSConnection::GetData(const QByteArray &sXmlMsg)
                      });
 
     BoundedHttp::TAnswer answer = BoundedHttp::Perform(manager, request, "POST", &sXmlMsg, Limits());
-    if (!offerCredentials && !fIsOAuth2 && answer.Failure == BoundedHttp::TFailure::None && answer.Status == 401) {
-        refusedInClear = !OffersPasswordlessScheme(answer.Headers);
-        if (!refusedInClear) {
-            offerCredentials = true;
-            answer = BoundedHttp::Perform(manager, request, "POST", &sXmlMsg, Limits());
+    const auto refused = [&] { return answer.Failure == BoundedHttp::TFailure::None && answer.Status == 401; };
+    bool refusedInClear = false;
+    if (plainHttp && !fIsOAuth2 && refused()) {
+        if (Offers(OfferedSchemes(answer.Headers), "ntlm")) {
+            // NTLM authenticates the connection: the three posts go one after the other, so the
+            // manager sends them over its one open connection.
+            TNTLM ntlm;
+            ntlm.SetUserNameTarget(fLogin);
+            ntlm.NTLMPassword = fPassword;
+            ntlm.NTLMWorkstation = QHostInfo::localHostName();
+            QNetworkRequest negotiate(request);
+            negotiate.setRawHeader("Authorization", "NTLM " + ntlm.GetMessage1(3, {}, {}));
+            answer = BoundedHttp::Perform(manager, negotiate, "POST", &sXmlMsg, Limits());
+            const QByteArray challenge = refused() ? NtlmChallenge(OfferedSchemes(answer.Headers)) : QByteArray();
+            const QByteArray authenticate = challenge.isEmpty() ? QByteArray() : ntlm.GetMessage3(challenge);
+            if (!authenticate.isEmpty()) {
+                QNetworkRequest proof(request);
+                proof.setRawHeader("Authorization", "NTLM " + authenticate);
+                answer = BoundedHttp::Perform(manager, proof, "POST", &sXmlMsg, Limits());
+            }
         }
+        // A scheme that carries the password itself is refused by its name, whatever its
+        // parameters and whatever the server offered before.
+        refusedInClear = refused() && Offers(OfferedSchemes(answer.Headers), "basic");
     }
     if (refusedInClear)
         throw EEWSHttpError(QStringLiteral("%1 (%2)").arg(GetLanguageText(BasicOverPlainHttpText), fURL),

@@ -66,6 +66,10 @@ QByteArray TSMTPSend::ReplyText() const
 QString TSMTPSend::FailureForLog() const
 {
     const QString peer = TargetHost + QLatin1Char(':') + TargetPort + QStringLiteral(": ");
+    // The server's last reply ("250 HELP") would hide that we ended the login ourselves.
+    if (RefusedInClear && !AuthDone)
+        return peer + QStringLiteral("login refused by the client: the connection is not encrypted and the server "
+                                     "offers only mechanisms that send the password or token itself");
     if (FullResult.isEmpty()) {
         const QString socketError = Sock.LastErrorDesc();
         return peer + (socketError.isEmpty() ? QStringLiteral("no reply") : socketError);
@@ -189,8 +193,9 @@ bool TSMTPSend::Authenticate(const QString &authCapability)
         {"PLAIN", &TSMTPSend::AuthPlain},      {"LOGIN", &TSMTPSend::AuthLogin},
     };
     // PLAIN, LOGIN and XOAUTH2 send the password or token itself: never unencrypted to another
-    // machine. CRAM-MD5 and NTLM prove it without sending it.
-    const bool inClear = !Sock.IsEncrypted() && !IsLoopbackHost(TargetHost);
+    // machine. CRAM-MD5 and NTLM prove it without sending it. Through a proxy the target's
+    // loopback is the proxy's, and the link to the proxy is plain TCP.
+    const bool inClear = !Sock.IsEncrypted() && !(IsLoopbackHost(TargetHost) && Sock.IsDirectLoopback());
     for (const auto &mechanism : mechanisms) {
         if (!authCapability.contains(QLatin1String(mechanism.name)))
             continue;

@@ -76,6 +76,7 @@ void TTCPBlockSocket::CloseSocket()
 {
     if (!m_socket)
         return;
+    m_cancellable.Watch(-1);
     m_socket->abort();
     m_socket.reset();
     FHTTPTunnel = false;
@@ -86,12 +87,15 @@ bool TTCPBlockSocket::ConnectRaw(const QString &host, quint16 port)
     CloseSocket();
     m_socket = std::make_unique<QSslSocket>();
     m_socket->connectToHost(host, port);
+    m_cancellable.Watch(m_socket->socketDescriptor());
     if (!m_socket->waitForConnected(WaitTime(Timeout))) {
         if (!DeadlinePassed())
             SetError(int(m_socket->error()) + 1, m_socket->errorString());
+        m_cancellable.Watch(-1);
         m_socket.reset();
         return false;
     }
+    m_cancellable.Watch(m_socket->socketDescriptor());
     // Every write is a whole command or a large block: holding back the small end of a message until
     // the peer's delayed acknowledgement arrives would only add its delay to every send.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -134,6 +138,11 @@ bool TTCPBlockSocket::SSLDoConnect()
 }
 
 bool TTCPBlockSocket::IsEncrypted() const { return m_socket && m_socket->isEncrypted(); }
+
+bool TTCPBlockSocket::IsDirectLoopback() const
+{
+    return m_socket && FHTTPTunnelIP.isEmpty() && !FHTTPTunnel && m_socket->peerAddress().isLoopback();
+}
 
 bool TTCPBlockSocket::SendString(const QByteArray &data)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/system/ExchangeLimits.h"
 #include "transports/ntlm/NTLM.h"
 
@@ -55,6 +56,8 @@ public:
     // TLS handshake on the open connection, verifying the chain and the target's host name.
     bool SSLDoConnect();
     bool IsEncrypted() const;
+    // Connected to this machine's own loopback without a tunnel.
+    bool IsDirectLoopback() const;
     void CloseSocket();
 
     bool SendString(const QByteArray &data);
@@ -89,6 +92,8 @@ private:
     bool DeadlinePassed();
 
     std::unique_ptr<QSslSocket> m_socket;
+    // Lets a quitting program end the exchange at once.
+    EventServingWait::TCancellableSocket m_cancellable;
     QByteArray m_readBuffer;
     QString m_peerName;
     int m_lastError = 0;

@@ -7,6 +7,7 @@
 #include "client/ipc/LocalCommandServer.h"
 #include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
 #include <QApplication>
@@ -53,6 +54,8 @@ TFaxClientForm::TFaxClientForm(TFaxClientController *&controllerSlot, TFaxClient
     setEnabled(false);
     if (!_options.quitApplication)
         _options.quitApplication = [] { QCoreApplication::exit(0); };
+    // A window made after an earlier one quit (tests make several) may talk to servers again.
+    EventServingWait::Resume();
 }
 
 TFaxClientForm::~TFaxClientForm()
@@ -422,6 +425,9 @@ void TFaxClientForm::ExitCommand()
     if (LockNewAction())
         return;
     _lockNewAction = true; // stays set: nothing new starts from here on
+    // An exchange that runs now (a slow login, a template download) ends at once, and none
+    // starts after it: the program ends within moments, not at the exchange's deadline.
+    EventServingWait::CancelAll();
     if (_controller)
         _controller->SetDestroyed(true);
     if (_splash) {

@@ -16,6 +16,7 @@
 #include "platform/system/UserFolders.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
+#include "tests/client/common/TemplateListData.h"
 #include "tests/common/PrivateCups.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/ResponsivenessProbe.h"
@@ -521,13 +522,13 @@ TEST(ClientProgram, SenderListsItsCommandWords)
 namespace {
 
 // How long the running client takes to answer CheckStatus on its pipe; -1 when no answer comes
-// within a second.
-qint64 checkStatusMs()
+// within `waitMs`.
+qint64 checkStatusMs(int waitMs = 1000)
 {
     QElapsedTimer clock;
     clock.start();
     QByteArray reply;
-    if (!TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("CheckStatus"), 1000, reply) ||
+    if (!TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("CheckStatus"), waitMs, reply) ||
         pipeStatus(reply).isEmpty())
         return -1;
     return clock.elapsed();
@@ -663,6 +664,129 @@ TEST_F(HostileServerClientTest, PipeAnswersAndTheExchangeFailsWithinItsDeadline)
         }
         request.kill();
         request.waitForFinished();
+    }
+}
+
+TEST_F(HostileServerClientTest, LargeValidTemplateListsKeepThePipeAnsweringAndMemoryBounded)
+{
+    ASSERT_TRUE(LoadEnglishTexts());
+    // The memory the client holds, not what the address sanitizer keeps of freed blocks.
+    m_sandbox->setEnv("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":quarantine_size_mb=16");
+    startPeerForClient("<TO>@fax.example");
+    FakeFaxServer faxServer(m_sandbox->path("fax-replies"));
+    ASSERT_TRUE(faxServer.IsRunning());
+    SetIsIP(true);
+    SetServerIP(faxServer.Host());
+    SetServerPort(faxServer.Port());
+    const struct
+    {
+        const char *name;
+        QByteArray list;
+    } cases[] = {
+        {"70,000 distinct fields", qvtest::templateListData(0, 70000)},
+        {"140,000 records", qvtest::templateListData(140000, 0, false)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        faxServer.SetReply("GETTEMPLATEXML", c.list);
+        RunningClient client;
+        ASSERT_TRUE(client.waitUntilListening());
+        ASSERT_TRUE(QTest::qWaitFor([] { return checkStatusMs() >= 0; }, 20000));
+        const QString pid = QString::number(client.process.processId());
+        const qint64 startBytes = qvtest::ResponsivenessProbe::statusBytes("VmRSS:", pid);
+        // The template lists reloaded as the mail-merge add-in asks for them.
+        QProcess request;
+        request.start(qvtest::programPath("quorvane-send"),
+                      {"--timeout", "600000", "message", "WM_QUORVANE_LOAD_TEMPLATES_AND_EXTENSIONS"});
+        ASSERT_TRUE(request.waitForStarted());
+        QElapsedTimer sinceRequest;
+        sinceRequest.start();
+        qint64 slowest = 0;
+        int unanswered = 0;
+        while (!request.waitForFinished(100) && sinceRequest.elapsed() < 600000) {
+            const qint64 ms = checkStatusMs(1500);
+            unanswered += ms < 0 ? 1 : 0;
+            slowest = std::max(slowest, ms);
+        }
+        const qint64 loadedAfter = sinceRequest.elapsed();
+        const qint64 peakBytes = qvtest::ResponsivenessProbe::statusBytes("VmHWM:", pid);
+        ASSERT_EQ(request.state(), QProcess::NotRunning);
+        EXPECT_EQ(request.readAllStandardOutput().trimmed(), "0");
+        EXPECT_TRUE(faxServer.Received().contains("GETTEMPLATEXML"));
+        std::printf("[ figures  ] %s (%lld bytes): loaded after %lld ms, slowest CheckStatus %lld ms, client memory "
+                    "%lld MB (peak), %lld MB before\n",
+                    c.name, qint64(c.list.size()), loadedAfter, slowest, peakBytes >> 20, startBytes >> 20);
+        EXPECT_EQ(unanswered, 0);
+        EXPECT_LT(slowest, 1500);
+        EXPECT_LT(peakBytes, 400LL * 1024 * 1024);
+        send({"pipe", "QuorvaneTerminate"});
+        EXPECT_TRUE(client.process.waitForFinished(10000));
+    }
+}
+
+TEST_F(HostileServerClientTest, TerminateEndsASlowExchangeAndTheProgramAtOnce)
+{
+    ASSERT_TRUE(LoadEnglishTexts());
+    startPeerForClient("<TO>@fax.example");
+    const QString replies = m_sandbox->path("fax-replies");
+    FakeFaxServer faxServer(replies, {"--trickle", "5"});
+    ASSERT_TRUE(faxServer.IsRunning());
+    const struct
+    {
+        const char *name;
+        bool slowSmtp; // else a slow fax server while the lists are reloaded
+    } cases[] = {
+        {"SMTP login at one byte per 5 s", true},
+        {"fax server at one byte per 5 s", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::PeerProcess slowSmtp;
+        QProcess request;
+        const int received = int(faxServer.Received().size());
+        if (c.slowSmtp) {
+            ASSERT_TRUE(slowSmtp.startPython("hostile_smtp_peer.py", {"slow", "--interval", "5"}));
+            SetSMTPPort(QString::number(slowSmtp.port()));
+            SetIsIP(false);
+        } else {
+            SetSMTPPort(QString::number(port()));
+            SetIsIP(true);
+            SetServerIP(faxServer.Host());
+            SetServerPort(faxServer.Port());
+            faxServer.SetReply("GETEXTENSIONXML.trickle", "<DATAPACKET>");
+            faxServer.SetReply("GETTEMPLATEXML", qvtest::templateListData(3));
+        }
+        RunningClient client;
+        ASSERT_TRUE(client.waitUntilListening());
+        if (c.slowSmtp) {
+            // The login at start has begun: the greeting trickles in.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return checkStatusMs() >= 0; }, 20000));
+            QThread::msleep(1500);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([] { return checkStatusMs() >= 0; }, 20000));
+            request.start(qvtest::programPath("quorvane-send"),
+                          {"--timeout", "60000", "message", "WM_QUORVANE_LOAD_TEMPLATES_AND_EXTENSIONS"});
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return faxServer.Received().mid(received).contains("GETEXTENSIONXML"); }, 20000));
+        }
+        // Sent from here: starting a sender program would add its own start to the time.
+        QElapsedTimer sinceTerminate;
+        sinceTerminate.start();
+        QByteArray answer;
+        EXPECT_TRUE(
+            TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("QuorvaneTerminate"), 5000, answer));
+        EXPECT_EQ(pipeStatus(answer), "ResponseAnswer/Complete");
+        ASSERT_TRUE(client.process.waitForFinished(10000));
+        const qint64 endedAfter = sinceTerminate.elapsed();
+        std::printf("[ figures  ] %s: ended %lld ms after the terminate\n", c.name, endedAfter);
+        EXPECT_LT(endedAfter, 2000);
+        EXPECT_EQ(client.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client.process.exitCode(), 0);
+        // No exchange started after the terminate.
+        QThread::msleep(300);
+        EXPECT_FALSE(faxServer.Received().mid(received).contains("GETTEMPLATEXML"));
+        request.waitForFinished(10000);
+        QFile::remove(replies + "/GETEXTENSIONXML.trickle");
     }
 }
 

@@ -1,9 +1,13 @@
+#include "client/faxserver/ClientLog.h"
 #include "client/faxserver/FaxTCPClient.h"
 #include "tests/client/common/FakeFaxServer.h"
+#include "tests/client/common/TemplateListData.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -99,4 +103,40 @@ TEST_F(TemplateRefreshTest, FailedTemplateFetchKeepsTheLocalFile)
     EXPECT_EQ(local("note.rtf"), "N1");
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files),
               (QStringList{"FaxTemplates.xml", "letterhead.rtf", "note.rtf", "terms.rtf"}));
+}
+
+TEST_F(TemplateRefreshTest, ARefreshStopsAtItsTotalAndCountBoundsWithALogLine)
+{
+    // Twenty templates of 32 MiB each (one file on the server's side).
+    constexpr qint64 kMiB = 1024 * 1024;
+    server.SetReply("GETTEMPLATEXML", qvtest::templateListData(20));
+    {
+        QFile big(dir.path() + "/big.rtf");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(32 * kMiB));
+    }
+    for (int i = 1; i <= 20; ++i)
+        ASSERT_TRUE(QFile::link(dir.path() + "/big.rtf", dir.path() + QString("/replies/GETTEMPLATE/t%1.rtf").arg(i)));
+
+    const struct
+    {
+        const char *name;
+        TFaxTCPClient::TTemplateLimits limits;
+        int fetched;
+        const char *logged;
+    } cases[] = {
+        {"total bound", {1000, 100 * kMiB}, 3, "MaxTemplatesTotalMB is 100"},
+        {"count bound", {2, 1024 * kMiB}, 2, "MaxTemplateCount is 2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        const qvtest::LogCapture log(lcClient().categoryName());
+        EXPECT_TRUE(TFaxTCPClient::GetNewTemplatesFromServer(folder(), server.Host(), server.Port(), c.limits));
+        QStringList files = QDir(folder()).entryList({"t*.rtf"}, QDir::Files);
+        EXPECT_EQ(files.size(), c.fetched) << files.join(' ').toStdString();
+        for (const QString &file : files)
+            EXPECT_EQ(QFileInfo(folder() + "/" + file).size(), 32 * kMiB);
+        EXPECT_TRUE(log.Joined().contains(c.logged)) << log.Joined().toStdString();
+    }
 }

@@ -1,6 +1,8 @@
 #include "commons_clients/records/ClientDataPacket.h"
+#include "tests/common/HostilePeer.h"
 #include "tests/common/TestSupport.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 TEST(ClientDataPacket, ReadsFieldsByNameIgnoringCase)
@@ -95,4 +97,38 @@ TEST(ClientDataPacket, DateForms)
     // With an offset the moment is kept and shown in local time.
     EXPECT_EQ(TClientDataPacket::ParseDateTime("2024-01-05T09:30:00Z").toUTC(),
               QDateTime(QDate(2024, 1, 5), QTime(9, 30), Qt::UTC));
+}
+
+TEST(ClientDataPacket, LargeValidPacketsAreReadWholeInASmallMultipleOfTheirSize)
+{
+    // 70,000 declared fields, then 140,000 records of three attributes each.
+    QByteArray fields = "<DATAPACKET><METADATA><FIELDS>";
+    for (int i = 1; i <= 70000; ++i)
+        fields += "<FIELD attrname=\"field" + QByteArray::number(i) + "\" fieldtype=\"string\" WIDTH=\"20\"/>\n";
+    fields += "</FIELDS></METADATA><ROWDATA/></DATAPACKET>";
+    QByteArray rows = "<DATAPACKET><ROWDATA>";
+    for (int i = 1; i <= 140000; ++i)
+        rows += "<ROW ID=\"" + QByteArray::number(i) + "\" description=\"Template " + QByteArray::number(i) +
+                "\" modifieddate=\"20240105T09:30:00000\"/>\n";
+    rows += "</ROWDATA></DATAPACKET>";
+
+    TClientDataPacket packet;
+    ASSERT_TRUE(packet.LoadFromData(fields)) << packet.ErrorText().toStdString();
+    EXPECT_TRUE(packet.HasField("FIELD1"));
+    EXPECT_TRUE(packet.HasField("field70000"));
+    EXPECT_FALSE(packet.HasField("field70001"));
+
+    const qint64 before = qvtest::peakMemoryDuring([] {}); // what is held now, measured alike
+    const qint64 peak = qvtest::peakMemoryDuring([&] { ASSERT_TRUE(packet.LoadFromData(rows)); });
+    std::printf("[ figures  ] %lld bytes of records took %lld bytes at their peak\n", qint64(rows.size()),
+                peak - before);
+    // A row read into a hash of its attributes took about 150 bytes per byte.
+    EXPECT_LT(peak - before, 20 * rows.size());
+    ASSERT_EQ(packet.RecordCount(), 140000);
+    int id = 0;
+    EXPECT_TRUE(packet.AsInteger(139999, "id", id));
+    EXPECT_EQ(id, 140000);
+    EXPECT_EQ(packet.AsString(139999, "Description"), "Template 140000");
+    EXPECT_TRUE(packet.IsNull(139999, "filename"));
+    EXPECT_FALSE(packet.HasField("field1")); // a new load forgets the last
 }

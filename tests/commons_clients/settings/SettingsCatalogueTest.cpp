@@ -225,6 +225,9 @@ const TDocumentedSetting kDocumented[] = {
     // Our own: documents larger than this (MiB) are neither read from the scan folder nor attached
     // on a printed document's request.
     {"MaxDocumentSizeMB", ssMain, TSettingType::Int, 256, TSettingStore::Reg},
+    // Our own: how many templates and how many MiB of them one template refresh fetches.
+    {"MaxTemplateCount", ssMain, TSettingType::Int, 1000, TSettingStore::Reg},
+    {"MaxTemplatesTotalMB", ssMain, TSettingType::Int, 1024, TSettingStore::Reg},
     {"AccountType", ssMain, TSettingType::Int, 0, TSettingStore::Reg},
     {"GMailLogin", ssMain, TSettingType::Str, QString(), TSettingStore::Scrambled},
     // Refresh tokens are plain registry values in the documented layout; this system keeps them

@@ -4,7 +4,9 @@
 #include "transports/ews/EWSHttpError.h"
 #include "transports/ews/EWSXml.h"
 
+#include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QThread>
 
 #include <atomic>
@@ -61,6 +63,30 @@ TEST_F(EWSConnectionTest, RefusedLoginIsAnErrorNamingStatusAndUrlAfterOneAnswer)
     EXPECT_TRUE(requests().isEmpty());
     // One try without and one with the credentials; a refused password is not offered again.
     EXPECT_EQ(refused().size(), 2);
+}
+
+TEST_F(EWSConnectionTest, NtlmLoginOverPlainHttpProvesThePasswordWithoutSendingIt)
+{
+    qvtest::PeerProcess plain;
+    const QString folder = m_sandbox->path("plain");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(plain.startPython("ews_peer.py", {folder, "--plain", "--cert", m_certFolder + "/server.pem", "--key",
+                                                  m_certFolder + "/server.key"}));
+    ASSERT_TRUE(qvtest::writeFile(folder + "/config.json",
+                                  QJsonDocument(QJsonObject{{"auth", QJsonObject{{"kind", "ntlm"},
+                                                                                 {"user", "faxuser"},
+                                                                                 {"domain", "CORP"},
+                                                                                 {"password", "S3cret!"}}},
+                                                            {"major", 14}})
+                                      .toJson()));
+    const QString plainUrl = QStringLiteral("http://127.0.0.1:%1/EWS/Exchange.asmx").arg(plain.port());
+    TEWSConnection connection(false, "CORP\\faxuser", "S3cret!", plainUrl, "", "", "", "", "");
+    const QString failure = httpFailure(connection);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(connection.ServerVersion(), sv2010Minus);
+
+    TEWSConnection wrong(false, "CORP\\faxuser", "s3cret!", plainUrl, "", "", "", "", "");
+    EXPECT_TRUE(httpFailure(wrong).contains("401"));
 }
 
 TEST_F(EWSConnectionTest, NtlmLoginProvesThePassword)

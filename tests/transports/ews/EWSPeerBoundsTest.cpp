@@ -101,4 +101,33 @@ TEST_F(EWSPeerBoundsTest, BasicIsNeverAnsweredOverPlainHttpButNtlmGoesOn)
     EXPECT_TRUE(requests.last().value("headers").toObject().value("authorization").toString().startsWith("NTLM "));
 }
 
+TEST_F(EWSPeerBoundsTest, BasicIsRefusedOverPlainHttpByItsNameWhateverCameBefore)
+{
+    qvtest::HostilePeer plain;
+    ASSERT_TRUE(plain.start(m_sandbox->path("plain"), m_sandbox->path("certs"), true));
+    // A server that first offers NTLM and then switches to Basic, with or without a realm.
+    const struct
+    {
+        const char *name;
+        QJsonArray sequence;
+    } cases[] = {
+        {"NTLM twice, then Basic without realm", {QJsonArray{"NTLM"}, QJsonArray{"NTLM"}, QJsonArray{"Basic"}}},
+        {"NTLM, then Basic with an empty realm", {QJsonArray{"NTLM"}, QJsonArray{"Basic realm=\"\""}}},
+        {"NTLM, then basic in lower case with a charset", {QJsonArray{"NTLM"}, QJsonArray{"basic charset=UTF-8"}}},
+        {"Basic without realm at once", {QJsonArray{"Basic"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        plain.configure({{"mode", "challenges"}, {"sequence", c.sequence}});
+        const qsizetype before = plain.requests().size();
+        CheckFailure(*connect(plain.url(kPath), false));
+        const QList<QJsonObject> requests = plain.requests().mid(before);
+        ASSERT_FALSE(requests.isEmpty());
+        for (const QJsonObject &request : requests) {
+            const QString authorization = request.value("headers").toObject().value("authorization").toString();
+            EXPECT_FALSE(authorization.startsWith("basic", Qt::CaseInsensitive)) << authorization.toStdString();
+        }
+    }
+}
+
 } // namespace

@@ -186,6 +186,30 @@ TEST_F(GoogleContactTest, PagingStopsAtAPageWithoutEntriesAndAtThePageCap)
     EXPECT_EQ(feedRequests().size() - 2, 2 * 5);
 }
 
+TEST_F(GoogleContactTest, AReadEndsAtItsEntryCapAndAtItsDeadline)
+{
+    // Full pages that link on for ever, each within the page bounds.
+    setFeed({}, contacts(3, kFriends), 2, {{"endless", true}});
+    client.MaxEntries = 7;
+    try {
+        client.RetriveContacts("");
+        FAIL() << "no exception";
+    } catch (const ECPException &exception) {
+        EXPECT_TRUE(exception.Message().contains("more than 7 entries")) << exception.Message().toStdString();
+    }
+    EXPECT_EQ(feedRequests().size(), 2 * 4);
+
+    setFeed({}, contacts(3, kFriends), 2, {{"endless", true}, {"page_delay", 0.4}});
+    client.MaxEntries = TGoogleContact::DefaultMaxEntries;
+    client.DeadlineMs = 1500;
+    try {
+        client.RetriveContacts("");
+        FAIL() << "no exception";
+    } catch (const ECPException &exception) {
+        EXPECT_TRUE(exception.Message().contains("took longer than 1.5 s")) << exception.Message().toStdString();
+    }
+}
+
 TEST_F(GoogleContactTest, AFailingPageFailsTheWholeRead)
 {
     setFeed({}, contacts(5, kFriends), 2, {{"fail_start", 3}});

@@ -80,6 +80,39 @@ TEST_F(ProxyTunnelTest, WrongProxyPasswordFailsWithTunnelError)
     EXPECT_FALSE(failure.contains("wrong"));
 }
 
+TEST_F(ProxyTunnelTest, NoPasswordInClearToTheLoopbackOfAProxy)
+{
+    // A plain server offering only mechanisms that carry the password, reached through a proxy
+    // on another address: 127.0.0.1 there is the proxy's own loopback, not this machine's.
+    SmtpPeerFixture::TearDown();
+    SmtpPeerFixture::SetUp();
+    startPeer({"--mechanisms", "PLAIN,LOGIN", "--user", "u", "--password", "pw"});
+    client.TargetPort = QString::number(port());
+    client.UserName = "u";
+    client.Password = "pw";
+    const QString folder = m_sandbox->path("tinyproxy");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(m_proxy->startPython("tinyproxy_peer.py", {"--listen", "127.0.0.2", folder}));
+    client.Sock.FHTTPTunnelIP = "127.0.0.2";
+    client.Sock.FHTTPTunnelPort = QString::number(m_proxy->port());
+
+    EXPECT_FALSE(client.Login());
+    EXPECT_TRUE(client.RefusedInClear);
+    const QString failure = client.FailureForLog();
+    EXPECT_TRUE(failure.contains("refused by the client")) << failure.toStdString();
+    client.Logout();
+    ASSERT_FALSE(journal().isEmpty());
+    for (const QString &line : journal())
+        EXPECT_FALSE(line.startsWith("AUTH")) << line.toStdString();
+
+    // Directly to this machine's loopback the server may have PLAIN.
+    client.Sock.FHTTPTunnelIP.clear();
+    client.Sock.FHTTPTunnelPort.clear();
+    EXPECT_TRUE(client.Login());
+    EXPECT_FALSE(client.RefusedInClear);
+    client.Logout();
+}
+
 TEST_F(ProxyTunnelTest, OpenProxyNeedsNoAuthentication)
 {
     startTinyproxy({});

@@ -295,7 +295,9 @@ TEST_F(SMTPTransportTest, SendFailuresGiveText221)
 
 TEST_F(SMTPTransportTest, ProxySettingIsHonoured)
 {
-    startServer({"--mechanisms", "PLAIN", "--user", "u", "--password", "pw"});
+    // Without a login: through a proxy the password would go in clear, which is refused.
+    startServer({});
+    SetSMTPAuthenticationEnabled(false);
     qvtest::PeerProcess proxy;
     const QString folder = m_sandbox->path("tinyproxy");
     QDir().mkpath(folder);

@@ -6,6 +6,7 @@
 #include "transports/gmail/feed/FeedDateTime.h"
 #include "transports/gmail/feed/HTTPSender.h"
 
+#include <QDeadlineTimer>
 #include <QDomDocument>
 #include <QSet>
 #include <QUrlQuery>
@@ -73,9 +74,13 @@ void TGoogleContact::ReadPages(QUrl url,
                                const std::function<int(const QDomElement &root, const QByteArray &document)> &onPage)
 {
     QSet<QString> visited;
+    const QDeadlineTimer deadline(DeadlineMs);
+    qint64 entries = 0;
     while (!url.isEmpty()) {
         if (visited.size() >= MaxPages)
             throw ECPException(QStringLiteral("The contacts feed links on past %1 pages").arg(MaxPages));
+        if (deadline.hasExpired())
+            throw ECPException(QStringLiteral("The contacts feed took longer than %1 s").arg(DeadlineMs / 1000.0));
         const QString address = url.toString(QUrl::FullyEncoded);
         if (visited.contains(address)) {
             qCWarning(lcTransports).noquote() << "Contacts feed: a next link repeats" << address << "- paging stops";
@@ -85,6 +90,8 @@ void TGoogleContact::ReadPages(QUrl url,
         FTotalBytes = 0;
         FBytesCount = 0;
         THTTPSender sender(QStringLiteral("GET"), Auth, address, QLatin1String(ApiVersion));
+        // No page outlasts the read.
+        sender.Limits.DeadlineMs = int(qBound(qint64(1), deadline.remainingTime(), qint64(sender.Limits.DeadlineMs)));
         sender.OnReadData = [this](qint64 bytes) {
             FBytesCount += bytes;
             if (OnReadData)
@@ -93,8 +100,11 @@ void TGoogleContact::ReadPages(QUrl url,
         FTotalBytes = sender.GetLength(address);
         if (OnRetriveXML)
             OnRetriveXML(address);
-        if (!sender.SendRequest())
+        if (!sender.SendRequest()) {
+            if (deadline.hasExpired())
+                throw ECPException(QStringLiteral("The contacts feed took longer than %1 s").arg(DeadlineMs / 1000.0));
             throw ECPException(sender.FailureText());
+        }
         if (sender.ResultCode() < 200 || sender.ResultCode() > 299) {
             // The service's own reason when its page gives one.
             const ECPException reason = ECPException::FromDocument(sender.Document());
@@ -106,8 +116,12 @@ void TGoogleContact::ReadPages(QUrl url,
         QDomDocument document;
         document.setContent(sender.Document());
         const QDomElement root = document.documentElement();
-        if (onPage(root, sender.Document()) == 0)
+        const int added = onPage(root, sender.Document());
+        if (added == 0)
             break;
+        entries += added;
+        if (entries > MaxEntries)
+            throw ECPException(QStringLiteral("The contacts feed holds more than %1 entries").arg(MaxEntries));
 
         QString next;
         for (QDomElement link = root.firstChildElement(QStringLiteral("link")); !link.isNull();

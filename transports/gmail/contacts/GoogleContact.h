@@ -22,6 +22,12 @@ public:
     // Pages of one read; a feed that links on beyond this fails the read.
     static constexpr int DefaultMaxPages = 10000;
     int MaxPages = DefaultMaxPages;
+    // Entries of one read across all its pages, and the time the whole read may take: a feed
+    // beyond either fails the read.
+    static constexpr int DefaultMaxEntries = 200000;
+    int MaxEntries = DefaultMaxEntries;
+    static constexpr int DefaultDeadlineMs = 15 * 60 * 1000;
+    int DeadlineMs = DefaultDeadlineMs;
 
     TGoogleContact();
 
