@@ -2,12 +2,16 @@
 
 #include "commons_clients/system/DesktopEntry.h"
 #include "commons_clients/system/MimeAppsList.h"
-#include "platform/system/ProcessRunner.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,23 +59,21 @@ QString readText(const QString &file)
     return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
 }
 
-// The answer of `gio mime TYPE`: the line "Default application for 'TYPE': ID".
-QString glibDefault(const QString &gio, const QString &mimeType)
+// The desktop file a query names: gio's line "Default application for 'TYPE': ID", or
+// xdg-mime's one line.
+QString answerOf(QProcess &query, bool gio)
 {
-    QProcess query;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    query.setProcessEnvironment(environment);
-    query.start(gio, {QStringLiteral("mime"), mimeType});
-    if (!query.waitForFinished(kToolTimeoutMs)) {
-        query.kill();
-        query.waitForFinished(1000);
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
         return QString();
+    const QString out = QString::fromUtf8(query.readAllStandardOutput().left(65536));
+    QString id = out.trimmed();
+    if (gio) {
+        id.clear();
+        for (const QString &line : out.split(u'\n'))
+            if (line.startsWith(QLatin1String("Default application for ")))
+                id = line.mid(line.lastIndexOf(QLatin1String(": ")) + 2).trimmed();
     }
-    for (const QString &line : QString::fromUtf8(query.readAllStandardOutput().left(65536)).split(u'\n'))
-        if (line.startsWith(QLatin1String("Default application for ")))
-            return line.mid(line.lastIndexOf(QLatin1String(": ")) + 2).trimmed();
-    return QString();
+    return id.endsWith(QLatin1String(".desktop")) && !id.contains(u'\n') ? id : QString();
 }
 
 } // namespace
@@ -144,18 +146,40 @@ QString OpenWithEntry(const QString &senderProgram)
         .arg(execLine(senderProgram, QStringLiteral("%f")));
 }
 
-QString DesktopDefault(const QString &mimeType)
+QHash<QString, QString> DesktopDefaults(const QStringList &mimeTypes)
 {
-    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (!gio.isEmpty())
-        return glibDefault(gio, mimeType);
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (xdgMime.isEmpty())
-        return QString();
-    const TProcessResult answer =
-        TProcessRunner::Run(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType}, kToolTimeoutMs);
-    const QString id = QString::fromUtf8(answer.standardOutput.left(4096)).trimmed();
-    return answer.ok() && id.endsWith(QLatin1String(".desktop")) && !id.contains(u'\n') ? id : QString();
+    QString tool = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    const bool gio = !tool.isEmpty();
+    if (!gio)
+        tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    QHash<QString, QString> defaults;
+    if (tool.isEmpty())
+        return defaults;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // All asked at once: one question per type, and a save should not wait for each in turn.
+    std::vector<std::unique_ptr<QProcess>> queries;
+    for (const QString &type : mimeTypes) {
+        auto query = std::make_unique<QProcess>();
+        query->setProcessEnvironment(environment);
+        query->start(tool, gio ? QStringList{QStringLiteral("mime"), type}
+                               : QStringList{QStringLiteral("query"), QStringLiteral("default"), type});
+        queries.push_back(std::move(query));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        QProcess &query = *queries[i];
+        if (!query.waitForFinished(int(std::max<qint64>(1, kToolTimeoutMs - clock.elapsed())))) {
+            query.kill();
+            query.waitForFinished(1000);
+            continue;
+        }
+        const QString id = answerOf(query, gio);
+        if (!id.isEmpty())
+            defaults.insert(mimeTypes.at(qsizetype(i)), id);
+    }
+    return defaults;
 }
 
 bool SetSendAsFax(bool on, const QString &senderProgram, const QStringList &mimeTypes)
@@ -180,7 +204,7 @@ bool SetSendAsFax(bool on, const QString &senderProgram, const QStringList &mime
 }
 
 bool SetOpenWith(bool on, const QString &senderProgram, const QStringList &mimeTypes,
-                 const std::function<QString(const QString &)> &currentDefault)
+                 const std::function<QHash<QString, QString>(const QStringList &)> &currentDefaults)
 {
     if (on && !DesktopEntry::IsStorablePath(senderProgram))
         return false;
@@ -191,9 +215,11 @@ bool SetOpenWith(bool on, const QString &senderProgram, const QStringList &mimeT
     if (on) {
         done = DesktopEntry::Write(OpenWithEntryFileName(), OpenWithEntry(senderProgram));
         const QString group = QLatin1String(MimeAppsList::kAddedAssociations);
+        // The entry stands behind the program of each type in the lists, so it is never the answer.
+        const QHash<QString, QString> openers =
+            currentDefaults ? currentDefaults(mimeTypes) : QHash<QString, QString>();
         for (const QString &type : mimeTypes) {
-            // Asked without this entry in the lists, so that the answer is the desktop's own.
-            const QString opener = currentDefault ? currentDefault(type) : QString();
+            const QString opener = openers.value(type);
             if (opener.isEmpty() || opener == kOpenWithId)
                 continue;
             QStringList ids = MimeAppsList::Ids(text, group, type);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -25,16 +26,16 @@ QString MimeAppsFileName();
 QString SendAsFaxAction(const QString &file, const QString &senderProgram, const QStringList &mimeTypes);
 QString OpenWithEntry(const QString &senderProgram);
 
-// The desktop file the desktop opens the type with (its file library's own answer where it has
-// the tool, else xdg-mime's); empty when none.
-QString DesktopDefault(const QString &mimeType);
+// The desktop file the desktop opens each type with (its file library's own answer where it has
+// the tool, else xdg-mime's); types without one are left out.
+QHash<QString, QString> DesktopDefaults(const QStringList &mimeTypes);
 
 // Writes (on) or removes (off) the actions; false when they could not be written or removed.
 bool SetSendAsFax(bool on, const QString &senderProgram, const QStringList &mimeTypes);
-// Writes (on) or removes (off) the entry and its place in the "Open with" lists; `currentDefault`
-// answers which program opens a type now.
+// Writes (on) or removes (off) the entry and its place in the "Open with" lists; `currentDefaults`
+// answers which program opens each type now.
 bool SetOpenWith(bool on, const QString &senderProgram, const QStringList &mimeTypes,
-                 const std::function<QString(const QString &mimeType)> &currentDefault = DesktopDefault);
+                 const std::function<QHash<QString, QString>(const QStringList &)> &currentDefaults = DesktopDefaults);
 
 // Removes the entries of earlier versions, which named their types themselves and so could
 // become the program that opens them, with every mention of them in the user's lists.

@@ -39,7 +39,7 @@ TEST(ShellExtensionsTest, ActionsAndEntryHoldTheSenderAsOneArgument)
             QFile::remove(file);
         EXPECT_EQ(ShellExtensions::SetSendAsFax(true, c.program, {"application/pdf", "text/plain"}), c.written);
         EXPECT_EQ(ShellExtensions::SetOpenWith(true, c.program, {"application/pdf"},
-                                               [](const QString &) { return QString(); }),
+                                               [](const QStringList &) { return QHash<QString, QString>(); }),
                   c.written);
         for (const QString &file :
              ShellExtensions::SendAsFaxActionFileNames() + QStringList{ShellExtensions::OpenWithEntryFileName()}) {
