@@ -34,6 +34,11 @@ public:
         qputenv("QUORVANE_SECRET_STORE", "off");
         // A client of ours must not take jobs printed meanwhile into the user's real capture folder.
         qputenv("QUORVANE_CAPTURE_FOLDER", (root + "/capture").toUtf8());
+        // Nor find itself a second start beside the user's real client.
+        QDir(root).mkpath(QStringLiteral("instance"));
+        QFile::setPermissions(root + "/instance",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("QUORVANE_INSTANCE_SCOPE", (root + "/instance").toUtf8());
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         SetSplash(false);

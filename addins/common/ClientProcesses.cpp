@@ -51,17 +51,19 @@ bool TClientProcesses::IsClientProcess(const QString &procRoot, qint64 pid, qint
 
 bool TClientProcesses::IsClientRunningForCurrentUser()
 {
-    // The lock file lives in this user's private runtime folder and names the holder's pid.
-    const QString lockPath = ClientInstanceLockPath();
-    if (lockPath.isEmpty() || !QFileInfo::exists(lockPath))
-        return false;
-    QLockFile lock(lockPath);
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
-        return false;
-    return IsClientProcess(QStringLiteral("/proc"), pid, qint64(::getuid()));
+    // The lock files live in this user's private folders and name the holder's pid.
+    for (const QString &lockPath : ClientInstanceLockPaths()) {
+        if (!QFileInfo::exists(lockPath))
+            continue;
+        QLockFile lock(lockPath);
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (lock.getLockInfo(&pid, &host, &application) && pid > 0 &&
+            IsClientProcess(QStringLiteral("/proc"), pid, qint64(::getuid())))
+            return true;
+    }
+    return false;
 }
 
 bool TClientProcesses::IsClientRunning()

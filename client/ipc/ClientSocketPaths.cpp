@@ -17,4 +17,12 @@ QString ClientPipeSocketPath(QString *error) { return inRuntimeFolder(GetPipeSer
 
 QString ClientMessageSocketPath(QString *error) { return inRuntimeFolder(kClientMessageServerName, error); }
 
-QString ClientInstanceLockPath(QString *error) { return inRuntimeFolder(kClientInstanceLockName, error); }
+QStringList ClientInstanceLockPaths(QString *error)
+{
+    QStringList paths;
+    for (const QString &folder : UserFolders::InstanceFolders(error))
+        paths << folder + kClientInstanceLockName;
+    return paths;
+}
+
+QString ClientInstanceLockPath(QString *error) { return ClientInstanceLockPaths(error).value(0); }

@@ -17,22 +17,40 @@ QByteArray holderName()
 
 } // namespace
 
+TInstanceLock::TInstanceLock(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        m_locks.push_back(std::make_unique<TFileLock>(path));
+}
+
+void TInstanceLock::unlockAll()
+{
+    for (const auto &lock : m_locks)
+        lock->Unlock();
+}
+
 TInstanceLock::TResult TInstanceLock::TryLock()
 {
-    switch (m_lock.TryLock()) {
-    case TFileLock::TResult::Busy:
-        return TResult::HeldByAnother;
-    case TFileLock::TResult::Failed:
+    if (m_locks.empty())
         return TResult::Failed;
-    case TFileLock::TResult::Locked:
-        break;
-    }
-    // Whatever a gone holder left is replaced. Not synced: the name matters only while we run.
     const QByteArray name = holderName();
-    const int fd = m_lock.Descriptor();
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, name.constData(), size_t(name.size()), 0) != name.size()) {
-        m_lock.Unlock();
-        return TResult::Failed;
+    for (const auto &lock : m_locks) {
+        switch (lock->TryLock()) {
+        case TFileLock::TResult::Busy:
+            unlockAll();
+            return TResult::HeldByAnother;
+        case TFileLock::TResult::Failed:
+            unlockAll();
+            return TResult::Failed;
+        case TFileLock::TResult::Locked:
+            break;
+        }
+        // Whatever a gone holder left is replaced. Not synced: the name matters only while we run.
+        const int fd = lock->Descriptor();
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, name.constData(), size_t(name.size()), 0) != name.size()) {
+            unlockAll();
+            return TResult::Failed;
+        }
     }
     return TResult::Acquired;
 }

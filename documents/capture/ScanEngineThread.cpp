@@ -12,11 +12,27 @@
 
 #include <memory>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString withSlash(const QString &folder)
 {
     return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// The owner's name (or uid) when the entry itself is not this user's; empty when it is.
+QString foreignOwner(const QString &file)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+        return QStringLiteral("unknown");
+    if (st.st_uid == ::geteuid())
+        return QString();
+    const passwd *account = ::getpwuid(st.st_uid);
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(st.st_uid);
 }
 
 } // namespace
@@ -177,6 +193,14 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
         // Never read: a file this large would only fill the memory and the error folder.
         WriteScanEngineLog(logLine(kFileTooLarge, "File larger than %d bytes, not sent: %s", {m_maxFileBytes, file}),
                            sllError);
+        m_memory->SetProcessed(file, seen);
+        moveToErrorDir(file, true);
+        _error = true;
+        return;
+    }
+    if (const QString owner = foreignOwner(file); !owner.isEmpty()) {
+        // In a folder others can write, a file of theirs would go out from this user's account.
+        WriteScanEngineLog(QStringLiteral("File of another user (%1), not sent: %2").arg(owner, file), sllError);
         m_memory->SetProcessed(file, seen);
         moveToErrorDir(file, true);
         _error = true;

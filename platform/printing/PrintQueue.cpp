@@ -39,7 +39,9 @@ bool addQueue(const QString &queueName, const QString &ppdFile, QString &error)
     return run(tool("lpadmin"),
                {QStringLiteral("-p"), queueName, QStringLiteral("-E"), QStringLiteral("-v"), TPrintQueue::DeviceUri,
                 QStringLiteral("-P"), ppdFile, QStringLiteral("-o"),
-                QStringLiteral("printer-op-policy=") + TPrintQueue::OperationPolicy},
+                QStringLiteral("printer-op-policy=") + TPrintQueue::OperationPolicy,
+                // The fax printer of this machine's users is not offered to the network.
+                QStringLiteral("-o"), QStringLiteral("printer-is-shared=false")},
                error);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/printing/CaptureRenderer.h"
 #include "platform/system/UserFolders.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -29,7 +30,9 @@ QString spoolFolder()
     return spool;
 }
 
-int renderAndAnnounce(const QString &file, const QString &spool, const QString &title)
+// `handedOver`: a file that exists once this job's pages were handed to the user (empty: none).
+int renderAndAnnounce(const QString &file, const QString &spool, const QString &title,
+                      const QString &handedOver = QString())
 {
     QString error;
     TCaptureJob job;
@@ -37,18 +40,25 @@ int renderAndAnnounce(const QString &file, const QString &spool, const QString &
         report("ERROR", error);
         return TPrinterBackend::Failed;
     }
+    // From here on the job is the user's: complete in the spool folder, where the client finds it.
+    if (!handedOver.isEmpty()) {
+        QFile mark(handedOver);
+        if (!mark.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            report("WARNING", QStringLiteral("cannot mark the job as handed over: %1").arg(mark.errorString()));
+    }
     if (!TCaptureRenderer::Announce(job, QString(), error)) {
-        // Nobody takes the pages: they go with the spool folder's daily clean-up.
-        report("ERROR", error);
-        return TPrinterBackend::Failed;
+        report("INFO", QStringLiteral("%1 pages wait in %2 for the client (%3)").arg(job.pages).arg(spool, error));
+        return TPrinterBackend::Ok;
     }
     report("INFO", QStringLiteral("%1 pages captured").arg(job.pages));
     return TPrinterBackend::Ok;
 }
 
-// Copies the document that was opened before the identity changed into a private file.
-bool takeDocument(int source, QTemporaryFile &document)
+// Copies the document that was opened before the identity changed into a private file; `digest`
+// receives its hash.
+bool takeDocument(int source, QTemporaryFile &document, QByteArray &digest)
 {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     QFile input;
     if (!input.open(source, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(source);
@@ -58,11 +68,26 @@ bool takeDocument(int source, QTemporaryFile &document)
         return false;
     for (;;) {
         const QByteArray chunk = input.read(1 << 16);
-        if (chunk.isEmpty())
+        if (chunk.isEmpty()) {
+            digest = hash.result();
             return input.error() == QFileDevice::NoError && document.flush();
+        }
+        hash.addData(chunk);
         if (document.write(chunk) != chunk.size())
             return false;
     }
+}
+
+// The mark a run leaves once the job's pages are the user's: one per job of one scheduler's
+// queue and document, so that a retry of the same job finds it and a new job never does.
+QString handedOverMark(const QString &spool, const QString &jobId, const QByteArray &digest)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QByteArray &part : {qgetenv("CUPS_SERVERROOT"), qgetenv("PRINTER"), jobId.toUtf8(), digest}) {
+        hash.addData(part);
+        hash.addData(QByteArrayView("\0", 1));
+    }
+    return spool + QStringLiteral(".handed-") + QString::fromLatin1(hash.result().toHex().left(32));
 }
 
 } // namespace
@@ -138,7 +163,7 @@ int TPrinterBackend::Run(const QStringList &arguments)
     QString error;
     if (!JobUserTrusted(arguments.at(1), error)) {
         report("ERROR", error);
-        return Failed;
+        return Cancel;
     }
     // CUPS's spool file is readable only by root and lp: the document is opened before the
     // identity changes, and read as the job's user from the open descriptor.
@@ -152,7 +177,7 @@ int TPrinterBackend::Run(const QStringList &arguments)
     if (!BecomeUser(arguments.at(1), error)) {
         ::close(source);
         report("ERROR", error);
-        return Failed;
+        return Cancel;
     }
     const QString spool = spoolFolder();
     if (spool.isEmpty()) {
@@ -163,9 +188,15 @@ int TPrinterBackend::Run(const QStringList &arguments)
     // which the user may not write to.
     qputenv("TMPDIR", QFile::encodeName(UserFolders::CaptureFolder()));
     QTemporaryFile document(spool + QStringLiteral("job-XXXXXX"));
-    if (!takeDocument(source, document)) {
+    QByteArray digest;
+    if (!takeDocument(source, document, digest)) {
         report("ERROR", QStringLiteral("cannot take the document"));
         return Failed;
     }
-    return renderAndAnnounce(document.fileName(), spool, arguments.at(2));
+    const QString handedOver = handedOverMark(spool, arguments.at(0), digest);
+    if (QFileInfo::exists(handedOver)) {
+        report("INFO", QStringLiteral("job %1 was handed over before").arg(arguments.at(0)));
+        return Ok;
+    }
+    return renderAndAnnounce(document.fileName(), spool, arguments.at(2), handedOver);
 }

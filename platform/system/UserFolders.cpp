@@ -70,21 +70,73 @@ QString UserTempFolder(QString *error)
     return EnsurePrivateFolder(folder, error) ? folder : QString();
 }
 
+namespace {
+
+// The user's runtime folder that the login manager made ("/run/user/<uid>"); empty when there is
+// none, or when it is a stale one of a former owner of the uid.
+QString loginRuntimeFolder()
+{
+    const QString runtime = QStringLiteral("/run/user/%1").arg(::geteuid());
+    struct stat st = {};
+    const bool own = ::lstat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                     st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    return own ? runtime : QString();
+}
+
+QString sharedTempFolder() { return QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid()); }
+
+} // namespace
+
 QString CaptureFolder(QString *error)
 {
     QString folder = qEnvironmentVariable("QUORVANE_CAPTURE_FOLDER");
     if (!folder.isEmpty()) {
         folder = withSlash(folder);
     } else {
-        // The login manager makes this folder for the user; a stale one of a former owner of the
-        // uid is not used.
-        const QString runtime = QStringLiteral("/run/user/%1").arg(::geteuid());
-        struct stat st = {};
-        const bool own = ::lstat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-                         st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-        folder = own ? runtime + QStringLiteral("/quorvane/") : QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid());
+        const QString runtime = loginRuntimeFolder();
+        folder = !runtime.isEmpty() ? runtime + QStringLiteral("/quorvane/") : sharedTempFolder();
     }
     return EnsurePrivateFolder(folder, error) ? folder : QString();
+}
+
+QStringList CaptureFolders()
+{
+    QStringList folders;
+    const QString current = CaptureFolder();
+    if (!current.isEmpty())
+        folders << current;
+    if (!qEnvironmentVariable("QUORVANE_CAPTURE_FOLDER").isEmpty())
+        return folders;
+    for (const QString &folder : {QStringLiteral("/run/user/%1/quorvane/").arg(::geteuid()),
+                                  QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid())}) {
+        struct stat st = {};
+        // Checked without creating: a folder another user made is not looked into.
+        if (!folders.contains(folder) && ::lstat(QFile::encodeName(folder).constData(), &st) == 0 &&
+            EnsurePrivateFolder(folder))
+            folders << folder;
+    }
+    return folders;
+}
+
+QStringList InstanceFolders(QString *error)
+{
+    const QString scope = qEnvironmentVariable("QUORVANE_INSTANCE_SCOPE");
+    if (!scope.isEmpty())
+        return EnsurePrivateFolder(withSlash(scope), error) ? QStringList{withSlash(scope)} : QStringList();
+    // The login folder may appear after a start made without it: every start also locks the
+    // temp folder, where a start made before it has its lock.
+    QStringList folders;
+    if (const QString runtime = loginRuntimeFolder(); !runtime.isEmpty()) {
+        const QString folder = runtime + QStringLiteral("/quorvane/");
+        if (EnsurePrivateFolder(folder, error))
+            folders << folder;
+    }
+    QString tempError;
+    if (EnsurePrivateFolder(sharedTempFolder(), &tempError))
+        folders << sharedTempFolder();
+    else if (folders.isEmpty() && error)
+        *error = tempError;
+    return folders;
 }
 
 QString RuntimeFolder(QString *error)

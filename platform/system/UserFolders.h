@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The per-user folders of the program and the Windows folder macros mapped onto them.
 namespace UserFolders {
@@ -18,9 +19,21 @@ QString UserTempFolder(QString *error = nullptr);
 // empty and `error` names it. Ends with "/".
 QString CaptureFolder(QString *error = nullptr);
 
+// Every capture folder of this user that already exists and is private, CaptureFolder() first:
+// the backend uses /tmp/quorvane-<uid>/ while the user has no runtime folder and the runtime one
+// once there is one, so jobs may wait in either. Nothing is created. Each ends with "/".
+QStringList CaptureFolders();
+
 // Folder for the program's local sockets and lock files: $XDG_RUNTIME_DIR/quorvane/ when that
 // variable is set, else CaptureFolder() + "run/"; same mode and checks. Ends with "/".
 QString RuntimeFolder(QString *error = nullptr);
+
+// The folders where the program's single-instance lock lives, found by every start of this user
+// whatever its environment says (XDG_RUNTIME_DIR, TMPDIR): "/run/user/<uid>/quorvane/" where the
+// user's runtime folder exists, and "/tmp/quorvane-<uid>/" when it is this user's private folder.
+// $QUORVANE_INSTANCE_SCOPE alone when set: tests give each client they start a scope of its own.
+// Empty with `error` filled when none can be used.
+QStringList InstanceFolders(QString *error = nullptr);
 
 // Creates `path` mode 0700 when missing and checks that it is a folder of this user that nobody
 // else may enter.

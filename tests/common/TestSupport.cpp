@@ -11,9 +11,9 @@ namespace qvtest {
 Sandbox::Sandbox()
 {
     const QString r = m_dir.path();
-    for (const char *sub : {"home", "config", "data", "runtime", "tmp", "machine", "allusers", "capture"})
+    for (const char *sub : {"home", "config", "data", "runtime", "tmp", "machine", "allusers", "capture", "instance"})
         QDir(r).mkpath(QString::fromLatin1(sub));
-    for (const char *sub : {"/runtime", "/capture"})
+    for (const char *sub : {"/runtime", "/capture", "/instance"})
         QFile::setPermissions(r + sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setVar("HOME", r + "/home");
     setVar("XDG_CONFIG_HOME", r + "/config");
@@ -22,6 +22,8 @@ Sandbox::Sandbox()
     setVar("TMPDIR", r + "/tmp");
     // The client and the printer side of this test meet here, not in the user's real folder.
     setVar("QUORVANE_CAPTURE_FOLDER", r + "/capture");
+    // Each sandbox's client is the one client of its user: the user's real ones are left alone.
+    setVar("QUORVANE_INSTANCE_SCOPE", r + "/instance");
     // No print queue exists unless a test starts its own scheduler.
     setVar("CUPS_SERVER", r + "/no-cups.sock");
     setVar("QUORVANE_MACHINE_REGISTRY", machineRegistryFile());

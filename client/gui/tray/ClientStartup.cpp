@@ -8,6 +8,7 @@
 #include "client/gui/tray/ModalBoxRemote.h"
 #include "client/gui/tray/ProgramClientDialogs.h"
 #include "client/gui/tray/Splash.h"
+#include "client/gui/widgets/DesktopOpening.h"
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/InstanceLock.h"
 #include "commons_clients/forms/DialogPresenter.h"
@@ -20,10 +21,12 @@
 #include "platform/printing/PrintQueue.h"
 #include "platform/settings/AtomicFile.h"
 #include "platform/settings/Registry.h"
+#include "platform/system/TerminationSignals.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,19 +98,19 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
 int runNormalStart(int argc, char **argv)
 {
     QString error;
-    const QString lockPath = ClientInstanceLockPath(&error);
-    if (lockPath.isEmpty())
+    const QStringList lockPaths = ClientInstanceLockPaths(&error);
+    if (lockPaths.isEmpty())
         throw std::runtime_error(error.toStdString());
-    // Held for the life of the process; a second start ends here without a word. The lock of a
-    // crashed client (its process gone) is taken over.
-    static TInstanceLock instanceLock(lockPath);
+    // Held for the life of the process; a second start of the user ends here without a word,
+    // whatever its environment. The lock of a crashed client (its process gone) is taken over.
+    static TInstanceLock instanceLock(lockPaths);
     switch (instanceLock.TryLock()) {
     case TInstanceLock::TResult::Acquired:
         break;
     case TInstanceLock::TResult::HeldByAnother:
         return 0;
     case TInstanceLock::TResult::Failed:
-        throw std::runtime_error("Cannot create the single-instance lock " + lockPath.toStdString());
+        throw std::runtime_error("Cannot create the single-instance lock " + lockPaths.join(", ").toStdString());
     }
 
     // A client killed while saving its settings left a temporary copy (which may hold a scrambled
@@ -119,16 +122,36 @@ int runNormalStart(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane Client"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The end of the desktop session or a service stop (SIGTERM), a closed terminal (SIGHUP) and
+    // Ctrl+C are the tray's Quit. While the window holds new actions back (the splash, a send)
+    // the Quit waits for it, as it would for a click.
+    std::unique_ptr<TFaxClientForm> form;
+    TTerminationSignals terminationSignals;
+    QTimer quitWhenFree;
+    quitWhenFree.setInterval(200);
+    const auto quit = [&form, &quitWhenFree] {
+        if (form && form->Terminated())
+            return;
+        if (!form || form->LockNewAction()) {
+            quitWhenFree.start();
+            return;
+        }
+        quitWhenFree.stop();
+        form->ExitCommand();
+    };
+    QObject::connect(&terminationSignals, &TTerminationSignals::Received, &app, quit);
+    QObject::connect(&quitWhenFree, &QTimer::timeout, &app, quit);
+
     TFaxClientFormOptions options;
     options.pipeSocketPath = ClientPipeSocketPath();
     options.messageSocketPath = ClientMessageSocketPath();
     options.removeStaleSockets = true; // this process holds the lock
     options.createSplash = [] { return new TSplash; };
     options.createMainActionsForm = [] { return new TMainActionsForm; };
-    options.openUserGuide = OpenUserGuide;
+    options.openUserGuide = [](const QString &language) { return DesktopOpening::ShowUserGuide(nullptr, language); };
     options.isGroupWisePresent = [] { return IsGroupWiseInstalled() || IsGroupWiseRunning(); };
     options.setProgramIcon = [] { QApplication::setWindowIcon(TFormImages::LoadIcon(QStringLiteral("program_icon"))); };
-    auto form = std::make_unique<TFaxClientForm>(fcc, options);
+    form = std::make_unique<TFaxClientForm>(fcc, options);
     // The pipe listens before the start reads settings and files or waits for other programs, so
     // that an add-in starting the client connects at once; its requests wait for the message loop.
     form->Listen();
@@ -158,7 +181,8 @@ int runNormalStart(int argc, char **argv)
         fcc->ScanEngineInit();
     settingsBatch->Commit();
     settingsBatch.reset();
-    if (!form->Terminated() && isatty(STDOUT_FILENO)) {
+    // Scripts and launchers read it too, not only a terminal.
+    if (!form->Terminated()) {
         std::printf("%s\n", qPrintable(ReadyLine(options.pipeSocketPath)));
         std::fflush(stdout);
     }

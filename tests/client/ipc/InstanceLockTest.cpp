@@ -97,3 +97,29 @@ TEST(InstanceLock, AHolderThatHasNotWrittenItsNameYetKeepsOthersOut)
     EXPECT_EQ(second.TryLock(), TInstanceLock::TResult::HeldByAnother);
     EXPECT_TRUE(QFile::exists(path));
 }
+
+// A start made before the user's login folder existed holds the lock in the temp folder only; a
+// later start that finds both folders still meets it there, and leaves nothing behind.
+TEST(InstanceLock, StartsThatFindDifferentFilesMeetInTheOneTheyShare)
+{
+    qvtest::Sandbox sandbox;
+    const QString runtime = sandbox.path("runtime.lock");
+    const QString temp = sandbox.path("temp.lock");
+    const struct
+    {
+        const char *what;
+        QStringList first, second;
+    } cases[] = {{"login folder appeared", {temp}, {runtime, temp}}, {"login folder gone", {runtime, temp}, {temp}}};
+    for (const auto &c : cases) {
+        TInstanceLock first(c.first);
+        ASSERT_EQ(first.TryLock(), TInstanceLock::TResult::Acquired) << c.what;
+        TInstanceLock second(c.second);
+        EXPECT_EQ(second.TryLock(), TInstanceLock::TResult::HeldByAnother) << c.what;
+        EXPECT_FALSE(second.IsLocked()) << c.what;
+        for (const QString &path : c.first)
+            EXPECT_TRUE(QFile::exists(path)) << c.what;
+        if (!c.first.contains(runtime)) {
+            EXPECT_FALSE(QFile::exists(runtime)) << c.what;
+        }
+    }
+}

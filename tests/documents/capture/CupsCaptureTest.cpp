@@ -138,6 +138,19 @@ TEST_F(CupsCaptureTest, OnlyTheUserWhoPrintedGetsThePagesOfWhatHePrinted)
         QThread::msleep(200);
     EXPECT_TRUE(cups.ErrorLog().contains("printer-op-policy=authenticated")) << cups.ErrorLog().constData();
     EXPECT_FALSE(clientB.WaitForLines(1, 3000)) << clientB.Lines().join('\n').toStdString();
+    // Refused for good: the scheduler does not keep the job to run it again.
+    QByteArray pending;
+    const QDeadlineTimer dropped(30000);
+    for (;;) {
+        pending =
+            TProcessRunner::Run(QStringLiteral("lpstat"),
+                                {QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o")}, 30000)
+                .standardOutput.trimmed();
+        if (pending.isEmpty() || dropped.hasExpired())
+            break;
+        QThread::msleep(500);
+    }
+    EXPECT_TRUE(pending.isEmpty()) << pending.constData();
 
     QString error;
     ASSERT_TRUE(TPrintQueue::Install(Queue, QString(), TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))
@@ -188,6 +201,14 @@ TEST_F(CupsCaptureTest, OnlyTheUserWhoPrintedGetsThePagesOfWhatHePrinted)
 
     ASSERT_TRUE(TPrintQueue::Remove(Queue, error)) << error.toStdString();
     EXPECT_TRUE(TPrintQueue::QueueMissing(Queue));
+}
+
+TEST_F(CupsCaptureTest, TheQueueIsNotOfferedToTheNetwork)
+{
+    const TProcessResult options =
+        TProcessRunner::Run(QStringLiteral("lpoptions"), {QStringLiteral("-p"), Queue}, 30000);
+    ASSERT_TRUE(options.ok()) << options.standardError.constData();
+    EXPECT_TRUE(options.standardOutput.contains("printer-is-shared=false")) << options.standardOutput.constData();
 }
 
 TEST_F(CupsCaptureTest, AQueueTheSchedulerDoesNotKnowIsAPrinterNotFound)

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void serveEventsUntil(const std::function<bool()> &done, int timeoutMs)
@@ -304,6 +308,35 @@ TEST_F(ScanEngineTest, AFileOverTheSizeLimitIsSetAsideUnread)
     EXPECT_FALSE(QFileInfo::exists(scan + QStringLiteral("huge.pdf")));
     EXPECT_TRUE(
         log().contains(QStringLiteral("[ERROR]  File larger than 1048576 bytes, not sent: %1huge.pdf").arg(scan)))
+        << log().toStdString();
+}
+
+TEST_F(ScanEngineTest, AFileOfAnotherUserInASharedFolderIsSetAsideUnsent)
+{
+    const passwd *other = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !other)
+        GTEST_SKIP() << "needs root and the user nobody to give a file to another user";
+    // A folder every local user can write into, as scanners' shared folders are.
+    ::chmod(QFile::encodeName(sandbox.root()).constData(), 0711);
+    ::chmod(QFile::encodeName(scan).constData(), 01777);
+    qvtest::writeFile(scan + QStringLiteral("planted.pdf"), "x");
+    ASSERT_EQ(
+        ::chown(QFile::encodeName(scan + QStringLiteral("planted.pdf")).constData(), other->pw_uid, other->pw_gid), 0);
+    qvtest::writeFile(scan + QStringLiteral("own.pdf"), "x");
+    engine.SetOnJobSend([this](const QString &file) {
+        sent << QFileInfo(file).fileName();
+        return 0;
+    });
+    engine.Start();
+    serveEventsUntil([&] { return QFileInfo::exists(errors + QStringLiteral("planted.pdf")) && !sent.isEmpty(); },
+                     15000);
+    serveEventsUntil([] { return false; }, 2500); // a further pass sends nothing more
+    engine.Stop();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("own.pdf")});
+    EXPECT_TRUE(QFileInfo::exists(errors + QStringLiteral("planted.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(scan + QStringLiteral("planted.pdf")));
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("[ERROR]  File of another user (nobody), not sent: %1planted.pdf").arg(scan)))
         << log().toStdString();
 }
 

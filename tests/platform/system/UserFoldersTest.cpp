@@ -52,6 +52,25 @@ TEST(UserFolders, CaptureFolderIsTheSameWhateverTheTempAndRuntimeVariables)
     EXPECT_EQ(modeOf(expected), 0700u);
 }
 
+TEST(UserFolders, InstanceFoldersAreTheSameWhateverTheTempAndRuntimeVariables)
+{
+    // Two starts of one user meet at the same lock, from whatever session they come.
+    qvtest::Sandbox sandbox;
+    EXPECT_EQ(UserFolders::InstanceFolders(), QStringList{sandbox.path("instance/")});
+    sandbox.setEnv("QUORVANE_INSTANCE_SCOPE", QString());
+    QString error;
+    const QStringList folders = UserFolders::InstanceFolders(&error);
+    ASSERT_FALSE(folders.isEmpty()) << error.toStdString();
+    EXPECT_EQ(folders.last(), QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid()));
+    for (const char *runtime : {"runtime", "other-runtime", ""}) {
+        sandbox.setEnv("XDG_RUNTIME_DIR", *runtime ? sandbox.path(runtime) : QString());
+        sandbox.setEnv("TMPDIR", sandbox.path(QStringLiteral("tmp-%1").arg(runtime)));
+        EXPECT_EQ(UserFolders::InstanceFolders(), folders) << runtime;
+    }
+    for (const QString &folder : folders)
+        EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+}
+
 TEST(UserFolders, CaptureFolderTakenBySomeoneElseIsNamedInTheError)
 {
     qvtest::Sandbox sandbox;
