@@ -78,8 +78,21 @@ QStringList TAttachmentList::DialogNameFilters(const QString &filter)
         QStringList masks = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString &mask : masks)
             mask = mask.trimmed();
-        const QString name = parts.at(i).trimmed();
-        filters << QStringLiteral("%1 (%2)").arg(name, masks.join(QLatin1Char(' ')));
+        // "*.*" means every file there, also one without a dot in its name
+        for (QString &mask : masks)
+            if (mask == QLatin1String("*.*"))
+                mask = QStringLiteral("*");
+        // The dialog shows the masks after the name itself; a name that shows them already (or only
+        // them, as "(*.pdf)") keeps them once.
+        const QString shown = QLatin1Char('(') + masks.join(QLatin1Char(' ')) + QLatin1Char(')');
+        QString name = parts.at(i).trimmed();
+        const QString written = QLatin1Char('(') +
+                                parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' ')) +
+                                QLatin1Char(')');
+        for (const QString &repeated : {shown, written})
+            if (name.endsWith(repeated))
+                name = name.chopped(repeated.size()).trimmed();
+        filters << (name.isEmpty() ? shown : name + QLatin1Char(' ') + shown);
     }
     return filters;
 }

@@ -14,13 +14,20 @@ bool TComposeFormRules::CanSend(int recipientCount, bool typedEntry, int coverSh
     return (recipientCount > 0 || typedEntry) && (coverSheetId != kNoCoverSheetId || attachmentCount > 0);
 }
 
-TComposeFormRules::CloseQuestion TComposeFormRules::CloseQuestionFor(bool showDialogs, bool modified,
+TComposeFormRules::CloseQuestion TComposeFormRules::CloseQuestionFor(bool showDialogs, bool modified, bool holdsUnsent,
                                                                      TTypeOfConnection connection,
                                                                      bool clientShuttingDown)
 {
-    if (!showDialogs || !modified || connection != GWConnection)
+    if (!showDialogs || !holdsUnsent)
         return NoQuestion;
-    return clientShuttingDown ? AskYesNo : AskYesNoCancel;
+    if (connection == GWConnection) {
+        if (!modified)
+            return NoQuestion;
+        return clientShuttingDown ? AskYesNo : AskYesNoCancel;
+    }
+    // Nothing can be stored here: the user may only discard the fax or go back to it, and while the
+    // client ends there is nothing to go back to.
+    return clientShuttingDown ? NoQuestion : AskDiscardOrBack;
 }
 
 QRect TComposeFormRules::WindowPlace(const QRect &stored, const QSize &minimum, int openForms,

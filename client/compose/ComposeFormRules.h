@@ -27,10 +27,13 @@ public:
     static bool CanSave(TTypeOfConnection connection) { return connection == GWConnection; }
     static bool CanPickRecipients(TTypeOfConnection connection) { return connection != SMTPConnection; }
 
-    enum CloseQuestion { NoQuestion, AskYesNoCancel, AskYesNo };
-    // Only GroupWise can store an unsent fax, so only there a modified fax asks before closing.
-    static CloseQuestion CloseQuestionFor(bool showDialogs, bool modified, TTypeOfConnection connection,
-                                          bool clientShuttingDown);
+    enum CloseQuestion { NoQuestion, AskYesNoCancel, AskYesNo, AskDiscardOrBack };
+    // A form that holds something unsent (recipients, text, documents) asks before it closes, so
+    // that one key never loses the user's work; an empty or sent form closes at once. GroupWise
+    // offers to store the changed fax; the other transports cannot store it and offer to discard
+    // it or go back to it.
+    static CloseQuestion CloseQuestionFor(bool showDialogs, bool modified, bool holdsUnsent,
+                                          TTypeOfConnection connection, bool clientShuttingDown);
 
     // The stored window place, moved for every form already open and kept on the available screen;
     // an invalid stored place (left or top not above 0, smaller than the minimum) keeps the design place.

@@ -19,5 +19,10 @@ inline constexpr int kNoRecipient = 284;
 inline constexpr int kFaxNotSent = 285;
 inline constexpr int kRecipientWithoutFaxNumber = 286;
 inline constexpr int kNoFaxServerAddress = 80059;
+// closing a fax that holds something unsent on a transport that cannot store it
+inline constexpr int kDiscardFax = 90660;
+inline constexpr int kDiscardFaxCaption = 90661;
+inline constexpr int kDiscard = 90662;
+inline constexpr int kBackToFax = 90663;
 
 } // namespace ComposeTexts

@@ -2,6 +2,9 @@
 
 namespace {
 
+// bound of the stored blocks looked at after the end of the list
+constexpr int kMaxStaleProfiles = 1000;
+
 std::unique_ptr<TSenderFields> fromProfile(const TProfile &p)
 {
     return std::make_unique<TSenderFields>(p.ProfileID, p.Profil, p.Company, p.Name, p.Telephone, p.Fax,
@@ -61,9 +64,12 @@ void TSenderList::Store(IProfileWriter &writer, int selected) const
     };
     for (int k = 0; k < Count(); ++k)
         write(k + 1, *m_items[std::size_t(k)]);
-    // a stale id left in the ending record would make a later profile at this index the default
-    write(Count() + 1,
-          TSenderFields(0, QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString()));
+    // The list ends at the first index without a name: the blocks after it (of a longer list before,
+    // or empty ending blocks written by older versions) are removed, so that neither an empty block
+    // nor a stale id that would make a later profile the default stays behind.
+    for (int index = Count() + 1; index <= Count() + kMaxStaleProfiles; ++index)
+        if (!writer.RemoveProfile(index))
+            break;
     writer.SetDefaultProfil(QString::number(selected));
 }
 

@@ -17,6 +17,8 @@ public:
     virtual void SetProfileValue(const QString &keyWord, int index, const QString &value) = 0;
     virtual void SetDefaultProfil(const QString &value) = 0;
     virtual void SetIsNewProfilesList(int value) = 0;
+    // Removes every value of profile `index`; true when one was stored.
+    virtual bool RemoveProfile(int index) = 0;
 };
 
 // The sender profiles of the settings window; owns its items.

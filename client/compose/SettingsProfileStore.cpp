@@ -33,3 +33,5 @@ void TSettingsProfileStore::SetProfileValue(const QString &keyWord, int index, c
 void TSettingsProfileStore::SetDefaultProfil(const QString &value) { ::SetDefaultProfil(value); }
 
 void TSettingsProfileStore::SetIsNewProfilesList(int value) { ::SetIsNewProfilesList(value); }
+
+bool TSettingsProfileStore::RemoveProfile(int index) { return DeleteProfileValues(index); }

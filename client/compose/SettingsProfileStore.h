@@ -14,4 +14,5 @@ public:
     void SetProfileValue(const QString &keyWord, int index, const QString &value) override;
     void SetDefaultProfil(const QString &value) override;
     void SetIsNewProfilesList(int value) override;
+    bool RemoveProfile(int index) override;
 };

@@ -9,6 +9,7 @@
 #include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/system/WaitCursor.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/QtTranslations.h"
 #include "commons_clients/texts/TextHelpers.h"
 #include "documents/ordertext/FaxMessageConverter.h"
 #include "transports/core/AbstractTransportLayer.h"
@@ -85,6 +86,7 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
     _tempFolder = _services.GetWorkTempFolder ? _services.GetWorkTempFolder() : QString();
     _tempatesFolder = _services.GetTemplatesFolder ? _services.GetTemplatesFolder() : QString();
     LoadLanguage(GetLanguage());
+    QtTranslations::Follow(GetLanguageLocale());
     if (_services.CreatePrinter)
         _quorvanePrinter = _services.CreatePrinter();
     if (_services.CreateScanEngine)
@@ -352,6 +354,7 @@ int TFaxClientController::CheckClientVersion()
 
 void TFaxClientController::DesignLanguage()
 {
+    QtTranslations::Follow(GetLanguageLocale());
     if (_services.DesignLanguageWindows)
         _services.DesignLanguageWindows(*this);
     if (_journalWindows)

@@ -87,6 +87,23 @@ bool TTemplateCatalogue::readTemplateList(const QString &file)
     return true;
 }
 
+int TTemplateCatalogue::languageCoverSheetId() const
+{
+    const QString name = GetLanguageText(kLanguageCoverSheetText).trimmed();
+    if (name.isEmpty())
+        return kDefaultTemplateId;
+    const QString mark = QStringLiteral(" *");
+    for (int i = 0; i < m_templates.Count(); ++i) {
+        const TTemplateList::TItem &entry = m_templates.At(i);
+        QString text = entry.Text;
+        if (text.endsWith(mark))
+            text.chop(mark.size());
+        if (entry.ID >= 0 && text.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return entry.ID;
+    }
+    return kDefaultTemplateId;
+}
+
 void TTemplateCatalogue::applyUserDefaults()
 {
     const int userTemplate = m_env.DefaultTemplateClient();
@@ -94,6 +111,10 @@ void TTemplateCatalogue::applyUserDefaults()
         m_defaultTemplatesID = userTemplate;
         if (m_templates.IndexOfId(m_defaultTemplatesID) < 0)
             m_defaultTemplatesID = kDefaultTemplateId;
+    } else if (const int own = languageCoverSheetId(); own >= 0) {
+        // Without a cover sheet of the user's choice the default one is that of the program's
+        // language, when the list holds one by that language's name.
+        m_defaultTemplatesID = own;
     }
     const int userEnclosure = m_env.DefaultEnclosuTemplate();
     if (userEnclosure != kNoTemplateId) {

@@ -16,6 +16,8 @@ class TTemplateCatalogue
 public:
     static constexpr int kDefaultTemplateId = -5;
     static constexpr int kNoTemplateId = -4;
+    // The name of the cover sheet written in the program's language ("Cover sheet", "Deckblatt").
+    static constexpr int kLanguageCoverSheetText = 90667;
 
     TTemplateCatalogue(TFaxServerEnvironment environment, IFaxServerUi &ui);
 
@@ -40,6 +42,8 @@ private:
     void resetTemplateLists();
     bool readTemplateList(const QString &file);
     void applyUserDefaults();
+    // Id of the listed cover sheet named in the program's language; kDefaultTemplateId when none is.
+    int languageCoverSheetId() const;
 
     TFaxServerEnvironment m_env;
     IFaxServerUi &m_ui;

@@ -236,6 +236,11 @@ bool TFormChrome::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Leave:
         UpdateHover(QPoint(-1, -1));
         break;
+    case QEvent::WindowTitleChange:
+        // the caption is painted by the frame: a new title (a language switch) shows at once
+        ++m_frameRepaintRequests;
+        m_host->update(Geometry().TopBar());
+        break;
     default:
         break;
     }

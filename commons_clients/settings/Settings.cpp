@@ -174,8 +174,7 @@ QV_SETTINGS_CATALOGUE(QV_SETTING_DEFINE)
 #define QV_PROFILE_DEFINE(word, def)                                                                                   \
     QString GetProfile##word(int index)                                                                                \
     {                                                                                                                  \
-        return SettingsReadString(QStringLiteral(#word) + QString::number(index), QStringLiteral(def), ssProfile,      \
-                                  true);                                                                               \
+        return ClientRegPeekString(QStringLiteral(#word) + QString::number(index), QStringLiteral(def), ssProfile);    \
     }                                                                                                                  \
     void SetProfile##word(int index, const QString &value)                                                             \
     {                                                                                                                  \
@@ -183,6 +182,16 @@ QV_SETTINGS_CATALOGUE(QV_SETTING_DEFINE)
     }
 QV_PROFILE_VALUES(QV_PROFILE_DEFINE)
 #undef QV_PROFILE_DEFINE
+
+bool DeleteProfileValues(int index)
+{
+    bool removed = false;
+#define QV_PROFILE_DELETE(word, def)                                                                                   \
+    removed = SettingsDeleteUserValue(QStringLiteral(#word) + QString::number(index), ssProfile) || removed;
+    QV_PROFILE_VALUES(QV_PROFILE_DELETE)
+#undef QV_PROFILE_DELETE
+    return removed;
+}
 
 bool GetListOfSelectedAddressBooksValue(const QString &mailboxAddress, QString &listText)
 {

@@ -44,6 +44,9 @@ QV_SETTINGS_CATALOGUE(QV_SETTING_DECLARE)
     void SetProfile##word(int index, const QString &value);
 QV_PROFILE_VALUES(QV_PROFILE_DECLARE)
 #undef QV_PROFILE_DECLARE
+// Removes the nine values of profile n from the user's key; the list ends before the first index
+// without a name, so no empty block needs to be stored to end it. True when a value was there.
+bool DeleteProfileValues(int index);
 
 // The address books selected for one mailbox (named by its owner's e-mail address): each name
 // followed by ";". ";_;" means no selection is stored; reading a mailbox without a value stores

@@ -130,7 +130,7 @@ const QString &sectionOf(TSettingsSection section)
 // registry file: this runs for nearly every setting the program reads.
 template <typename T>
 T readByRule(const char *operation, const QString &name, const T &defaultValue, TSettingsSection section,
-             bool machineOnly)
+             bool machineOnly, bool writeBack = true)
 {
     const TIniSnapshot user = TIniDocumentCache::load(TRegistry::RootFileName(TRegistryRoot::CurrentUser));
     if (!user.document)
@@ -147,7 +147,7 @@ T readByRule(const char *operation, const QString &name, const T &defaultValue, 
     if (const std::optional<T> typed = parseAs(own, &defaultValue))
         return *typed;
     // A value of the wrong kind is left alone: it answers with the candidate but is not replaced.
-    if (own)
+    if (own || !writeBack)
         return candidate;
     storeWriteBack(section, name, textOf(candidate));
     return candidate;
@@ -277,6 +277,11 @@ QString ClientRegValueString(const QString &name, const QString &defaultValue, T
     return readByRule<QString>("ClientRegValueString", name, defaultValue, section, machineOnly);
 }
 
+QString ClientRegPeekString(const QString &name, const QString &defaultValue, TSettingsSection section)
+{
+    return readByRule<QString>("ClientRegPeekString", name, defaultValue, section, false, false);
+}
+
 bool ClientRegValueBool(const QString &name, bool defaultValue, TSettingsSection section, bool machineOnly)
 {
     return readByRule<bool>("ClientRegValueBool", name, defaultValue, section, machineOnly);
@@ -340,6 +345,18 @@ qint32 SettingsReadInteger(const QString &name, qint32 defaultValue, TSettingsSe
 void SettingsWriteString(const QString &name, const QString &value, TSettingsSection section, bool registryOnly)
 {
     writeSetting("SettingsWriteString", "ClientRegWriteString", name, value, section, registryOnly);
+}
+
+bool SettingsDeleteUserValue(const QString &name, TSettingsSection section)
+{
+    const std::unique_ptr<TRegistry> current = OpenSettingsRegistryKey(TRegistryRoot::CurrentUser, false, section);
+    if (!current || !current->ValueExists(name))
+        return false;
+    const std::unique_ptr<TRegistry> user = OpenSettingsRegistryKey(TRegistryRoot::CurrentUser, true, section);
+    if (!user || !user->DeleteValue(name))
+        throw ERegistryException(QStringLiteral("SettingsDeleteUserValue: removing \"%1\" failed. %2")
+                                     .arg(name, user ? user->LastError() : QString()));
+    return true;
 }
 
 void SettingsWriteBool(const QString &name, bool value, TSettingsSection section, bool registryOnly)

@@ -47,6 +47,11 @@ qint32 SettingsReadInteger(const QString &name, qint32 defaultValue, TSettingsSe
 // Settings write rule: into the shared settings file while it is in use (unless registryOnly),
 // and always into the user's registry key.
 void SettingsWriteString(const QString &name, const QString &value, TSettingsSection section, bool registryOnly);
+// Reads a value by the same rule as ClientRegValueString but stores no default when it is missing
+// (the numbered profile values: looking past the end of the list must not store an empty profile).
+QString ClientRegPeekString(const QString &name, const QString &defaultValue, TSettingsSection section);
+// Removes a value of the user's key; false when there was none.
+bool SettingsDeleteUserValue(const QString &name, TSettingsSection section);
 void SettingsWriteBool(const QString &name, bool value, TSettingsSection section, bool registryOnly);
 void SettingsWriteInteger(const QString &name, qint32 value, TSettingsSection section, bool registryOnly);
 

@@ -1,5 +1,7 @@
 #include "documents/capture/ScanEngineThread.h"
 
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "documents/capture/ScanEngineLog.h"
 
 #include <QDir>
@@ -116,6 +118,23 @@ bool TScanEngineThread::onGuiThread(const std::function<int()> &call, int *resul
     return true;
 }
 
+namespace {
+
+// Log lines of this engine's own (beyond the engine's fixed English lines) are written in the
+// program's language; English where no language is loaded.
+QString logLine(int number, const char *english, const QVariantList &arguments)
+{
+    const QString text = GetLanguageText(number);
+    return FormatText(text.isEmpty() ? QString::fromLatin1(english) : text, arguments);
+}
+
+constexpr int kMoveFailed = 90670;
+constexpr int kFileTooLarge = 90671;
+constexpr int kDeleteFailed = 90672;
+constexpr int kOpenedForEditing = 90673;
+
+} // namespace
+
 void TScanEngineThread::moveToErrorDir(const QString &file, bool renameOnly)
 {
     QDir().mkpath(_errorDir);
@@ -125,7 +144,7 @@ void TScanEngineThread::moveToErrorDir(const QString &file, bool renameOnly)
         return;
     if (!renameOnly && QFile::copy(file, target) && QFile::remove(file))
         return;
-    WriteScanEngineLog(QStringLiteral("Move failed, not sent again: %1").arg(file), sllError);
+    WriteScanEngineLog(logLine(kMoveFailed, "Move failed, not sent again: %s", {file}), sllError);
 }
 
 void TScanEngineThread::pass()
@@ -172,7 +191,7 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
     WriteScanEngineLog(QStringLiteral("Processing %1").arg(file), sllInfo);
     if (m_maxFileBytes >= 0 && seen.size > m_maxFileBytes) {
         // Never read: a file this large would only fill the memory and the error folder.
-        WriteScanEngineLog(QStringLiteral("File larger than %1 bytes, not sent: %2").arg(m_maxFileBytes).arg(file),
+        WriteScanEngineLog(logLine(kFileTooLarge, "File larger than %d bytes, not sent: %s", {m_maxFileBytes, file}),
                            sllError);
         m_memory->SetProcessed(file, seen);
         moveToErrorDir(file, true);
@@ -199,12 +218,13 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
         if (QFileInfo::exists(file)) {
             WriteScanEngineLog(QStringLiteral("Delete file %1").arg(file), sllInfo);
             if (!(m_remove ? m_remove(file) : QFile::remove(file)))
-                WriteScanEngineLog(QStringLiteral("Delete failed, not sent again: %1").arg(file), sllError);
+                WriteScanEngineLog(logLine(kDeleteFailed, "Delete failed, not sent again: %s", {file}), sllError);
         }
         _error = false;
     } else if (result == JobOpenedForEditing) {
         // Its pages wait in a compose form; the file stays, remembered, so that nothing is lost.
-        WriteScanEngineLog(QStringLiteral("Opened for editing, left in the scan folder: %1").arg(file), sllInfo);
+        WriteScanEngineLog(logLine(kOpenedForEditing, "Opened for editing, left in the scan folder: %s", {file}),
+                           sllInfo);
         _error = false;
     } else {
         WriteScanEngineLog(QStringLiteral("Processing failed: %1").arg(file), sllError);

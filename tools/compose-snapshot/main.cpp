@@ -7,22 +7,36 @@
 #include "client/gui/compose/SignatureForm.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "documents/merge/WPToolsMailMerger.h"
+#include "documents/rtf/RtfReader.h"
 #include "tools/snapshot-common/SnapshotArgs.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <cstdio>
+#include <vector>
+
 namespace {
+
+// The sample contents a user would type, in the language of the pictures.
+QString sample(const char *english, const char *german)
+{
+    return QString::fromUtf8(GetCurrentLanguageName() == QLatin1String("Deutsch") ? german : english);
+}
 
 // Stands in for the controller: a few templates, no lock, no balloons.
 class SnapshotHost : public IComposeHost
@@ -30,17 +44,19 @@ class SnapshotHost : public IComposeHost
 public:
     explicit SnapshotHost(QString work) : m_work(std::move(work))
     {
-        m_templates.Add(GetLanguageText(32), -5);
-        m_templates.Add(GetLanguageText(20005), -4);
-        m_templates.Add("Letter *", 0);
-        m_templates.Add("Offer", 1);
-        m_enclosures.Add(GetLanguageText(20046), -4);
-        m_enclosures.Add("Terms and conditions", 2);
+        // the pseudo entries as the controller writes them
+        m_templates.Add("<" + GetLanguageText(32) + ">", -5);
+        m_templates.Add("<" + GetLanguageText(20005) + ">", -4);
+        // the installed cover sheets; the default one is that of the program's language
+        m_templates.Add("Cover sheet *", 1);
+        m_templates.Add("Deckblatt", 2);
+        m_enclosures.Add("<" + GetLanguageText(20046) + ">", -4);
+        m_enclosures.Add(sample("Terms and conditions", "AGB"), 3);
     }
     bool LoadTemplates(bool) override { return true; }
     const TTemplateList &TemplatesList() const override { return m_templates; }
     const TTemplateList &EnclosuresList() const override { return m_enclosures; }
-    int DefaultTemplatesID() const override { return 0; }
+    int DefaultTemplatesID() const override { return sample("1", "2").toInt(); }
     int DefaultEnclosuresID() const override { return -4; }
     void AcquireNewActionLock() override {}
     void ReleaseNewActionLock() override {}
@@ -58,6 +74,37 @@ private:
     QString m_work;
     TTemplateList m_templates, m_enclosures;
 };
+
+// The default cover sheet of the language filled with the fax's fields, drawn as a page: what the
+// preview shows on its first page (the preview itself prints through the office suite).
+bool saveCoverSheet(int templateId, const QList<std::pair<QString, QString>> &values, const QString &file)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/templates/";
+    const QString name = GetTemplateFileName(folder, templateId);
+    QFile source(folder + name);
+    if (name.isEmpty() || !source.open(QIODevice::ReadOnly))
+        return false;
+    std::vector<TStringWrapper> wrappers; // the list points into it: no growth after reserving
+    wrappers.reserve(std::size_t(values.size()));
+    TMergeFieldList fields;
+    for (const auto &[field, value] : values) {
+        wrappers.emplace_back(value);
+        fields.append({field, &wrappers.back()});
+    }
+    QTextDocument page;
+    if (!TRtfReader::Read(TWPToolsMailMerger::Merge(source.readAll(), fields), &page))
+        return false;
+    page.setTextWidth(595);
+    QImage image(QSize(595, 842), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(50, 50);
+    page.drawContents(&painter);
+    painter.end();
+    const bool ok = image.save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    return ok;
+}
 
 } // namespace
 
@@ -88,21 +135,32 @@ int main(int argc, char *argv[])
     form.AcceptTypedRecipient(false);
     form.findChild<QLineEdit *>("txtFaxNr")->setText("+49 (40) 987-654");
     form.AcceptTypedRecipient(false);
-    form.findChild<QLineEdit *>("TxtSubject")->setText("Offer 2026-117");
+    form.findChild<QLineEdit *>("TxtSubject")->setText(sample("Offer 2026-117", "Angebot 2026-117"));
     form.findChild<QPlainTextEdit *>("UmTxtFax")
-        ->setPlainText("Dear Mr Smith,\n\nplease find our offer attached.\n\nKind regards");
+        ->setPlainText(sample("Dear Mr Smith,\n\nplease find our offer attached.\n\nKind regards",
+                              "Sehr geehrter Herr Schmidt,\n\nanbei unser Angebot.\n\nMit freundlichen Grüßen"));
     form.ShowRecipientsInEdit();
     form.ShowAddressBookLoadingState("Contacts", 40);
     ok &= SnapshotArgs::Save(form, out + "/compose.png");
+    ok &= saveCoverSheet(host.DefaultTemplatesID(),
+                         {{"ReceiverName", "Smith"},
+                          {"ReceiverFax", "Smith <030 123456>; +49 (40) 987-654"},
+                          {"SenderName", "Anna Berg"},
+                          {"Subject", sample("Offer 2026-117", "Angebot 2026-117")},
+                          {"CreationTime", GetLanguageLocale().toString(QDate(2026, 12, 15), QLocale::ShortFormat)},
+                          {"Pages", "2"},
+                          {"BodyText", sample("Dear Mr Smith,\n\nplease find our offer attached.",
+                                              "Sehr geehrter Herr Schmidt,\n\nanbei unser Angebot.")}},
+                         out + "/compose-cover-sheet.png");
 
     // two documents listed below the body
     QDir().mkpath(root + "/documents");
-    const QString offer = root + "/documents/Offer 2026-117.pdf";
+    const QString offer = root + "/documents/" + sample("Offer", "Angebot") + " 2026-117.pdf";
     QPdfWriter pdf(offer);
     QPainter page(&pdf);
-    page.drawText(100, 100, "Offer 2026-117");
+    page.drawText(100, 100, sample("Offer 2026-117", "Angebot 2026-117"));
     page.end();
-    QFile terms(root + "/documents/Terms and conditions.rtf");
+    QFile terms(root + "/documents/" + sample("Terms and conditions", "AGB") + ".rtf");
     ok &= terms.open(QIODevice::WriteOnly) && terms.write("{\\rtf1\\ansi " + QByteArray(1500, 'x') + "\\par}") > 0;
     terms.close();
     ok &= form.AddFileToAttachmentList(offer, true);
@@ -113,11 +171,12 @@ int main(int argc, char *argv[])
     TFaxMessageConverter order;
     order.faxnumber = "Smith <030 123456>";
     order.senderName = "Jane Doe";
-    order.bodytext = "Dear Mr Smith,\n\nplease find our offer attached.";
-    order.template_id = 0;
+    order.bodytext = sample("Dear Mr Smith,\n\nplease find our offer attached.",
+                            "Sehr geehrter Herr Schmidt,\n\nanbei unser Angebot.");
+    order.template_id = 1;
     TMailObject mail;
     mail.id = "sent-1";
-    mail.Subject = "Offer 2026-117";
+    mail.Subject = sample("Offer 2026-117", "Angebot 2026-117");
     mail.BodyText = TFaxMessageConverter::AppendViewState(order.GetFaxMessageText(), "sent");
     mail.Attachments = {offer};
     TFaxForm sent(host);
@@ -156,9 +215,9 @@ int main(int argc, char *argv[])
     QTextCursor cursor = editor->editor()->textCursor();
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    cursor.insertText("Dear Mr Smith,", bold);
+    cursor.insertText(sample("Dear Mr Smith,", "Sehr geehrter Herr Schmidt,"), bold);
     cursor.insertBlock();
-    cursor.insertText("please find our offer attached.", QTextCharFormat());
+    cursor.insertText(sample("please find our offer attached.", "anbei unser Angebot."), QTextCharFormat());
     cursor.insertBlock();
     editor->editor()->setTextCursor(cursor);
     editor->InsertMergeField("signature");

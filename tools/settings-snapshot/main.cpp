@@ -1,9 +1,13 @@
-// Renders every page of the settings window to PNG files so a person can look at them without a
-// mail system: settings-snapshot <output folder> [language]. Settings go to a temporary folder.
+// Renders every page of the settings window, the tray menu and the file dialog of the program to PNG
+// files so a person can look at them without a mail system: settings-snapshot <output folder>
+// [language]. Settings go to a temporary folder.
 
+#include "client/compose/AttachmentList.h"
 #include "client/core/FaxClientController.h"
 #include "client/gui/settings/ConfigForm.h"
+#include "client/gui/tray/FaxClientForm.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
 #include "tools/snapshot-common/SnapshotArgs.h"
 
 #include "commons_clients/forms/DialogPresenter.h"
@@ -11,6 +15,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
 #include <QTemporaryDir>
 
 namespace {
@@ -96,5 +102,33 @@ int main(int argc, char *argv[])
     }
     form.findChild<QComboBox *>("UcmbExchangeIsOffice365")->setCurrentIndex(1);
     ok &= SnapshotArgs::Save(form, args.outFolder + "/settings-account-exchange-online.png");
+    form.hide();
+
+    // the tray menu with every item shown (no controller: nothing connects or listens)
+    {
+        TFaxClientController *noController = nullptr;
+        TFaxClientFormOptions options;
+        options.useTrayIcon = false;
+        options.quitApplication = [] {};
+        TFaxClientForm tray(noController, options);
+        tray.FormCreate();
+        for (QAction *item : tray.TrayMenu()->actions())
+            item->setVisible(true);
+        ok &= SnapshotArgs::Save(*tray.TrayMenu(), args.outFolder + "/tray-menu.png");
+        if (QMenu *scanEngine = tray.TrayMenu()->findChild<QMenu *>())
+            ok &= SnapshotArgs::Save(*scanEngine, args.outFolder + "/tray-menu-scan-engine.png");
+    }
+    // the compose form's dialog for adding a document, with Qt's own texts in the language
+    {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setNameFilters(TAttachmentList::DialogNameFilters(
+            TAttachmentList::OpenDialogFilter({}, GetLanguageText(80210), GetLanguageText(80220))));
+        dialog.setDirectory(sandbox.path());
+        dialog.resize(640, 420);
+        ok &= SnapshotArgs::Save(dialog, args.outFolder + "/file-dialog.png");
+    }
     return ok ? 0 : 1;
 }

@@ -105,14 +105,15 @@ bool TGMailTransport::SendWithToken(QString &messageId, const TMailObject &mailO
     messageId = message.MessageId;
     TEncodedMessage encoded;
     QString failure;
+    QString serverReason; // the server's refusal, shown to the user
     const bool sent =
         message.Encode(encoded, failure) && SmtpSendMessage(login, mailObject.Recipients, TGMailConnector::SmtpServer(),
-                                                            encoded, login, QString(), accessToken);
+                                                            encoded, login, QString(), accessToken, &serverReason);
     if (!sent) {
         if (!failure.isEmpty())
             qCWarning(lcTransports).noquote() << "Gmail message not built:" << failure;
         error.SetErrorId(-1);
-        error.SetErrorMessage(GetLanguageText(TransportTexts::kSendFailed));
+        error.SetErrorMessage(TransportTexts::WithReason(GetLanguageText(TransportTexts::kSendFailed), serverReason));
     }
     return sent;
 }

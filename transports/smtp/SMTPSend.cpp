@@ -80,6 +80,11 @@ QString TSMTPSend::FailureForLog() const
     return peer + FullResult.last().trimmed().left(200);
 }
 
+QString TSMTPSend::FailureReason() const
+{
+    return FullResult.isEmpty() || ResultCode >= 400 ? FailureForLog() : QString();
+}
+
 bool TSMTPSend::Connect()
 {
     Sock.CloseSocket();

@@ -65,6 +65,9 @@ public:
     // Why the last step failed, for the log: the server's last reply line, or the connection's
     // error when no reply came. Authentication challenges are not repeated.
     QString FailureForLog() const;
+    // Why the server refused, for the user: FailureForLog() when the last reply was a refusal
+    // (4xx, 5xx) or none came; empty when the last reply accepted and the client gave up itself.
+    QString FailureReason() const;
 
 private:
     bool Connect();

@@ -95,6 +95,7 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
     // Why the message could not be built (an unreadable attachment); the server's reply says
     // nothing about that.
     QString buildFailure;
+    QString serverReason; // the server's refusal, taken before QUIT answers
     if (sender.isEmpty()) {
         qCWarning(lcTransports).noquote() << "SMTP sending failed: no sender address set";
     } else {
@@ -111,16 +112,22 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
                 client->Logout();
                 throw;
             }
-            if (!result)
+            if (!result) {
                 qCWarning(lcTransports).noquote()
                     << "SMTP sending failed:" << (buildFailure.isEmpty() ? client->FailureForLog() : buildFailure);
+                if (buildFailure.isEmpty())
+                    serverReason = client->FailureReason();
+            }
             client->Logout();
         });
     }
     if (!result) {
         error.SetErrorId(-1);
-        error.SetErrorMessage(client->RefusedInClear ? GetLanguageText(TSMTPSend::RefusedInClearText)
-                                                     : TSMTPConnector::SmtpText(TransportTexts::kSendFailed));
+        if (client->RefusedInClear)
+            error.SetErrorMessage(GetLanguageText(TSMTPSend::RefusedInClearText));
+        else
+            error.SetErrorMessage(
+                TransportTexts::WithReason(TSMTPConnector::SmtpText(TransportTexts::kSendFailed), serverReason));
     }
     return result;
 }

@@ -103,7 +103,8 @@ namespace {
 
 template <typename Message>
 bool sendMessage(const QString &sender, const QString &recipients, const QString &server, const Message &message,
-                 const QString &userName, const QString &password, const QString &accessToken)
+                 const QString &userName, const QString &password, const QString &accessToken,
+                 QString *failure = nullptr)
 {
     TSMTPSend client;
     setUpClient(client, server, userName, password, accessToken);
@@ -111,12 +112,17 @@ bool sendMessage(const QString &sender, const QString &recipients, const QString
     EventServingWait::Run([&] {
         if (!client.Login()) {
             qCWarning(lcTransports).noquote() << "SMTP login failed:" << client.FailureForLog();
+            if (failure)
+                *failure = client.FailureReason();
             client.Sock.CloseSocket();
             return;
         }
         sent = SmtpSendEnvelope(client, sender, recipients, message);
-        if (!sent)
+        if (!sent) {
             qCWarning(lcTransports).noquote() << "SMTP sending failed:" << client.FailureForLog();
+            if (failure)
+                *failure = client.FailureReason();
+        }
         client.Logout();
     });
     return sent;
@@ -136,7 +142,7 @@ bool SmtpSendMessage(const QString &sender, const QString &recipients, const QSt
 
 bool SmtpSendMessage(const QString &sender, const QString &recipients, const QString &server,
                      const TEncodedMessage &message, const QString &userName, const QString &password,
-                     const QString &accessToken)
+                     const QString &accessToken, QString *failure)
 {
-    return sendMessage(sender, recipients, server, message, userName, password, accessToken);
+    return sendMessage(sender, recipients, server, message, userName, password, accessToken, failure);
 }

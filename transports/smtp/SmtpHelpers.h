@@ -27,10 +27,11 @@ bool SmtpLoginCheck(const QString &server, const QString &userName, const QStrin
 bool SmtpSendMessage(const QString &sender, const QString &recipients, const QString &server,
                      const QStringList &messageLines, const QString &userName, const QString &password,
                      const QString &accessToken);
-// The same for a message whose attachments are encoded while it streams to the server.
+// The same for a message whose attachments are encoded while it streams to the server; failure,
+// when given, takes the server's last reply (or the socket's error) after a refusal, without secrets.
 bool SmtpSendMessage(const QString &sender, const QString &recipients, const QString &server,
                      const TEncodedMessage &message, const QString &userName, const QString &password,
-                     const QString &accessToken);
+                     const QString &accessToken, QString *failure = nullptr);
 
 // Envelope and data of one message on a logged-in client: MAIL FROM, one RCPT TO per non-empty
 // recipient address until one is refused, then DATA. False when anything was refused.

@@ -38,6 +38,8 @@
 namespace {
 
 constexpr int kDragDistance = 14;
+constexpr int kTiffFiles = 90665;
+constexpr int kPdfFiles = 90666;
 const char *const kFetchedAttachment = "faxprevatt.tif";
 
 QString text(int number) { return GetLanguageText(number); }
@@ -375,7 +377,7 @@ void TAttachmentListView::SaveAttachmentAs()
     if (rows.size() != 1)
         return;
     const TAttachmentEntry entry = m_list.At(rows.first());
-    const QStringList filters{QStringLiteral("TIFF files (*.tiff *.tif)")};
+    const QStringList filters{text(kTiffFiles) + QStringLiteral(" (*.tiff *.tif)")};
     if (!entry.IsLocal()) {
         const QString target =
             m_form.attachmentDialogs().SaveFile(&m_form, entry.caption, QStringLiteral("tif"), filters);
@@ -450,7 +452,7 @@ void TAttachmentListView::SaveAsPdf()
         return;
     const QString proposed = withPdfExtension(entry.IsLocal() ? entry.FullPath() : entry.caption);
     const QString target = m_form.attachmentDialogs().SaveFile(&m_form, proposed, QStringLiteral("pdf"),
-                                                               {QStringLiteral("PDF files (*.pdf *.PDF)")});
+                                                               {text(kPdfFiles) + QStringLiteral(" (*.pdf *.PDF)")});
     if (!target.isEmpty() && QFileInfo(target).absoluteFilePath() != QFileInfo(source).absoluteFilePath() &&
         askReplace(target)) {
         const TWaitCursor cursor;

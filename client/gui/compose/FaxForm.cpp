@@ -483,36 +483,58 @@ void TFaxForm::tmrFaxesNumberControlTimerTimer()
 
 void TFaxForm::reject() { close(); }
 
+bool TFaxForm::HoldsUnsentWork() const
+{
+    if (_FaxWasSent)
+        return false;
+    if (_recipients.Count() > 0 || !GetTypedNumbers().isEmpty() || m_attachments->List().Count() > 0)
+        return true;
+    if (!TComposeFormRules::FieldText(m_ui.TxtSubject->text(), text(kSubjectPlaceholder)).isEmpty())
+        return true;
+    // the text that stands in for a body under "no cover sheet" is no text of the user's
+    const auto isUserText = [this](const QString &body) {
+        const QString typed = TComposeFormRules::FieldText(body.trimmed(), text(kBodyPlaceholder));
+        return !typed.isEmpty() && typed.compare(text(kNoBodyText), Qt::CaseInsensitive) != 0;
+    };
+    if (isUserText(m_ui.UmTxtFax->toPlainText()))
+        return true;
+    return !m_bodyEditors->RichEmpty(text(kBodyPlaceholder)) &&
+           isUserText(TFaxBodyEditors::PlainText(*m_ui.RETxtFax->document()));
+}
+
 void TFaxForm::CancelActionExecute(QObject *sender)
 {
     setEnabled(false);
     _CanClose = true;
-    const auto question =
-        TComposeFormRules::CloseQuestionFor(_ShowDialogs, _Modified, connectionType(), _host.ClientShuttingDown());
+    const auto question = TComposeFormRules::CloseQuestionFor(_ShowDialogs, _Modified, HoldsUnsentWork(),
+                                                              connectionType(), _host.ClientShuttingDown());
     const bool selfRequest = sender == this;
-    if (question == TComposeFormRules::NoQuestion) {
-        if (!selfRequest)
-            close();
-    } else {
+    int answer = mrNo;
+    if (question == TComposeFormRules::AskDiscardOrBack) {
+        // "go back" is the default button: Enter or a second Esc never discards
+        answer = ShowYesNoMessageBox(this, text(ComposeTexts::kDiscardFaxCaption), text(ComposeTexts::kDiscardFax),
+                                     true, text(ComposeTexts::kDiscard), text(ComposeTexts::kBackToFax));
+        answer = answer == mrYes ? mrNo : mrCancel;
+    } else if (question != TComposeFormRules::NoQuestion) {
         const int kind = question == TComposeFormRules::AskYesNoCancel ? 3 : 5;
-        const int answer = ShowStandardMessageBox(this, text(20011), text(20013), kind, true);
-        if (answer == mrYes) {
-            // the fax is kept open when it could not be stored
-            if (SaveActionExecute()) {
-                _CanClose = true;
-                if (!selfRequest)
-                    close();
-            } else {
-                _CanClose = false;
-            }
-        } else if (answer == mrNo) {
+        answer = ShowStandardMessageBox(this, text(20011), text(20013), kind, true);
+    }
+    if (answer == mrYes) {
+        // the fax is kept open when it could not be stored
+        if (SaveActionExecute()) {
+            _CanClose = true;
             if (!selfRequest)
                 close();
         } else {
             _CanClose = false;
-            raise();
-            activateWindow();
         }
+    } else if (answer == mrNo) {
+        if (!selfRequest)
+            close();
+    } else {
+        _CanClose = false;
+        raise();
+        activateWindow();
     }
     setEnabled(true);
 }

@@ -91,6 +91,8 @@ public:
 
     // Closing: sender == this is the form's own close request (Esc, window close).
     void CancelActionExecute(QObject *sender);
+    // Recipients, a subject, a body or documents that have not been sent.
+    bool HoldsUnsentWork() const;
     void SaveViewSettings();
 
     // State.

@@ -44,7 +44,8 @@ void TFaxForm::BuildMergeFields(TPreviewFields &fields)
     fields.Set(QStringLiteral("ReceiverTelephone"), order.receiverTelephone);
     fields.Set(QStringLiteral("Pages"), QStringLiteral("??"));
     fields.Set(QStringLiteral("ReceiverFax"), GetTypedNumbers());
-    fields.Set(QStringLiteral("CreationTime"), QLocale().toString(now().date(), QLocale::ShortFormat));
+    // the date is written as the program's language writes it, as the cover sheet's labels are
+    fields.Set(QStringLiteral("CreationTime"), GetLanguageLocale().toString(now().date(), QLocale::ShortFormat));
     fields.Set(QStringLiteral("SenderEMail"), order.SenderID);
 }
 

@@ -46,6 +46,11 @@ namespace {
 QPointer<TConfigForm> g_instance;
 
 const QString kDefaultFaxPrinter = QStringLiteral("QuorvaneClientPrinter");
+constexpr int kBooksOfUnsavedAccount = 90664;
+constexpr QSize kClientSize(800, 680);
+constexpr int kButtonPadding = 12;
+constexpr int kAccountOfKind = 90668;
+constexpr int kPlainHttpExchange = 90669;
 
 void checkTag(QButtonGroup *group, int tag, int fallback)
 {
@@ -107,6 +112,9 @@ TConfigForm::TConfigForm(TFaxClientController *controller, QWidget *owner)
     connectAccountPage();
     connectProfilesPage();
     DesignLanguage();
+    // One size for every page, account and language: the longest (German) texts fit it, and the
+    // window keeps it from one opening to the next.
+    setFixedSize(FrameSizeFor(kClientSize));
 }
 
 TConfigForm::~TConfigForm() = default;
@@ -208,7 +216,7 @@ void TConfigForm::DesignLanguage()
     ui.chbSuccessfulNotificationWithCopy->setText(GetLanguageText(20038));
     ui.chbErrorNotification->setText(GetLanguageText(20007));
     ui.chbEnabledProxy->setText(GetLanguageText(190));
-    ui.lblProxySettings->setText(QStringLiteral("Proxy %1").arg(GetLanguageText(188)));
+    ui.lblProxySettings->setText(AccountLabel(QStringLiteral("Proxy")));
     ui.chbUseLongEmailFormat->setText(GetLanguageText(250));
     ui.chbBrowseFaxes->setText(GetLanguageText(251));
     ui.chbUseProxyUsers->setText(GetLanguageText(253));
@@ -231,8 +239,10 @@ void TConfigForm::DesignLanguage()
     ui.UbtnExchangeOAuth2->setText(GetLanguageText(491));
     ui.lblExchangeType->setText(GetLanguageText(31));
     if (m_shownAccountType >= 0)
-        ui.lblProviderSettings->setText(
-            QStringLiteral("%1 %2").arg(ui.cmbChooseProvider->itemText(m_shownAccountType), GetLanguageText(188)));
+        ui.lblProviderSettings->setText(AccountLabel(ui.cmbChooseProvider->itemText(m_shownAccountType)));
+    // buttons keep room on both sides of their words in every language
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 2 * kButtonPadding);
 }
 
 void TConfigForm::showEvent(QShowEvent *event)
@@ -407,6 +417,15 @@ void TConfigForm::applyEnabling()
         }
 }
 
+QString TConfigForm::AccountLabel(const QString &kind)
+{
+    // the language writes the compound ("SMTP account", "SMTP-Konto"); text 188 alone is the word
+    const QString pattern = GetLanguageText(kAccountOfKind);
+    if (pattern.contains(QLatin1String("%s")))
+        return FormatText(pattern, {kind});
+    return kind + QLatin1Char(' ') + GetLanguageText(188);
+}
+
 void TConfigForm::showSystemGroupWiseBoxes()
 {
     const bool groupWise = ui.cmbChooseProvider->currentIndex() == GWConnection;
@@ -418,12 +437,22 @@ void TConfigForm::OpenPage(TConfigPage page)
 {
     const TWaitCursor cursor;
     const auto index = std::size_t(page);
-    if (page == TConfigPage::Account && m_controller &&
-        (m_controller->FormCollection().FaxFormsCount() > 0 || m_controller->FormCollection().ViewerFormsCount() > 0)) {
-        ShowStandardMessageBox(this, QStringLiteral("Quorvane Client"), GetLanguageText(194), 2, false);
+    const auto refuse = [this, index](int textNumber) {
+        ShowStandardMessageBox(this, QStringLiteral("Quorvane Client"), GetLanguageText(textNumber), 2, false);
         ui.pageButtons[index]->SetDown(false);
         for (std::size_t i = 0; i < ui.panels.size(); ++i)
             ui.pageButtons[i]->SetDown(ui.pages->currentIndex() == int(i));
+    };
+    if (page == TConfigPage::Account && m_controller &&
+        (m_controller->FormCollection().FaxFormsCount() > 0 || m_controller->FormCollection().ViewerFormsCount() > 0)) {
+        refuse(194);
+        return;
+    }
+    // The books are listed by the running transport: those of an account chosen but not saved
+    // cannot be listed yet, so the page says so instead of opening empty behind an error.
+    if (page == TConfigPage::AddressBook && m_controller &&
+        m_stored.accountType != ui.cmbChooseProvider->currentIndex()) {
+        refuse(kBooksOfUnsavedAccount);
         return;
     }
     switch (page) {
@@ -618,11 +647,7 @@ bool TConfigForm::btnSaveClick()
     if (m_opened[std::size_t(TConfigPage::Account)] && input.shown.accountType == ExchangeConnection &&
         !input.shown.exchangeIsOffice365 &&
         EwsUrlCompletion::IsPlainHttpWithPassword(input.shown.exchangeUrl, input.shown.exchangePassword))
-        ShowSystemMessageBox(this, GetLanguageText(263),
-                             QStringLiteral("The Exchange service address starts with \"http://\": the password "
-                                            "travels unencrypted. Use an \"https://\" address where the server "
-                                            "offers one."),
-                             TMessageIcon::Warning);
+        ShowSystemMessageBox(this, GetLanguageText(263), GetLanguageText(kPlainHttpExchange), TMessageIcon::Warning);
 
     TSettingsConfigStore store;
     TSettingsProfileStore profiles;
@@ -717,6 +742,12 @@ bool TConfigForm::eventFilter(QObject *watched, QEvent *event)
         if (m_addingProfile && watched == ui.cmbProfilesList->lineEdit() &&
             (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down))
             return true;
+        // Enter confirms the new name only; it must not reach the window's default button (Save)
+        if (m_addingProfile && (watched == ui.cmbProfilesList->lineEdit() || watched == ui.cmbProfilesList) &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            ConfirmNewProfile();
+            return true;
+        }
         const QString text = key->text();
         const bool folder = watched == ui.edTempFolder || watched == ui.edTemplateFolder ||
                             watched == ui.edScanfolder || watched == ui.edErrorFolder;

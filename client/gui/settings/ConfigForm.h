@@ -62,6 +62,8 @@ private:
     TConfigValues collect();
     void applyLocks();
     void fillPrinters(const QString &stored);
+    // "<kind> account" as the language writes the compound.
+    static QString AccountLabel(const QString &kind);
     void showSystemGroupWiseBoxes();
     void languageChosen();
     void applyEnabling();

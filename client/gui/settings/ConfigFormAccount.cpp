@@ -109,8 +109,7 @@ void TConfigForm::showAccountFields(int type)
     ui.pnlProxySettings->setVisible(proxied);
     ui.lblProxySettings->setVisible(proxied);
     ui.pageButtons[std::size_t(TConfigPage::AddressBook)]->setEnabled(type != SMTPConnection);
-    ui.lblProviderSettings->setText(
-        QStringLiteral("%1 %2").arg(ui.cmbChooseProvider->itemText(type), GetLanguageText(188)));
+    ui.lblProviderSettings->setText(AccountLabel(ui.cmbChooseProvider->itemText(type)));
 
     const bool blocked = groupWise && !IsGroupWiseInstalled();
     for (QWidget *w : {static_cast<QWidget *>(ui.chbUseLongEmailFormat), static_cast<QWidget *>(ui.chbBrowseFaxes),

@@ -150,7 +150,8 @@ void TConfigFormUi::BuildPageButtons(QWidget *form, QHBoxLayout *body)
         auto *button = new TFaxBitBtn(form);
         button->setObjectName(QString::fromLatin1(buttonNames[i]));
         button->SetGroupIndex(1);
-        button->setFixedSize(130, 34);
+        // wide enough for the longest caption ("Ordnerüberwachung") with room on both sides
+        button->setFixedSize(170, 34);
         buttons->addWidget(button);
         pageButtons[i] = button;
     }
@@ -191,7 +192,11 @@ void TConfigFormUi::BuildSystemPage(QWidget *p, QVBoxLayout *v)
     rbUseFolder = make<QRadioButton>(grpTempFolder, "rbUseFolder");
     edTempFolder = make<QLineEdit>(grpTempFolder, "edTempFolder");
     spbChooseTempFolder = folderButton(grpTempFolder, "spbChooseTempFolder");
-    row(temp, rbUseSystemTemp, lblSystemTemp);
+    // the system folder's path on a line of its own below its choice: a long path never squeezes the
+    // choice's words
+    temp->addWidget(rbUseSystemTemp, 0, 0, 1, 3);
+    lblSystemTemp->setWordWrap(true);
+    temp->addWidget(lblSystemTemp, 1, 1, 1, 2);
     row(temp, rbUseFolder, edTempFolder, spbChooseTempFolder);
     v->addWidget(grpTempFolder);
     grpNewFaxOption = group(p, "grpNewFaxOption");

@@ -198,7 +198,7 @@ void TFaxClientForm::createTrayMenu()
             _controller->ScanEngine()->Stop();
     });
     _trayMenu->addSeparator();
-    mnuExit = _trayMenu->addAction(QString(), this, &TFaxClientForm::ExitCommand);
+    mnuExit = _trayMenu->addAction(QString(), this, &TFaxClientForm::mnuExitClick);
     connect(_trayMenu, &QMenu::aboutToShow, this, &TFaxClientForm::TrayMenuAboutToShow);
 }
 
@@ -445,6 +445,36 @@ void TFaxClientForm::ExitCommand()
         finishExit();
     else
         _options.quitApplication();
+}
+
+void TFaxClientForm::mnuExitClick()
+{
+    bool allClosed = true;
+    // The open faxes close first, each asking about what it holds unsent; a fax the user goes back
+    // to keeps the client running.
+    lockedAction([this, &allClosed] { allClosed = CloseFaxFormsAsking(); });
+    if (allClosed)
+        ExitCommand();
+}
+
+bool TFaxClientForm::CloseFaxFormsAsking()
+{
+    if (!_controller)
+        return true;
+    QList<QPointer<QWidget>> forms;
+    TFaxFormCollection &collection = _controller->FormCollection();
+    for (int i = 0; i < collection.FaxFormsCount(); ++i)
+        if (auto *form = qobject_cast<QWidget *>(collection.FaxFormItem(i)))
+            forms << form;
+    for (const QPointer<QWidget> &form : forms) {
+        if (!form || !form->isVisible())
+            continue;
+        form->raise();
+        form->activateWindow();
+        if (!form->close() && form)
+            return false;
+    }
+    return true;
 }
 
 void TFaxClientForm::finishExit()

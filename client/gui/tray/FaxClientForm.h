@@ -97,6 +97,8 @@ public:
     void mnuConfigClick();
     void mnuJournalClick();
     void mnuPendingsFaxesClick();
+    // The tray's Close: the exit command once every open fax has agreed to close.
+    void mnuExitClick();
 
 private:
     // Marks a controller call in progress; the exit command waits for the outermost to end.
@@ -111,6 +113,7 @@ private:
     };
 
     void finishExit();
+    bool CloseFaxFormsAsking();
     void createTrayMenu();
     void showSplash();
     QWidget *mainActionsForm();

@@ -60,8 +60,11 @@ TEST(AttachmentList, OpenDialogFilter)
     EXPECT_EQ(TAttachmentList::OpenDialogFilter({}, "All files", "All supported files"), "All files (*.*)|*.*");
     const QString filter = TAttachmentList::OpenDialogFilter({"pdf", "", "doc"}, "All files", "All supported files");
     EXPECT_EQ(filter, "All supported files|*.pdf;*.doc;|(*.pdf)|*.pdf;|(*.doc)|*.doc;");
+    // each mask is written once in the dialog, and "*.*" takes files without a dot too
     EXPECT_EQ(TAttachmentList::DialogNameFilters(filter),
-              (QStringList{"All supported files (*.pdf *.doc)", "(*.pdf) (*.pdf)", "(*.doc) (*.doc)"}));
+              (QStringList{"All supported files (*.pdf *.doc)", "(*.pdf)", "(*.doc)"}));
+    EXPECT_EQ(TAttachmentList::DialogNameFilters(TAttachmentList::OpenDialogFilter({}, "Alle Dateien", "")),
+              QStringList{"Alle Dateien (*)"});
 }
 
 class AttachmentListFiles : public ::testing::Test

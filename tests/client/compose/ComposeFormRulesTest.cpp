@@ -22,17 +22,26 @@ TEST(ComposeFormRules, ActionsAndCloseQuestion)
     using R = TComposeFormRules;
     const struct
     {
-        bool dialogs, modified;
+        bool dialogs, modified, holdsUnsent;
         TTypeOfConnection connection;
         bool shuttingDown;
         R::CloseQuestion expected;
     } cases[] = {
-        {true, true, GWConnection, false, R::AskYesNoCancel},   {true, true, GWConnection, true, R::AskYesNo},
-        {true, true, ExchangeConnection, false, R::NoQuestion}, {true, true, SMTPConnection, false, R::NoQuestion},
-        {true, false, GWConnection, false, R::NoQuestion},      {false, true, GWConnection, false, R::NoQuestion},
+        {true, true, true, GWConnection, false, R::AskYesNoCancel},
+        {true, true, true, GWConnection, true, R::AskYesNo},
+        {true, false, true, GWConnection, false, R::NoQuestion}, // stored and unchanged
+        {true, true, true, ExchangeConnection, false, R::AskDiscardOrBack},
+        {true, false, true, SMTPConnection, false, R::AskDiscardOrBack}, // printed pages, never touched
+        {true, true, true, GMailConnection, false, R::AskDiscardOrBack},
+        {true, true, true, SMTPConnection, true, R::NoQuestion},   // nothing to go back to while ending
+        {true, true, false, SMTPConnection, false, R::NoQuestion}, // typed and removed again
+        {true, true, false, GWConnection, false, R::NoQuestion},
+        {false, true, true, GWConnection, false, R::NoQuestion},
+        {false, true, true, SMTPConnection, false, R::NoQuestion},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(R::CloseQuestionFor(c.dialogs, c.modified, c.connection, c.shuttingDown), c.expected);
+        EXPECT_EQ(R::CloseQuestionFor(c.dialogs, c.modified, c.holdsUnsent, c.connection, c.shuttingDown), c.expected)
+            << c.connection << " modified " << c.modified << " holds " << c.holdsUnsent;
 }
 
 TEST(ComposeFormRules, WindowPlaceStacksAndStaysOnScreen)

@@ -1,6 +1,7 @@
 #include "client/compose/SenderList.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +29,23 @@ public:
     }
     void SetDefaultProfil(const QString &value) override { values.insert("DefaultProfil", value); }
     void SetIsNewProfilesList(int value) override { isNew = value; }
+    bool RemoveProfile(int index) override
+    {
+        static const QRegularExpression word("^[A-Za-z]+$");
+        const QString suffix = QString::number(index);
+        return values.removeIf([&](const auto &entry) {
+            return entry.key().endsWith(suffix) && word.match(entry.key().chopped(suffix.size())).hasMatch();
+        }) > 0;
+    }
+    QStringList keysOf(int index) const
+    {
+        QStringList keys;
+        for (const QString &key : values.keys())
+            if (key.endsWith(QString::number(index)) &&
+                !key.at(key.size() - QString::number(index).size() - 1).isDigit())
+                keys << key;
+        return keys;
+    }
 
     void add(int index, const QString &name, const QString &id, const QString &cover = "0")
     {
@@ -50,7 +68,7 @@ QStringList names(const TSenderList &list)
 
 } // namespace
 
-TEST(SenderList, FirstStartStoresTheDefaultProfileAndAnEndingRecord)
+TEST(SenderList, FirstStartStoresTheDefaultProfileAndNoEmptyBlock)
 {
     MemoryProfiles store;
     TSenderList list;
@@ -59,8 +77,32 @@ TEST(SenderList, FirstStartStoresTheDefaultProfileAndAnEndingRecord)
     list.Store(store, 0);
     EXPECT_EQ(store.values.value("SenderProfil1"), kDefault);
     EXPECT_EQ(store.values.value("SenderProfileID1"), "-5");
-    EXPECT_EQ(store.values.value("SenderProfil2"), "");
-    EXPECT_EQ(store.values.value("SenderProfileID2"), "0");
+    EXPECT_TRUE(store.keysOf(2).isEmpty()) << store.keysOf(2).join(",").toStdString();
+}
+
+// A shorter list removes the blocks after its end: those of the longer list before and the empty
+// ending block older versions stored, so no stale default id or empty profile stays behind.
+TEST(SenderList, AShorterListLeavesNoBlockAfterItsEnd)
+{
+    MemoryProfiles store;
+    store.add(1, "Sales", "0");
+    store.add(2, "Support", "0");
+    store.add(3, "Default", "-5");
+    store.add(4, "", "0");     // an ending block of an older version
+    store.add(12, "Far", "0"); // not part of the list: left alone
+    TSenderList list;
+    list.Load(store, kDefault);
+    ASSERT_EQ(list.Count(), 3);
+    list.Delete(1);
+    list.Store(store, 0);
+    EXPECT_EQ(store.values.value("SenderProfil2"), kDefault);
+    EXPECT_EQ(store.values.value("SenderProfileID2"), "-5");
+    for (int index : {3, 4})
+        EXPECT_TRUE(store.keysOf(index).isEmpty()) << index << ": " << store.keysOf(index).join(",").toStdString();
+    EXPECT_EQ(store.values.value("SenderProfil12"), "Far");
+    TSenderList again;
+    again.Load(store, kDefault);
+    EXPECT_EQ(names(again), QStringList({"Sales(0)", "Default(-5)"}));
 }
 
 TEST(SenderList, DeleteAndAddRoundTripKeepsUserProfilesAndOneDefault)

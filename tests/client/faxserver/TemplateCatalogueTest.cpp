@@ -78,6 +78,32 @@ TEST_F(TemplateCatalogueTest, ListFromTheTemplatesFolderWithPseudoEntriesAndStan
     EXPECT_EQ(qvtest::readFile(templates() + "FaxTemplates.xml"), fixture("FaxTemplates-v1.xml"));
 }
 
+// The installed list holds an English and a German cover sheet: without a choice of the user's the
+// default follows the program's language, and changes with it; a chosen one stays.
+TEST_F(TemplateCatalogueTest, DefaultCoverSheetFollowsTheProgramsLanguage)
+{
+    qvtest::writeFile(templates() + "FaxTemplates.xml",
+                      qvtest::readFile(qvtest::sourcePath("data/templates/FaxTemplates.xml")));
+    const QString languages = qvtest::binaryPath("bin/Languages");
+    const struct
+    {
+        const char *language;
+        int userChoice;
+        int expected;
+    } cases[] = {
+        {"English", -5, 1}, {"Deutsch", -5, 2}, {"English", -5, 1}, {"Deutsch", 1, 1}, {"English", 2, 2},
+    };
+    TTemplateCatalogue catalogue(env, ui);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " chosen " + std::to_string(c.userChoice));
+        ASSERT_TRUE(LoadLanguage(c.language, languages));
+        userTemplate = c.userChoice;
+        EXPECT_TRUE(catalogue.LoadTemplates(false));
+        EXPECT_EQ(catalogue.DefaultTemplatesID(), c.expected);
+    }
+    ASSERT_TRUE(LoadEnglishTexts());
+}
+
 TEST_F(TemplateCatalogueTest, KindsAndDefaults)
 {
     const QByteArray noKinds = "<DATAPACKET><ROWDATA>"

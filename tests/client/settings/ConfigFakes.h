@@ -50,6 +50,11 @@ public:
     }
     void SetDefaultProfil(const QString &value) override { writes << "DefaultProfil=" + value; }
     void SetIsNewProfilesList(int value) override { writes << QStringLiteral("IsNewProfilesList=%1").arg(value); }
+    bool RemoveProfile(int index) override
+    {
+        writes << QStringLiteral("RemoveProfile%1").arg(index);
+        return false;
+    }
 
     QStringList writtenNames() const
     {

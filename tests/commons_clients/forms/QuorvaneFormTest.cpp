@@ -116,6 +116,14 @@ TEST_F(QuorvaneFormTest, UnchangedPropertiesCauseNoRepaint)
     EXPECT_EQ(form.Chrome()->FrameRepaintRequests(), before + 2);
 }
 
+// The caption is painted by the frame: a new title (a live language switch) repaints it at once.
+TEST_F(QuorvaneFormTest, ANewTitleRepaintsTheCaption)
+{
+    const int before = form.Chrome()->FrameRepaintRequests();
+    form.setWindowTitle("Einstellungen");
+    EXPECT_EQ(form.Chrome()->FrameRepaintRequests(), before + 1);
+}
+
 TEST_F(QuorvaneFormTest, DraggingTheCaptionSnapsToTheWorkArea)
 {
     // Press in the caption at (50, 10) and drag so that the form would stand 8 px from the left.

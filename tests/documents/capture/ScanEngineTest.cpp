@@ -3,6 +3,7 @@
 #include "documents/capture/ScanEngineThread.h"
 
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
 
 #include "tests/common/TestSupport.h"
 
@@ -263,8 +264,18 @@ TEST_F(ScanEngineTest, WhatWasHandedOnIsRememberedAcrossEnginesAndClientStarts)
         serveEventsUntil([] { return false; }, 7000);
         fresh.Stop();
     };
+    // in a German program the engine's own lines are German; the fixed lines stay as they are
+    ASSERT_TRUE(LoadLanguage(QStringLiteral("Deutsch"), qvtest::sourcePath(QStringLiteral("data/Languages"))));
     run();
+    UnloadLanguage();
     EXPECT_EQ(sent, (QStringList{QStringLiteral("edit.pdf"), QStringLiteral("theirs.pdf")}));
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("Zum Bearbeiten geöffnet, im Scan-Ordner belassen: %1edit.pdf").arg(scan)))
+        << log().toStdString();
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("Löschen fehlgeschlagen, wird nicht erneut gesendet: %1theirs.pdf").arg(scan)));
+    EXPECT_FALSE(log().contains(QStringLiteral("Opened for editing")));
+    EXPECT_TRUE(log().contains(QStringLiteral("Processing %1edit.pdf").arg(scan)));
     run();
     EXPECT_EQ(sent.size(), 2) << sent.join(' ').toStdString();
     // Opened for editing: left where it was, not set aside as failed.

@@ -250,18 +250,20 @@ TEST_F(SMTPTransportTest, SendFailuresGiveText221)
         QString attachment;
         QStringList rcpt;
         bool loggedIn;
+        QString reason; // the server's refusal, a line below text 221; none where no server refused
     } cases[] = {
-        {"empty sender sends nothing", "", "a@example.test", "s", "", {}, false},
+        {"empty sender sends nothing", "", "a@example.test", "s", "", {}, false, ""},
         {"first recipient refused",
          "s@example.test",
          "bad@example.test, a@example.test",
          "s",
          "",
          {"RCPT TO:<bad@example.test>"},
-         true},
-        {"leading empty item", "s@example.test", ", a@example.test", "s", "", {}, true},
-        {"line break in the subject", "s@example.test", "a@example.test", "s\r\nBcc: x@example.test", "", {}, true},
-        {"unreadable attachment", "s@example.test", "a@example.test", "s", "/nonexistent/fax.tif", {}, true},
+         true,
+         "550 5.1.1 Recipient refused"},
+        {"leading empty item", "s@example.test", ", a@example.test", "s", "", {}, true, ""},
+        {"line break in the subject", "s@example.test", "a@example.test", "s\r\nBcc: x@example.test", "", {}, true, ""},
+        {"unreadable attachment", "s@example.test", "a@example.test", "s", "/nonexistent/fax.tif", {}, true, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,7 +282,15 @@ TEST_F(SMTPTransportTest, SendFailuresGiveText221)
         qvtest::LogCapture log("qv.transports");
         EXPECT_FALSE(transport.SendMail(messageId, mail, error));
         EXPECT_EQ(error.FErrorId, -1);
-        EXPECT_EQ(error.FErrorMessage, text221);
+        const QStringList lines = error.FErrorMessage.split('\n');
+        EXPECT_EQ(lines.first(), text221);
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(lines.size(), 1) << error.FErrorMessage.toStdString();
+        } else {
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_TRUE(lines[1].endsWith(c.reason)) << lines[1].toStdString();
+            EXPECT_TRUE(lines[1].startsWith("127.0.0.1:")) << lines[1].toStdString();
+        }
         // A message that could not be built is logged with its reason, not the server's last reply.
         if (!c.attachment.isEmpty()) {
             EXPECT_TRUE(log.Joined().contains("attachment cannot be read: fax.tif")) << log.Joined().toStdString();
@@ -402,7 +412,13 @@ TEST_F(SMTPTransportTest, HostileServersAreCutOffWithinTheirBounds)
             EXPECT_LT(clock.elapsed(), deadlineMs + 1500);
             EXPECT_LT(probe.LongestPauseMs(), 1000);
             EXPECT_LT(probe.PeakGrowthBytes(), 200LL * 1024 * 1024);
-            EXPECT_EQ(error.FErrorMessage, smtpText(send ? 221 : 198));
+            // a detail line, where there is one, names the server's endpoint and what went wrong there
+            const QStringList lines = error.FErrorMessage.split('\n');
+            EXPECT_EQ(lines.first(), smtpText(send ? 221 : 198));
+            ASSERT_LE(lines.size(), send ? 2 : 1) << error.FErrorMessage.toStdString();
+            if (lines.size() == 2) {
+                EXPECT_TRUE(lines[1].startsWith(named)) << lines[1].toStdString();
+            }
             ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
             EXPECT_TRUE(log.Joined().contains(named + c.logged)) << log.Joined().toStdString();
         }

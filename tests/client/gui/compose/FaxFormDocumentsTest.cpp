@@ -322,8 +322,9 @@ TEST_F(FaxFormDocumentsTest, ClosingRemovesOnlyFilesTheFormMade)
     form->Attachments().DeleteSelected();
     EXPECT_FALSE(QFileInfo::exists(work + "second.tif"));
 
-    presenter.answer = mrNo; // do not store the fax
+    presenter.answer = mrYes; // the unsent fax is discarded
     form->close();
+    EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(QFileInfo::exists(work + "captured.tif"));
     EXPECT_TRUE(QFileInfo::exists(user + "copy.tif"));
     EXPECT_TRUE(QFileInfo::exists(user + "offer.pdf"));
@@ -489,9 +490,10 @@ TEST_F(FaxFormDocumentsTest, TenPreviewsAndAClosedFormLeaveNoPreviewFiles)
         EXPECT_EQ(previewFiles(), (QStringList{"FaxPreview_1.pdf", "FaxPreview_1.tiff"})) << i;
     }
     EXPECT_EQ(dialogs.shown.size(), 10);
-    // closing without asking: the fax is saved as a draft or dropped by the user's answer
-    presenter.answer = mrNo;
+    // the fax is dropped by the user's answer
+    presenter.answer = mrYes;
     form->close();
+    EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(previewFiles().isEmpty()) << previewFiles().join(", ").toStdString();
 }
 

@@ -9,6 +9,7 @@
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/PrivateDesktop.h"
+#include "tests/common/TestSupport.h"
 #include "transports/smtp/SMTPTransport.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace qvtest;
@@ -317,15 +319,74 @@ TEST_F(FaxFormTest, CloseQuestionOnGroupWiseClosesOnlyAfterAStore)
     presenter.answer = mrOk;
 }
 
-TEST_F(FaxFormTest, OtherTransportsCloseAModifiedFaxWithoutAQuestion)
+// One key never loses a fax: Esc and the caption's close button ask about what the fax holds
+// unsent (discard or go back) on the transports that cannot store it; an empty fax closes at once.
+TEST_F(FaxFormTest, EscAndTheCloseButtonAskBeforeAFilledFaxIsLost)
 {
-    FakeTransport transport(ExchangeConnection);
-    QPointer<TFaxForm> form = openForm(&transport);
-    typeEntry(form, "030 1");
-    form->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(form.isNull());
-    EXPECT_TRUE(presenter.shown.isEmpty());
+    ASSERT_TRUE(writeFile(sandbox->path("offer.pdf"), "%PDF-1.4 offer"));
+    host.extensions = {"pdf"}; // the fax server converts it
+    const struct
+    {
+        const char *content;
+        std::function<void(TFaxForm *)> fill;
+    } contents[] = {
+        {"nothing", [](TFaxForm *) {}},
+        {"recipient", [this](TFaxForm *form) { typeEntry(form, "030 1"); }},
+        {"text",
+         [](TFaxForm *form) {
+             body(form)->setFocus();
+             QTest::keyClicks(body(form), "Dear Sir");
+         }},
+        {"document",
+         [this](TFaxForm *form) { EXPECT_TRUE(form->AddFileToAttachmentList(sandbox->path("offer.pdf"), true)); }},
+    };
+    const struct
+    {
+        const char *way;
+        std::function<void(TFaxForm *)> close;
+    } ways[] = {
+        {"Esc",
+         [](TFaxForm *form) { QTest::keyClick(form->focusWidget() ? form->focusWidget() : form, Qt::Key_Escape); }},
+        {"close button",
+         [](TFaxForm *form) {
+             QTest::mouseClick(form, Qt::LeftButton, {}, form->Chrome()->Geometry().CloseButton().center());
+         }},
+    };
+    for (const TTypeOfConnection connection : {SMTPConnection, ExchangeConnection}) {
+        for (const auto &way : ways) {
+            for (const auto &content : contents) {
+                SCOPED_TRACE(std::string(way.way) + " on a fax holding " + content.content);
+                FakeTransport transport(connection);
+                QPointer<TFaxForm> form = openForm(&transport);
+                content.fill(form);
+                presenter.shown.clear();
+                presenter.answer = mrNo; // the default button: back to the fax
+                way.close(form);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                if (std::string(content.content) == "nothing") {
+                    EXPECT_TRUE(presenter.shown.isEmpty());
+                    EXPECT_TRUE(form.isNull() || !form->isVisible());
+                    delete form.data();
+                    continue;
+                }
+                ASSERT_EQ(presenter.shown.size(), 1);
+                EXPECT_EQ(presenter.shown[0].text, GetLanguageText(90660));
+                EXPECT_EQ(presenter.shown[0].buttonTexts.mid(0, 2),
+                          QStringList({GetLanguageText(90662), GetLanguageText(90663)}));
+                ASSERT_FALSE(form.isNull()) << "going back keeps the fax";
+                EXPECT_TRUE(form->isVisible());
+                EXPECT_TRUE(form->isEnabled());
+
+                presenter.answer = mrYes; // discard
+                way.close(form);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_EQ(presenter.shown.size(), 2);
+                EXPECT_TRUE(form.isNull() || !form->isVisible());
+                delete form.data();
+            }
+        }
+    }
+    presenter.answer = mrOk;
 }
 
 TEST_F(FaxFormTest, NoCoverSheetMakesTheBodyReadOnlyWithText244)

@@ -10,6 +10,7 @@
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include <QNetworkProxy>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -118,6 +120,42 @@ TEST_F(ConfigFormTest, NewProfileIsAddedOnceAndStoredWithTheFirstTemplates)
     EXPECT_EQ(GetProfileEnclosuTemplate(4), "0");
     EXPECT_EQ(GetDefaultProfil(), "0") << "Sales was selected last";
     EXPECT_EQ(GetProfileSenderName(1), "Sales Team");
+}
+
+// "+", a name and Enter, as the hint asks: Enter confirms the name only. The window stays open with
+// the new profile selected, and saving stores no empty profile block.
+TEST_F(ConfigFormTest, EnterConfirmsANewProfileNameAndKeepsTheWindowOpen)
+{
+    // a first start: only the default profile, stored with an older ending block
+    for (int i = 1; i <= 3; ++i)
+        for (const auto set : {SetProfileSenderProfil, SetProfileSenderProfileID, SetProfileSenderName})
+            set(i, QString());
+    SetProfileSenderProfil(1, GetLanguageText(32));
+    SetProfileSenderProfileID(1, "-5");
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->OpenPage(TConfigPage::Profiles);
+    ASSERT_EQ(profiles()->count(), 1);
+    QTest::mouseClick(field<QToolButton>("btnAddProfil"), Qt::LeftButton);
+    ASSERT_TRUE(profiles()->isEditable());
+    QTest::keyClicks(QApplication::focusWidget(), "Billing");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->isVisible()) << "Enter must not save and close the window";
+    EXPECT_FALSE(profiles()->isEditable());
+    EXPECT_EQ(profiles()->count(), 2);
+    EXPECT_EQ(profiles()->currentText(), "Billing");
+    EXPECT_TRUE(field<QLineEdit>("edProfileFrom")->isEnabled());
+    EXPECT_TRUE(GetProfileSenderProfil(2).isEmpty()) << "nothing is stored before Save";
+
+    field<QLineEdit>("edProfileFrom")->setText("Billing Team");
+    QTest::mouseClick(field<QPushButton>("btnSave"), Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(storedProfiles(), (QStringList{"Default(-5)", "Billing(0)"}));
+    EXPECT_EQ(GetProfileSenderName(2), "Billing Team");
+    const QString stored = QString::fromUtf8(qvtest::readFile(sandbox.userRegistryFile()));
+    for (const char *key : {"SenderProfil3=", "SenderProfileID3=", "SenderName3=", "SenderProfil4="})
+        EXPECT_FALSE(stored.contains(key, Qt::CaseInsensitive)) << key << "\n" << stored.toStdString();
 }
 
 TEST_F(ConfigFormTest, FolderFieldsTakeEveryPathCharacterAndNameFieldsDoNot)
@@ -348,6 +386,23 @@ TEST_F(ConfigFormTest, BookSelectionOfTheMailboxIsTickedAndReplacedOnSaving)
     QString stored;
     ASSERT_TRUE(GetListOfSelectedAddressBooksValue("owner@example.test", stored));
     EXPECT_EQ(stored, "Contacts;Global;");
+}
+
+// Exchange chosen but not saved: the running transport cannot list its books, and the button says
+// so without opening an empty page behind an error box.
+TEST_F(ConfigFormTest, AddressBooksOfAnUnsavedAccountAreRefusedWithOneNotice)
+{
+    SetAccountType(SMTPConnection);
+    form->hide();
+    form->show();
+    form->OpenPage(TConfigPage::Account);
+    field<QComboBox>("cmbChooseProvider")->setCurrentIndex(ExchangeConnection);
+    presenter.shown.clear();
+    form->OpenPage(TConfigPage::AddressBook);
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown[0].text, GetLanguageText(90664));
+    EXPECT_FALSE(form->findChild<QStackedWidget *>()->currentWidget()->isAncestorOf(
+        field<QListWidget>("UchklstAddressBooksForNameCompletion")));
 }
 
 TEST_F(ConfigFormTest, GroupWiseWithoutItsClientKeepsSaveDisabled)

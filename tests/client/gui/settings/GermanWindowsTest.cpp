@@ -9,6 +9,7 @@
 #include "client/gui/pickers/frmFaxEmpfaenger.h"
 #include "client/gui/settings/ConfigForm.h"
 #include "client/gui/tray/MainActionsForm.h"
+#include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/forms/WInfo.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
@@ -22,6 +23,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
@@ -29,7 +31,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -225,4 +229,78 @@ TEST_F(GermanWindowsTest, OpenComposeWindowFollowsALanguageSwitch)
     EXPECT_EQ(compose.findChild<QLineEdit *>("txtFaxNr")->placeholderText(), GetLanguageText(428));
     EXPECT_EQ(compose.findChild<QLineEdit *>("TxtSubject")->placeholderText(), GetLanguageText(427));
     EXPECT_TRUE(englishLeftIn(&compose).isEmpty()) << englishLeftIn(&compose).join('\n').toStdString();
+}
+
+// The settings window keeps one size on every page, for every account and in both languages, and
+// every text on it is shown whole: no label, box or button is narrower than its text, and the page
+// buttons leave room on both sides of their captions.
+TEST_F(GermanWindowsTest, EverySettingsPageFitsItsTextsAtTheWindowsOneSize)
+{
+    auto controller = std::make_unique<TFaxClientController>(TestControllerServices(
+        sandbox.path("work/"), std::make_shared<TFakeTransportFactory>(), std::make_shared<TRecordingDialogs>()));
+    TConfigForm settings(controller.get());
+    settings.show();
+    QCoreApplication::processEvents();
+    const QSize size = settings.size();
+    auto *provider = settings.findChild<QComboBox *>("cmbChooseProvider");
+    auto *stack = settings.findChild<QStackedWidget *>("pages");
+    ASSERT_NE(stack, nullptr);
+
+    const auto cutTexts = [&](QWidget *page) {
+        QStringList cut;
+        QList<QWidget *> shown = page->findChildren<QWidget *>();
+        for (const char *name : {"btnSave", "btnCancel"})
+            shown << settings.findChild<QWidget *>(name);
+        for (QWidget *w : shown) {
+            if (!w || !w->isVisibleTo(&settings))
+                continue;
+            auto *label = qobject_cast<QLabel *>(w);
+            if (label && label->wordWrap())
+                continue;
+            QString text;
+            if (label)
+                text = label->text();
+            else if (auto *button = qobject_cast<QAbstractButton *>(w); button && !qobject_cast<TFaxBitBtn *>(w))
+                text = button->text();
+            else if (auto *group = qobject_cast<QGroupBox *>(w))
+                text = group->title();
+            if (text.isEmpty())
+                continue;
+            // a push button leaves room beside its words, a group box's title its frame's corner
+            const int needed = qobject_cast<QGroupBox *>(w) || qobject_cast<QPushButton *>(w)
+                                   ? qMax(w->sizeHint().width(), w->fontMetrics().horizontalAdvance(text) + 2 * 8)
+                                   : w->sizeHint().width();
+            if (needed > w->width())
+                cut << QStringLiteral("%1 \"%2\": %3 of %4 px").arg(w->objectName(), text).arg(w->width()).arg(needed);
+        }
+        // the page buttons: their caption with room on both sides
+        for (auto *button : settings.findChildren<TFaxBitBtn *>())
+            if (button->fontMetrics().horizontalAdvance(button->text()) + 2 * 8 > button->width())
+                cut << QStringLiteral("%1 \"%2\"").arg(button->objectName(), button->text());
+        return cut;
+    };
+
+    for (const char *language : {"Deutsch", "English", "Deutsch"}) {
+        auto *languages = settings.findChild<QComboBox *>("cmbChooseLanguage");
+        languages->setCurrentIndex(languages->findText(language));
+        emit languages->activated(languages->currentIndex());
+        for (int page = 0; page <= int(TConfigPage::NewFax); ++page) {
+            const QList<int> accounts = page == int(TConfigPage::Account) ? QList<int>{0, 1, 2, 3} : QList<int>{-1};
+            for (const int account : accounts) {
+                settings.OpenPage(TConfigPage(page));
+                if (account >= 0)
+                    provider->setCurrentIndex(account);
+                QCoreApplication::processEvents();
+                SCOPED_TRACE(std::string(language) + " page " + std::to_string(page) + " account " +
+                             std::to_string(account));
+                EXPECT_EQ(settings.size(), size);
+                const QStringList cut = cutTexts(stack->currentWidget());
+                EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+            }
+        }
+    }
+    settings.hide();
+    settings.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(settings.size(), size) << "the next opening keeps the size";
 }

@@ -1,14 +1,21 @@
 #include "client/gui/tray/FaxClientForm.h"
 #include "client/core/FaxClientController.h"
+#include "client/gui/compose/FaxForm.h"
 #include "client/ipc/PipeMessage.h"
 #include "client/ipc/WindowMessageDispatcher.h"
+#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/records/FaxEx.h"
 #include "platform/ipc/LocalFrameClient.h"
+#include "tests/client/common/ComposeFakes.h"
+#include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeClientServices.h"
+#include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -218,4 +225,56 @@ TEST_F(FaxClientFormTest, SendFaxExMessagePassesTheResultThrough)
     ASSERT_TRUE(job.SaveFaxExToFile(TFaxEx::JobFilePath(work)));
     EXPECT_EQ(message("WM_QUORVANE_SEND_FAX_EX"), -1000);
     EXPECT_EQ(factory->state.sent.size(), 1);
+}
+
+// The tray's Close ends the client only once every open fax agreed to close: a fax holding
+// unsent work asks, going back to it keeps the client; an empty fax closes at once.
+TEST_F(FaxClientFormTest, TrayCloseAsksAFilledFaxFirst)
+{
+    ASSERT_TRUE(LoadEnglishTexts());
+    qvtest::FakeDialogPresenter presenter;
+    TScopedDialogPresenter presenterScope(&presenter);
+    qvtest::FakeComposeHost host;
+    host.workFolder = work;
+    qvtest::FakeTransport transport(SMTPConnection);
+    const auto openFax = [&](bool filled) {
+        auto *fax = new TFaxForm(host);
+        fax->NewFax(&transport, false, false);
+        controller->FormCollection().AddFaxForm(fax);
+        fax->show();
+        if (filled) {
+            auto *subject = fax->findChild<QLineEdit *>("TxtSubject");
+            subject->setFocus();
+            QTest::keyClicks(subject, "Offer");
+        }
+        return QPointer<TFaxForm>(fax);
+    };
+    const auto trayClose = [&] {
+        QAction *close = form->TrayMenu()->actions().constLast();
+        ASSERT_EQ(close->text(), GetLanguageText(4));
+        close->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    QPointer<TFaxForm> empty = openFax(false);
+    QPointer<TFaxForm> filled = openFax(true);
+    presenter.answer = mrNo; // back to the fax
+    trayClose();
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown[0].text, GetLanguageText(90660));
+    EXPECT_TRUE(empty.isNull() || !empty->isVisible()) << "an empty fax closes without a question";
+    ASSERT_FALSE(filled.isNull());
+    EXPECT_TRUE(filled->isVisible());
+    EXPECT_NE(controller, nullptr);
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(form->LockNewAction());
+
+    presenter.answer = mrYes; // discard
+    trayClose();
+    EXPECT_EQ(presenter.shown.size(), 2);
+    EXPECT_TRUE(filled.isNull() || !filled->isVisible());
+    EXPECT_EQ(controller, nullptr);
+    EXPECT_EQ(quits, 1);
+    delete filled.data();
+    delete empty.data();
 }
