@@ -32,13 +32,12 @@ PrivateCups::~PrivateCups()
 
 QString PrivateCups::Start()
 {
-    m_captureLock = std::make_unique<RealCaptureFolderLock>();
     const QString shared = qEnvironmentVariable("QV_TEST_CUPS_SERVER");
     if (geteuid() != 0 && !shared.isEmpty()) {
         // An ordinary user's run: the scheduler (with the queue) was started for it by root.
         m_shared = true;
         m_sandbox.setEnv("CUPS_SERVER", shared);
-        m_sandbox.setEnv("QUORVANE_CAPTURE_FOLDER", QString());
+        m_sandbox.useRealCaptureFolder();
         m_root = QFileInfo(shared).absolutePath() + u'/';
         return TPrintQueue::CupsAvailable() ? QString()
                                             : QStringLiteral("the scheduler at %1 does not answer").arg(shared);
@@ -97,7 +96,7 @@ QString PrivateCups::Start()
     for (const char *folder : {"", "bin", "bin/backend", "etc"})
         ::chmod(QFile::encodeName(m_root + QString::fromLatin1(folder)).constData(), 0755);
     // The backend meets each user's client in that user's real capture folder.
-    m_sandbox.setEnv("QUORVANE_CAPTURE_FOLDER", QString());
+    m_sandbox.useRealCaptureFolder();
     m_scheduler.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), m_root + QStringLiteral("etc/cupsd.conf"),
                               QStringLiteral("-s"), m_root + QStringLiteral("etc/cups-files.conf")});
     m_sandbox.setEnv("CUPS_SERVER", socket);

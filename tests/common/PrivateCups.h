@@ -38,7 +38,6 @@ private:
     QString m_root;
     QProcess m_scheduler;
     bool m_shared = false;
-    std::unique_ptr<RealCaptureFolderLock> m_captureLock;
 };
 
 } // namespace qvtest

@@ -52,6 +52,10 @@ void removeLeftCaptureBlock(const QString &folder)
 Sandbox::~Sandbox()
 {
     removeLeftCaptureBlock(m_dir.path() + "/capture");
+    if (m_realCaptureFolder) {
+        qunsetenv("QUORVANE_CAPTURE_FOLDER");
+        removeLeftCaptureBlock(QString());
+    }
     for (const auto &[name, value] : m_saved)
         qputenv(name.constData(), value);
     for (const QByteArray &name : m_unset)
@@ -62,6 +66,13 @@ QString Sandbox::machineRegistryFile() const { return m_dir.path() + "/machine/r
 QString Sandbox::userRegistryFile() const { return m_dir.path() + "/config/quorvane/registry.ini"; }
 
 void Sandbox::setEnv(const char *name, const QString &value) { setVar(name, value); }
+
+void Sandbox::useRealCaptureFolder()
+{
+    if (!m_realCaptureFolder)
+        m_realCaptureFolder = std::make_unique<RealCaptureFolderLock>();
+    setVar("QUORVANE_CAPTURE_FOLDER", QString());
+}
 
 void Sandbox::setVar(const char *name, const QString &value)
 {

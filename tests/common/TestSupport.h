@@ -6,7 +6,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace qvtest {
+
+class RealCaptureFolderLock;
 
 // Points every per-user and machine location of the program (home, XDG folders, temp folder,
 // registry files) into a fresh temporary folder for the lifetime of the object, and restores the
@@ -25,6 +29,10 @@ public:
     QString userRegistryFile() const;
     // Sets (or with a null string unsets) a variable until the sandbox ends.
     void setEnv(const char *name, const QString &value);
+    // From now until the sandbox ends, the programs meet in this user's real capture folder, as
+    // installed ones do (the printer backend knows no other); the folder is this test's alone
+    // for as long (RealCaptureFolderLock). The programs using it must end before the sandbox.
+    void useRealCaptureFolder();
 
 private:
     void setVar(const char *name, const QString &value);
@@ -32,6 +40,7 @@ private:
     QTemporaryDir m_dir;
     QList<QPair<QByteArray, QByteArray>> m_saved;
     QList<QByteArray> m_unset;
+    std::unique_ptr<RealCaptureFolderLock> m_realCaptureFolder;
 };
 
 // Held by a test that meets this user's real capture folder (prints through a scheduler): two

@@ -115,9 +115,8 @@ TEST_F(SystemInstallTest, InstallCreatesTheQueuePrintingReachesTheClientPurgeLea
     {
         // The receiving side of the client, as root: the job's user of an lp run by root.
         // It meets the backend in root's real capture folder, through the machine's scheduler.
-        qvtest::RealCaptureFolderLock captureFolder;
         qvtest::Sandbox sandbox;
-        sandbox.setEnv("QUORVANE_CAPTURE_FOLDER", QString());
+        sandbox.useRealCaptureFolder();
         sandbox.setEnv("CUPS_SERVER", QString());
         TCommonTIFFPrinterConverter client(queue);
         qsizetype pages = 0;
