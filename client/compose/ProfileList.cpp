@@ -79,6 +79,10 @@ bool TProfileList::RemapProfileTemplateIndexes(const QStringList &coverSheets, c
     if (isNewProfilesList != 0 || !(coverSheets.size() > 2 || enclosures.size() >= 2))
         return false;
     for (TProfile &p : _profiles) {
+        // The default profile's positions are the lists' first entries, never stored ones: remapped, its
+        // "0" would land wherever the language sorts "<No cover sheet>" before "<Default>".
+        if (p.ProfileID == TProfile::kDefaultProfileId)
+            continue;
         remap(p.DefaultTemplate, coverSheets);
         remap(p.EnclosuTemplate, enclosures);
     }

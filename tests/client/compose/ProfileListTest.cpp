@@ -120,6 +120,20 @@ TEST(ProfileList, RemapsSortedPositionsOnlyForOldLists)
     }
 }
 
+// In German the pseudo entries sort the other way round ("<Kein Deckblatt>" before "<Standard>"):
+// the default profile keeps its first entry, the default cover sheet.
+TEST(ProfileList, TheDefaultProfileKeepsTheDefaultCoverSheet)
+{
+    MemoryProfileStore store;
+    TProfileList list;
+    list.LoadProfiles(store, "Standard");
+    ASSERT_EQ(list.Profiles().size(), 1);
+    const QString before = list.Profiles()[0].DefaultTemplate; // counts as position 0
+    list.RemapProfileTemplateIndexes({"<Standard>", "<Kein Deckblatt>", "Cover sheet *", "Deckblatt"},
+                                     {"<Keine Anlage>"}, 0);
+    EXPECT_EQ(list.Profiles()[0].DefaultTemplate, before);
+}
+
 TEST(Profile, ClearAndIsClean)
 {
     TProfile p;

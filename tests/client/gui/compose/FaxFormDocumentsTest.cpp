@@ -367,8 +367,8 @@ TEST_F(FaxFormDocumentsTest, PdfsOfEntriesNeverReplaceTheUsersFilesUnasked)
     EXPECT_EQ(pdfPages(user + "scan.pdf"), 3);
     EXPECT_EQ(dialogs.proposals.last(), user + "scan.pdf");
 
-    // the PDF made for showing goes with the form, the user's files stay
-    presenter.answer = mrNo;
+    // the PDF made for showing goes with the form (the unsent fax discarded), the user's files stay
+    presenter.answer = mrYes;
     form->close();
     EXPECT_FALSE(QFileInfo::exists(work + "scan.pdf"));
     EXPECT_TRUE(QFileInfo::exists(user + "scan.pdf"));
@@ -474,7 +474,7 @@ TEST_F(FaxFormDocumentsTest, PreviewAndShowAsPdfAlwaysShowThePages)
         EXPECT_FALSE(QFileInfo::exists(shownBy + "client")) << "handed back to the client";
         EXPECT_TRUE(presenter.shown.isEmpty()) << presenter.shown.at(0).text.toStdString();
     }
-    presenter.answer = mrNo;
+    presenter.answer = mrYes; // the unsent fax is discarded
     form->close();
     EXPECT_TRUE(QDir(work).entryList({"*.pdf", "FaxPreview*"}, QDir::Files).isEmpty())
         << QDir(work).entryList(QDir::Files).join(", ").toStdString();
