@@ -727,6 +727,8 @@ TEST_F(HostileServerClientTest, LargeValidTemplateListsKeepThePipeAnsweringAndMe
 TEST_F(HostileServerClientTest, TerminateEndsASlowExchangeAndTheProgramAtOnce)
 {
     ASSERT_TRUE(LoadEnglishTexts());
+    // The time is the program's: the leak sanitizer's scan at exit (other tests keep it) is left out.
+    m_sandbox->setEnv("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
     startPeerForClient("<TO>@fax.example");
     const QString replies = m_sandbox->path("fax-replies");
     FakeFaxServer faxServer(replies, {"--trickle", "5"});
