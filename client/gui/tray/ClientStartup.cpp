@@ -4,11 +4,13 @@
 #include "client/core/GlobalControllerOwner.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
+#include "client/gui/tray/InputRemote.h"
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/ModalBoxRemote.h"
 #include "client/gui/tray/ProgramClientDialogs.h"
 #include "client/gui/tray/Splash.h"
 #include "client/gui/widgets/DesktopOpening.h"
+#include "client/gui/tray/TestPeers.h"
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/InstanceLock.h"
 #include "commons_clients/forms/DialogPresenter.h"
@@ -157,6 +159,8 @@ int runNormalStart(int argc, char **argv)
     form->Listen();
 
     TModalBoxRemote::CreateFromEnvironment(&app);
+    TInputRemote::CreateFromEnvironment(&app);
+    TestPeers::ApplyFromEnvironment();
     // The values a first start finds missing are stored together once the start is done.
     auto settingsBatch = std::make_unique<TSettingsWriteBatch>();
     ContactsStorageInstaller::Install([](const QString &reason) {

@@ -159,7 +159,13 @@ void TFaxClientForm::firstConnection()
         return;
     IClientTransport *layer = nullptr;
     TErrorObject error;
-    if (_controller->GetTransportLayer(layer, error))
+    // Signing in may wait in an event loop; a tray command taken there would sign in again inside
+    // this sign-in and never return.
+    const bool wasLocked = _lockNewAction;
+    _lockNewAction = true;
+    const bool connected = _controller->GetTransportLayer(layer, error);
+    _lockNewAction = wasLocked;
+    if (connected)
         return;
     const bool groupWiseAccount = GetAccountType() == 0;
     const bool groupWisePresent = _options.isGroupWisePresent && _options.isGroupWisePresent();
@@ -176,9 +182,12 @@ void TFaxClientForm::createTrayMenu()
     _trayMenu = new QMenu;
     _trayMenu->setObjectName(QStringLiteral("mnuTNA"));
     mnuNew = _trayMenu->addAction(QString(), this, &TFaxClientForm::mnuNewClick);
+    mnuNew->setObjectName(QStringLiteral("mnuNew"));
     _trayMenu->addSeparator();
     mnuConfig = _trayMenu->addAction(QString(), this, &TFaxClientForm::mnuConfigClick);
+    mnuConfig->setObjectName(QStringLiteral("mnuConfig"));
     mnuJournal = _trayMenu->addAction(QString(), this, &TFaxClientForm::mnuJournalClick);
+    mnuJournal->setObjectName(QStringLiteral("mnuJournal"));
     mnuPendingsFaxes = _trayMenu->addAction(QString(), this, &TFaxClientForm::mnuPendingsFaxesClick);
     _trayMenu->addSeparator();
     Info1 = _trayMenu->addAction(QString(), this, [this] {
@@ -199,6 +208,7 @@ void TFaxClientForm::createTrayMenu()
     });
     _trayMenu->addSeparator();
     mnuExit = _trayMenu->addAction(QString(), this, &TFaxClientForm::mnuExitClick);
+    mnuExit->setObjectName(QStringLiteral("mnuExit"));
     connect(_trayMenu, &QMenu::aboutToShow, this, &TFaxClientForm::TrayMenuAboutToShow);
 }
 

@@ -1,4 +1,4 @@
-#include "tests/transports/gmail/GooglePeerFixture.h"
+#include "tests/common/GooglePeerFixture.h"
 
 #include "tests/common/ScopedState.h"
 #include "transports/gmail/contacts/CPException.h"

@@ -1,4 +1,4 @@
-#include "tests/transports/gmail/GooglePeerFixture.h"
+#include "tests/common/GooglePeerFixture.h"
 
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
