@@ -349,6 +349,58 @@ void programIcon()
     save(image, "program_icon");
 }
 
+// The Writer add-in's commands (menu and tool bar): 16 and 32 pixels, drawn on a 32-unit grid.
+// Send as fax: a page with an arrow leaving it; mass fax: three stacked pages with the arrow.
+void addinIcon(const char *name, int size, bool mass)
+{
+    QImage image = canvas(size, size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    const auto page = [&p](const QRectF &r, bool lines) {
+        p.setPen(QPen(kDark, 1.4));
+        p.setBrush(QColor(246, 248, 249));
+        p.drawRoundedRect(r, 1.5, 1.5);
+        if (!lines)
+            return;
+        QPen l(kAccentDark, 1.8);
+        l.setCapStyle(Qt::RoundCap);
+        p.setPen(l);
+        for (int i = 0; i < 3; ++i)
+            p.drawLine(QPointF(r.left() + 3.5, r.top() + 5 + i * 4.5), QPointF(r.right() - 3.5, r.top() + 5 + i * 4.5));
+    };
+    if (mass) {
+        page(QRectF(9.5, 1.5, 17, 21), false);
+        page(QRectF(5.5, 4.5, 17, 21), false);
+        page(QRectF(1.5, 7.5, 17, 21), true);
+    } else {
+        page(QRectF(2.5, 2.5, 19, 25), true);
+    }
+    // The arrow of sending, in the second accent.
+    QPainterPath arrow;
+    arrow.moveTo(14, 19);
+    arrow.lineTo(23, 19);
+    arrow.lineTo(23, 14.5);
+    arrow.lineTo(31, 22);
+    arrow.lineTo(23, 29.5);
+    arrow.lineTo(23, 25);
+    arrow.lineTo(14, 25);
+    arrow.closeSubpath();
+    p.setPen(QPen(kDeep, 1.2));
+    p.setBrush(kAmber);
+    p.drawPath(arrow);
+    p.end();
+    save(image, QString::fromLatin1(name));
+}
+
+void addinIcons()
+{
+    addinIcon("sendasfaxico", 16, false);
+    addinIcon("sendasfaxico32", 32, false);
+    addinIcon("sendmassfaxico", 16, true);
+    addinIcon("sendmassfaxico32", 32, true);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -374,5 +426,6 @@ int main(int argc, char **argv)
     mainActions();
     splash();
     programIcon();
+    addinIcons();
     return 0;
 }

@@ -2,12 +2,22 @@
 
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
+#include "platform/office/ConnectionPoint.h"
 #include "platform/system/ModulePaths.h"
 
 #include <QList>
 #include <QStringList>
 
 #include <exception>
+
+namespace {
+
+constexpr int kTextDocumentClosed = 90701;
+constexpr int kTextNoAnswer = 90702;
+constexpr int kTextDisconnected = 90703;
+
+} // namespace
 
 bool IsOlderThanRibbonVersion(const QString &version)
 {
@@ -20,6 +30,23 @@ bool IsOlderThanRibbonVersion(const QString &version)
             return own < other;
     }
     return false;
+}
+
+QString HostErrorText(const std::exception &error)
+{
+    const QString what = QString::fromStdString(error.what());
+    const auto *hostError = dynamic_cast<const THostError *>(&error);
+    switch (hostError ? hostError->Reason() : THostError::Other) {
+    case THostError::DocumentClosed:
+        return GetLanguageText(kTextDocumentClosed);
+    case THostError::NoAnswer:
+        return FormatText(GetLanguageText(kTextNoAnswer), {what});
+    case THostError::Disconnected:
+        return GetLanguageText(kTextDisconnected);
+    case THostError::Other:
+        break;
+    }
+    return what;
 }
 
 bool LoadAddinLanguageTexts()

@@ -16,14 +16,15 @@ bool TClientMessenger::ClientWindowExists()
     return !path.isEmpty() && probe.Connect(path, 1000);
 }
 
-std::optional<qint64> TClientMessenger::Send(const QString &message, qint64 wParam, qint64 lParam, int timeoutMs)
+std::optional<qint64> TClientMessenger::Send(const QString &message, qint64 wParam, qint64 lParam, int timeoutMs,
+                                             const QString &data)
 {
     const QString path = socketPath();
     if (path.isEmpty())
         return std::nullopt;
     QByteArray reply;
-    if (!TLocalFrameClient::Request(path, TWindowMessageDispatcher::BuildRequest(message, wParam, lParam), timeoutMs,
-                                    reply))
+    if (!TLocalFrameClient::Request(path, TWindowMessageDispatcher::BuildRequest(message, wParam, lParam, data),
+                                    timeoutMs, reply))
         return std::nullopt;
     qint64 result = 0;
     if (!TWindowMessageDispatcher::ParseReply(reply, result))

@@ -12,8 +12,10 @@ public:
     virtual ~IClientMessenger() = default;
     // The client's message window exists: its socket accepts a connection.
     virtual bool ClientWindowExists() = 0;
-    // Sends and waits up to `timeoutMs` for the result; nullopt when no result came.
-    virtual std::optional<qint64> Send(const QString &message, qint64 wParam, qint64 lParam, int timeoutMs) = 0;
+    // Sends and waits up to `timeoutMs` for the result; nullopt when no result came. `data` is the
+    // message's text (a file name), if it carries one.
+    virtual std::optional<qint64> Send(const QString &message, qint64 wParam, qint64 lParam, int timeoutMs,
+                                       const QString &data = QString()) = 0;
 };
 
 class TClientMessenger : public IClientMessenger
@@ -22,7 +24,8 @@ public:
     // An empty path means this user's client.
     explicit TClientMessenger(const QString &socketPath = QString()) : m_socketPath(socketPath) {}
     bool ClientWindowExists() override;
-    std::optional<qint64> Send(const QString &message, qint64 wParam, qint64 lParam, int timeoutMs) override;
+    std::optional<qint64> Send(const QString &message, qint64 wParam, qint64 lParam, int timeoutMs,
+                               const QString &data = QString()) override;
 
 private:
     QString socketPath() const;

@@ -1,5 +1,6 @@
 #include "addins/word/MailMergeRun.h"
 
+#include "addins/common/AddinHost.h"
 #include "addins/word/MailMergeValues.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextHelpers.h"
@@ -17,6 +18,7 @@ constexpr int kTextMissingFields = 71;
 constexpr int kTextNoClient = 50058;
 constexpr int kTextNoFaxServer = 80059;
 constexpr int kTextInvalidValue = 83;
+constexpr int kTextCancelled = 90704;
 
 // Reads the values of the active record.
 class RecordReader
@@ -168,7 +170,8 @@ QString TMailMergeRun::MergedDocumentName(const QString &workFolder, int job)
 }
 
 TMailMergeRun::TResult TMailMergeRun::Merge(IMailMergeDataSource &source, const TMailMergeChoices &choices,
-                                            const QString &workFolder, const QString &massFaxId)
+                                            const QString &workFolder, const QString &massFaxId,
+                                            const TCancelled &cancelled, const TProgress &progress)
 {
     TResult result;
     const int count = source.RecordCount();
@@ -201,11 +204,16 @@ TMailMergeRun::TResult TMailMergeRun::Merge(IMailMergeDataSource &source, const 
         for (int k = 1; k <= count; ++k) {
             if (!included.contains(k))
                 continue;
+            if (cancelled && cancelled()) {
+                result.cancelled = true;
+                return abandon(GetLanguageText(kTextCancelled));
+            }
             const int j = int(result.jobs.size());
             const QString document = MergedDocumentName(workFolder, j);
             QFile::remove(document);
-            source.MergeActiveRecordTo(document);
+            // Also a merge that fails or is broken off may have left its document.
             merged.append(document);
+            source.MergeActiveRecordTo(document);
 
             TFaxEx job;
             if (const auto invalid = buildJob(record, choices, job))
@@ -214,11 +222,14 @@ TMailMergeRun::TResult TMailMergeRun::Merge(IMailMergeDataSource &source, const 
             job.Attachments = document;
             job.MassFaxID = massFaxId;
             result.jobs.append(job);
+            if (progress)
+                progress(int(result.jobs.size()), int(included.size()));
             if (k < included.last())
                 source.SetActiveRecord(IMailMergeDataSource::NextMergeRecord);
         }
     } catch (const std::exception &error) {
-        return abandon(QString::fromStdString(error.what()));
+        result.cancelled = cancelled && cancelled();
+        return abandon(result.cancelled ? GetLanguageText(kTextCancelled) : HostErrorText(error));
     }
     result.ok = true;
     return result;

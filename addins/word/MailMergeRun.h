@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class IMailMergeDataSource;
 
 // The merge of a mass-fax run: every included record of the data source becomes a document of its
@@ -19,6 +21,8 @@ public:
         bool ok = false;
         // The record count was 0: nothing was done.
         bool nothingToDo = false;
+        // Ended by the user between records.
+        bool cancelled = false;
         QString error;
         QList<TFaxEx> jobs;
     };
@@ -27,9 +31,14 @@ public:
     static QString CheckBeforeSend(const TMailMergeChoices &choices, bool clientRunning, const QString &faxServer,
                                    bool hasHost);
 
-    // `workFolder` ends with "/". `massFaxId` is shared by every job of the run.
+    // Asked before each record: the run is to end.
+    using TCancelled = std::function<bool()>;
+    // After each merged record: records done and the number of included records.
+    using TProgress = std::function<void(int done, int total)>;
+
+    // `workFolder` (the run's folder) ends with "/". `massFaxId` is shared by every job of the run.
     static TResult Merge(IMailMergeDataSource &source, const TMailMergeChoices &choices, const QString &workFolder,
-                         const QString &massFaxId);
+                         const QString &massFaxId, const TCancelled &cancelled = {}, const TProgress &progress = {});
 
     // "bmSerienfaxTemp<j>.doc" in the work folder.
     static QString MergedDocumentName(const QString &workFolder, int job);

@@ -12,13 +12,14 @@ namespace {
 constexpr int kTextNoClient = 50058;
 constexpr int kTextSending = 73;
 constexpr int kTextSent = 70;
+constexpr int kTextCancelled = 90704;
 constexpr qint64 kJobSent = 1;
 
 } // namespace
 
-TSendFaxThread::TSendFaxThread(QList<TFaxEx> jobs, QString workFolder, IClientProcesses &processes,
+TSendFaxThread::TSendFaxThread(QList<TFaxEx> jobs, TMassFaxRunFiles files, IClientProcesses &processes,
                                IClientMessenger &messenger, IWaitClock &clock, QObject *parent)
-    : QThread(parent), m_jobs(std::move(jobs)), m_workFolder(std::move(workFolder)), m_processes(processes),
+    : QThread(parent), m_jobs(std::move(jobs)), m_files(std::move(files)), m_processes(processes),
       m_messenger(messenger), m_clock(clock)
 {
 }
@@ -40,8 +41,13 @@ void TSendFaxThread::Execute()
             m_messenger.Send(kWmQuorvaneLoadTemplatesAndExtensions, 0, 0, kLoadListsTimeoutMs);
             const int count = int(m_jobs.size());
             emit Progress(0, count);
-            const QString jobFile = TFaxEx::JobFilePath(m_workFolder);
+            const QString jobFile = m_files.JobFilePath();
+            bool cancelled = false;
             for (qsizetype job = 0; job < m_jobs.size(); ++job) {
+                if (m_cancel) {
+                    cancelled = true;
+                    break;
+                }
                 QFile::remove(jobFile);
                 emit Busy(true);
                 emit StatusText(
@@ -49,7 +55,8 @@ void TSendFaxThread::Execute()
                 QString error;
                 bool sent = false;
                 if (m_jobs[job].SaveFaxExToFile(jobFile, &error)) {
-                    const auto result = m_messenger.Send(kWmQuorvaneSendFaxEx, job + 1, count, kSendJobTimeoutMs);
+                    const auto result = m_messenger.Send(kWmQuorvaneSendFaxEx, job + 1, count, kSendJobTimeoutMs,
+                                                         m_files.JobFileName());
                     sent = result == kJobSent;
                 }
                 // The client deletes the job file after reading it; a refused one is not left behind.
@@ -64,7 +71,8 @@ void TSendFaxThread::Execute()
                 if (!error.isEmpty())
                     throw std::runtime_error(error.toStdString());
             }
-            emit StatusText(QStringLiteral("%1 %2").arg(m_sent).arg(GetLanguageText(kTextSent)));
+            const QString sent = QStringLiteral("%1 %2").arg(m_sent).arg(GetLanguageText(kTextSent));
+            emit StatusText(cancelled ? GetLanguageText(kTextCancelled) + QLatin1Char(' ') + sent : sent);
         }
     } catch (const std::exception &error) {
         emit Busy(false);
@@ -72,5 +80,6 @@ void TSendFaxThread::Execute()
     }
     // Documents of jobs that were not handed over hold recipient data as well.
     deleteMergedFrom(0);
+    m_files.Remove();
     emit RunEnded();
 }

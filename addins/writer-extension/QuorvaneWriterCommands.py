@@ -35,7 +35,7 @@ class QuorvaneWriterCommands(unohelper.Base, XInitialization, XDispatchProvider,
         if command is None or self.frame is None:
             return
         document = self.frame.getController().getModel()
-        quorvane_writer_bridge.run_command_in_background(self.ctx, document, [command])
+        quorvane_writer_bridge.run_command_in_background(self.ctx, document, [command], self.frame)
 
     def addStatusListener(self, listener, url):
         pass

@@ -26,6 +26,7 @@ public:
     // A file chosen in the file manager's context menu, to be converted and attached.
     virtual void AddAttachmentFromContextMenu(const QString &fileName) = 0;
     virtual void LoadTemplatesAndExtensions() = 0;
-    virtual int SendFaxEx() = 0;
+    // `jobFileName`: the job file in the work folder the sender named; empty for "FaxEx.xml".
+    virtual int SendFaxEx(const QString &jobFileName) = 0;
     virtual void PlaceTrayIcon() = 0;
 };

@@ -537,13 +537,17 @@ bool TFaxClientController::isInsideWorkFolder(const QString &file) const
     return !folder.isEmpty() && !path.isEmpty() && path.startsWith(withSlash(folder));
 }
 
-int TFaxClientController::SendFaxEx()
+int TFaxClientController::SendFaxEx(const QString &jobFileName)
 {
     const QString folder = _services.GetWorkTempFolder ? _services.GetWorkTempFolder() : _tempFolder;
     // Without a usable work folder there is no job file (never one relative to the current folder).
     if (folder.isEmpty())
         return -1;
-    const QString file = TFaxEx::JobFilePath(withSlash(folder));
+    // The name comes from the sender: only a job file's name, never a path elsewhere.
+    const QString name = jobFileName.isEmpty() ? TFaxEx::JobFileName() : jobFileName;
+    if (!TFaxEx::IsJobFileName(name))
+        return -1;
+    const QString file = withSlash(folder) + name;
     const QFileInfo info(file);
     if (!info.exists() && !info.isSymLink())
         return -1;

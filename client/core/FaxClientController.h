@@ -70,8 +70,9 @@ public:
     int GetServerVersion();
     void ClearAllForms();
 
-    // Mass fax.
-    int SendFaxEx();
+    // Mass fax. `jobFileName` names the job file in the work folder ("FaxEx.xml" when empty);
+    // any other name than a job file's is refused with -1.
+    int SendFaxEx(const QString &jobFileName = QString());
     int SendFaxEx(const QString &faxNumbers, const QString &subject, const QString &bodyText,
                   const QString &attachments, int templateID, int enclosureID, const QString &receiverName,
                   const QString &receiverCompany, const QString &receiverPhone, const QString &senderName,

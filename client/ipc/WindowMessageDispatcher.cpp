@@ -34,7 +34,7 @@ void TWindowMessageDispatcher::Handle(const QByteArray &request, const ReplyFunc
         } else if (is(kWmQuorvaneLoadTemplatesAndExtensions)) {
             m_target.LoadTemplatesAndExtensions();
         } else if (is(kWmQuorvaneSendFaxEx)) {
-            result = m_target.SendFaxEx();
+            result = m_target.SendFaxEx(object.value(QStringLiteral("data")).toString());
         } else if (is(kWmQuorvaneNewFax)) {
             m_target.NewFax();
         }

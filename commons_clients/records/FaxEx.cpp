@@ -1,6 +1,7 @@
 #include "commons_clients/records/FaxEx.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <array>
@@ -307,6 +308,14 @@ bool SetError(QString *errorMessage, const QString &text)
 QString TFaxEx::JobFileName() { return QStringLiteral("FaxEx.xml"); }
 
 QString TFaxEx::JobFilePath(const QString &workTempFolder) { return workTempFolder + JobFileName(); }
+
+QString TFaxEx::JobFileName(const QString &run) { return QStringLiteral("FaxEx-%1.xml").arg(run); }
+
+bool TFaxEx::IsJobFileName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^FaxEx(-[A-Za-z0-9]{1,64})?\\.xml$"));
+    return pattern.match(name).hasMatch();
+}
 
 QByteArray TFaxEx::ToComponentText() const
 {

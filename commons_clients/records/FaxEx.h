@@ -35,6 +35,11 @@ public:
     // "FaxEx.xml", and its place in the given work folder (which ends with a separator).
     static QString JobFileName();
     static QString JobFilePath(const QString &workTempFolder);
+    // The job file of one mass-fax run, "FaxEx-<run>.xml", so that two runs at once never share
+    // one; `run` is letters and digits.
+    static QString JobFileName(const QString &run);
+    // A job file name a sender may hand over: "FaxEx.xml" or a run's, never a path.
+    static bool IsJobFileName(const QString &name);
 
     QByteArray ToComponentText() const;
     // Reads component text; on any error the properties stay untouched and errorMessage says why.

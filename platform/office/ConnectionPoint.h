@@ -13,11 +13,27 @@
 // when the host drops the thing meanwhile. A host whose underlying thing is gone keeps the object
 // callable and answers with THostError. A null handle means "none".
 
-// An error the host object model reports for a call; its text is the host's message.
+// An error the host object model reports for a call; its text is the host's message. A host
+// reached over a connection names the failures of the connection itself, which the add-ins show
+// in the user's language.
 class THostError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    enum TReason {
+        Other,
+        // The document the command works on was closed in the host.
+        DocumentClosed,
+        // The host did not answer in time; the text says what happened.
+        NoAnswer,
+        // The connection to the host is gone.
+        Disconnected,
+    };
+    explicit THostError(const std::string &what, TReason reason = Other) : std::runtime_error(what), m_reason(reason) {}
+    explicit THostError(const char *what, TReason reason = Other) : std::runtime_error(what), m_reason(reason) {}
+    TReason Reason() const { return m_reason; }
+
+private:
+    TReason m_reason;
 };
 
 // Arguments of a late-bound event call as the host passes them: `args` in reverse declaration

@@ -31,4 +31,8 @@ public:
 
     // The command bar of that name (old hosts); null when the host has none of that name.
     virtual std::shared_ptr<ICommandBar> CommandBar(const QString &name) = 0;
+
+    // Breaks off a call the host is busy with on another thread (the user cancelled); hosts whose
+    // calls always return at once do nothing.
+    virtual void AbortCalls() {}
 };

@@ -1,6 +1,7 @@
 // The fax add-in's commands for a LibreOffice Writer document. The Writer extension's menu and
 // tool bar entries start this program with the socket of the bridge module that serves the
 // document; the add-in runs here against Writer as its host.
+#include "addins/common/AddinHost.h"
 #include "addins/common/ClientProcesses.h"
 #include "addins/word/Quorvane_WordAddin_Class.h"
 #include "addins/word/gui/MailMergeForm.h"
@@ -102,8 +103,7 @@ int main(int argc, char *argv[])
                     }
                 }
             } catch (const std::exception &failure) {
-                windows.ShowMessage(
-                    FormatText(GetLanguageText(kTextWriterFailed), {QString::fromStdString(failure.what())}));
+                windows.ShowMessage(FormatText(GetLanguageText(kTextWriterFailed), {HostErrorText(failure)}));
             }
         }
         addin.OnDisconnection();

@@ -2,6 +2,7 @@
 
 #include "addins/word/MailMergeRun.h"
 #include "addins/word/MailMergeTemplateLists.h"
+#include "addins/word/MailMergeThread.h"
 #include "addins/word/SendFaxThread.h"
 #include "client/ipc/WindowMessages.h"
 #include "commons_clients/forms/DialogPresenter.h"
@@ -10,6 +11,7 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "commons_clients/texts/TextHelpers.h"
 #include "platform/office/MailMergeDataSource.h"
 #include "platform/office/WordHost.h"
@@ -17,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -40,6 +43,8 @@ namespace {
 
 // The caption of the held-fax box, a text of the window's own.
 constexpr int kTextHeld = 90650;
+constexpr int kTextNoFolder = 90552;
+constexpr int kTextCancelled = 90704;
 
 QString text(int number) { return GetLanguageText(number); }
 QString labelText(int number) { return GetLanguageText(number) + QStringLiteral(" :"); }
@@ -80,16 +85,6 @@ QToolButton *actionButton(QWidget *form, const char *name, QAction *action)
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return button;
 }
-
-// The hourglass over the whole program while the window works on the host's thread.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 // Object names of each row's controls, in row order, and the name of its automatic field.
 struct RowSpec
@@ -379,7 +374,7 @@ TMailMergeForm::TMailMergeForm(IWordHost &wordApp, QWidget *owner, TMailMergeLin
     connect(m_ui.txtZustellTage, &QSpinBox::valueChanged, this,
             [this](int days) { m_ui.DateTimePicker->setDate(QDate::currentDate().addDays(days)); });
     connect(m_ui.SendAction, &QAction::triggered, this, &TMailMergeForm::SendActionExecute);
-    connect(m_ui.CancelAction, &QAction::triggered, this, &QWidget::close);
+    connect(m_ui.CancelAction, &QAction::triggered, this, &TMailMergeForm::CancelActionExecute);
     connect(m_ui.InfoAction, &QAction::triggered, this, [this] {
         TWInfo info(this);
         ShowModal(&info);
@@ -392,12 +387,18 @@ TMailMergeForm::TMailMergeForm(IWordHost &wordApp, QWidget *owner, TMailMergeLin
 
 TMailMergeForm::~TMailMergeForm()
 {
-    // Owners keep a sending form; this is the last guard against freeing it under its thread.
-    if (m_thread)
+    // Owners keep a sending form; this is the last guard against freeing it under its threads.
+    if (m_merge) {
+        m_merge->Cancel();
+        m_merge->wait();
+        // Nothing of this run is handed over any more.
+        m_files.Remove();
+    }
+    if (m_thread) {
+        m_thread->Cancel();
         m_thread->wait();
+    }
 }
-
-bool TMailMergeForm::IsSending() const { return m_thread && m_thread->isRunning(); }
 
 void TMailMergeForm::LoadTemplateLists()
 {
@@ -575,6 +576,8 @@ void TMailMergeForm::setHeader(const QString &message, bool error)
 
 void TMailMergeForm::SendActionExecute()
 {
+    if (m_running)
+        return;
     const TMailMergeChoices choices = Choices();
     const QString refused = TMailMergeRun::CheckBeforeSend(choices, m_links.processes->IsClientRunningForCurrentUser(),
                                                            setting<QString>([] { return GetFaxserver(); }, {}), true);
@@ -582,39 +585,79 @@ void TMailMergeForm::SendActionExecute()
         setHeader(refused, true);
         return;
     }
-    std::shared_ptr<IMailMergeDataSource> source;
-    int count = 0;
-    try {
-        // The document may have been closed while the window was open.
-        source = WordApp.MailMergeDataSource();
-        count = source ? source->RecordCount() : 0;
-    } catch (const std::exception &error) {
-        setHeader(QString::fromStdString(error.what()), true);
+    const QString work = GetWorkTempFolder();
+    if (work.isEmpty())
+        return;
+    m_files = TMassFaxRunFiles::Create(work);
+    if (m_files.IsEmpty()) {
+        setHeader(FormatText(text(kTextNoFolder), {work}), true);
         return;
     }
-    const QString work = GetWorkTempFolder();
-    if (!source || work.isEmpty())
-        return;
-    // Without records nothing happens; the window stays as it is.
-    if (count == 0)
-        return;
-    setHeader(text(65), false);
+    m_running = true;
+    m_cancelRequested = false;
     m_ui.SendAction->setEnabled(false);
     m_ui.pages->setEnabled(false);
     m_ui.LblStatus->setText(text(72));
-    TMailMergeRun::TResult result;
-    {
-        const BusyCursor busy;
-        result = TMailMergeRun::Merge(*source, choices, work, CreateGuidString());
-    }
-    if (!result.ok) {
-        ShowStandardMessageBox(this, text(69), result.error, 2, false);
-        m_ui.LblStatus->setText(result.error);
+    setCursor(Qt::WaitCursor);
+    // Writer is called on the run's own thread: the window keeps answering, also when Writer
+    // does not.
+    auto *merge = new TMailMergeThread(WordApp, choices, m_files, CreateGuidString(), this);
+    m_merge = merge;
+    connect(merge, &TMailMergeThread::Progress, this, [this](int done, int total) {
+        m_ui.ProgBar->setMaximum(total);
+        m_ui.ProgBar->setValue(done);
+        m_ui.LblStatus->setText(QStringLiteral("%1 %2/%3").arg(text(72).trimmed()).arg(done).arg(total));
+    });
+    connect(merge, &QThread::finished, this, &TMailMergeForm::mergeEnded);
+    merge->start();
+}
+
+void TMailMergeForm::mergeEnded()
+{
+    TMailMergeThread *merge = m_merge;
+    if (!merge)
+        return;
+    m_merge = nullptr;
+    merge->deleteLater();
+    unsetCursor();
+    const TMailMergeRun::TResult &result = merge->Result();
+    const auto reopen = [this] {
+        m_files.Remove();
         m_ui.SendAction->setEnabled(true);
         m_ui.pages->setEnabled(true);
+        runEnded();
+    };
+    if (!merge->SourceError().isEmpty()) {
+        setHeader(merge->SourceError(), true);
+        m_ui.LblStatus->setText(text(37));
+        reopen();
         return;
     }
-    auto *thread = new TSendFaxThread(result.jobs, work, *m_links.processes, *m_links.messenger, *m_links.clock, this);
+    // Without records nothing happens; the window stays as it was.
+    if (merge->NoSource() || result.nothingToDo) {
+        m_ui.LblStatus->setText(text(37));
+        reopen();
+        return;
+    }
+    if (result.cancelled || (m_cancelRequested && result.ok)) {
+        m_files.Remove();
+        m_ui.LblStatus->setText(text(kTextCancelled));
+        m_ui.CancelAction->setText(text(4));
+        runEnded();
+        return;
+    }
+    if (!result.ok) {
+        m_ui.LblStatus->setText(result.error);
+        reopen();
+        ShowStandardMessageBox(this, text(69), result.error, 2, false);
+        return;
+    }
+    startHandOver(result.jobs);
+}
+
+void TMailMergeForm::startHandOver(const QList<TFaxEx> &jobs)
+{
+    auto *thread = new TSendFaxThread(jobs, m_files, *m_links.processes, *m_links.messenger, *m_links.clock, this);
     m_thread = thread;
     connect(thread, &TSendFaxThread::StatusText, m_ui.LblStatus, &QLabel::setText);
     connect(thread, &TSendFaxThread::Progress, this, [this](int done, int total) {
@@ -631,6 +674,39 @@ void TMailMergeForm::SendActionExecute()
         unsetCursor();
         m_ui.CancelAction->setText(text(4));
     });
+    connect(thread, &QThread::finished, this, &TMailMergeForm::runEnded);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
+}
+
+void TMailMergeForm::runEnded()
+{
+    m_running = false;
+    if (m_closeWhenDone)
+        close();
+}
+
+void TMailMergeForm::CancelActionExecute()
+{
+    if (!m_running) {
+        close();
+        return;
+    }
+    m_cancelRequested = true;
+    if (m_merge)
+        m_merge->Cancel();
+    if (m_thread)
+        m_thread->Cancel();
+}
+
+void TMailMergeForm::closeEvent(QCloseEvent *event)
+{
+    // The run first ends and cleans up; the window closes when it has.
+    if (m_running) {
+        m_closeWhenDone = true;
+        CancelActionExecute();
+        event->ignore();
+        return;
+    }
+    TQuorvaneForm::closeEvent(event);
 }

@@ -4,7 +4,9 @@
 #include "addins/common/ClientProcesses.h"
 #include "addins/common/WaitClock.h"
 #include "addins/word/MailMergeChoices.h"
+#include "addins/word/MassFaxRunFiles.h"
 #include "commons_clients/forms/QuorvaneForm.h"
+#include "commons_clients/records/FaxEx.h"
 
 #include <QList>
 #include <QPointer>
@@ -27,6 +29,7 @@ class QSpinBox;
 class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
+class TMailMergeThread;
 class TSendFaxThread;
 
 // One fax field of the window: its label, the fixed value, the data-source field and the switch.
@@ -123,13 +126,23 @@ public:
     void FormShow();
     void UpdateControls();
     void SendActionExecute();
-    bool IsSending() const;
+    // While a run goes on: ends it before the next record or job, and cleans up. Otherwise
+    // closes the window.
+    void CancelActionExecute();
+    // A run (merge or hand-over) goes on.
+    bool IsSending() const { return m_running; }
 
     TMailMergeChoices Choices() const;
     const TMailMergeFormUi &Ui() const { return m_ui; }
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void LoadTemplateLists();
+    void mergeEnded();
+    void startHandOver(const QList<TFaxEx> &jobs);
+    void runEnded();
     void ShowSelectedFields();
     void chkZustellungClick();
     void setHeader(const QString &text, bool error);
@@ -137,7 +150,12 @@ private:
     TMailMergeFormUi m_ui;
     IWordHost &WordApp;
     TMailMergeLinks m_links;
+    QPointer<TMailMergeThread> m_merge;
     QPointer<TSendFaxThread> m_thread;
+    TMassFaxRunFiles m_files;
+    bool m_running = false;
+    bool m_cancelRequested = false;
+    bool m_closeWhenDone = false;
     int _defaultTemplatesID = -5;
     int _defaultEnclosuresID = -4;
 };

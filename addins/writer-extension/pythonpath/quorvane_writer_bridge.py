@@ -75,6 +75,10 @@ class WriterDocumentBridge:
         self.source = None
         self.values = []
         self.stored_copy = None
+        # Whether the caller of the running call has given up on it (see serve()).
+        self.caller_gone = lambda: False
+        # Files the running call made for its caller: removed when the answer cannot be delivered.
+        self.made = []
 
     def _create(self, service):
         return self.smgr.createInstanceWithContext(service, self.ctx)
@@ -204,6 +208,28 @@ class WriterDocumentBridge:
             self.stored_copy = path
         return self.stored_copy
 
+    def _documents(self):
+        try:
+            desktop = self._create("com.sun.star.frame.Desktop")
+            found = desktop.getComponents().createEnumeration()
+        except Exception:
+            return []
+        documents = []
+        while found.hasMoreElements():
+            documents.append(found.nextElement())
+        return documents
+
+    def _close_new_documents(self, before):
+        """Closes what the merge service left open (a hidden document per run otherwise stays in
+        Writer until it ends); the user's own documents are in `before`."""
+        for document in self._documents():
+            if document == self.doc or any(document == kept for kept in before):
+                continue
+            try:
+                document.close(True)
+            except Exception:
+                pass
+
     def merge_record(self, record, target):
         source = self._need_source()
         if not (1 <= record <= source.count):
@@ -212,6 +238,7 @@ class WriterDocumentBridge:
             raise BridgeError("Not a file name: %s" % target)
         out = tempfile.mkdtemp(dir=self.work)
         partial = None
+        before = self._documents()
         try:
             merge = self._create("com.sun.star.text.MailMerge")
             merge.DocumentURL = _file_url(self._store_copy())
@@ -232,15 +259,21 @@ class WriterDocumentBridge:
             produced = [f for f in os.listdir(out) if os.path.isfile(os.path.join(out, f))]
             if len(produced) != 1:
                 raise BridgeError("The merge of record %s gave no document" % record)
+            # A caller that stopped waiting (its deadline, or the user cancelled) gets no letter
+            # with a person's data in its folder.
+            if self.caller_gone():
+                raise BridgeError("The caller gave up on the merge of record %s" % record)
             # Copied beside the target and renamed, so the target is never half written.
             partial = os.path.join(os.path.dirname(target), ".%s.part" % os.path.basename(target))
             shutil.copyfile(os.path.join(out, produced[0]), partial)
             os.replace(partial, target)
+            self.made.append(target)
             partial = None
         finally:
             shutil.rmtree(out, ignore_errors=True)
             if partial and os.path.exists(partial):
                 os.remove(partial)
+            self._close_new_documents(before)
         return None
 
     def document_closed(self):
@@ -308,7 +341,21 @@ def write_frame(conn, payload):
     if len(payload) > MAX_FRAME:
         payload = json.dumps({"ok": False, "error": "Answer too large"}).encode()
     conn.settimeout(FRAME_TIMEOUT_S)
-    conn.sendall(struct.pack(">I", len(payload)) + payload)
+    # A peer that has gone is an error here, never a signal that ends Writer.
+    conn.sendall(struct.pack(">I", len(payload)) + payload, socket.MSG_NOSIGNAL)
+
+
+def peer_gone(conn):
+    """The peer has closed its end (between frames it sends nothing else)."""
+    try:
+        ready, _, _ = select.select([conn], [], [], 0)
+        if not ready:
+            return False
+        return conn.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) == b""
+    except BlockingIOError:
+        return False
+    except OSError:
+        return True
 
 
 def answer(bridge, payload):
@@ -320,11 +367,11 @@ def answer(bridge, payload):
         reply = {"ok": True, "value": value}
     except Exception as error:  # every failure of Writer becomes the caller's host error
         if bridge.document_closed():
-            # Writer's own text for that is only a place in its sources.
-            text = "The document was closed in Writer"
+            # Writer's own text for that is only a place in its sources; the caller shows its own.
+            reply = {"ok": False, "error": "The document was closed in Writer", "reason": "closed"}
         else:
             text = getattr(error, "Message", "") or str(error) or type(error).__name__
-        reply = {"ok": False, "error": text}
+            reply = {"ok": False, "error": text}
     return json.dumps(reply).encode("utf-8")
 
 
@@ -360,7 +407,9 @@ def accept_own_peer(server, deadline, alive=lambda: True):
 
 
 def serve(conn, bridge, alive=lambda: True):
-    """Answers calls until the peer closes the connection or is gone."""
+    """Answers calls until the peer closes the connection or is gone. What a call made for a peer
+    that stopped waiting for it is removed again."""
+    bridge.caller_gone = lambda: peer_gone(conn)
     try:
         while alive():
             payload = read_frame(conn, 0.5)
@@ -368,53 +417,172 @@ def serve(conn, bridge, alive=lambda: True):
                 return
             if payload == b"":
                 continue
-            write_frame(conn, answer(bridge, payload))
+            bridge.made = []
+            reply = answer(bridge, payload)
+            try:
+                write_frame(conn, reply)
+            except OSError:
+                # Gone while the answer was on its way: nobody takes these files.
+                _remove(bridge.made)
+                raise
     except (OSError, BridgeError):
         return
     finally:
         conn.close()
 
 
-def program_path():
-    configured = os.environ.get("QUORVANE_WRITER_ADDIN")
-    if configured:
-        return configured
+def _remove(paths):
+    for path in paths:
+        try:
+            os.remove(path)
+        except OSError:
+            pass
+
+
+PROGRAM_NAME = "quorvane-writer-addin"
+CAPTION = "Quorvane Client"
+MISSING_PROGRAM = {
+    "en": "The fax commands need the program %s, which was found neither at %s nor on the search path "
+          "(PATH). Please install Quorvane Client or ask your administrator.",
+    "de": "Die Faxbefehle brauchen das Programm %s, das weder unter %s noch im Suchpfad (PATH) gefunden "
+          "wurde. Bitte installieren Sie Quorvane Client oder wenden Sie sich an Ihren Administrator.",
+}
+NOT_STARTED = {
+    "en": "The program %s could not be started: %s",
+    "de": "Das Programm %s konnte nicht gestartet werden: %s",
+}
+
+
+def find_program():
+    """The add-in's program and the places it was looked for: the configured paths (the
+    environment's, then the installation's), then the search path. None when it is nowhere."""
+    configured = []
+    if os.environ.get("QUORVANE_WRITER_ADDIN"):
+        configured.append(os.environ["QUORVANE_WRITER_ADDIN"])
     try:
         import quorvane_writer_config
-        if os.path.exists(quorvane_writer_config.PROGRAM):
-            return quorvane_writer_config.PROGRAM
+        configured.append(quorvane_writer_config.PROGRAM)
     except ImportError:
         pass
-    return shutil.which("quorvane-writer-addin") or "quorvane-writer-addin"
+    for path in configured:
+        if os.path.isfile(path) and os.access(path, os.X_OK):
+            return path, configured
+    return shutil.which(PROGRAM_NAME), configured
 
 
-def run_command(ctx, document, program, arguments):
+def ui_language(ctx):
+    """The language of Writer's user interface ("en", "de", ...)."""
+    try:
+        provider = ctx.ServiceManager.createInstanceWithContext(
+            "com.sun.star.configuration.ConfigurationProvider", ctx)
+        access = provider.createInstanceWithArguments(
+            "com.sun.star.configuration.ConfigurationAccess", (_pv("nodepath", "/org.openoffice.Setup/L10N"),))
+        return (access.getByName("ooLocale") or "en").split("-")[0].lower()
+    except Exception:
+        return "en"
+
+
+def localized(ctx, texts):
+    return texts.get(ui_language(ctx), texts["en"])
+
+
+def tell_user(ctx, frame, text):
+    """A message box in Writer; the text also goes to Writer's error output and, for end-to-end
+    tests (QUORVANE_TEST_BOXES names a folder), to <folder>/writer-shown."""
+    print("%s: %s" % (CAPTION, text), file=sys.stderr, flush=True)
+    boxes = os.environ.get("QUORVANE_TEST_BOXES")
+    if boxes and os.path.isdir(boxes):
+        with open(os.path.join(boxes, "writer-shown"), "a", encoding="utf-8") as shown:
+            shown.write("%s: %s\n" % (CAPTION, text))
+    try:
+        from com.sun.star.awt.MessageBoxType import ERRORBOX
+        toolkit = ctx.ServiceManager.createInstanceWithContext("com.sun.star.awt.Toolkit", ctx)
+        parent = frame.getContainerWindow() if frame is not None else None
+        box = toolkit.createMessageBox(parent, ERRORBOX, 1, CAPTION, text)  # 1: an OK button
+        box.execute()
+        box.dispose()
+    except Exception as error:
+        print("%s: no message box: %s" % (CAPTION, error), file=sys.stderr, flush=True)
+
+
+def missing_program_text(ctx, looked):
+    places = " / ".join(looked) if looked else PROGRAM_NAME
+    return localized(ctx, MISSING_PROGRAM) % (PROGRAM_NAME, places)
+
+
+class _RemoveOnExit:
+    """Removes the command's private folder when Writer ends while the command runs: the
+    command's thread is not carried to its end then."""
+
+    def __init__(self, ctx, folder):
+        self.desktop = None
+        self.listener = None
+        try:
+            import unohelper
+            from com.sun.star.frame import XTerminateListener
+
+            class Listener(unohelper.Base, XTerminateListener):
+                def queryTermination(self, event):
+                    pass
+
+                def notifyTermination(self, event):
+                    shutil.rmtree(folder, ignore_errors=True)
+
+                def disposing(self, event):
+                    pass
+
+            self.desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+            self.listener = Listener()
+            self.desktop.addTerminateListener(self.listener)
+        except Exception:
+            self.desktop = None
+
+    def close(self):
+        if self.desktop is not None:
+            try:
+                self.desktop.removeTerminateListener(self.listener)
+            except Exception:
+                pass
+
+
+def run_command(ctx, document, program, arguments, on_failure=None):
     """Starts the add-in's program for one command and serves its calls until it ends; returns
     its exit status (127 when it cannot start)."""
     folder = private_folder()
+    on_exit = _RemoveOnExit(ctx, folder)
     try:
         server, path = listen(folder)
         try:
             try:
                 process = subprocess.Popen([program, "--bridge", path] + list(arguments))
-            except OSError:
+            except OSError as error:
+                if on_failure:
+                    on_failure(localized(ctx, NOT_STARTED) % (program, error))
                 return 127
             bridge = WriterDocumentBridge(ctx, document, folder)
             alive = lambda: process.poll() is None
             conn = accept_own_peer(server, time.monotonic() + CONNECT_TIMEOUT_S, alive)
+            # One client at a time: a second connection is refused at once.
+            server.close()
             if conn is not None:
                 serve(conn, bridge, alive)
             return process.wait()
         finally:
             server.close()
     finally:
+        on_exit.close()
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def run_command_in_background(ctx, document, arguments):
+def run_command_in_background(ctx, document, arguments, frame=None):
     """For Writer's user interface: the command runs beside it, so Writer stays usable while the
-    add-in's window is open."""
-    worker = threading.Thread(target=run_command, args=(ctx, document, program_path(), arguments), daemon=True)
+    add-in's window is open. Without the add-in's program the user is told so in Writer."""
+    program, looked = find_program()
+    if program is None:
+        tell_user(ctx, frame, missing_program_text(ctx, looked))
+        return None
+    worker = threading.Thread(target=run_command, daemon=True,
+                              args=(ctx, document, program, arguments, lambda text: tell_user(ctx, None, text)))
     worker.start()
     return worker
 
@@ -466,6 +634,7 @@ def main(argv):
             server.listen(1)
             print("listening", flush=True)
             conn = accept_own_peer(server, time.monotonic() + CONNECT_TIMEOUT_S)
+            server.close()
             if conn is not None:
                 serve(conn, WriterDocumentBridge(ctx, document, folder))
             server.close()

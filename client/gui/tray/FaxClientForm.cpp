@@ -544,10 +544,10 @@ void TFaxClientForm::LoadTemplatesAndExtensions()
         _controller->LoadTemplates(true);
 }
 
-int TFaxClientForm::SendFaxEx()
+int TFaxClientForm::SendFaxEx(const QString &jobFileName)
 {
     const CommandScope scope(*this);
-    return _controller ? _controller->SendFaxEx() : 0;
+    return _controller ? _controller->SendFaxEx(jobFileName) : 0;
 }
 
 void TFaxClientForm::PlaceTrayIcon() { SystrayPlaceIcon(); }

@@ -89,7 +89,7 @@ public:
     void SendTiffAndTagsFromPrinter(const QString &tiffName, const QString &tagsName) override;
     void AddAttachmentFromContextMenu(const QString &fileName) override;
     void LoadTemplatesAndExtensions() override;
-    int SendFaxEx() override;
+    int SendFaxEx(const QString &jobFileName) override;
     void PlaceTrayIcon() override;
 
     // Tray menu items.

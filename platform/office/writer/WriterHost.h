@@ -25,6 +25,7 @@ public:
     // The data source the document's mail merge uses, read afresh.
     std::shared_ptr<IMailMergeDataSource> MailMergeDataSource() override;
     std::shared_ptr<ICommandBar> CommandBar(const QString &) override { return nullptr; }
+    void AbortCalls() override { m_bridge->AbortCall(); }
 
 private:
     std::shared_ptr<TWriterBridge> m_bridge;

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -147,7 +148,16 @@ protected:
         QTest::qWait(50); // the run's last signals
         status = form.Ui().LblStatus->text();
     }
-    QStringList mergedFiles() const { return QDir(GetWorkTempFolder()).entryList({"bmSerienfaxTemp*"}, QDir::Files); }
+    // Merged documents and runs' folders anywhere in the work folder.
+    QStringList mergedFiles() const
+    {
+        QStringList found;
+        QDirIterator files(GetWorkTempFolder(), {"bmSerienfax*", "FaxEx*"}, QDir::AllEntries | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            found << files.next();
+        return found;
+    }
 
     std::unique_ptr<FakeFaxServer> m_faxServer;
     addintest::FakeWordHost host;

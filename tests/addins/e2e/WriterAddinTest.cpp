@@ -19,14 +19,23 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <thread>
 #include <unistd.h>
 
 using addintest::AddinClientTest;
@@ -50,6 +59,11 @@ public:
         : m_profile(profile), m_pipe(pipe), m_options(options)
     {
     }
+    // Stops and continues every process of this Writer (its own process group), as a debugger or
+    // a swapping machine would.
+    void Pause() { ::kill(-pid_t(m_process.processId()), SIGSTOP); }
+    void Resume() { ::kill(-pid_t(m_process.processId()), SIGCONT); }
+    bool WaitForEnd(int timeoutMs) { return m_process.waitForFinished(timeoutMs); }
     ~HeadlessWriter() { Stop(); }
 
     // Empty when Writer answers; else why not.
@@ -74,6 +88,7 @@ public:
     void Stop()
     {
         if (m_process.state() != QProcess::NotRunning) {
+            Resume();
             ::kill(-pid_t(m_process.processId()), SIGKILL);
             m_process.kill();
             m_process.waitForFinished(10000);
@@ -129,7 +144,10 @@ public:
     {
         m_inner->MergeActiveRecordTo(fileName);
         m_read.append(qvtest::readFile(fileName));
+        if (m_afterMerge)
+            m_afterMerge(int(m_read.size()), fileName);
     }
+    std::function<void(int merged, const QString &fileName)> m_afterMerge;
 
 private:
     std::shared_ptr<IMailMergeDataSource> m_inner;
@@ -143,9 +161,15 @@ public:
     std::shared_ptr<IMailMergeDataSource> MailMergeDataSource() override
     {
         const std::shared_ptr<IMailMergeDataSource> source = TWriterHost::MailMergeDataSource();
-        return source ? std::make_shared<ReadingDataSource>(source, merged) : nullptr;
+        if (!source)
+            return nullptr;
+        auto reading = std::make_shared<ReadingDataSource>(source, merged);
+        reading->m_afterMerge = afterMerge;
+        return reading;
     }
     QList<QByteArray> merged;
+    // Called on the merging thread after each merged record.
+    std::function<void(int merged, const QString &fileName)> afterMerge;
 };
 
 // A Word 97 document keeps its text as UTF-16.
@@ -188,13 +212,15 @@ protected:
 
     // A letter with a merge field for each column over a CSV of `records` recipients, registered
     // in Writer under a name of this test; `excluded` is kept out by the data source's filter.
-    QString letter(int records, const QString &excluded = QString())
+    QString letter(int records, const QString &excluded = QString(), int offset = 0)
     {
         const QString folder = m_sandbox->path(QStringLiteral("letter%1").arg(++m_letters));
         const QString source = QStringLiteral("qvtest_%1_%2").arg(QCoreApplication::applicationPid()).arg(m_letters);
         QStringList arguments{"letter", folder, source, "--records", QString::number(records)};
         if (!excluded.isEmpty())
             arguments << "--exclude" << excluded;
+        if (offset > 0)
+            arguments << "--offset" << QString::number(offset);
         const ProgramRun made = m_writer->MakeDocument(arguments);
         EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
         return folder + "/letter.odt";
@@ -211,25 +237,33 @@ protected:
     // ends when the host and closeBridge() have let go of the connection.
     std::unique_ptr<ReadingWriterHost> openHost(const QString &document)
     {
-        const QString socket = m_sandbox->path(QStringLiteral("bridge%1").arg(++m_bridges));
-        m_bridgeProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_bridgeProcess.start(kPython,
-                              {bridgeModule(), "--uno", m_writer->Pipe(), "--document", document, "--socket", socket});
-        if (!m_bridgeProcess.waitForReadyRead(60000) || !m_bridgeProcess.readLine().startsWith("listening"))
+        m_socket = m_sandbox->path(QStringLiteral("bridge%1").arg(++m_bridges));
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(kPython,
+                       {bridgeModule(), "--uno", m_writer->Pipe(), "--document", document, "--socket", m_socket});
+        const bool listening = process->waitForReadyRead(60000) && process->readLine().startsWith("listening");
+        m_bridgeProcesses.push_back(std::move(process));
+        if (!listening)
             return nullptr;
         m_bridge = std::make_shared<TWriterBridge>();
         QString error;
-        if (!m_bridge->Connect(socket, &error)) {
+        if (!m_bridge->Connect(m_socket, &error)) {
             ADD_FAILURE() << error.toStdString();
             return nullptr;
         }
+        m_hostBridges.push_back(m_bridge);
         return std::make_unique<ReadingWriterHost>(m_bridge);
     }
+    // Lets go of the connections; each bridge ends when its connection is closed.
     void closeBridge()
     {
         m_bridge.reset();
-        if (m_bridgeProcess.state() != QProcess::NotRunning && !m_bridgeProcess.waitForFinished(20000))
-            m_bridgeProcess.kill(), m_bridgeProcess.waitForFinished();
+        m_hostBridges.clear();
+        for (const auto &process : m_bridgeProcesses)
+            if (process->state() != QProcess::NotRunning && !process->waitForFinished(20000))
+                process->kill(), process->waitForFinished();
+        m_bridgeProcesses.clear();
     }
 
     // The add-in's program for one command, started by the bridge as the extension does.
@@ -254,7 +288,16 @@ protected:
         header = form.Ui().LblHeader->text();
         return form.Ui().LblStatus->text();
     }
-    QStringList mergedFiles() const { return QDir(GetWorkTempFolder()).entryList({"bmSerienfaxTemp*"}, QDir::Files); }
+    // Merged documents anywhere in the work folder, also in runs' folders and half-written ones.
+    QStringList mergedFiles() const
+    {
+        QStringList found;
+        QDirIterator files(GetWorkTempFolder(), {"bmSerienfaxTemp*", ".bmSerienfaxTemp*"}, QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            found << files.next();
+        return found;
+    }
     QStringList recipients() const
     {
         QStringList to;
@@ -264,10 +307,40 @@ protected:
         return to;
     }
 
+    // The documents each delivered mail carries, by subject (the fax server converts, so the
+    // merged documents themselves are attached).
+    QMap<QString, QList<QByteArray>> attachmentsBySubject() const
+    {
+        QMap<QString, QList<QByteArray>> found;
+        const QStringList mails = deliveredMessages();
+        for (int i = 0; i < mails.size(); ++i) {
+            const QString folder = m_sandbox->path(QStringLiteral("attachments%1").arg(i));
+            QDir().mkpath(folder);
+            const ProgramRun run =
+                runProgram(kPython, {qvtest::sourcePath("tests/peers/mail_inspect.py"), mails[i], folder}, 30000);
+            const QString subject =
+                QJsonDocument::fromJson(run.out).object()["headers"].toObject()["Subject"].toString();
+            for (const QString &file : QDir(folder).entryList(QDir::Files))
+                found[subject] << qvtest::readFile(folder + "/" + file);
+        }
+        return found;
+    }
+    // Merged documents a Writer bridge may still write: waits until every bridge has ended.
+    void waitForBridges()
+    {
+        for (const auto &process : m_bridgeProcesses) {
+            if (process->state() != QProcess::NotRunning) {
+                EXPECT_TRUE(process->waitForFinished(120000));
+            }
+        }
+    }
+
     HeadlessWriter *m_writer = nullptr;
     std::unique_ptr<FakeFaxServer> m_faxServer;
-    QProcess m_bridgeProcess;
+    std::vector<std::unique_ptr<QProcess>> m_bridgeProcesses;
+    std::vector<std::shared_ptr<TWriterBridge>> m_hostBridges;
     std::shared_ptr<TWriterBridge> m_bridge;
+    QString m_socket;
     qvtest::FakeDialogPresenter dialogs;
     QString header;
     int m_letters = 0;
@@ -306,6 +379,176 @@ TEST_F(WriterAddinTest, MassFaxOfThreeRecordsWithOneExcludedSendsTwoFaxes)
     EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
 }
 
+// Two mass faxes started within a second from two Writer documents (5 and 3 recipients), each run
+// merging and handing over beside the other: every recipient gets one mail with their own letter.
+TEST_F(WriterAddinTest, TwoMassFaxesAtOnceGiveEveryRecipientTheirOwnLetter)
+{
+    startClient();
+    const auto first = openHost(letter(5));
+    ASSERT_TRUE(first);
+    const auto second = openHost(letter(3, QString(), 5));
+    ASSERT_TRUE(second);
+    const TScopedDialogPresenter presenter(&dialogs);
+    const QStringList fields{"ReceiverName", "ReceiverFax", "Subject"};
+    TMailMergeForm formA(*first);
+    TMailMergeForm formB(*second);
+    for (TMailMergeForm *form : {&formA, &formB}) {
+        form->SetFieldNames(fields);
+        form->FormShow();
+        form->show();
+    }
+    formA.Ui().SendAction->trigger();
+    QTest::qWait(500);
+    formB.Ui().SendAction->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !formA.IsSending() && !formB.IsSending(); }, 240000));
+    QTest::qWait(50);
+    EXPECT_EQ(formA.Ui().LblStatus->text(), QString("5 ") + GetLanguageText(70));
+    EXPECT_EQ(formB.Ui().LblStatus->text(), QString("3 ") + GetLanguageText(70));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    const QStringList names{"Anna Alpha",   "Bert Beta", "Carl Gamma",    "Dora Delta",
+                            "Emil Epsilon", "Zora Zeta", "Yusuf Ypsilon", "Xaver Xi"};
+    ASSERT_EQ(deliveredMessages().size(), 8);
+    EXPECT_EQ(recipients(), QStringList({"0301111@fax.example", "0302222@fax.example", "0303333@fax.example",
+                                         "0304444@fax.example", "0305555@fax.example", "0306666@fax.example",
+                                         "0307777@fax.example", "0308888@fax.example"}));
+    const QMap<QString, QList<QByteArray>> letters = attachmentsBySubject();
+    for (const QString &name : names) {
+        const QString subject = "Offer for " + name.section(' ', 0, 0);
+        ASSERT_EQ(letters.value(subject).size(), 1) << subject.toStdString();
+        const QByteArray page = letters.value(subject).first();
+        EXPECT_TRUE(documentHolds(page, name)) << subject.toStdString();
+        for (const QString &other : names) {
+            if (other != name) {
+                EXPECT_FALSE(documentHolds(page, other)) << subject.toStdString() << " holds " << other.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
+    EXPECT_TRUE(QDir(GetWorkTempFolder()).entryList({"FaxEx*", "bmSerienfax*"}, QDir::AllEntries).isEmpty());
+}
+
+// The bridge serves one client: a second connection is refused at once. Runs close the hidden
+// document Writer's merge leaves open, and a merge that answers after its deadline leaves no
+// document: the bridge drops it when its caller has gone.
+TEST_F(WriterAddinTest, BridgeServesOneClientAndLeavesNothingBehind)
+{
+    const QString document = letter(3);
+    const auto host = openHost(document);
+    ASSERT_TRUE(host);
+    {
+        QElapsedTimer refused;
+        refused.start();
+        TWriterBridge second;
+        if (second.Connect(m_socket)) {
+            EXPECT_THROW(second.Call("activePrinter"), THostError);
+        }
+        EXPECT_LT(refused.elapsed(), 3000);
+    }
+    EXPECT_NO_THROW(host->ActivePrinter()) << "the first client is still served";
+
+    const QString work = GetWorkTempFolder();
+    for (int run = 0; run < 10; ++run) {
+        const std::shared_ptr<IMailMergeDataSource> source = host->MailMergeDataSource();
+        ASSERT_TRUE(source);
+        source->SetActiveRecord(1 + run % 3);
+        source->MergeActiveRecordTo(work + "run.doc");
+        ASSERT_TRUE(QFile::remove(work + "run.doc"));
+    }
+    const ProgramRun open = m_writer->Fixture({"documents"});
+    ASSERT_EQ(open.exitCode, 0) << open.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(open.out).split('\n', Qt::SkipEmptyParts),
+              QStringList{QUrl::fromLocalFile(document).toString()});
+
+    // Writer stops while it merges; the caller gives up after its deadline.
+    m_bridge->SetLongCallTimeoutMs(3000);
+    const std::shared_ptr<IMailMergeDataSource> source = host->MailMergeDataSource();
+    ASSERT_TRUE(source);
+    source->SetActiveRecord(2);
+    const QString late = work + TMailMergeRun::MergedDocumentName("", 2);
+    m_writer->Pause();
+    try {
+        source->MergeActiveRecordTo(late);
+        ADD_FAILURE() << "a stopped Writer answered";
+    } catch (const THostError &error) {
+        EXPECT_EQ(error.Reason(), THostError::NoAnswer) << error.what();
+    }
+    m_writer->Resume();
+    waitForBridges();
+    EXPECT_FALSE(QFileInfo::exists(late));
+    EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
+}
+
+// Writer stops during the third record: the window still moves, repaints and takes Cancel, which
+// breaks the run off at once; no merged document stays, also once Writer goes on.
+TEST_F(WriterAddinTest, WindowAnswersWhileWriterIsPausedAndCancelLeavesNoMergedFile)
+{
+    startClient();
+    const auto host = openHost(letter(5));
+    ASSERT_TRUE(host);
+    std::atomic<bool> paused{false};
+    HeadlessWriter *writer = m_writer;
+    host->afterMerge = [&paused, writer](int merged, const QString &) {
+        if (merged == 2) {
+            writer->Pause();
+            paused = true;
+        }
+    };
+    // However the run goes, Writer goes on after a while, or when the test is done with it.
+    struct Resumer
+    {
+        std::atomic<bool> now{false};
+        std::thread thread;
+        ~Resumer()
+        {
+            now = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } resume;
+    resume.thread = std::thread([&paused, &resume, writer] {
+        for (int waited = 0; waited < 120000 && !paused && !resume.now; waited += 50)
+            QThread::msleep(50);
+        for (int waited = 0; waited < 15000 && !resume.now; waited += 50)
+            QThread::msleep(50);
+        writer->Resume();
+    });
+    const TScopedDialogPresenter presenter(&dialogs);
+    TMailMergeForm form(*host);
+    form.SetFieldNames({"ReceiverName", "ReceiverFax", "Subject"});
+    form.FormShow();
+    form.show();
+    QElapsedTimer clock;
+    clock.start();
+    form.Ui().SendAction->trigger();
+    EXPECT_LT(clock.elapsed(), 2000) << "the window waited for Writer";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(paused); }, 60000));
+    clock.restart();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(100);
+    QTest::qWait(1000);
+    EXPECT_GE(ticks, 5) << "events were not handled while Writer was stopped";
+    const QPoint moved = form.pos() + QPoint(40, 30);
+    form.move(moved);
+    QTest::qWait(100);
+    EXPECT_EQ(form.pos(), moved);
+    EXPECT_FALSE(form.grab().isNull());
+    EXPECT_TRUE(form.IsSending());
+    form.Ui().CancelAction->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.IsSending(); }, 5000));
+    EXPECT_LT(clock.elapsed(), 8000) << "Cancel waited for Writer";
+    EXPECT_EQ(form.Ui().LblStatus->text(), GetLanguageText(90704));
+    EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
+    resume.now = true;
+    resume.thread.join();
+    waitForBridges();
+    EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(deliveredMessages().isEmpty());
+}
+
 // A data source without records, and Writer failing to merge the second record: nothing reaches
 // the client and no merged document stays behind.
 TEST_F(WriterAddinTest, EmptySourceOrFailingMergeSendsNothingAndLeavesNoFiles)
@@ -324,7 +567,10 @@ TEST_F(WriterAddinTest, EmptySourceOrFailingMergeSendsNothingAndLeavesNoFiles)
         const auto host = openHost(letter(3));
         ASSERT_TRUE(host);
         // Writer cannot write the second merged document where it belongs.
-        QDir().mkpath(TMailMergeRun::MergedDocumentName(GetWorkTempFolder(), 1));
+        host->afterMerge = [](int merged, const QString &file) {
+            if (merged == 1)
+                QDir().mkpath(TMailMergeRun::MergedDocumentName(QFileInfo(file).path() + "/", 1));
+        };
         const QString status = sendFromTheWindow(*host, {"ReceiverName", "ReceiverFax", "Subject"});
         EXPECT_EQ(host->merged.size(), 1);
         EXPECT_TRUE(status.contains("bmSerienfaxTemp1.doc")) << status.toStdString();
@@ -352,7 +598,7 @@ TEST_F(WriterAddinTest, DocumentClosedDuringTheCommandIsAHostError)
     ASSERT_EQ(closed.exitCode, 0) << closed.err.toStdString();
     EXPECT_THROW(host->ActivePrinter(), THostError);
     form.Ui().SendAction->trigger();
-    EXPECT_FALSE(form.IsSending());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.IsSending(); }, 30000));
     EXPECT_EQ(form.Ui().LblHeader->text(), "The document was closed in Writer");
     EXPECT_TRUE(host->merged.isEmpty());
     EXPECT_TRUE(mergedFiles().isEmpty());
@@ -476,16 +722,20 @@ TEST_F(WriterAddinTest, ExtensionInstallsIntoAFreshProfileAndRunsItsCommands)
 }
 
 // Unpacked among Writer's bundled extensions, as the package installs it, the extension's entries
-// are there for a profile that never ran unopkg.
-TEST_F(WriterAddinTest, BundledExtensionNeedsNoUnopkg)
+// are there for a profile that never ran unopkg; its tool bar carries the program's name and the
+// commands their pictures. Without the add-in's program both commands tell the user in Writer
+// what is missing. When Writer ends while a command runs, the bridge's private folder goes too.
+TEST_F(WriterAddinTest, BundledExtensionNeedsNoUnopkgTellsTheUserAndCleansUp)
 {
     QTemporaryDir folder;
     const QString bundled = folder.filePath("extensions");
     QDir().mkpath(bundled);
-    ASSERT_EQ(
-        runProgram("cp", {"-r", qvtest::binaryPath("addins/writer-extension"), bundled + "/quorvane-writer"}, 30000)
-            .exitCode,
-        0);
+    const QString extension = bundled + "/quorvane-writer";
+    ASSERT_EQ(runProgram("cp", {"-r", qvtest::binaryPath("addins/writer-extension"), extension}, 30000).exitCode, 0);
+    // The installed program's place is one of this test, where nothing is yet; nor on the path.
+    const QString program = m_sandbox->path("installed/quorvane-writer-addin");
+    qvtest::writeFile(extension + "/pythonpath/quorvane_writer_config.py", "PROGRAM = \"" + program.toUtf8() + "\"\n");
+    m_sandbox->setEnv("QUORVANE_WRITER_ADDIN", QString());
     HeadlessWriter writer(folder.filePath("profile"),
                           QStringLiteral("qvtest-bundled-%1").arg(QCoreApplication::applicationPid()),
                           {"-env:BUNDLED_EXTENSIONS=" + QUrl::fromLocalFile(bundled).toString()});
@@ -496,4 +746,52 @@ TEST_F(WriterAddinTest, BundledExtensionNeedsNoUnopkg)
     EXPECT_TRUE(menu.out.contains("OfficeMenuBar\tMass fax\tcom.dravik.quorvane.writer:MassFax\n"))
         << menu.out.toStdString();
     EXPECT_TRUE(menu.out.contains("dispatch\tMassFax\tyes\n")) << menu.out.toStdString();
+    EXPECT_TRUE(menu.out.contains(
+        "toolbar\tprivate:resource/toolbar/addon_com.dravik.quorvane.writer.toolbar\tQuorvane Client\n"))
+        << menu.out.toStdString();
+    for (const char *command : {"SendAsFax", "MassFax"})
+        for (const char *size : {"ImageSmallURL", "ImageBigURL"})
+            EXPECT_TRUE(menu.out.contains(
+                QStringLiteral("image\tcom.dravik.quorvane.writer:%1\t%2\texists\n").arg(command, size).toUtf8()))
+                << command << " " << size << "\n"
+                << menu.out.toStdString();
+
+    // No program: a box in Writer for each command.
+    const QString shown = m_boxes + "/writer-shown";
+    for (const char *command : {"SendAsFax", "MassFax"}) {
+        const ProgramRun chosen = writer.Fixture({"dispatch", command});
+        EXPECT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
+    }
+    const QStringList boxes = QString::fromUtf8(qvtest::readFile(shown)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(boxes.size(), 2) << boxes.join('\n').toStdString();
+    for (const QString &box : boxes) {
+        EXPECT_TRUE(box.startsWith("Quorvane Client: ")) << box.toStdString();
+        EXPECT_TRUE(box.contains("quorvane-writer-addin") && box.contains(program) && box.contains("PATH"))
+            << box.toStdString();
+    }
+
+    // The program in place: mass fax over a letter, and Writer ends while its window is open.
+    const QString started = m_sandbox->path("started");
+    QDir().mkpath(QFileInfo(program).path());
+    qvtest::writeFile(program, "#!/bin/sh\necho $$ > '" + started.toUtf8() + "'\nexec '" +
+                                   qvtest::binaryPath("bin/quorvane-writer-addin").toUtf8() + "' \"$@\"\n");
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    startClient();
+    const QString source = QStringLiteral("qvtest_%1_bundled").arg(QCoreApplication::applicationPid());
+    const ProgramRun made = writer.Fixture({"letter", m_sandbox->path("bundled"), source, "--records", "2"});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const ProgramRun chosen = writer.Fixture({"dispatch", "MassFax", m_sandbox->path("bundled/letter.odt")});
+    ASSERT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
+    const QDir runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    const auto bridgeFolders = [&runtime] { return runtime.entryList({"quorvane-writer-*"}, QDir::Dirs); };
+    for (int waited = 0; waited < 60000 && (!QFileInfo::exists(started) || bridgeFolders().isEmpty()); waited += 100)
+        QThread::msleep(100);
+    ASSERT_EQ(bridgeFolders().size(), 1);
+    const pid_t addin = pid_t(qvtest::readFile(started).trimmed().toInt());
+    QThread::msleep(3000); // the window opens over the data source
+    writer.Fixture({"terminate"});
+    EXPECT_TRUE(writer.WaitForEnd(60000));
+    EXPECT_TRUE(bridgeFolders().isEmpty()) << bridgeFolders().join(',').toStdString();
+    if (addin > 0)
+        ::kill(addin, SIGKILL);
 }

@@ -1,13 +1,17 @@
 """Prepares documents in a running headless Writer for the Writer add-in tests.
 
-    writer_fixture.py --uno PIPE letter FOLDER SOURCE [--records N] [--exclude NAME]
-        a CSV of N recipients (name, fax number, subject; values quoted so numbers keep their leading
-        zeros) registered as data source SOURCE, NAME kept out by the table's filter, and
-        FOLDER/letter.odt with a merge field for each column
+    writer_fixture.py --uno PIPE letter FOLDER SOURCE [--records N] [--offset K] [--exclude NAME]
+        a CSV of N recipients from the K-th on (name, fax number, subject; values quoted so numbers
+        keep their leading zeros) registered as data source SOURCE, NAME kept out by the table's
+        filter, and FOLDER/letter.odt with a merge field for each column
     writer_fixture.py --uno PIPE plain FILE PAGES   a document of PAGES pages without data source
     writer_fixture.py --uno PIPE close FILE         closes the open documents of FILE
-    writer_fixture.py --uno PIPE menu               the extension's menu and tool bar entries
-    writer_fixture.py --uno PIPE dispatch COMMAND   chooses the extension's COMMAND in a new document
+    writer_fixture.py --uno PIPE documents          the URLs of the documents open in Writer
+    writer_fixture.py --uno PIPE menu               the extension's menu and tool bar entries, the
+                                                    tool bar's name and the commands' pictures
+    writer_fixture.py --uno PIPE dispatch COMMAND [FILE]
+        chooses the extension's COMMAND in FILE (opened hidden) or in a new document
+    writer_fixture.py --uno PIPE terminate          ends Writer as its Exit does
 """
 
 import argparse
@@ -20,7 +24,9 @@ from com.sun.star.beans import PropertyValue
 
 COLUMNS = ("ReceiverName", "ReceiverFax", "Subject")
 RECIPIENTS = [("Anna Alpha", "0301111", "Offer for Anna"), ("Bert Beta", "0302222", "Offer for Bert"),
-              ("Carl Gamma", "0303333", "Offer for Carl")]
+              ("Carl Gamma", "0303333", "Offer for Carl"), ("Dora Delta", "0304444", "Offer for Dora"),
+              ("Emil Epsilon", "0305555", "Offer for Emil"), ("Zora Zeta", "0306666", "Offer for Zora"),
+              ("Yusuf Ypsilon", "0307777", "Offer for Yusuf"), ("Xaver Xi", "0308888", "Offer for Xaver")]
 
 
 def pv(name, value):
@@ -47,11 +53,11 @@ def new_document(desktop):
     return desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (pv("Hidden", True),))
 
 
-def letter(ctx, desktop, folder, source, records, exclude):
+def letter(ctx, desktop, folder, source, records, exclude, offset=0):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "people.csv"), "w") as csv:
         csv.write(",".join(COLUMNS) + "\n")
-        for row in RECIPIENTS[:records]:
+        for row in RECIPIENTS[offset:offset + records]:
             csv.write(",".join('"%s"' % value for value in row) + "\n")
     smgr = ctx.ServiceManager
     context = smgr.createInstanceWithContext("com.sun.star.sdb.DatabaseContext", ctx)
@@ -113,6 +119,25 @@ def close(desktop, path):
             component.close(True)
 
 
+def expanded_path(ctx, url):
+    """A configured picture's file: %origin% is already the extension's (macro) URL."""
+    if url.startswith("vnd.sun.star.expand:"):
+        expander = ctx.getValueByName("/singletons/com.sun.star.util.theMacroExpander")
+        from urllib.parse import unquote
+        url = expander.expandMacros(unquote(url[len("vnd.sun.star.expand:"):]))
+    try:
+        return uno.fileUrlToSystemPath(url)
+    except Exception:
+        return url
+
+
+def documents(desktop):
+    found = desktop.getComponents().createEnumeration()
+    while found.hasMoreElements():
+        component = found.nextElement()
+        print(getattr(component, "URL", "") or "(new)")
+
+
 def menu(ctx, desktop):
     smgr = ctx.ServiceManager
     provider = smgr.createInstanceWithContext("com.sun.star.configuration.ConfigurationProvider", ctx)
@@ -129,6 +154,21 @@ def menu(ctx, desktop):
             for entry in entries.getElementNames():
                 item = entries.getByName(entry)
                 print("%s\t%s\t%s" % (group, item.getByName("Title"), item.getByName("URL")))
+    # The tool bar's name, and the pictures of the commands.
+    state = provider.createInstanceWithArguments(
+        "com.sun.star.configuration.ConfigurationAccess",
+        (pv("nodepath", "/org.openoffice.Office.UI.WriterWindowState/UIElements/States"),))
+    for name in state.getElementNames():
+        if name.startswith("private:resource/toolbar/addon_"):
+            print("toolbar\t%s\t%s" % (name, state.getByName(name).UIName))
+    images = provider.createInstanceWithArguments(
+        "com.sun.star.configuration.ConfigurationAccess", (pv("nodepath", "/org.openoffice.Office.Addons/AddonUI/Images"),))
+    for name in images.getElementNames():
+        node = images.getByName(name)
+        pictures = node.getByName("UserDefinedImages")
+        for size in ("ImageSmallURL", "ImageBigURL"):
+            path = expanded_path(ctx, pictures.getByName(size) or "")
+            print("image\t%s\t%s\t%s" % (node.URL, size, "exists" if os.path.isfile(path) else "missing " + path))
     # The commands resolve to the extension's handler in a Writer frame.
     doc = new_document(desktop)
     parser = smgr.createInstanceWithContext("com.sun.star.util.URLTransformer", ctx)
@@ -141,8 +181,12 @@ def menu(ctx, desktop):
     doc.close(True)
 
 
-def dispatch(ctx, desktop, command):
-    doc = new_document(desktop)
+def dispatch(ctx, desktop, command, path=None):
+    if path:
+        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(os.path.abspath(path)), "_blank", 0,
+                                           (pv("Hidden", True),))
+    else:
+        doc = new_document(desktop)
     parser = ctx.ServiceManager.createInstanceWithContext("com.sun.star.util.URLTransformer", ctx)
     url = uno.createUnoStruct("com.sun.star.util.URL")
     url.Complete = "com.dravik.quorvane.writer:" + command
@@ -157,11 +201,12 @@ def main():
     parser.add_argument("args", nargs="*")
     parser.add_argument("--records", type=int, default=3)
     parser.add_argument("--exclude")
+    parser.add_argument("--offset", type=int, default=0)
     options = parser.parse_args()
     ctx = connect(options.uno)
     desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
     if options.what == "letter":
-        letter(ctx, desktop, options.args[0], options.args[1], options.records, options.exclude)
+        letter(ctx, desktop, options.args[0], options.args[1], options.records, options.exclude, options.offset)
     elif options.what == "plain":
         plain(desktop, options.args[0], int(options.args[1]))
     elif options.what == "close":
@@ -169,7 +214,14 @@ def main():
     elif options.what == "menu":
         menu(ctx, desktop)
     elif options.what == "dispatch":
-        dispatch(ctx, desktop, options.args[0])
+        dispatch(ctx, desktop, options.args[0], options.args[1] if len(options.args) > 1 else None)
+    elif options.what == "documents":
+        documents(desktop)
+    elif options.what == "terminate":
+        try:
+            desktop.terminate()
+        except Exception:  # Writer may be gone before it answers
+            pass
     elif options.what == "ready":
         pass
     else:

@@ -16,7 +16,7 @@ class FakeMessenger : public IClientMessenger
 {
 public:
     bool ClientWindowExists() override { return true; }
-    std::optional<qint64> Send(const QString &message, qint64, qint64, int) override
+    std::optional<qint64> Send(const QString &message, qint64, qint64, int, const QString &) override
     {
         sent << message;
         return 0;

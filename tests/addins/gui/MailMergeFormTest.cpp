@@ -34,7 +34,7 @@ class HoldingMessenger : public IClientMessenger
 {
 public:
     bool ClientWindowExists() override { return true; }
-    std::optional<qint64> Send(const QString &message, qint64 wParam, qint64 lParam, int) override
+    std::optional<qint64> Send(const QString &message, qint64 wParam, qint64 lParam, int, const QString &) override
     {
         {
             QMutexLocker lock(&m_mutex);
@@ -180,6 +180,7 @@ TEST_F(MailMergeFormTest, SendWithoutRecordsLeavesTheWindowUsable)
     auto form = showForm();
     const TMailMergeFormUi &ui = form->Ui();
     ui.SendAction->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !form->IsSending(); }));
     EXPECT_TRUE(ui.SendAction->isEnabled());
     EXPECT_TRUE(ui.pages->isEnabled());
     EXPECT_EQ(ui.LblStatus->text(), "Status");
@@ -187,24 +188,25 @@ TEST_F(MailMergeFormTest, SendWithoutRecordsLeavesTheWindowUsable)
     EXPECT_FALSE(messenger->messages().join(',').contains(kWmQuorvaneSendFaxEx));
 }
 
-// The send action merges every record under the hourglass, hands the three jobs over with the
-// form's cursor busy while a job is with the client, and ends with the count.
+// The send action merges every record off the window's thread with the form's cursor busy, hands
+// the three jobs over with the cursor busy while a job is with the client, and ends with the count.
 TEST_F(MailMergeFormTest, SendActionHandsEveryRecordOver)
 {
     threeRecipients();
-    QList<bool> hourglassWhileMerging;
-    host.source.onMerge = [&hourglassWhileMerging](int) {
-        const QCursor *cursor = QApplication::overrideCursor();
-        hourglassWhileMerging << (cursor && cursor->shape() == Qt::WaitCursor);
+    QList<bool> offTheWindowsThread;
+    host.source.onMerge = [&offTheWindowsThread](int) {
+        offTheWindowsThread << (QThread::currentThread() != qApp->thread());
     };
     auto form = showForm();
     const TMailMergeFormUi &ui = form->Ui();
     ui.SendAction->trigger();
-    EXPECT_EQ(hourglassWhileMerging, QList<bool>({true, true, true}));
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form->cursor().shape(), Qt::WaitCursor);
     EXPECT_FALSE(ui.SendAction->isEnabled());
 
-    ASSERT_TRUE(messenger->firstJobArrived.tryAcquire(1, 10000));
+    // The merge ends on the window's thread, which goes on handling events meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return messenger->firstJobArrived.tryAcquire(1, 0); }));
+    EXPECT_EQ(offTheWindowsThread, QList<bool>({true, true, true}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return form->cursor().shape() == Qt::WaitCursor; }));
     messenger->firstJobMayEnd.release();
     ASSERT_TRUE(waitUntil([&] { return !form->IsSending() && ui.CancelAction->text() == "Close"; }));

@@ -1,6 +1,7 @@
 #include "addins/word/MailMergeRun.h"
 #include "addins/word/MailMergeTemplateLists.h"
 #include "addins/word/MailMergeValues.h"
+#include "addins/word/MassFaxRunFiles.h"
 #include "addins/word/SendFaxThread.h"
 #include "client/ipc/WindowMessages.h"
 #include "commons_clients/texts/LanguageTexts.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,34 +20,43 @@ using namespace addintest;
 
 namespace {
 
-// The client's side of the message socket: reads each job file with the client's reader when
-// the job is announced, and answers with the next result.
+// The client's side of the message socket: reads each job file the message names with the
+// client's reader when the job is announced, and answers with the next result.
 class ReadingMessenger : public IClientMessenger
 {
 public:
-    explicit ReadingMessenger(QString jobFile) : m_jobFile(std::move(jobFile)) {}
+    explicit ReadingMessenger(QString workFolder) : m_workFolder(std::move(workFolder)) {}
     bool ClientWindowExists() override { return windowExists; }
-    std::optional<qint64> Send(const QString &message, qint64 wParam, qint64 lParam, int timeoutMs) override
+    std::optional<qint64> Send(const QString &message, qint64 wParam, qint64 lParam, int timeoutMs,
+                               const QString &data) override
     {
         messages << QStringLiteral("%1 %2/%3").arg(message).arg(wParam).arg(lParam);
         EXPECT_GT(timeoutMs, 0);
         if (message != kWmQuorvaneSendFaxEx)
             return 0;
+        EXPECT_TRUE(TFaxEx::IsJobFileName(data)) << data.toStdString();
+        jobFiles << data;
+        const QString jobFile = m_workFolder + data;
         TFaxEx job;
         QString error;
-        EXPECT_TRUE(job.LoadFaxExFromFile(m_jobFile, &error)) << error.toStdString();
+        EXPECT_TRUE(job.LoadFaxExFromFile(jobFile, &error)) << error.toStdString();
         EXPECT_TRUE(QFile::exists(job.Attachments)) << job.Attachments.toStdString();
         jobs << job;
-        QFile::remove(m_jobFile);
+        QFile::remove(jobFile);
+        if (during)
+            during(int(wParam));
         return results.isEmpty() ? std::optional<qint64>(1) : results.takeFirst();
     }
     bool windowExists = true;
     QList<std::optional<qint64>> results;
     QStringList messages;
+    QStringList jobFiles;
     QList<TFaxEx> jobs;
+    // Called while job n is with the client.
+    std::function<void(int job)> during;
 
 private:
-    QString m_jobFile;
+    QString m_workFolder;
 };
 
 class MailMergeTest : public ::testing::Test
@@ -53,8 +64,9 @@ class MailMergeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QByteArray lines = "00070=faxes handed over\n00073= Sending fax \n00083=Invalid value in fax no.\n"
-                           "00071=subject or fax number missing\n50058=no client\n80059=no fax server\n";
+        QByteArray lines =
+            "00070=faxes handed over\n00073= Sending fax \n00083=Invalid value in fax no.\n"
+            "00071=subject or fax number missing\n50058=no client\n80059=no fax server\n90704=cancelled\n";
         qvtest::writeFile(m_languages.filePath("Probe.lgx"), lines);
         ASSERT_TRUE(LoadLanguage("Probe", m_languages.path()));
         work = m_work.path() + "/";
@@ -128,11 +140,11 @@ TEST_F(MailMergeTest, IncludedRecordsBecomeJobsTheClientReadsBack)
     EXPECT_EQ(workFiles(), QStringList({"bmSerienfaxTemp0.doc", "bmSerienfaxTemp1.doc", "bmSerienfaxTemp2.doc"}));
     EXPECT_EQ(qvtest::readFile(work + "bmSerienfaxTemp1.doc"), "merged record 3");
 
-    ReadingMessenger messenger(TFaxEx::JobFilePath(work));
+    ReadingMessenger messenger(work);
     messenger.results = {1, 1, 1};
     FakeProcesses processes;
     VirtualClock clock;
-    TSendFaxThread thread(merged.jobs, work, processes, messenger, clock);
+    TSendFaxThread thread(merged.jobs, TMassFaxRunFiles(work, "run1"), processes, messenger, clock);
     QStringList statuses;
     QObject::connect(&thread, &TSendFaxThread::StatusText, [&statuses](const QString &text) { statuses << text; });
     thread.Execute();
@@ -142,6 +154,8 @@ TEST_F(MailMergeTest, IncludedRecordsBecomeJobsTheClientReadsBack)
               QStringList({"WM_QUORVANE_LOAD_TEMPLATES_AND_EXTENSIONS 0/0", "WM_QUORVANE_SEND_FAX_EX 1/3",
                            "WM_QUORVANE_SEND_FAX_EX 2/3", "WM_QUORVANE_SEND_FAX_EX 3/3"}));
     EXPECT_EQ(clock.sleeps, QList<int>({200, 200, 200}));
+    // Each job comes in the run's own job file.
+    EXPECT_EQ(messenger.jobFiles, QStringList({"FaxEx-run1.xml", "FaxEx-run1.xml", "FaxEx-run1.xml"}));
     ASSERT_EQ(messenger.jobs.size(), 3);
     const struct
     {
@@ -177,11 +191,11 @@ TEST_F(MailMergeTest, OnlyTheClientsOneCountsAsSent)
 {
     const TMailMergeRun::TResult merged = TMailMergeRun::Merge(source, choices, work, "id");
     ASSERT_EQ(merged.jobs.size(), 3);
-    ReadingMessenger messenger(TFaxEx::JobFilePath(work));
+    ReadingMessenger messenger(work);
     messenger.results = {0, std::nullopt, 1};
     FakeProcesses processes;
     VirtualClock clock;
-    TSendFaxThread thread(merged.jobs, work, processes, messenger, clock);
+    TSendFaxThread thread(merged.jobs, TMassFaxRunFiles(work, "run1"), processes, messenger, clock);
     QString last;
     QObject::connect(&thread, &TSendFaxThread::StatusText, [&last](const QString &text) { last = text; });
     thread.Execute();
@@ -195,12 +209,12 @@ TEST_F(MailMergeTest, NoClientWindowSendsNothingAndLeavesNoRecipientData)
     const TMailMergeRun::TResult merged = TMailMergeRun::Merge(source, choices, work, "id");
     ASSERT_EQ(merged.jobs.size(), 3);
     for (const bool clientRuns : {false, true}) {
-        ReadingMessenger messenger(TFaxEx::JobFilePath(work));
+        ReadingMessenger messenger(work);
         messenger.windowExists = !clientRuns; // no client, or a client without its message window
         FakeProcesses processes;
         processes.ownRunning = clientRuns;
         VirtualClock clock;
-        TSendFaxThread thread(merged.jobs, work, processes, messenger, clock);
+        TSendFaxThread thread(merged.jobs, TMassFaxRunFiles(work, "run1"), processes, messenger, clock);
         QStringList statuses;
         QObject::connect(&thread, &TSendFaxThread::StatusText, [&statuses](const QString &text) { statuses << text; });
         thread.Execute();
@@ -238,6 +252,47 @@ TEST_F(MailMergeTest, InvalidRecordValueEndsTheRun)
     }
 }
 
+// Cancel ends the merge before the next record and the hand-over before the next job; what was
+// merged and not handed over is deleted, the run's folder with it.
+TEST_F(MailMergeTest, CancelEndsTheRunBetweenRecordsAndLeavesNothing)
+{
+    const TMassFaxRunFiles files = TMassFaxRunFiles::Create(work);
+    ASSERT_FALSE(files.IsEmpty());
+    EXPECT_TRUE(QFileInfo(files.MergedFolder()).isDir());
+    bool cancel = false;
+    QList<int> progress;
+    source.onMerge = [&cancel](int record) { cancel = record == 3; };
+    TMailMergeRun::TResult merged = TMailMergeRun::Merge(
+        source, choices, files.MergedFolder(), "id", [&cancel] { return cancel; },
+        [&progress](int done, int total) { progress << done * 10 + total; });
+    EXPECT_FALSE(merged.ok);
+    EXPECT_TRUE(merged.cancelled);
+    EXPECT_EQ(merged.error, "cancelled");
+    EXPECT_TRUE(merged.jobs.isEmpty());
+    EXPECT_EQ(progress, QList<int>({13, 23}));
+    EXPECT_TRUE(QDir(files.MergedFolder()).isEmpty());
+
+    source.onMerge = nullptr;
+    merged = TMailMergeRun::Merge(source, choices, files.MergedFolder(), "id");
+    ASSERT_EQ(merged.jobs.size(), 3);
+    ReadingMessenger messenger(work);
+    FakeProcesses processes;
+    VirtualClock clock;
+    TSendFaxThread thread(merged.jobs, files, processes, messenger, clock);
+    messenger.during = [&thread](int job) {
+        if (job == 1)
+            thread.Cancel();
+    };
+    QString last;
+    QObject::connect(&thread, &TSendFaxThread::StatusText, [&last](const QString &text) { last = text; });
+    thread.Execute();
+    EXPECT_EQ(messenger.jobs.size(), 1);
+    EXPECT_EQ(last, "cancelled 1 faxes handed over");
+    EXPECT_FALSE(QFileInfo::exists(files.MergedFolder()));
+    EXPECT_TRUE(QDir(work).isEmpty())
+        << QDir(work).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(' ').toStdString();
+}
+
 TEST_F(MailMergeTest, RecordCountsWithoutRecords)
 {
     source.reportedCount = 0;
@@ -251,10 +306,10 @@ TEST_F(MailMergeTest, RecordCountsWithoutRecords)
     ASSERT_TRUE(merged.ok);
     EXPECT_FALSE(merged.nothingToDo);
     EXPECT_TRUE(merged.jobs.isEmpty());
-    ReadingMessenger messenger(TFaxEx::JobFilePath(work));
+    ReadingMessenger messenger(work);
     FakeProcesses processes;
     VirtualClock clock;
-    TSendFaxThread thread(merged.jobs, work, processes, messenger, clock);
+    TSendFaxThread thread(merged.jobs, TMassFaxRunFiles(work, "run1"), processes, messenger, clock);
     QString last;
     QObject::connect(&thread, &TSendFaxThread::StatusText, [&last](const QString &text) { last = text; });
     thread.Execute();

@@ -40,7 +40,10 @@ public:
     }
     void AddAttachmentFromContextMenu(const QString &file) override { record("AddAttachmentFromContextMenu", {file}); }
     void LoadTemplatesAndExtensions() override { record("LoadTemplatesAndExtensions"); }
-    int SendFaxEx() override { return record("SendFaxEx"), sendFaxExResult; }
+    int SendFaxEx(const QString &jobFileName) override
+    {
+        return record("SendFaxEx", jobFileName.isEmpty() ? QStringList() : QStringList{jobFileName}), sendFaxExResult;
+    }
     void PlaceTrayIcon() override { record("PlaceTrayIcon"); }
 
 private:

@@ -309,6 +309,24 @@ TEST_F(ControllerTest, JobFileIsReadSentAndDeleted)
     EXPECT_EQ(controller->SendFaxEx(), -1);
     EXPECT_FALSE(QFile::exists(jobFile));
     EXPECT_EQ(factory->state.sent.size(), 1);
+
+    // A run's own job file is read by the name the sender gives; a name that is not a job file's
+    // is refused and its file left alone.
+    const QString runFile = work + TFaxEx::JobFileName("7f3a");
+    ASSERT_TRUE(job.SaveFaxExToFile(runFile));
+    ASSERT_TRUE(job.SaveFaxExToFile(jobFile));
+    EXPECT_EQ(controller->SendFaxEx("FaxEx-7f3a.xml"), 1);
+    EXPECT_FALSE(QFile::exists(runFile));
+    EXPECT_TRUE(QFile::exists(jobFile)) << "another run's job file is not touched";
+    EXPECT_EQ(factory->state.sent.size(), 2);
+    QDir().mkpath(work + "sub");
+    ASSERT_TRUE(job.SaveFaxExToFile(work + "sub/FaxEx.xml"));
+    for (const QString &name : {QString("sub/FaxEx.xml"), QString("../FaxEx.xml"), work + "FaxEx.xml",
+                                QString("FaxEx-..xml"), QString("other.xml")})
+        EXPECT_EQ(controller->SendFaxEx(name), -1) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(work + "sub/FaxEx.xml"));
+    EXPECT_TRUE(QFile::exists(jobFile));
+    EXPECT_EQ(factory->state.sent.size(), 2);
 }
 
 TEST_F(ControllerTest, MassFaxRecipientsOfLongNumberLists)

@@ -74,6 +74,17 @@ TEST(WindowMessages, ContextMenuAttachmentRepliesBeforeConverting)
     EXPECT_EQ(outcome.calls, QStringList{"AddAttachmentFromContextMenu /home/u/Letter.pdf"});
 }
 
+// A mass-fax run names its own job file; the old message without one still means "FaxEx.xml".
+TEST(WindowMessages, MassFaxJobCarriesItsJobFileName)
+{
+    TFakeCommandTarget target;
+    target.sendFaxExResult = 1;
+    const Outcome outcome =
+        dispatch(target, TWindowMessageDispatcher::BuildRequest("WM_QUORVANE_SEND_FAX_EX", 1, 5, "FaxEx-4b1d.xml"));
+    EXPECT_EQ(outcome.replies, QList<qint64>{1});
+    EXPECT_EQ(outcome.calls, QStringList{"SendFaxEx FaxEx-4b1d.xml"});
+}
+
 TEST(WindowMessages, FramesThatAreNotRequestsGetNoReply)
 {
     for (const QByteArray &frame : {QByteArray("{"), QByteArray("[]"), QByteArray("{\"message\": 5}"),

@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -158,18 +159,28 @@ TEST(WriterHost, DocumentWithoutDataSourceHasNone)
 TEST(WriterHost, BridgeFailuresAreHostErrors)
 {
     ScriptedBridge bridge(
-        {QJsonDocument(QJsonObject{{"ok", false}, {"error", "The document was closed"}}).toJson(), "not json"});
+        {QJsonDocument(QJsonObject{{"ok", false}, {"error", "The document was closed"}, {"reason", "closed"}}).toJson(),
+         "not json"});
     TWriterHost host(connectTo(bridge));
     try {
         host.SetActivePrinter("QuorvaneClientPrinter");
         ADD_FAILURE() << "no error";
     } catch (const THostError &error) {
         EXPECT_STREQ(error.what(), "The document was closed");
+        EXPECT_EQ(error.Reason(), THostError::DocumentClosed);
     }
     EXPECT_THROW(host.PrintActiveDocument(), THostError);
-    // The script has ended and the bridge closed the connection.
-    EXPECT_THROW(host.ActivePrinter(), THostError);
-    EXPECT_THROW(host.MailMergeDataSource(), THostError);
+    // The script has ended and the bridge closed the connection; after that nothing is sent.
+    const auto reason = [](const std::function<void()> &call) {
+        try {
+            call();
+        } catch (const THostError &error) {
+            return error.Reason();
+        }
+        return THostError::Other;
+    };
+    EXPECT_EQ(reason([&host] { host.ActivePrinter(); }), THostError::NoAnswer);
+    EXPECT_EQ(reason([&host] { host.MailMergeDataSource(); }), THostError::Disconnected);
     EXPECT_EQ(bridge.Calls(), QStringList({"setActivePrinter [\"QuorvaneClientPrinter\"]", "print []"}));
 
     TWriterBridge nobody;
