@@ -117,7 +117,8 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
             QTimer::singleShot(0, converter, [converter] { converter->TakeOverLeftJobs(); });
         }
     }
-    // The user's defaults of the queue carry the page settings into every print to it.
+    // The user's defaults of the queue carry the page settings into every print to it (a print
+    // made by another program through the queue, too); without a queue there is nobody to tell.
     if (_printerConverter && port != DirectPort) {
         QString optionsError;
         const TPrinterPageSetup setup =

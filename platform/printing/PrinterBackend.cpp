@@ -29,11 +29,12 @@ QString spoolFolder()
     return spool;
 }
 
-int renderAndAnnounce(const QString &file, const QString &spool, const QString &title)
+int renderAndAnnounce(const QString &file, const QString &spool, const QString &title,
+                      const QStringList &pageOptions = {})
 {
     QString error;
     TCaptureJob job;
-    if (!TCaptureRenderer::Render(file, spool, title, job, error)) {
+    if (!TCaptureRenderer::Render(file, spool, title, job, error, pageOptions)) {
         report("ERROR", error);
         return TPrinterBackend::Failed;
     }
@@ -114,7 +115,7 @@ bool TPrinterBackend::BecomeUser(const QString &user, QString &error)
     return true;
 }
 
-int TPrinterBackend::Run(const QStringList &arguments)
+int TPrinterBackend::Run(const QStringList &arguments, const TTextLayout &textLayout)
 {
     if (arguments.isEmpty()) {
         std::printf("%s\n", DeviceLine.toLocal8Bit().constData());
@@ -167,5 +168,15 @@ int TPrinterBackend::Run(const QStringList &arguments)
         report("ERROR", QStringLiteral("cannot take the document"));
         return Failed;
     }
-    return renderAndAnnounce(document.fileName(), spool, arguments.at(2));
+    if (!qEnvironmentVariable("CONTENT_TYPE").startsWith(QLatin1String("text/plain")))
+        return renderAndAnnounce(document.fileName(), spool, arguments.at(2));
+    // Text comes as it was printed: laid out here on the job's paper and in its orientation, and
+    // then as the client lays out its own prints, so that both give the same pages.
+    const TPrinterPageSetup page = TPrinterPageSetup::FromJobOptions(arguments.at(4));
+    QTemporaryFile pdf(spool + QStringLiteral("job-XXXXXX.pdf"));
+    if (!textLayout || !pdf.open() || !textLayout(document.fileName(), pdf.fileName(), page)) {
+        report("ERROR", QStringLiteral("cannot lay out the text"));
+        return Failed;
+    }
+    return renderAndAnnounce(pdf.fileName(), spool, arguments.at(2), page.JobOptions());
 }
