@@ -5,12 +5,15 @@
 #include "commons_clients/system/FileHelpers.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
+#include "documents/capture/CommonTIFFPrinterConverter.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "documents/capture/ScanEngineLog.h"
 #include "documents/capture/ScanEngineThread.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "documents/ordertext/FaxFieldProcessor.h"
 #include "documents/ordertext/TobitTagsConverting.h"
+#include "platform/system/UserFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -344,6 +347,21 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
     // A document printed by another program during a scan job is no part of it.
     const bool scanJob = conversion && conversion->scanJob;
 
+    if (work.isEmpty()) {
+        // Faxes are written into the user's own work folder or nowhere (never beside whatever
+        // folder the program runs in). A job from another program has no other copy: it waits.
+        QString why;
+        if (!UserFolders::UserTempFolder(&why).isEmpty())
+            UserFolders::EnsurePrivateFolder(GetSystemTempWorkFolder(), &why);
+        const QString kept = m_printer && m_printer->Converter() ? m_printer->Converter()->SpoolFolder() : QString();
+        if (!conversion && m_printer)
+            m_printer->KeepCurrentJob();
+        qCWarning(lcConvert) << "captured job" << caption << "not handled, no work folder:" << why;
+        message(FormatText(GetLanguageText(WorkFolderRefusedText), {why, kept}), 218, true, !scanJob,
+                "ConvertFile error: %1");
+        return;
+    }
+
     TFaxFieldProcessor processor;
     processor.ReadTXTFiles(txtList, false);
     processor.ParseFaxFields();
@@ -402,6 +420,8 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
             continue;
         if (!m_forms || !c)
             continue;
+        if (const QString refused = refusedFilesText(fields); !refused.isEmpty())
+            message(refused, 218, true, !scanJob, "%1");
 
         int option = GetNewFaxOption();
         if (faxes > 1)
@@ -490,6 +510,14 @@ TClientCapture::TPrintingForm TClientCapture::printingForm(TFaxFormCollection *c
     return printing;
 }
 
+QString TClientCapture::refusedFilesText(const TFaxFields &fields)
+{
+    QStringList lines;
+    for (const TRefusedFile &file : fields.RefusedFiles)
+        lines << FormatText(GetLanguageText(AttachmentRefusedText), {file.Path, file.Reason});
+    return lines.join(u'\n');
+}
+
 void TClientCapture::addWatermarks(const TFaxFields &fields, const TPageList &pages)
 {
     for (const TWatermarkField &watermark : fields.WatermarkFields) {
@@ -532,7 +560,7 @@ void TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversi
     if (!created)
         return;
     m_forms->Attach(created, tiff);
-    const bool complete = m_forms->AddFaxFields(created, fields, !scanJob);
+    const bool complete = m_forms->AddFaxFields(created, fields, !scanJob) && fields.RefusedFiles.isEmpty();
     if (fields.SendFaxEmmidiatelly && complete) {
         const int sent = m_forms->SendAndClose(created);
         if (conversion && conversion->sendFaxResult)
@@ -540,10 +568,12 @@ void TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversi
         QFile::remove(tiff);
     } else {
         if (fields.SendFaxEmmidiatelly) {
-            // A document it names is missing: the fax is not sent as if it were complete.
-            if (scanJob)
+            // A document it names is missing or refused: the fax is not sent as if it were
+            // complete. (Refused ones were named to the user already.)
+            const bool told = !fields.RefusedFiles.isEmpty();
+            if (!told && scanJob)
                 WriteScanEngineLog(GetLanguageText(AttachmentMissingText), sllError);
-            else if (c->Services().Dialogs)
+            else if (!told && c->Services().Dialogs)
                 c->Services().Dialogs->ShowMessage(GetLanguageText(AttachmentMissingText), GetLanguageText(218),
                                                    TClientMessageIcon::Error);
         } else if (scanJob) {

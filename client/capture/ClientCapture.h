@@ -25,6 +25,10 @@ public:
     static constexpr int ProcessTimeoutMs = 300000;
     // Told when a fax that asked to go out at once misses a document it names.
     static constexpr int AttachmentMissingText = 90375;
+    // Names a document the fax asked for and why it was refused.
+    static constexpr int AttachmentRefusedText = 90376;
+    // The captured pages cannot go into the work folder; they wait for the next start.
+    static constexpr int WorkFolderRefusedText = 90377;
 
     explicit TClientCapture(std::shared_ptr<ICaptureForms> forms = nullptr);
     ~TClientCapture() override;
@@ -92,6 +96,8 @@ private:
         int unsent = 0; // open forms whose fax is not sent
     };
     TPrintingForm printingForm(TFaxFormCollection *collection) const;
+    // Which named documents were refused and why, one line each; empty when none was.
+    static QString refusedFilesText(const TFaxFields &fields);
     static void addWatermarks(const TFaxFields &fields, const TPageList &pages);
     static bool writeFaxTiff(const TPageList &pages, const QString &tiff, int yResolution, int fax,
                              const QString &caption);

@@ -5,6 +5,7 @@
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/Autostart.h"
+#include "commons_clients/system/ShellExtensions.h"
 #include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/system/WaitCursor.h"
 #include "commons_clients/texts/LanguageTexts.h"
@@ -123,6 +124,8 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
         RegisterAutostartAtStart(QCoreApplication::applicationFilePath());
     else
         UnregisterAutostart();
+    // Entries of earlier versions could take over how the user's documents open.
+    ShellExtensions::RemoveEarlierEntries();
 }
 
 TFaxClientController::~TFaxClientController()

@@ -36,10 +36,15 @@ void UnregisterAutostart()
     }
 }
 
-bool RegisterAutostartAtStart(const QString &programPath)
+bool IsBuildTreeProgram(const QString &programPath)
 {
     const QString folder = QFileInfo(programPath).absolutePath() + u'/';
-    if (DataFolderOf(folder) == folder)
+    return DataFolderOf(folder) == folder;
+}
+
+bool RegisterAutostartAtStart(const QString &programPath)
+{
+    if (IsBuildTreeProgram(programPath))
         return false;
     return RegisterAutostart(programPath);
 }

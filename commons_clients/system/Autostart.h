@@ -15,6 +15,9 @@ bool RegisterAutostart(const QString &programPath);
 // Removes the entries "QuorvaneClient" and "Brimo" (an earlier product's) when they exist.
 void UnregisterAutostart();
 
+// Whether the program runs from a build tree (no "bin" folder beside an installed data folder).
+bool IsBuildTreeProgram(const QString &programPath);
+
 // The start-up's autostart step for a setting that is on: an installed program (in a "bin" folder
 // beside its data folder) writes its entry; a program run from a build tree writes nothing, so that
 // trying a build never makes that build start at every login. True when the entry was written.

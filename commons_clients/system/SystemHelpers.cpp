@@ -1,16 +1,12 @@
 #include "commons_clients/system/SystemHelpers.h"
 
 #include "commons_clients/system/FolderHelpers.h"
-#include "commons_clients/texts/LanguageTexts.h"
-#include "commons_clients/texts/TextFormat.h"
 #include "platform/groupwise/GroupWiseEnvironment.h"
 #include "platform/settings/Registry.h"
 #include "platform/system/ModulePaths.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -108,12 +104,4 @@ QString UserGuidePath(const QString &language)
     return QString();
 }
 
-QString OpenUserGuide(const QString &language)
-{
-    const QString path = UserGuidePath(language);
-    if (path.isEmpty())
-        return FormatText(GetLanguageText(90550), {userGuideBase(language) + QStringLiteral(".html")});
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        return FormatText(GetLanguageText(90551), {path});
-    return QString();
-}
+QString UserGuideFileName(const QString &language) { return userGuideBase(language) + QStringLiteral(".html"); }

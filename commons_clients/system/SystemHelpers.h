@@ -26,6 +26,5 @@ bool GetFileVersion(const QString &file, int &major, int &minor, int &release, i
 // The user guide in the program's data folder: doc/userguide_en for English (or no language),
 // doc/userguide_de for any other, as .pdf or else as the shipped .html; empty when both are missing.
 QString UserGuidePath(const QString &language);
-// Opens that guide with the desktop's viewer. Returns why it could not (language text 90550 when
-// the guide is missing, 90551 when no program opens it); empty when it opened.
-QString OpenUserGuide(const QString &language);
+// The shipped guide's file name, named when the guide is missing.
+QString UserGuideFileName(const QString &language);

@@ -33,12 +33,57 @@ QString userTemp(const QString &folder)
     return temp.isEmpty() || temp.endsWith(QLatin1Char('/')) ? temp : temp + QLatin1Char('/');
 }
 
+// The spool folders a job of this user may wait in: the converter's own first, then those of the
+// user's other capture folders (the printer side picks its folder when it prints, not when the
+// client started).
+QStringList spoolFolders(const QString &own, bool ownChosen)
+{
+    QStringList folders;
+    if (!own.isEmpty())
+        folders << own;
+    if (ownChosen)
+        return folders;
+    for (const QString &capture : UserFolders::CaptureFolders()) {
+        const QString spool = TCaptureRenderer::SpoolFolder(capture);
+        if (!spool.isEmpty() && !folders.contains(spool))
+            folders << spool;
+    }
+    return folders;
+}
+
+constexpr char JobFolderPrefix[] = ".job-";
+
+bool isJobFolder(const QFileInfo &folder)
+{
+    return folder.isDir() && !folder.isSymLink() && folder.fileName().startsWith(QLatin1String(JobFolderPrefix));
+}
+
+// Day-old files nobody will ask for any more; a complete job waits for the client however long
+// the user stays away.
+void removeDayOldFiles(const QString &spoolFolder)
+{
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    const QDir spool(spoolFolder);
+    for (const QFileInfo &file : spool.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (file.lastModified() >= dayAgo)
+            continue;
+        const QString name = file.fileName();
+        const QString tiff = file.path() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".tif");
+        if ((name.endsWith(QLatin1String(".tif")) && file.size() > 0) ||
+            (name.endsWith(QLatin1String(".txt")) && QFileInfo(tiff).size() > 0))
+            continue;
+        QFile::remove(file.filePath());
+    }
+}
+
 } // namespace
 
 TCommonTIFFPrinterConverter::TCommonTIFFPrinterConverter(const QString &printerName, const QString &userTempFolder,
                                                          QObject *parent)
     : QObject(parent), m_printerName(printerName), m_userTempFolder(userTemp(userTempFolder)),
-      m_spoolFolder(TCaptureRenderer::SpoolFolder(m_userTempFolder)), m_channel(m_userTempFolder)
+      m_spoolFolder(TCaptureRenderer::SpoolFolder(m_userTempFolder)),
+      m_spoolFolders(spoolFolders(m_spoolFolder, !userTempFolder.isEmpty())),
+      m_ownFolderChosen(!userTempFolder.isEmpty()), m_channel(m_userTempFolder)
 {
     QString error;
     if (!m_channel.Open(&error))
@@ -76,10 +121,24 @@ QList<quint64> TCommonTIFFPrinterConverter::PendingPrints() const
     return jobs;
 }
 
-int TCommonTIFFPrinterConverter::TakeOverLeftJobs(qint64 staleMs)
+int TCommonTIFFPrinterConverter::TakeOverLeftJobs(qint64 staleMs, bool jobFolders)
 {
-    if (m_spoolFolder.isEmpty())
+    // One sweep at a time: a job handled below may run a nested event loop that polls again.
+    if (m_sweeping)
         return 0;
+    m_sweeping = true;
+    // A capture folder may have come since the start (the user's runtime folder, at a login).
+    if (!m_ownFolderChosen)
+        m_spoolFolders = spoolFolders(m_spoolFolder, false);
+    int taken = 0;
+    for (const QString &spool : m_spoolFolders)
+        taken += takeOverLeftJobs(spool, staleMs, jobFolders);
+    m_sweeping = false;
+    return taken;
+}
+
+int TCommonTIFFPrinterConverter::takeOverLeftJobs(const QString &spoolFolder, qint64 staleMs, bool jobFolders)
+{
     // The render path writes "<stem>.tif.part", ".pdf.part" and ".txt.part", claims "<stem>.tif"
     // empty and renames the parts into place when the job is complete.
     struct TLeft
@@ -90,7 +149,7 @@ int TCommonTIFFPrinterConverter::TakeOverLeftJobs(qint64 staleMs)
         QStringList files;
     };
     QMap<QString, TLeft> jobs;
-    const QDir spool(m_spoolFolder);
+    const QDir spool(spoolFolder);
     for (const QFileInfo &entry : spool.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         if (entry.isSymLink())
             continue;
@@ -115,15 +174,37 @@ int TCommonTIFFPrinterConverter::TakeOverLeftJobs(qint64 staleMs)
         job.files << entry.absoluteFilePath();
     }
     int taken = 0;
+    const auto process = [&](const QString &tiff, const QString &tags) {
+        ++taken;
+        try {
+            processJob(tiff, tags);
+        } catch (const std::exception &e) {
+            qCWarning(lcCapture) << "job" << tiff << "failed:" << e.what();
+        }
+    };
     const QDateTime staleBefore = QDateTime::currentDateTime().addMSecs(-staleMs);
-    // Page folders of jobs whose handling never ended.
-    for (const QFileInfo &folder :
-         spool.entryInfoList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (!folder.isSymLink() && folder.lastModified() < staleBefore)
-            QDir(folder.absoluteFilePath()).removeRecursively();
+    // Jobs a client had taken and not finished when it ended: their printed pages are still in
+    // their folder and are handled again; a folder whose pages went out holds leftovers only.
+    // Only at the start: while the client runs, these folders are jobs in hand.
+    if (jobFolders) {
+        for (const QFileInfo &folder : spool.entryInfoList({QLatin1String(JobFolderPrefix) + u'*'},
+                                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (!isJobFolder(folder))
+                continue;
+            QDir job(folder.absoluteFilePath());
+            const QFileInfoList printed = job.entryInfoList({QStringLiteral("*.tif")}, QDir::Files);
+            if (printed.isEmpty() || printed.first().size() <= 0) {
+                job.removeRecursively();
+                continue;
+            }
+            const QString tiff = printed.first().absoluteFilePath();
+            qCInfo(lcCapture) << "job left unfinished taken over again:" << tiff;
+            process(tiff, printed.first().path() + u'/' + printed.first().completeBaseName() + QStringLiteral(".txt"));
+        }
+    }
     for (auto it = jobs.cbegin(); it != jobs.cend(); ++it) {
-        const QString tiff = m_spoolFolder + it.key() + QStringLiteral(".tif");
-        const QString tags = m_spoolFolder + it.key() + QStringLiteral(".txt");
+        const QString tiff = spoolFolder + it.key() + QStringLiteral(".tif");
+        const QString tags = spoolFolder + it.key() + QStringLiteral(".txt");
         if (it->part || it->tiffSize <= 0) {
             // A job still being written changes its files; one that has not for long never ends.
             if (it->newest < staleBefore) {
@@ -134,19 +215,22 @@ int TCommonTIFFPrinterConverter::TakeOverLeftJobs(qint64 staleMs)
             continue;
         }
         qCInfo(lcCapture) << "job left in the spool folder taken over:" << tiff;
-        ++taken;
-        try {
-            processJob(tiff, tags);
-        } catch (const std::exception &e) {
-            qCWarning(lcCapture) << "job" << tiff << "failed:" << e.what();
-        }
+        process(tiff, tags);
     }
     return taken;
 }
 
+QString TCommonTIFFPrinterConverter::spoolFolderOf(const QString &path) const
+{
+    for (const QString &spool : m_spoolFolders)
+        if (isInsideFolder(spool, path))
+            return spool;
+    return QString();
+}
+
 bool TCommonTIFFPrinterConverter::IsInsideSpoolFolder(const QString &path) const
 {
-    return isInsideFolder(m_spoolFolder, path);
+    return !spoolFolderOf(path).isEmpty();
 }
 
 bool TCommonTIFFPrinterConverter::isInsideFolder(const QString &spoolFolder, const QString &path)
@@ -163,6 +247,11 @@ bool TCommonTIFFPrinterConverter::isInsideFolder(const QString &spoolFolder, con
 void TCommonTIFFPrinterConverter::Poll()
 {
     m_timer.stop();
+    // A job whose announcement did not reach the block (full, or the printer side used another
+    // capture folder than this client) is found in the spool folders now and then. Never while a
+    // print of this client renders: its pages pass through the spool folder on their way.
+    if (++m_polls % SweepEveryPolls == 0 && !IsPrinting())
+        TakeOverLeftJobs(StalePartMs, false);
     const QString text = m_channel.Take();
     if (text.isEmpty()) {
         m_timer.start();
@@ -225,7 +314,6 @@ QStringList TCommonTIFFPrinterConverter::pageTexts(const QString &tagsName, cons
             file.write(sections.at(page).toUtf8());
         files.append(name);
     }
-    QFile::remove(tagsName);
     return files;
 }
 
@@ -237,15 +325,26 @@ void TCommonTIFFPrinterConverter::processJob(const QString &tiffName, const QStr
         TDecodedJob job;
         quint64 printJob;
         // Also after an exception, so that a waiting caller is released.
-        ~RaiseAtEnd()
-        {
-            emit self.ConvertedReady(job.bmpList, job.txtList, job.caption, printJob);
-            removeJobFolder(job, false);
-        }
+        ~RaiseAtEnd() { self.announceJob(job, printJob); }
     } raise{*this, {}, printJob};
     raise.job.caption = QFileInfo(tiffName).completeBaseName();
     const bool cleanUp = m_cleanupOdds <= 1 || QRandomGenerator::global()->bounded(m_cleanupOdds) == 0;
-    decodeJob(tiffName, tagsName, m_spoolFolder, m_quality && m_quality() == 1, cleanUp, raise.job);
+    QString spool = spoolFolderOf(tiffName);
+    // A job taken back from the folder of an unfinished one: its spool folder is one up.
+    if (spool.isEmpty() && isJobFolder(QFileInfo(QFileInfo(tiffName).path())))
+        spool = spoolFolderOf(QFileInfo(tiffName).path());
+    if (spool.isEmpty())
+        spool = m_spoolFolder;
+    decodeJob(tiffName, tagsName, spool, m_quality && m_quality() == 1, cleanUp, raise.job);
+}
+
+void TCommonTIFFPrinterConverter::announceJob(TDecodedJob &job, quint64 printJob)
+{
+    m_keepJob = false;
+    emit ConvertedReady(job.bmpList, job.txtList, job.caption, printJob);
+    job.keep = m_keepJob;
+    m_keepJob = false;
+    removeJobFolder(job, false);
 }
 
 void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QString &tagsName,
@@ -254,33 +353,53 @@ void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QStri
     if (!QFileInfo(tiffName).isFile())
         return;
     if (cleanUp)
-        DeleteFilesOlderThan(spoolFolder, QDateTime::currentDateTime().addDays(-1));
+        removeDayOldFiles(spoolFolder);
     // Pages are named 1.bmp, 2.bmp ... beside their TIFF, and two jobs may be decoded at once (or
-    // one handled while the next is decoded): each job gets a folder of its own.
-    QTemporaryDir folder(spoolFolder + QStringLiteral(".job-XXXXXX"));
-    folder.setAutoRemove(false);
-    const QString tiff = folder.filePath(QFileInfo(tiffName).fileName());
-    if (!folder.isValid() || !QFile::rename(tiffName, tiff))
-        throw std::runtime_error("cannot take " + tiffName.toStdString());
-    job.folder = folder.path();
+    // one handled while the next is decoded): each job gets a folder of its own. The printed pages
+    // and text stay there until the job has been handled, so a client that ends before that finds
+    // them at its next start. Moving the TIFF in is what takes the job: only one taker can.
+    const QFileInfo printed(tiffName);
+    const bool takenBefore = isJobFolder(QFileInfo(printed.path())) && isInsideFolder(spoolFolder, printed.path()) &&
+                             printed.path() != QDir(spoolFolder).path();
+    QString folder = printed.path();
+    QString tiff = tiffName;
+    if (!takenBefore) {
+        QTemporaryDir made(spoolFolder + QLatin1String(JobFolderPrefix) + QStringLiteral("XXXXXX"));
+        made.setAutoRemove(false);
+        if (!made.isValid())
+            throw std::runtime_error("cannot take " + tiffName.toStdString());
+        folder = made.path();
+        tiff = made.filePath(printed.fileName());
+        if (!QFile::rename(tiffName, tiff)) {
+            QDir().rmdir(folder);
+            throw std::runtime_error("cannot take " + tiffName.toStdString());
+        }
+    }
+    job.folder = folder;
     job.tiff = tiff;
+    // A tags file from elsewhere is neither read nor deleted.
+    const QString tags = folder + u'/' + QFileInfo(tiff).completeBaseName() + QStringLiteral(".txt");
+    if (tagsName == tags || (isInsideFolder(spoolFolder, tagsName) && QFile::rename(tagsName, tags)))
+        job.tags = tags;
     job.bmpList = TTIFFConversion::PrinterPagesForFax(
         tiff, fine ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal, TTIFFConversion::FaxResX,
         TTIFFConversion::FaxPageWidthInches, TTIFFConversion::FaxPageHeightInches, !fine);
-    // A tags file from elsewhere is neither read nor deleted.
-    if (isInsideFolder(spoolFolder, tagsName) && QFileInfo(tagsName).isFile())
-        job.txtList = pageTexts(tagsName, tiff, int(job.bmpList.size()));
+    if (!job.tags.isEmpty() && QFileInfo(job.tags).isFile())
+        job.txtList = pageTexts(job.tags, tiff, int(job.bmpList.size()));
 }
 
 void TCommonTIFFPrinterConverter::removeJobFolder(const TDecodedJob &job, bool withFiles)
 {
     if (job.folder.isEmpty())
         return;
-    // The handler removes the pages it took; a folder it left files in goes at the next start.
+    // The handler removes the pages it took; a folder it left files in goes at the next start. A
+    // job it could not put anywhere stays whole, to be handled again then.
     if (withFiles) {
         QDir(job.folder).removeRecursively();
-    } else {
+    } else if (!job.keep) {
         QFile::remove(job.tiff);
+        if (!job.tags.isEmpty())
+            QFile::remove(job.tags);
         QDir().rmdir(job.folder);
     }
 }
@@ -363,9 +482,9 @@ void TCommonTIFFPrinterConverter::startNextPrint()
         // A print that produced no job still ends the wait of whoever printed it.
         if (result->tiffPath.isEmpty() || !error->isEmpty())
             qCWarning(lcCapture) << "printing" << print.title << "failed:" << *error;
-        emit ConvertedReady(decoded->bmpList, decoded->txtList,
-                            decoded->caption.isEmpty() ? print.title : decoded->caption, print.job);
-        removeJobFolder(*decoded, false);
+        if (decoded->caption.isEmpty())
+            decoded->caption = print.title;
+        announceJob(*decoded, print.job);
     });
     thread->start();
 }

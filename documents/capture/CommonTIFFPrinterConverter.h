@@ -46,17 +46,24 @@ public:
 
     // One poll of the block (the timer calls it; tests may too).
     void Poll();
-    // Jobs a client that ended early left in the spool folder: complete ones are processed as
-    // printed by another program, partial ones untouched for `staleMs` are removed. The number of
-    // jobs taken over.
-    int TakeOverLeftJobs(qint64 staleMs = StalePartMs);
+    // Jobs waiting in the user's spool folders: complete ones are processed as printed by another
+    // program, partial ones untouched for `staleMs` are removed. With `jobFolders` (at the start
+    // only) also the jobs a client had taken and not finished when it ended. The number of jobs
+    // taken over.
+    int TakeOverLeftJobs(qint64 staleMs = StalePartMs, bool jobFolders = true);
     static constexpr qint64 StalePartMs = 10 * 60 * 1000;
+    static constexpr int SweepEveryPolls = 10;
+    // Called by a handler of ConvertedReady that could not put the job anywhere: its pages stay
+    // where the next start takes them over again.
+    void KeepCurrentJob() { m_keepJob = true; }
     // Numbers of the prints queued or rendering (the printer releases their waiters when the
     // converter goes).
     QList<quint64> PendingPrints() const;
 
     QString PrinterName() const { return m_printerName; }
     QString SpoolFolder() const { return m_spoolFolder; }
+    // Every spool folder this converter takes jobs from, SpoolFolder() first.
+    QStringList SpoolFolders() const { return m_spoolFolders; }
     bool IsInsideSpoolFolder(const QString &path) const;
     // Send quality for fitting the pages (1 fine, else normal); the setting by default.
     void SetSendQualitySource(std::function<int()> source) { m_quality = std::move(source); }
@@ -90,9 +97,15 @@ private:
         QString caption;
         QString folder; // the job's own page folder in the spool folder
         QString tiff;   // the printed pages, in that folder
+        QString tags;   // the printed text, in that folder (empty without one)
+        bool keep = false;
     };
     void startNextPrint();
     void processJob(const QString &tiffName, const QString &tagsName, quint64 printJob = 0);
+    int takeOverLeftJobs(const QString &spoolFolder, qint64 staleMs, bool jobFolders);
+    QString spoolFolderOf(const QString &path) const;
+    // Raises ConvertedReady for the job, then removes its folder unless the handler keeps it.
+    void announceJob(TDecodedJob &job, quint64 printJob);
     // The job's pages fitted to the fax page and per-page texts; the TIFF moves into the job's folder,
     // where the pages that need no page file stay until the job has been handled. Any thread.
     static void decodeJob(const QString &tiffName, const QString &tagsName, const QString &spoolFolder, bool fine,
@@ -104,7 +117,12 @@ private:
     QString m_printerName;
     QString m_userTempFolder;
     QString m_spoolFolder;
+    QStringList m_spoolFolders;
+    bool m_ownFolderChosen = false;
     TCaptureChannel m_channel;
+    bool m_sweeping = false;
+    bool m_keepJob = false;
+    int m_polls = 0;
     QTimer m_timer;
     QPointer<QThread> m_printing;
     QList<TPrint> m_queue;

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 TQuorvanePrinter::TQuorvanePrinter(QObject *parent) : QObject(parent), m_portLookup(&TQuorvanePrinter::GetPrinterPort)
 {
 }
@@ -112,9 +114,15 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
             _printerConverter = std::make_unique<TCommonTIFFPrinterConverter>(_printerName, m_userTempFolder);
             connect(_printerConverter.get(), &TCommonTIFFPrinterConverter::ConvertedReady, this,
                     &TQuorvanePrinter::onConverterReady);
-            // Jobs a client that ended early left behind, once the program runs.
+            // Jobs a client that ended early left behind, once the program runs. Those it had in
+            // hand only at the program's start: later, a job folder may be a job this process
+            // handles right now (a settings save during its dialog).
+            static bool started = false;
+            const bool jobFolders = !std::exchange(started, true);
             TCommonTIFFPrinterConverter *converter = _printerConverter.get();
-            QTimer::singleShot(0, converter, [converter] { converter->TakeOverLeftJobs(); });
+            QTimer::singleShot(0, converter, [converter, jobFolders] {
+                converter->TakeOverLeftJobs(TCommonTIFFPrinterConverter::StalePartMs, jobFolders);
+            });
         }
     }
     // The user's defaults of the queue carry the page settings into every print to it (a print
@@ -196,6 +204,12 @@ bool TQuorvanePrinter::SendTiffAndTagsToPrinterObject(const QString &tiffName, c
 {
     settle();
     return _printerConverter && _printerConverter->SendTiffAndTagsToPrinterObject(tiffName, tagsName);
+}
+
+void TQuorvanePrinter::KeepCurrentJob()
+{
+    if (_printerConverter)
+        _printerConverter->KeepCurrentJob();
 }
 
 void TQuorvanePrinter::onConverterReady(const TPageList &bmpList, const QStringList &txtList, const QString &caption,

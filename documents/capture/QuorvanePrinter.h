@@ -44,6 +44,9 @@ public:
     void SetResolution(int value);
     void SetBlackIcePrinterDithering(int dithering);
     bool SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName);
+    // From a handler of ConvertedReady: the job could not be put anywhere, its pages wait for the
+    // next start.
+    void KeepCurrentJob();
 
     TPrinterKind PrinterType() const;
     QString PrinterName() const { return _printerName; }

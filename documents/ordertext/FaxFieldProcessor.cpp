@@ -242,7 +242,7 @@ qint32 TFaxFieldProcessor::PageAt(qsizetype pos) const
     return qint32(after - m_pageOffsets.cbegin()) - 1;
 }
 
-bool TFaxFieldProcessor::AcceptFile(const char *command, const QString &path) const
+bool TFaxFieldProcessor::AcceptFile(const char *command, const QString &path, QString *reason) const
 {
     // The text comes from whatever was printed: only a file the user could have chosen in the
     // form, and one nobody else can swap, is taken.
@@ -252,6 +252,8 @@ bool TFaxFieldProcessor::AcceptFile(const char *command, const QString &path) co
         m_log(QStringLiteral("%1: %2 %3")
                   .arg(QLatin1String(command), path,
                        ok ? QStringLiteral("accepted") : QStringLiteral("refused, %1").arg(why)));
+    if (reason)
+        *reason = why;
     return ok;
 }
 
@@ -372,10 +374,14 @@ void TFaxFieldProcessor::Apply(TFaxFieldCommand kind, const QString &value, qsiz
             IgnoredPage[page] = true;
         break;
     }
-    case C::AttachFile:
-        if (AcceptFile("AttachFile", value))
+    case C::AttachFile: {
+        QString why;
+        if (AcceptFile("AttachFile", value, &why))
             f.AdditionalFiles << value;
+        else
+            f.RefusedFiles << TRefusedFile{value, why};
         break;
+    }
     case C::WatermarkFile: {
         TWatermarkField watermark;
         const qsizetype semicolon = value.indexOf(QLatin1Char(';'));

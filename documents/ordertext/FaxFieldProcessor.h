@@ -40,7 +40,7 @@ public:
 private:
     void Apply(TFaxFieldCommand kind, const QString &value, qsizetype openerPos);
     qint32 PageAt(qsizetype pos) const;
-    bool AcceptFile(const char *command, const QString &path) const;
+    bool AcceptFile(const char *command, const QString &path, QString *reason = nullptr) const;
 
     QList<qsizetype> m_pageOffsets;
     QString m_text;

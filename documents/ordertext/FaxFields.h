@@ -7,6 +7,15 @@
 #include <QString>
 #include <QStringList>
 
+// A file a fax field command named that was not taken, and why.
+struct TRefusedFile
+{
+    QString Path;
+    QString Reason;
+
+    bool operator==(const TRefusedFile &other) const = default;
+};
+
 // One fax order found in a printed document's text by its fax field commands.
 struct TFaxFields
 {
@@ -37,6 +46,8 @@ struct TFaxFields
     TWatermarkFieldList WatermarkFields;
     qint32 WatermarkBrightness = -1;
     QStringList AdditionalFiles;
+    // Named to be attached and refused: the fax is incomplete without them.
+    QList<TRefusedFile> RefusedFiles;
 
     bool operator==(const TFaxFields &other) const = default;
 };

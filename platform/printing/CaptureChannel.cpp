@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -47,6 +49,41 @@ QString systemError(const QString &what)
     return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+constexpr int KeyLength = 32;
+
+QByteArray readKey(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray key = file.read(KeyLength + 1).trimmed();
+    return key.size() == KeyLength ? key : QByteArray();
+}
+
+// The secret that goes into the block's name, kept in the user's private folder: a name nobody
+// else can work out is a name nobody else can take first. The first side to need it makes it;
+// one made at the same moment by the other side loses the race and reads the winner's.
+QByteArray blockKey(const QString &folder)
+{
+    // A key others can read protects nothing.
+    if (!UserFolders::EnsurePrivateFolder(folder))
+        return QByteArray();
+    const QString path = folder + QStringLiteral("capture.key");
+    QByteArray key = readKey(path);
+    if (!key.isEmpty())
+        return key;
+    quint32 random[KeyLength / 8];
+    QRandomGenerator::system()->fillRange(random);
+    key = QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
+    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
+    if (!temporary.open() || temporary.write(key) != key.size() || !temporary.flush())
+        return QByteArray();
+    const QByteArray target = QFile::encodeName(path);
+    if (::link(QFile::encodeName(temporary.fileName()).constData(), target.constData()) != 0 && errno != EEXIST)
+        return QByteArray();
+    return readKey(path);
+}
+
 } // namespace
 
 TCaptureChannel::TCaptureChannel(const QString &userTempFolder)
@@ -54,10 +91,15 @@ TCaptureChannel::TCaptureChannel(const QString &userTempFolder)
     const QString folder = userTempFolder.isEmpty() ? UserFolders::CaptureFolder() : userTempFolder;
     if (folder.isEmpty())
         return;
-    // One name per user and spool folder; the folder's path goes in as a hash, since object
-    // names take no slashes and have a length limit.
+    // One name per user and spool folder; the folder's path and its secret go in as a hash, since
+    // object names take no slashes and have a length limit. The shared /dev/shm is open to every
+    // user: without the secret anyone could make the block first and stop this user's prints.
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QByteArray key = blockKey(base);
+    if (key.isEmpty())
+        return;
     const QByteArray spool = QFile::encodeName(QDir::cleanPath(folder + QStringLiteral("/Printer")));
-    const QByteArray hash = QCryptographicHash::hash(spool, QCryptographicHash::Sha256).toHex().left(32);
+    const QByteArray hash = QCryptographicHash::hash(spool + '\0' + key, QCryptographicHash::Sha256).toHex().left(32);
     m_name = QStringLiteral("/quorvane-capture-%1-%2").arg(::geteuid()).arg(QString::fromLatin1(hash));
 }
 
@@ -69,7 +111,7 @@ bool TCaptureChannel::Open(QString *error)
         return true;
     if (m_name.isEmpty()) {
         if (error)
-            *error = QStringLiteral("no private temp folder for the capture block");
+            *error = QStringLiteral("no private capture folder with a key for the capture block");
         return false;
     }
     // A block removed or made between our steps by another process: look again.

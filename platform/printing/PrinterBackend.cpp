@@ -3,6 +3,7 @@
 #include "platform/printing/CaptureRenderer.h"
 #include "platform/system/UserFolders.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -29,8 +30,10 @@ QString spoolFolder()
     return spool;
 }
 
+// `handedOver`: a file that exists once this job's pages were handed to the user (empty: none).
+// `pageOptions` lay the pages out as the queue would (for text, which the queue passes as it is).
 int renderAndAnnounce(const QString &file, const QString &spool, const QString &title,
-                      const QStringList &pageOptions = {})
+                      const QString &handedOver = QString(), const QStringList &pageOptions = {})
 {
     QString error;
     TCaptureJob job;
@@ -38,18 +41,25 @@ int renderAndAnnounce(const QString &file, const QString &spool, const QString &
         report("ERROR", error);
         return TPrinterBackend::Failed;
     }
+    // From here on the job is the user's: complete in the spool folder, where the client finds it.
+    if (!handedOver.isEmpty()) {
+        QFile mark(handedOver);
+        if (!mark.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            report("WARNING", QStringLiteral("cannot mark the job as handed over: %1").arg(mark.errorString()));
+    }
     if (!TCaptureRenderer::Announce(job, QString(), error)) {
-        // Nobody takes the pages: they go with the spool folder's daily clean-up.
-        report("ERROR", error);
-        return TPrinterBackend::Failed;
+        report("INFO", QStringLiteral("%1 pages wait in %2 for the client (%3)").arg(job.pages).arg(spool, error));
+        return TPrinterBackend::Ok;
     }
     report("INFO", QStringLiteral("%1 pages captured").arg(job.pages));
     return TPrinterBackend::Ok;
 }
 
-// Copies the document that was opened before the identity changed into a private file.
-bool takeDocument(int source, QTemporaryFile &document)
+// Copies the document that was opened before the identity changed into a private file; `digest`
+// receives its hash.
+bool takeDocument(int source, QTemporaryFile &document, QByteArray &digest)
 {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     QFile input;
     if (!input.open(source, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(source);
@@ -59,11 +69,26 @@ bool takeDocument(int source, QTemporaryFile &document)
         return false;
     for (;;) {
         const QByteArray chunk = input.read(1 << 16);
-        if (chunk.isEmpty())
+        if (chunk.isEmpty()) {
+            digest = hash.result();
             return input.error() == QFileDevice::NoError && document.flush();
+        }
+        hash.addData(chunk);
         if (document.write(chunk) != chunk.size())
             return false;
     }
+}
+
+// The mark a run leaves once the job's pages are the user's: one per job of one scheduler's
+// queue and document, so that a retry of the same job finds it and a new job never does.
+QString handedOverMark(const QString &spool, const QString &jobId, const QByteArray &digest)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QByteArray &part : {qgetenv("CUPS_SERVERROOT"), qgetenv("PRINTER"), jobId.toUtf8(), digest}) {
+        hash.addData(part);
+        hash.addData(QByteArrayView("\0", 1));
+    }
+    return spool + QStringLiteral(".handed-") + QString::fromLatin1(hash.result().toHex().left(32));
 }
 
 } // namespace
@@ -139,7 +164,7 @@ int TPrinterBackend::Run(const QStringList &arguments, const TTextLayout &textLa
     QString error;
     if (!JobUserTrusted(arguments.at(1), error)) {
         report("ERROR", error);
-        return Failed;
+        return Cancel;
     }
     // CUPS's spool file is readable only by root and lp: the document is opened before the
     // identity changes, and read as the job's user from the open descriptor.
@@ -153,7 +178,7 @@ int TPrinterBackend::Run(const QStringList &arguments, const TTextLayout &textLa
     if (!BecomeUser(arguments.at(1), error)) {
         ::close(source);
         report("ERROR", error);
-        return Failed;
+        return Cancel;
     }
     const QString spool = spoolFolder();
     if (spool.isEmpty()) {
@@ -164,12 +189,18 @@ int TPrinterBackend::Run(const QStringList &arguments, const TTextLayout &textLa
     // which the user may not write to.
     qputenv("TMPDIR", QFile::encodeName(UserFolders::CaptureFolder()));
     QTemporaryFile document(spool + QStringLiteral("job-XXXXXX"));
-    if (!takeDocument(source, document)) {
+    QByteArray digest;
+    if (!takeDocument(source, document, digest)) {
         report("ERROR", QStringLiteral("cannot take the document"));
         return Failed;
     }
+    const QString handedOver = handedOverMark(spool, arguments.at(0), digest);
+    if (QFileInfo::exists(handedOver)) {
+        report("INFO", QStringLiteral("job %1 was handed over before").arg(arguments.at(0)));
+        return Ok;
+    }
     if (!qEnvironmentVariable("CONTENT_TYPE").startsWith(QLatin1String("text/plain")))
-        return renderAndAnnounce(document.fileName(), spool, arguments.at(2));
+        return renderAndAnnounce(document.fileName(), spool, arguments.at(2), handedOver);
     // Text comes as it was printed: laid out here on the job's paper and in its orientation, and
     // then as the client lays out its own prints, so that both give the same pages.
     const TPrinterPageSetup page = TPrinterPageSetup::FromJobOptions(arguments.at(4));
@@ -178,5 +209,5 @@ int TPrinterBackend::Run(const QStringList &arguments, const TTextLayout &textLa
         report("ERROR", QStringLiteral("cannot lay out the text"));
         return Failed;
     }
-    return renderAndAnnounce(pdf.fileName(), spool, arguments.at(2), page.JobOptions());
+    return renderAndAnnounce(pdf.fileName(), spool, arguments.at(2), handedOver, page.JobOptions());
 }

@@ -10,12 +10,18 @@
 // The fax printer's backend program: CUPS calls it with "job user title copies options [file]"
 // (the document on standard input when no file is given); without arguments it names the device
 // it serves. "--render file [title]" prints a file for the calling user without CUPS.
+// A rendered job is handed over once and the job reported done: the client takes it from the
+// block at once, or from the user's spool folder at its next start when none runs. A retry of a
+// job that was handed over already hands over nothing more.
 class TPrinterBackend
 {
 public:
     // CUPS backend exit codes.
     static constexpr int Ok = 0;
+    // Retried by the scheduler as its error policy says: nothing was handed to the user yet.
     static constexpr int Failed = 1;
+    // A job that can never be delivered (a user the backend cannot trust): not retried.
+    static constexpr int Cancel = 5;
 
     static inline const QString DeviceLine =
         QStringLiteral("direct quorvaneclientprinter \"Unknown\" \"Quorvane Client fax printer\"");

@@ -99,6 +99,25 @@ QString CaptureFolder(QString *error)
     return EnsurePrivateFolder(folder, error) ? folder : QString();
 }
 
+QStringList CaptureFolders()
+{
+    QStringList folders;
+    const QString current = CaptureFolder();
+    if (!current.isEmpty())
+        folders << current;
+    if (!qEnvironmentVariable("QUORVANE_CAPTURE_FOLDER").isEmpty())
+        return folders;
+    for (const QString &folder : {QStringLiteral("/run/user/%1/quorvane/").arg(::geteuid()),
+                                  QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid())}) {
+        struct stat st = {};
+        // Checked without creating: a folder another user made is not looked into.
+        if (!folders.contains(folder) && ::lstat(QFile::encodeName(folder).constData(), &st) == 0 &&
+            EnsurePrivateFolder(folder))
+            folders << folder;
+    }
+    return folders;
+}
+
 QStringList InstanceFolders(QString *error)
 {
     const QString scope = qEnvironmentVariable("QUORVANE_INSTANCE_SCOPE");

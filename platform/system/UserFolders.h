@@ -19,6 +19,11 @@ QString UserTempFolder(QString *error = nullptr);
 // empty and `error` names it. Ends with "/".
 QString CaptureFolder(QString *error = nullptr);
 
+// Every capture folder of this user that already exists and is private, CaptureFolder() first:
+// the backend uses /tmp/quorvane-<uid>/ while the user has no runtime folder and the runtime one
+// once there is one, so jobs may wait in either. Nothing is created. Each ends with "/".
+QStringList CaptureFolders();
+
 // Folder for the program's local sockets and lock files: $XDG_RUNTIME_DIR/quorvane/ when that
 // variable is set, else CaptureFolder() + "run/"; same mode and checks. Ends with "/".
 QString RuntimeFolder(QString *error = nullptr);

@@ -85,7 +85,10 @@ QString PrivateCups::Start()
                   .arg(m_root, temp)
                   .toUtf8());
     writeFile(m_root + QStringLiteral("etc/cupsd.conf"),
+              // Failed jobs come back every 10 s, as Debian's policy has them every 300 s: a job
+              // must reach its user once however often the scheduler retries it.
               QStringLiteral("Listen %1\nLogLevel info\nBrowsing Off\nDefaultAuthType Basic\n"
+                             "ErrorPolicy retry-job\nJobRetryInterval 10\nJobRetryLimit 5\n"
                              "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                              "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n</Limit>\n"
                              "</Policy>\n%2\n")

@@ -4,20 +4,20 @@
 
 #include <stdexcept>
 
-QString TContact::DisplayName() const
+QString EWS::TContact::DisplayName() const
 {
     if (!fDisplayName.isEmpty())
         return fDisplayName;
     return fGivenName + QLatin1Char(' ') + fSurname;
 }
 
-QString TContact::GetCustomFieldValue(const QString &name) const
+QString EWS::TContact::GetCustomFieldValue(const QString &name) const
 {
     const auto found = FCustomFieldValues.constFind(name);
     return found == FCustomFieldValues.constEnd() ? QString() : found->Value;
 }
 
-void TContact::SetCustomFieldValue(const QString &name, const QString &Value)
+void EWS::TContact::SetCustomFieldValue(const QString &name, const QString &Value)
 {
     const auto found = FCustomFieldValues.find(name);
     if (found == FCustomFieldValues.end())
@@ -25,7 +25,7 @@ void TContact::SetCustomFieldValue(const QString &name, const QString &Value)
     found->Value = Value;
 }
 
-void TContact::Assign(const TContact &source)
+void EWS::TContact::Assign(const TContact &source)
 {
     fID = source.fID;
     FParentFolderID = source.FParentFolderID;
@@ -46,7 +46,7 @@ void TContact::Assign(const TContact &source)
     FCustomFieldValues = source.FCustomFieldValues;
 }
 
-void TContact::NormalizeEmail()
+void EWS::TContact::NormalizeEmail()
 {
     static const QRegularExpression plainAddress(
         QStringLiteral(R"(\A[a-zA-Z0-9][\w.-]*[a-zA-Z0-9]@[\w.-]*[a-zA-Z0-9]\.[a-zA-Z]{2,7}\z)"));

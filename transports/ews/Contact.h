@@ -6,6 +6,9 @@
 #include <QList>
 #include <QMap>
 
+// The Gmail transport has a contact type of the same name: each lives in its transport's namespace.
+namespace EWS {
+
 // A contact of the EWS object model: a mailbox contact or a person of the global address list.
 class TContact : public TBaseItem
 {
@@ -88,3 +91,5 @@ protected:
     QString FHomePhone2;
     QString FCompanyPhone;
 };
+
+} // namespace EWS

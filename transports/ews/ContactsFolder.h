@@ -8,10 +8,12 @@
 #include <memory>
 #include <vector>
 
+namespace EWS {
 class TContact;
+}
 class TLocalContact;
 
-using TContactList = std::vector<std::unique_ptr<TContact>>;
+using TContactList = std::vector<std::unique_ptr<EWS::TContact>>;
 
 // A contacts folder of the mailbox; loads its contacts page by page.
 class TContactsFolder : public TBaseFolder

@@ -17,15 +17,17 @@ struct TField
 {
     qint32 id;
     int text;
-    QString (TContact::*value)() const;
+    QString (EWS::TContact::*value)() const;
 };
 
 // Provider ids 3, 4 and 5 are the fax, office fax and home fax fields of Exchange.
 const TField kFields[] = {
-    {1, 108, &TContact::DisplayName}, {2, 109, &TContact::Email},        {3, 110, &TContact::OtherFax},
-    {4, 275, &TContact::BusinessFax}, {5, 276, &TContact::HomeFax},      {6, 287, &TContact::GivenName},
-    {7, 403, &TContact::Company},     {8, 288, &TContact::OtherPhone},   {9, 289, &TContact::BusinessPhone},
-    {10, 290, &TContact::HomePhone},  {11, 291, &TContact::MobilePhone}, {12, 292, &TContact::Surname},
+    {1, 108, &EWS::TContact::DisplayName},   {2, 109, &EWS::TContact::Email},
+    {3, 110, &EWS::TContact::OtherFax},      {4, 275, &EWS::TContact::BusinessFax},
+    {5, 276, &EWS::TContact::HomeFax},       {6, 287, &EWS::TContact::GivenName},
+    {7, 403, &EWS::TContact::Company},       {8, 288, &EWS::TContact::OtherPhone},
+    {9, 289, &EWS::TContact::BusinessPhone}, {10, 290, &EWS::TContact::HomePhone},
+    {11, 291, &EWS::TContact::MobilePhone},  {12, 292, &EWS::TContact::Surname},
 };
 
 const TField &FieldById(qint32 id) { return kFields[id - 1]; }
@@ -69,7 +71,7 @@ bool TExchangeEWSTransport::GetLocalFieldNamesFromProvider(const QString &, TAdd
     return true;
 }
 
-TAddressBookEntryPtr TExchangeEWSTransport::ContactToEntry(const TContact &contact)
+TAddressBookEntryPtr TExchangeEWSTransport::ContactToEntry(const EWS::TContact &contact)
 {
     auto entry = std::make_shared<TAddressBookEntry>();
     for (const qint32 id : {1, 2, 3, 5, 4, 6, 7, 8, 9, 10, 11, 12}) {
@@ -202,7 +204,7 @@ bool TExchangeEWSTransport::GetAddressBookEntries(const QString &addressBookName
             if (_contactsStorage && _contactsStorage->TerminatedGetAddressBooksEntries())
                 return false;
         }
-        for (const std::unique_ptr<TContact> &contact : contacts)
+        for (const std::unique_ptr<EWS::TContact> &contact : contacts)
             addressBookEntries->Append(ContactToEntry(*contact));
         return true;
     } catch (const std::exception &exception) {

@@ -7,7 +7,9 @@
 
 #include <memory>
 
+namespace EWS {
 class TContact;
+}
 class TExchangeEWSConnector;
 class TEWSMessage;
 class TMessagesFolder;
@@ -37,7 +39,7 @@ public:
     TExchangeEWSConnector &Connector() const;
     // The twelve fields with their provider ids and local names.
     static TAddressBookFieldNames FieldNames();
-    static TAddressBookEntryPtr ContactToEntry(const TContact &contact);
+    static TAddressBookEntryPtr ContactToEntry(const EWS::TContact &contact);
     static std::unique_ptr<TEWSMessage> CreateFaxMessage(TMessagesFolder &folder, const TMailObject &mailObject);
 
 private:

@@ -12,7 +12,7 @@ struct TPhoneList
 
 } // namespace
 
-TGALContact::TGALContact(TEWSConnection *_EWSConnection, const QDomElement &node) : TContact(_EWSConnection)
+TGALContact::TGALContact(TEWSConnection *_EWSConnection, const QDomElement &node) : EWS::TContact(_EWSConnection)
 {
     if (!node.isNull())
         TGALContact::LoadFromNode(node);

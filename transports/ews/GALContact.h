@@ -3,7 +3,7 @@
 #include "transports/ews/Contact.h"
 
 // A person of the global address list (servers of 2013 and later); always read-only.
-class TGALContact : public TContact
+class TGALContact : public EWS::TContact
 {
 public:
     TGALContact(TEWSConnection *_EWSConnection, const QDomElement &node);

@@ -15,7 +15,7 @@ struct TPhoneKey
 
 TLocalContact::TLocalContact(TEWSConnection *_EWSConnection, const QList<TContactCustomField> &customFields,
                              const QDomElement &node)
-    : TContact(_EWSConnection)
+    : EWS::TContact(_EWSConnection)
 {
     AddCustomFields(customFields);
     if (!node.isNull())
@@ -24,7 +24,7 @@ TLocalContact::TLocalContact(TEWSConnection *_EWSConnection, const QList<TContac
 
 TLocalContact::TLocalContact(TEWSConnection *_EWSConnection, const QList<TContactCustomField> &customFields,
                              const TItemID &parentFolderId)
-    : TContact(_EWSConnection)
+    : EWS::TContact(_EWSConnection)
 {
     AddCustomFields(customFields);
     FParentFolderID = parentFolderId;

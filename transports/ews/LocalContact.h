@@ -4,7 +4,7 @@
 
 // A contact of a mailbox contacts folder, or a ResolveNames result (then without parent folder
 // and read-only).
-class TLocalContact : public TContact
+class TLocalContact : public EWS::TContact
 {
 public:
     TLocalContact(TEWSConnection *_EWSConnection, const QList<TContactCustomField> &customFields,

@@ -168,7 +168,7 @@ bool TGMailTransport::ReadBook(const QString &addressBookName, const QString &ac
 {
     const std::unique_ptr<TGoogleContact> client = newClient(accessToken);
     client->RetriveGroups();
-    QList<const TContact *> contacts;
+    QList<const GMail::TContact *> contacts;
     const bool allContacts = addressBookName == QLatin1String(AllBookName) &&
                              !client->GetGroupsNames().contains(addressBookName, Qt::CaseInsensitive);
     if (allContacts) {
@@ -196,7 +196,7 @@ bool TGMailTransport::ReadBook(const QString &addressBookName, const QString &ac
             return false;
     }
 
-    for (const TContact *contact : std::as_const(contacts)) {
+    for (const GMail::TContact *contact : std::as_const(contacts)) {
         auto entry = std::make_shared<TAddressBookEntry>();
         entry->SetFieldValue(fieldName(0), contact->ContactName(), kFields[0].id);
         entry->SetFieldValue(fieldName(1), contact->PrimaryEmail(), kFields[1].id);

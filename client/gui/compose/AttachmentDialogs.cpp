@@ -1,7 +1,6 @@
 #include "client/gui/compose/AttachmentDialogs.h"
 
 #include "client/gui/widgets/DesktopOpening.h"
-#include "client/gui/widgets/PdfPreviewWindow.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -38,12 +37,7 @@ bool TDefaultAttachmentDialogs::OpenFile(const QString &file)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
-bool TDefaultAttachmentDialogs::HasProgramFor(const QString &mimeType)
+void TDefaultAttachmentDialogs::ShowPdf(QWidget *owner, const QString &pdf, bool showMessages)
 {
-    return DesktopOpening::HasDefaultProgram(mimeType);
-}
-
-bool TDefaultAttachmentDialogs::ShowPdf(QWidget *owner, const QString &pdf)
-{
-    return TPdfPreviewWindow::Open(owner, pdf);
+    DesktopOpening::ShowPdf(owner, pdf, showMessages);
 }

@@ -18,10 +18,9 @@ public:
                              const QStringList &nameFilters) = 0;
     // Opens the file in the program the desktop associates with its type; false when none did.
     virtual bool OpenFile(const QString &file) = 0;
-    // Whether the desktop has a program set for the MIME type.
-    virtual bool HasProgramFor(const QString &mimeType) = 0;
-    // Shows a PDF in the program's own page window; false when it has no page to show.
-    virtual bool ShowPdf(QWidget *owner, const QString &pdf) = 0;
+    // Shows a PDF in the desktop's program or, when that cannot, in the program's own page window;
+    // with `showMessages` a box says when nothing can show it.
+    virtual void ShowPdf(QWidget *owner, const QString &pdf, bool showMessages) = 0;
 };
 
 // The desktop's file dialogs and file opener.
@@ -32,6 +31,5 @@ public:
     QString SaveFile(QWidget *owner, const QString &proposed, const QString &defaultSuffix,
                      const QStringList &nameFilters) override;
     bool OpenFile(const QString &file) override;
-    bool HasProgramFor(const QString &mimeType) override;
-    bool ShowPdf(QWidget *owner, const QString &pdf) override;
+    void ShowPdf(QWidget *owner, const QString &pdf, bool showMessages) override;
 };

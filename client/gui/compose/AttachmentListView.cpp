@@ -410,8 +410,10 @@ void TAttachmentListView::ShowAsPdf()
     if (source.isEmpty())
         return;
     if (isPdf(source)) {
+        if (temporary)
+            m_shownFiles << source;
         if (DesktopOpening::MayOpen(&m_form, source, m_list.At(rows.first()).caption))
-            m_form.attachmentDialogs().OpenFile(source);
+            m_form.attachmentDialogs().ShowPdf(&m_form, source, true);
         return;
     }
     // Made in the work folder: a PDF of the same name beside the user's document may be theirs.
@@ -422,8 +424,18 @@ void TAttachmentListView::ShowAsPdf()
     TTIFFConversion::ConvertTIFFToPDF(source, pdf);
     if (temporary)
         QFile::remove(source);
-    if (QFileInfo::exists(pdf))
-        m_form.attachmentDialogs().OpenFile(pdf);
+    if (!QFileInfo::exists(pdf))
+        return;
+    if (!m_shownFiles.contains(pdf))
+        m_shownFiles << pdf;
+    m_form.attachmentDialogs().ShowPdf(&m_form, pdf, true);
+}
+
+void TAttachmentListView::RemoveShownFiles()
+{
+    for (const QString &file : std::as_const(m_shownFiles))
+        QFile::remove(file);
+    m_shownFiles.clear();
 }
 
 void TAttachmentListView::SaveAsPdf()

@@ -53,6 +53,8 @@ public:
     void BuildOpenDialogFilter();
     // Removes from disk the files this form made.
     void DeleteLocalAttachmentFiles();
+    // Removes the PDFs that "Show as PDF" made; the form does so when it closes.
+    void RemoveShownFiles();
     QList<int> SelectedIndexes() const;
     void Refresh();
     void Retranslate();
@@ -90,4 +92,5 @@ private:
     QMenu *m_viewMenu = nullptr;
     QAction *m_views[4] = {};
     QActionGroup *m_viewGroup = nullptr;
+    QStringList m_shownFiles;
 };

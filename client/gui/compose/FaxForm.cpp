@@ -10,6 +10,7 @@
 #include "client/compose/SettingsProfileStore.h"
 #include "client/gui/compose/AttachmentDialogs.h"
 #include "client/gui/compose/RecipientDialogs.h"
+#include "client/gui/widgets/DesktopOpening.h"
 #include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/forms/WInfo.h"
 #include "commons_clients/forms/WaitForm.h"
@@ -93,7 +94,7 @@ TFaxForm::TFaxForm(IComposeHost &host, QWidget *parent) : TQuorvaneForm(parent),
     _profileStore = m_defaultProfileStore.get();
     _now = [] { return QDateTime::currentDateTime(); };
     m_pause = [](int ms) { QThread::msleep(ulong(ms)); };
-    _openUserGuide = [](const QString &language) { return OpenUserGuide(language); };
+    _openUserGuide = [this](const QString &language) { return DesktopOpening::ShowUserGuide(this, language); };
     m_defaultAttachmentDialogs = std::make_unique<TDefaultAttachmentDialogs>();
     _attachmentDialogs = m_defaultAttachmentDialogs.get();
 
@@ -120,6 +121,8 @@ TFaxForm::~TFaxForm()
     CloseSendWait();
     removeBodyFolder();
     removePreviewFiles();
+    if (m_attachments)
+        m_attachments->RemoveShownFiles();
 }
 
 void TFaxForm::SetRecipientDialogs(IRecipientDialogs *dialogs)
@@ -136,7 +139,8 @@ void TFaxForm::SetClock(std::function<QDateTime()> now)
 
 void TFaxForm::SetUserGuideOpener(std::function<QString(const QString &)> open)
 {
-    _openUserGuide = open ? std::move(open) : [](const QString &language) { return OpenUserGuide(language); };
+    _openUserGuide = open ? std::move(open)
+                          : [this](const QString &language) { return DesktopOpening::ShowUserGuide(this, language); };
 }
 
 void TFaxForm::SetAttachmentDialogs(IAttachmentDialogs *dialogs)
@@ -526,6 +530,7 @@ void TFaxForm::closeEvent(QCloseEvent *event)
     CloseSendWait();
     removeBodyFolder();
     removePreviewFiles();
+    m_attachments->RemoveShownFiles();
     m_attachments->DeleteLocalAttachmentFiles();
     _host.FaxFormClosed(this);
     event->accept();

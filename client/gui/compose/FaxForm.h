@@ -64,7 +64,7 @@ public:
     void SetProfileStore(IProfileStore *store);
     void SetClock(std::function<QDateTime()> now);
     void SetPause(std::function<void(int ms)> pause);
-    // What Help > User guide runs with the language setting; OpenUserGuide by default.
+    // What Help > User guide runs with the language setting; by default the desktop or the own help window.
     void SetUserGuideOpener(std::function<QString(const QString &language)> open);
     void SetAttachmentDialogs(IAttachmentDialogs *dialogs);
 

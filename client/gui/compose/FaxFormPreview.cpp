@@ -55,15 +55,7 @@ void TFaxForm::removePreviewFiles()
     m_previewFiles.clear();
 }
 
-void TFaxForm::showPreview(const QString &pdf)
-{
-    if (attachmentDialogs().HasProgramFor(QStringLiteral("application/pdf")) && attachmentDialogs().OpenFile(pdf))
-        return;
-    if (attachmentDialogs().ShowPdf(this, pdf))
-        return;
-    if (_ShowDialogs)
-        ShowStandardMessageBox(this, QStringLiteral("Quorvane Client"), text(480), 2, false);
-}
+void TFaxForm::showPreview(const QString &pdf) { attachmentDialogs().ShowPdf(this, pdf, _ShowDialogs); }
 
 void TFaxForm::PreviewActionExecute()
 {

@@ -349,7 +349,8 @@ void TConfigForm::fillPrinters(const QString &stored)
 
 void TConfigForm::applyLocks()
 {
-    ui.chbShortcutContextMenu->setEnabled(_isRunByAdmin);
+    // the file manager's actions are the user's own, not the machine's
+    ui.chbShortcutContextMenu->setEnabled(true);
     const bool iniLocked = !_isRunByAdmin && _previousUseIni;
     for (QWidget *w : std::initializer_list<QWidget *>{
              ui.rbUseSystemTemp, ui.rbUseFolder, ui.edTempFolder, ui.spbChooseTempFolder, ui.edTemplateFolder,

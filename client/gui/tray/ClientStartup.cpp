@@ -8,6 +8,7 @@
 #include "client/gui/tray/ModalBoxRemote.h"
 #include "client/gui/tray/ProgramClientDialogs.h"
 #include "client/gui/tray/Splash.h"
+#include "client/gui/widgets/DesktopOpening.h"
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/InstanceLock.h"
 #include "commons_clients/forms/DialogPresenter.h"
@@ -147,7 +148,7 @@ int runNormalStart(int argc, char **argv)
     options.removeStaleSockets = true; // this process holds the lock
     options.createSplash = [] { return new TSplash; };
     options.createMainActionsForm = [] { return new TMainActionsForm; };
-    options.openUserGuide = OpenUserGuide;
+    options.openUserGuide = [](const QString &language) { return DesktopOpening::ShowUserGuide(nullptr, language); };
     options.isGroupWisePresent = [] { return IsGroupWiseInstalled() || IsGroupWiseRunning(); };
     options.setProgramIcon = [] { QApplication::setWindowIcon(TFormImages::LoadIcon(QStringLiteral("program_icon"))); };
     form = std::make_unique<TFaxClientForm>(fcc, options);
@@ -180,7 +181,8 @@ int runNormalStart(int argc, char **argv)
         fcc->ScanEngineInit();
     settingsBatch->Commit();
     settingsBatch.reset();
-    if (!form->Terminated() && isatty(STDOUT_FILENO)) {
+    // Scripts and launchers read it too, not only a terminal.
+    if (!form->Terminated()) {
         std::printf("%s\n", qPrintable(ReadyLine(options.pipeSocketPath)));
         std::fflush(stdout);
     }

@@ -2,11 +2,15 @@
 #include "client/capture/CaptureServices.h"
 #include "client/core/FaxClientController.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "documents/capture/CommonTIFFPrinterConverter.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "documents/capture/ScanEngineLog.h"
 #include "documents/capture/ScanEngineThread.h"
 #include "documents/imaging/TIFFConversion.h"
+#include "platform/printing/CaptureRenderer.h"
+#include "platform/system/UserFolders.h"
 #include "tests/client/common/FakeClientServices.h"
 #include "tests/common/TestPdf.h"
 #include "tests/common/TestSupport.h"
@@ -494,6 +498,88 @@ TEST_F(ClientCaptureTest, DocumentsNamedByAPrintedJobAreConvertedAndAMissingOneS
             EXPECT_TRUE(form.shown); // left open for the user
         }
     }
+}
+
+TEST_F(ClientCaptureTest, AFaxWhoseNamedDocumentIsRefusedIsNotSentAndTheUserIsToldWhich)
+{
+    SetNewFaxOption(1);
+    // Anyone may change this one (as another user's file, it is not the user's to send).
+    const QString open = sandbox.path(QStringLiteral("Shared.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(open, {QStringLiteral("shared")}));
+    ASSERT_TRUE(QFile::setPermissions(open, QFile::permissions(open) | QFile::WriteOther));
+    const QString missing = sandbox.path(QStringLiteral("Never.pdf"));
+    const struct
+    {
+        const char *name;
+        QString named;
+        const char *reason;
+    } cases[] = {{"refused", open, "another user can change it"}, {"missing", missing, "no such file"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->FormCollection().ClearFaxForms();
+        forms->forms.clear();
+        forms->created.clear();
+        dialogs->shown.clear();
+        const QString letter = sandbox.path(QStringLiteral("Letter.pdf"));
+        ASSERT_TRUE(qvtest::writeTextPdf(letter, {QStringLiteral("@@fn 0301234@@ @@ss@@\n@@af %1@@").arg(c.named)}));
+        controller->ConvertFile(letter, true);
+        ASSERT_EQ(forms->created.size(), 1);
+        const auto &form = forms->forms[forms->created.first()];
+        EXPECT_FALSE(form.sent);
+        EXPECT_TRUE(form.shown); // left open for the user
+        const QString told = dialogs->shown.join('\n');
+        EXPECT_TRUE(told.contains(c.named) && told.contains(QLatin1String(c.reason))) << told.toStdString();
+    }
+}
+
+TEST_F(ClientCaptureTest, AWorkFolderOthersHoldGetsNoFaxAndThePagesWaitForTheNextStart)
+{
+    SetNewFaxOption(1);
+    // The real work folder, below the per-user temp folder; others may enter that one, as when
+    // another user made it first.
+    const QString temp = UserFolders::UserTempFolder();
+    ASSERT_FALSE(temp.isEmpty());
+    ASSERT_TRUE(
+        QFile::setPermissions(temp, QFile::permissions(temp) | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    EXPECT_EQ(GetWorkTempFolder(), QString());
+    controller.reset();
+    TClientControllerServices services = TestControllerServices(work, factory, dialogs);
+    services.GetWorkTempFolder = [] { return GetWorkTempFolder(); };
+    capture = AddCaptureServices(services, forms);
+    controller = std::make_unique<TFaxClientController>(services);
+    capture->SetController(controller.get());
+    TErrorObject transportError;
+    ASSERT_TRUE(controller->EnsureTransportLayer(transportError));
+    const QString cwd = sandbox.path(QStringLiteral("cwd/"));
+    QDir().mkpath(cwd);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(cwd);
+
+    TCommonTIFFPrinterConverter *converter = capture->Printer()->Converter();
+    ASSERT_NE(converter, nullptr);
+    const QString pdf = sandbox.path(QStringLiteral("Letter.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("@@fn 0301234@@"), QStringLiteral("two")}));
+    TCaptureJob job;
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Render(pdf, converter->SpoolFolder(), QStringLiteral("Letter"), job, error))
+        << error.toStdString();
+    // Printed by another program: these pages are all there is of the document.
+    ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+    QDir::setCurrent(before);
+    EXPECT_TRUE(QDir(cwd).entryList(QDir::Files).isEmpty()) << QDir(cwd).entryList().join(' ').toStdString();
+    EXPECT_TRUE(forms->created.isEmpty());
+    const QString told = dialogs->shown.join('\n');
+    EXPECT_TRUE(told.contains(QStringLiteral("open to other users")) && told.contains(converter->SpoolFolder()))
+        << told.toStdString();
+
+    // Once the folder is the user's own again, the next start takes the pages up.
+    ASSERT_TRUE(QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
+    ASSERT_EQ(forms->created.size(), 1);
+    const QStringList attached = forms->forms[forms->created.first()].attached;
+    ASSERT_EQ(attached.size(), 1);
+    EXPECT_EQ(attached.first(), GetWorkTempFolder() + QStringLiteral("Letter.tif"));
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
 }
 
 TEST(RunProcessAndWaitTest, ExitCodeDecidesAndAHangingProgramIsKilled)

@@ -9,11 +9,13 @@
 #include "commons_clients/settings/SettingsStore.h"
 #include "commons_clients/system/ShellExtensions.h"
 #include "documents/capture/CaptureDocument.h"
+#include "documents/capture/CommonTIFFPrinterConverter.h"
 #include "documents/capture/ScanEngineLog.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/ipc/LocalFrameClient.h"
 #include "platform/printing/CaptureRenderer.h"
 #include "platform/system/ProcessRunner.h"
+#include "platform/system/UserFolders.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeClientServices.h"
 #include "tests/common/FakeDialogPresenter.h"
@@ -27,6 +29,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -186,8 +189,8 @@ TEST_F(CaptureEndToEndTest, PrintFileOpensAComposeFormWithTheCapturedPages)
 
 namespace {
 
-// The arguments of a desktop entry's Exec line with %f standing for the file: quoted arguments
-// lose their quotes and escapes, "%%" is a percent sign.
+// The arguments of an action's Exec line as the file manager makes them for one selected file
+// (%f, or %F with one file): quoted arguments lose their quotes and escapes, "%%" is a percent sign.
 QStringList execArguments(const QString &exec, const QString &file)
 {
     QStringList arguments;
@@ -207,7 +210,7 @@ QStringList execArguments(const QString &exec, const QString &file)
             started = false;
         } else if (c == u'%' && i + 1 < exec.size()) {
             const QChar code = exec[++i];
-            current += code == u'f' ? file : QString(code);
+            current += code == u'f' || code == u'F' ? file : QString(code);
             started = true;
         } else {
             current += c;
@@ -234,47 +237,58 @@ QString entryValue(const QString &file, const QString &group, const QString &key
 
 } // namespace
 
-TEST_F(CaptureEndToEndTest, TheSendAsFaxActionOfTheInstalledEntryOpensAComposeFormWithThePages)
+TEST_F(CaptureEndToEndTest, EveryFileManagerActionOpensAComposeFormWithThePages)
 {
     const QString sender = qvtest::binaryPath("bin/quorvane-send");
     ASSERT_TRUE(QFileInfo(sender).isExecutable()) << sender.toStdString();
     ASSERT_TRUE(ShellExtensions::SetSendAsFax(true, sender, TCaptureDocument::ConvertedMimeTypes()));
     ASSERT_TRUE(ShellExtensions::SetOpenWith(true, sender, TCaptureDocument::ConvertedMimeTypes()));
-    for (const QString &entry : {ShellExtensions::SendAsFaxEntryFileName(), ShellExtensions::OpenWithEntryFileName()}) {
-        const TProcessResult check = TProcessRunner::Run("desktop-file-validate", {entry}, 30000);
-        EXPECT_TRUE(check.ok() && check.standardOutput.trimmed().isEmpty() && check.standardError.trimmed().isEmpty())
-            << entry.toStdString() << ": " << check.standardOutput.constData() << check.standardError.constData();
-    }
-
-    const QString entry = ShellExtensions::SendAsFaxEntryFileName();
-    const QStringList types = entryValue(entry, "Desktop Entry", "MimeType").split(';', Qt::SkipEmptyParts);
-    for (const char *type : {"application/pdf", "image/tiff", "text/plain", "application/vnd.oasis.opendocument.text"})
-        EXPECT_TRUE(types.contains(type)) << type;
-    const QString exec = entryValue(entry, "Desktop Action SendAsFax", "Exec");
-    ASSERT_FALSE(exec.isEmpty());
-
+    const QStringList actions = ShellExtensions::SendAsFaxActionFileNames();
+    ASSERT_EQ(actions.size(), 3);
+    const struct
+    {
+        QString file, execGroup, typesGroup, typesKey;
+    } cases[] = {
+        {actions.at(0), "X-Action-Profile documents", "X-Action-Profile documents", "MimeTypes"},
+        {actions.at(1), "Nemo Action", "Nemo Action", "Mimetypes"},
+        {actions.at(2), "Desktop Action SendAsFax", "Desktop Entry", "MimeType"},
+        {ShellExtensions::OpenWithEntryFileName(), "Desktop Entry", {}, {}},
+    };
     const QString pdf = m_sandbox->path("Offer.pdf");
     ASSERT_TRUE(qvtest::writeTextPdf(pdf, {"Offer", "Prices"}));
-    const QStringList command = execArguments(exec, pdf);
-    ASSERT_GE(command.size(), 2);
-    EXPECT_EQ(command.first(), sender);
-    QProcess action;
-    action.start(command.first(), command.mid(1));
-    ASSERT_TRUE(action.waitForStarted(10000));
-    const qsizetype before = composeForms().size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() > before; }, 120000))
-        << dialogs->shown.join('\n').toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return action.state() == QProcess::NotRunning; }, 30000));
-    EXPECT_EQ(action.exitCode(), 0) << action.readAllStandardError().constData();
-    const QStringList attached = composeForms().last()->GetAttachmentFileList();
-    ASSERT_EQ(attached.size(), 1);
-    EXPECT_EQ(attached.first(), work + "Offer.tif");
-    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        if (!c.typesKey.isEmpty()) {
+            const QStringList types = entryValue(c.file, c.typesGroup, c.typesKey).split(';', Qt::SkipEmptyParts);
+            for (const char *type :
+                 {"application/pdf", "image/tiff", "text/plain", "application/vnd.oasis.opendocument.text"})
+                EXPECT_TRUE(types.contains(type)) << type;
+        } else {
+            const TProcessResult check = TProcessRunner::Run("desktop-file-validate", {c.file}, 30000);
+            EXPECT_TRUE(check.ok() && check.standardOutput.trimmed().isEmpty() &&
+                        check.standardError.trimmed().isEmpty())
+                << check.standardOutput.constData() << check.standardError.constData();
+        }
+        const QStringList command = execArguments(entryValue(c.file, c.execGroup, "Exec"), pdf);
+        ASSERT_EQ(command, (QStringList{sender, "message", "WM_QUORVANE_CONTEXT_ADD_ATACH", "--data", pdf}));
+        QProcess action;
+        action.start(command.first(), command.mid(1));
+        ASSERT_TRUE(action.waitForStarted(10000));
+        const qsizetype before = composeForms().size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() > before; }, 120000))
+            << dialogs->shown.join('\n').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return action.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(action.exitCode(), 0) << action.readAllStandardError().constData();
+        const QStringList attached = composeForms().last()->GetAttachmentFileList();
+        ASSERT_EQ(attached.size(), 1);
+        EXPECT_TRUE(attached.first().startsWith(work + "Offer")) << attached.first().toStdString();
+        EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
+    }
 
     ASSERT_TRUE(ShellExtensions::SetSendAsFax(false, sender, {}));
     ASSERT_TRUE(ShellExtensions::SetOpenWith(false, sender, {}));
-    EXPECT_FALSE(QFileInfo::exists(ShellExtensions::SendAsFaxEntryFileName()));
-    EXPECT_FALSE(QFileInfo::exists(ShellExtensions::OpenWithEntryFileName()));
+    for (const QString &file : actions + QStringList{ShellExtensions::OpenWithEntryFileName()})
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
 }
 
 TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
@@ -382,6 +396,77 @@ TEST_F(CaptureEndToEndTest, LandscapeSettingGivesTheSamePageThroughTheQueueAndTh
     // The long line runs up the page, the top of the text to the left: it was laid out on
     // landscape paper.
     EXPECT_GT(ink.height(), 2 * ink.width()) << ink.width() << "x" << ink.height();
+}
+
+TEST_F(CaptureEndToEndTest, AJobPrintedWhileNoClientRunsIsSentOnceHoweverOftenCupsRetries)
+{
+    qvtest::PrivateCups cups(*m_sandbox);
+    const QString why = cups.Start();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QString error;
+    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
+    // Nobody holds this user's capture block: the client is down. A number of this run: jobs other
+    // runs left in the user's real capture folders are not its own.
+    const QString number = QStringLiteral("0301%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
+    const auto toNumber = [&] {
+        int count = 0;
+        for (int i = 0; i < deliveredMessages().size(); ++i)
+            count += envelope(i)["rcpt_tos"].toArray().first().toString() == number + "@fax.example" ? 1 : 0;
+        return count;
+    };
+    const QString pdf = m_sandbox->path("Order.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("Order @@fn %1@@ @@ss@@").arg(number)}));
+    const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", pdf}, 30000);
+    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+    // Long enough for the scheduler to run a job it saw fail twice more.
+    QTest::qWait(25000);
+
+    TScopedDialogPresenter scope(&presenter);
+    ASSERT_TRUE(controller->PrinterInit(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toNumber() > 0; }, 60000))
+        << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
+    // A retry running after the client took the job must not bring it again.
+    QTest::qWait(15000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(toNumber(), 1) << cups.ErrorLog().constData();
+    EXPECT_LE(composeForms().size(), 1);
+    const TProcessResult jobs = TProcessRunner::Run("lpstat", {"-W", "not-completed", "-o"}, 30000);
+    EXPECT_TRUE(jobs.standardOutput.trimmed().isEmpty()) << jobs.standardOutput.constData();
+}
+
+// The printer side chooses the user's capture folder when it prints, the client when it starts:
+// a user without a runtime folder then prints into /tmp/quorvane-<uid>, a client started later
+// uses /run/user/<uid>/quorvane.
+TEST(CaptureFolders, AJobWaitingInEitherCaptureFolderOfTheUserIsFound)
+{
+    qvtest::Sandbox sandbox;
+    qvtest::RealCaptureFolderLock realFolders;
+    sandbox.setEnv("QUORVANE_CAPTURE_FOLDER", QString());
+    const QString runtime = QStringLiteral("/run/user/%1/quorvane/").arg(::geteuid());
+    const QString temp = QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid());
+    if (UserFolders::CaptureFolder() != runtime)
+        GTEST_SKIP() << "needs the user's runtime folder " << runtime.toStdString();
+    QString why;
+    if (!UserFolders::EnsurePrivateFolder(temp, &why))
+        GTEST_SKIP() << why.toStdString();
+    const QString pdf = sandbox.path("Early.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {"printed before the login"}));
+    TCaptureJob job;
+    ASSERT_TRUE(TCaptureRenderer::Render(pdf, TCaptureRenderer::SpoolFolder(temp), "Early", job, why))
+        << why.toStdString();
+
+    TCommonTIFFPrinterConverter converter("QuorvaneClientPrinter");
+    EXPECT_EQ(converter.SpoolFolder(), runtime + "Printer/");
+    QStringList captions;
+    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
+                     [&](const TPageList &pages, const QStringList &, const QString &caption) {
+                         if (pages.size() == 1)
+                             captions << caption;
+                     });
+    converter.TakeOverLeftJobs();
+    EXPECT_TRUE(captions.contains("Early")) << captions.join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(job.tiffPath));
 }
 
 TEST_F(CaptureEndToEndTest, PrintedSendCommandGoesOutWithoutAForm)

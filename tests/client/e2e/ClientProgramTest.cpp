@@ -6,23 +6,28 @@
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "documents/imaging/TIFFConversion.h"
 #include "platform/ipc/LocalFrameClient.h"
 #include "platform/printing/CaptureChannel.h"
 #include "platform/printing/PrintQueue.h"
 #include "platform/settings/AtomicFile.h"
 #include "platform/settings/Registry.h"
+#include "platform/system/ProcessRunner.h"
+#include "platform/system/UserFolders.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/common/PrivateCups.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/ResponsivenessProbe.h"
 #include "tests/common/SmtpPeerFixture.h"
+#include "tests/common/TestPdf.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -271,6 +276,21 @@ TEST(ClientProgram, QuietTerminalAndOneReadyLine)
     EXPECT_FALSE(errors.contains("loaded from")) << errors.constData();
 }
 
+// A launcher or a script that reads the client's output through a pipe gets the same line.
+TEST(ClientProgram, TheReadyLineAlsoGoesToAPipe)
+{
+    qvtest::Sandbox sandbox;
+    SetSplash(false);
+    QProcess process;
+    process.start(qvtest::programPath("QuorvaneClient"), {});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 60000));
+    const QByteArray line = process.readLine().trimmed();
+    EXPECT_EQ(send({"message", "WM_QUORVANE_TERMINATE"}).out.trimmed(), "0");
+    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(QString::fromLocal8Bit(line), ReadyLine(ClientPipeSocketPath()));
+}
+
 TEST(ClientProgram, WindowMessageTerminateEndsTheClient)
 {
     qvtest::Sandbox sandbox;
@@ -382,6 +402,67 @@ TEST(ClientProgram, NextStartRemovesWhatAKilledClientLeft)
     EXPECT_TRUE(second.finished);
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_NE(next.process.state(), QProcess::NotRunning);
+}
+
+// The folder of a job the client is handling (it has moved the printed pages there), or empty.
+QString jobInHand()
+{
+    for (const QString &capture :
+         {UserFolders::CaptureFolder(), QStringLiteral("/run/user/%1/quorvane/").arg(::geteuid()),
+          QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid())})
+        for (const QFileInfo &job : QDir(capture + "Printer").entryInfoList({".job-*"}, QDir::Dirs | QDir::Hidden))
+            if (!QDir(job.absoluteFilePath()).entryList({"*.tif"}, QDir::Files).isEmpty())
+                return job.absoluteFilePath();
+    return QString();
+}
+
+// Fax TIFFs of the work folder named after `title` with that many pages.
+int workTiffsWithPages(const QString &work, const QString &title, int pages)
+{
+    int found = 0;
+    for (const QFileInfo &tiff : QDir(work).entryInfoList({title + "*.tif"}, QDir::Files))
+        found += TTIFFConversion::GetTIFFPageCount(tiff.absoluteFilePath()) == pages ? 1 : 0;
+    return found;
+}
+
+TEST(ClientProgram, AJobAKilledClientWasHandlingArrivesAtTheNextStart)
+{
+    qvtest::Sandbox sandbox;
+    qvtest::PrivateCups cups(sandbox);
+    const QString why = cups.Start();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QString error;
+    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
+    SetSplash(false);
+    SetNewFaxOption(1);
+    // A name of this run: jobs other runs left in the user's real capture folders are not its own.
+    const QString title = QStringLiteral("Long-%1").arg(QRandomGenerator::global()->bounded(1000000));
+    const QString pdf = sandbox.path(title + ".pdf");
+    QStringList pages;
+    for (int page = 1; page <= 60; ++page)
+        pages << QStringLiteral("page %1").arg(page);
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, pages));
+    const QString work = GetWorkTempFolder();
+    ASSERT_FALSE(work.isEmpty());
+    QString job;
+    {
+        RunningClient killed;
+        ASSERT_TRUE(killed.waitUntilAnswering());
+        const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", pdf}, 30000);
+        ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(job = jobInHand()).isEmpty(); }, 120000))
+            << cups.ErrorLog().constData();
+        ::kill(pid_t(killed.process.processId()), SIGKILL);
+        ASSERT_TRUE(killed.process.waitForFinished(10000));
+    }
+    ASSERT_EQ(workTiffsWithPages(work, title, 60), 0) << "the client finished the job before it was killed";
+    ASSERT_FALSE(QDir(job).entryList({"*.tif"}, QDir::Files).isEmpty());
+
+    RunningClient next;
+    ASSERT_TRUE(next.waitUntilAnswering());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return workTiffsWithPages(work, title, 60) == 1; }, 120000))
+        << QDir(work).entryList().join(' ').toStdString();
 }
 
 TEST(ClientProgram, MoreConnectionsThanDescriptorsDoNotTakeThePipeAway)

@@ -4,9 +4,12 @@
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/Autostart.h"
+#include "commons_clients/system/ShellExtensions.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeClientServices.h"
 #include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/PrivateDesktop.h"
 #include "tests/common/SmtpPeerFixture.h"
 
 #include <QApplication>
@@ -126,4 +129,45 @@ TEST_F(SettingsEndToEndTest, NewUserSetsUpSmtpAndSendsTheFirstFax)
     QStringList rcpt = journal().filter("RCPT TO:");
     EXPECT_EQ(rcpt, QStringList{"RCPT TO:<030123@fax.example.test>"});
     EXPECT_EQ(inspect(deliveredMessages().first())["headers"].toObject()["Subject"].toString(), "First fax");
+}
+
+// A new user of a build tree saves the settings once with every box of the file manager on: what
+// a double click opens stays as it was, with and without a PDF program, and no entry makes the
+// build start at login.
+TEST_F(SettingsEndToEndTest, TheFirstSaveLeavesTheDesktopAsItWas)
+{
+    const QStringList types{"application/pdf", "text/plain", "image/jpeg", "text/html"};
+    for (const bool pdfProgram : {true, false}) {
+        SCOPED_TRACE(pdfProgram ? "with a PDF program" : "without");
+        qvtest::PrivateDesktop desktop(*m_sandbox);
+        QFile::remove(desktop.applications() + "/reader.desktop");
+        QFile::remove(ShellExtensions::MimeAppsFileName());
+        if (pdfProgram) {
+            ASSERT_TRUE(
+                desktop.Install("reader.desktop", "/bin/true %f", {"application/pdf", "text/plain", "image/jpeg"}));
+        } else {
+            ASSERT_TRUE(TProcessRunner::Run("update-desktop-database", {desktop.applications()}, 30000).ok());
+        }
+        const QStringList before = qvtest::PrivateDesktop::Defaults(types);
+        TScopedDialogPresenter scope(&presenter);
+        startClient();
+        TConfigForm *config = TConfigForm::Instance();
+        ASSERT_TRUE(config && config->isVisible());
+        // the build was never asked to start at login; the file manager's boxes are the user's
+        EXPECT_FALSE(field<QCheckBox>(config, "chbAutoStart")->isChecked());
+        for (const char *box : {"chbShortcutContextMenu", "chbShortcutSendTo"}) {
+            EXPECT_TRUE(field<QCheckBox>(config, box)->isEnabled()) << box;
+            field<QCheckBox>(config, box)->setChecked(true);
+        }
+        QTest::mouseClick(field<QPushButton>(config, "btnSave"), Qt::LeftButton);
+        ASSERT_FALSE(config->isVisible()) << dialogs->shown.join(" | ").toStdString();
+
+        EXPECT_EQ(qvtest::PrivateDesktop::Defaults(types), before);
+        for (const QString &file : ShellExtensions::SendAsFaxActionFileNames())
+            EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(AutostartFileName()));
+        form.reset();
+        delete controller;
+        controller = nullptr;
+    }
 }

@@ -138,6 +138,19 @@ TEST_F(CupsCaptureTest, OnlyTheUserWhoPrintedGetsThePagesOfWhatHePrinted)
         QThread::msleep(200);
     EXPECT_TRUE(cups.ErrorLog().contains("printer-op-policy=authenticated")) << cups.ErrorLog().constData();
     EXPECT_FALSE(clientB.WaitForLines(1, 3000)) << clientB.Lines().join('\n').toStdString();
+    // Refused for good: the scheduler does not keep the job to run it again.
+    QByteArray pending;
+    const QDeadlineTimer dropped(30000);
+    for (;;) {
+        pending =
+            TProcessRunner::Run(QStringLiteral("lpstat"),
+                                {QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o")}, 30000)
+                .standardOutput.trimmed();
+        if (pending.isEmpty() || dropped.hasExpired())
+            break;
+        QThread::msleep(500);
+    }
+    EXPECT_TRUE(pending.isEmpty()) << pending.constData();
 
     QString error;
     ASSERT_TRUE(TPrintQueue::Install(Queue, QString(), TPrintQueue::PpdFileFor(qvtest::binaryPath("bin")), error))

@@ -273,6 +273,48 @@ TEST_F(PrinterCaptureTest, JobsLeftInTheSpoolFolderAreTakenOverAndStalePartsRemo
     EXPECT_EQ(remaining, (QStringList{QStringLiteral("Busy.tif"), QStringLiteral("Busy.tif.part")}));
 }
 
+TEST_F(PrinterCaptureTest, AJobNotFinishedWaitsWholeForTheNextStartWhateverItsAge)
+{
+    // The handler cannot put the pages anywhere (or its client is killed while it handles them):
+    // the job stays in its folder with the printed pages and text.
+    QMetaObject::Connection keep = QObject::connect(converter.get(), &TCommonTIFFPrinterConverter::ConvertedReady,
+                                                    [this] { converter->KeepCurrentJob(); });
+    const TCaptureJob job =
+        render({QStringLiteral("kept @@fn 0301234@@"), QStringLiteral("two")}, QStringLiteral("Kept"));
+    ASSERT_TRUE(converter->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+    QObject::disconnect(keep);
+    ASSERT_EQ(events.size(), 1);
+    const QStringList folders = QDir(spool).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(folders.size(), 1);
+    const QString folder = spool + folders.first();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Kept.tif")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Kept.txt")));
+    // Long past the time after which a folder of a job in hand counted as rubbish.
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-2);
+    for (const QString &file : QDir(folder).entryList(QDir::Files)) {
+        QFile f(folder + u'/' + file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(longAgo, QFileDevice::FileModificationTime);
+    }
+    converter->SetCleanupOdds(1);
+    const TCaptureJob other = render({QStringLiteral("other")}, QStringLiteral("Other"));
+    ASSERT_TRUE(converter->SendTiffAndTagsToPrinterObject(other.tiffPath, other.tagsPath));
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Kept.tif")));
+
+    // The next start.
+    events.clear();
+    converter.reset();
+    SetUp();
+    EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().caption, QStringLiteral("Kept"));
+    EXPECT_EQ(events.first().bmpList.size(), 2);
+    EXPECT_TRUE(events.first().texts.value(0).contains(QStringLiteral("@@fn 0301234@@")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Kept.tif")));
+    // Taken once: a second look finds nothing.
+    EXPECT_EQ(converter->TakeOverLeftJobs(), 0);
+}
+
 TEST(QuorvanePrinterTest, PortDecidesWhetherTheCaptureConverterExists)
 {
     qvtest::Sandbox sandbox;

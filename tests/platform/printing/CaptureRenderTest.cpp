@@ -8,6 +8,8 @@
 #include "tests/common/TestPdf.h"
 #include "tests/common/TestSupport.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
@@ -416,6 +418,45 @@ TEST(CaptureChannelTest, TheBlockIsPrivateAndGoesWithItsLastUser)
     EXPECT_FALSE(channel.Append(QStringLiteral("/b.tif")));
     ::close(fd);
     ::shm_unlink(name.constData());
+}
+
+TEST(CaptureChannelTest, ABlockAnotherUserMadeUnderANameAnyoneCanWorkOutStopsNothing)
+{
+    qvtest::Sandbox sandbox;
+    // The name made of the user id and the folder alone, which every user of the machine can work out.
+    const QByteArray spool =
+        QFile::encodeName(QDir::cleanPath(UserFolders::CaptureFolder() + QStringLiteral("Printer")));
+    const QByteArray guessed = "/quorvane-capture-" + QByteArray::number(::geteuid()) + '-' +
+                               QCryptographicHash::hash(spool, QCryptographicHash::Sha256).toHex().left(32);
+    // Made by another user where there is one to be, else by this user but open to others: either
+    // way not this user's own block.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::shm_open(guessed.constData(), O_RDWR | O_CREAT | O_EXCL, 0644);
+        ::_exit(fd >= 0 && ::fchmod(fd, 0644) == 0 && ::ftruncate(fd, TCaptureChannel::BlockSize) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    struct Unlink
+    {
+        QByteArray name;
+        ~Unlink() { ::shm_unlink(name.constData()); }
+    } unlink{guessed};
+
+    TCaptureChannel client;
+    QString error;
+    ASSERT_TRUE(client.Open(&error)) << error.toStdString();
+    EXPECT_NE(QFile::encodeName(client.Key()), guessed);
+    TCaptureChannel printerSide;
+    ASSERT_TRUE(printerSide.Append(QStringLiteral("/a.tif"), &error)) << error.toStdString();
+    EXPECT_EQ(client.Take(), QStringLiteral("/a.tif\r\n"));
+    // The secret that makes the name is the user's alone.
+    EXPECT_EQ(QFileInfo(UserFolders::CaptureFolder() + QStringLiteral("capture.key")).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
 }
 
 TEST(CaptureChannelTest, EachUserTempFolderHasItsOwnBlock)

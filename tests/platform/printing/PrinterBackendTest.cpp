@@ -5,6 +5,7 @@
 #include "tests/common/TestPdf.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -93,7 +94,7 @@ TEST(PrinterBackendTest, JobsOfEveryCallingFormReachTheClientsBlock)
     }
 }
 
-TEST(PrinterBackendTest, FailuresEndWithTheFailureCode)
+TEST(PrinterBackendTest, FailuresEndWithTheirCodes)
 {
     qvtest::Sandbox sandbox;
     const QString pdf = sandbox.path(QStringLiteral("in.pdf"));
@@ -103,21 +104,53 @@ TEST(PrinterBackendTest, FailuresEndWithTheFailureCode)
         const char *name;
         QStringList arguments;
         QByteArray message;
+        int exitCode;
     } cases[] = {
-        {"no client running", {QStringLiteral("--render"), pdf}, "no client is running"},
-        {"wrong argument count", {QStringLiteral("1"), QStringLiteral("2")}, "usage"},
+        {"wrong argument count", {QStringLiteral("1"), QStringLiteral("2")}, "usage", TPrinterBackend::Failed},
+        {"not a document",
+         {QStringLiteral("--render"), sandbox.path(QStringLiteral("none.pdf"))},
+         "no such document",
+         TPrinterBackend::Failed},
+        // Retrying would not make the user known: the scheduler is told to drop the job.
         {"unknown user",
          {QStringLiteral("1"), QStringLiteral("no-such-user-xyz"), QStringLiteral("t"), QStringLiteral("1"), QString(),
           pdf},
-         "unknown user"},
+         "unknown user",
+         TPrinterBackend::Cancel},
     };
     for (const auto &c : cases) {
         if (geteuid() != 0 && QByteArray(c.name) == "unknown user")
             continue; // only root switches users
         const BackendRun run = backend(c.arguments, QByteArray(), authenticatedAs(c.arguments.value(1), QString()));
-        EXPECT_EQ(run.exitCode, TPrinterBackend::Failed) << c.name;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
         EXPECT_TRUE(run.err.contains("ERROR: ") && run.err.contains(c.message)) << c.name << run.err.constData();
     }
+}
+
+// No client runs: the job is handed to the user's spool folder once and reported done, however
+// often the scheduler runs it again (a retry after a failure it did not see, or a restart).
+TEST(PrinterBackendTest, AJobForAClientThatIsDownWaitsInTheSpoolFolderOnce)
+{
+    qvtest::Sandbox sandbox;
+    const QString pdf = sandbox.path(QStringLiteral("in.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("one")}));
+    const QString spool = UserFolders::CaptureFolder() + QStringLiteral("Printer/");
+    QProcessEnvironment scheduler = authenticatedAs(userName(), userId());
+    scheduler.insert(QStringLiteral("PRINTER"), QStringLiteral("FaxQueue"));
+    for (int run = 0; run < 3; ++run) {
+        const BackendRun result =
+            backend({QStringLiteral("12"), userName(), QStringLiteral("Waiting"), QStringLiteral("1"), QString(), pdf},
+                    QByteArray(), scheduler);
+        EXPECT_EQ(result.exitCode, TPrinterBackend::Ok) << run << result.err.constData();
+    }
+    EXPECT_EQ(QDir(spool).entryList({QStringLiteral("Waiting*.tif")}, QDir::Files),
+              QStringList{QStringLiteral("Waiting.tif")});
+    // Another job of the same document is a print of its own.
+    const BackendRun next =
+        backend({QStringLiteral("13"), userName(), QStringLiteral("Waiting"), QStringLiteral("1"), QString(), pdf},
+                QByteArray(), scheduler);
+    EXPECT_EQ(next.exitCode, TPrinterBackend::Ok) << next.err.constData();
+    EXPECT_EQ(QDir(spool).entryList({QStringLiteral("Waiting*.tif")}, QDir::Files).size(), 2);
 }
 
 TEST(PrinterBackendTest, JobsWhoseUserTheSchedulerDidNotVouchForAreRefused)
@@ -150,7 +183,7 @@ TEST(PrinterBackendTest, JobsWhoseUserTheSchedulerDidNotVouchForAreRefused)
         const BackendRun run =
             backend({QStringLiteral("9"), userName(), QStringLiteral("Forged"), QStringLiteral("1"), QString(), pdf},
                     QByteArray(), c.environment);
-        EXPECT_EQ(run.exitCode, TPrinterBackend::Failed) << c.name;
+        EXPECT_EQ(run.exitCode, TPrinterBackend::Cancel) << c.name;
         EXPECT_TRUE(run.err.startsWith("ERROR: job of user") && run.err.contains(c.message))
             << c.name << run.err.constData();
         EXPECT_EQ(client.Take(), QString()) << c.name;

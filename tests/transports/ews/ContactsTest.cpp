@@ -41,7 +41,7 @@ TEST_F(ContactsTest, ExistingContactIsUpdatedAndClearedNumbersAreDeleted)
     EXPECT_TRUE(requests()[2].value("body").toString().contains(
         R"(<t:ExtendedFieldURI PropertySetId="00062004-0000-0000-C000-000000000046" PropertyName="Fax &amp; Notes" )"
         R"(PropertyType="String" />)"));
-    TContact &contact = *contacts.front();
+    EWS::TContact &contact = *contacts.front();
     contact.SetBusinessFax("");
     contact.SetCustomFieldValue("Fax & Notes", "nights <only>");
     ASSERT_TRUE(contact.Save(message)) << message.toStdString();

@@ -70,8 +70,9 @@ TEST(FeedElementsTest, ElementFailuresCarryTheFeedTexts)
     // A gContact element keeps what it could read.
     EXPECT_EQ(failureOf<TcpBirthday>("<gContact:birthday when='yesterday'/>"), "(no failure)");
     // A failing gd element ends the reading of the whole entry.
-    EXPECT_EQ(failureOf<TContact>("<entry><title>A</title><gd:phoneNumber primary='x'>1</gd:phoneNumber></entry>"),
-              QStringLiteral("Ошибка обработки узла gd:phoneNumber"));
+    EXPECT_EQ(
+        failureOf<GMail::TContact>("<entry><title>A</title><gd:phoneNumber primary='x'>1</gd:phoneNumber></entry>"),
+        QStringLiteral("Ошибка обработки узла gd:phoneNumber"));
 }
 
 TEST(FeedElementsTest, FeedDateTimeText)
@@ -129,7 +130,7 @@ TEST(FeedElementsTest, ContactNameAndPrimaryEmail)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const TContact contact(element(QStringLiteral("<entry>%1</entry>").arg(c.inner)));
+        const GMail::TContact contact(element(QStringLiteral("<entry>%1</entry>").arg(c.inner)));
         EXPECT_EQ(contact.ContactName(), c.contactName);
         EXPECT_EQ(contact.PrimaryEmail(), c.primary);
     }

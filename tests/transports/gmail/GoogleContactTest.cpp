@@ -96,7 +96,7 @@ TEST_F(GoogleContactTest, MembersOfAGroup)
     client.RetriveContacts(QString());
     ASSERT_EQ(client.Contacts().size(), 3u);
     QStringList members;
-    for (const TContact *contact : client.GetContactsByGroup("friends"))
+    for (const GMail::TContact *contact : client.GetContactsByGroup("friends"))
         members << contact->ID;
     EXPECT_EQ(members, QStringList({"c1", "c1", "c3"}));
 

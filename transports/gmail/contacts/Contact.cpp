@@ -13,7 +13,7 @@ template <typename Element> void readAll(const QDomElement &entry, const QString
 
 } // namespace
 
-void TContact::ParseXML(const QDomElement &entry)
+void GMail::TContact::ParseXML(const QDomElement &entry)
 {
     *this = TContact();
     Etag = entry.attribute(QStringLiteral("gd:etag"));
@@ -53,7 +53,7 @@ void TContact::ParseXML(const QDomElement &entry)
     }
 }
 
-QString TContact::PrimaryEmail() const
+QString GMail::TContact::PrimaryEmail() const
 {
     for (const TgdEmail &email : Emails)
         if (email.Primary)
@@ -61,7 +61,7 @@ QString TContact::PrimaryEmail() const
     return Emails.isEmpty() ? QString() : Emails.first().Address;
 }
 
-QString TContact::ContactName() const
+QString GMail::TContact::ContactName() const
 {
     if (!TagTitle.Value.isEmpty())
         return TagTitle.Value;

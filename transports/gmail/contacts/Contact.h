@@ -20,6 +20,9 @@
 
 using TcpNickname = TTextTag;
 
+// The Exchange transport has a contact type of the same name: each lives in its transport's namespace.
+namespace GMail {
+
 // One contact, read from an "entry" of the contacts feed. A failing gd element ends the reading
 // with that element's exception.
 class TContact
@@ -55,3 +58,5 @@ public:
     // The title, else the primary e-mail, else the nickname, else "NoName Contact".
     QString ContactName() const;
 };
+
+} // namespace GMail

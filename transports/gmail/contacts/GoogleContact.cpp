@@ -159,7 +159,7 @@ int TGoogleContact::RetriveContacts(const QString &groupTitle)
         for (int position = 0; position < entries.size(); ++position) {
             if (OnBeginParse)
                 OnBeginParse(QStringLiteral("contacts"), int(entries.size()), position);
-            FContacts.push_back(std::make_unique<TContact>(entries.at(position)));
+            FContacts.push_back(std::make_unique<GMail::TContact>(entries.at(position)));
             if (OnEndParse)
                 OnEndParse(QStringLiteral("contacts"), position);
         }
@@ -176,9 +176,9 @@ QStringList TGoogleContact::GetGroupsNames() const
     return names;
 }
 
-QList<const TContact *> TGoogleContact::GetContactsByGroup(const QString &groupTitle) const
+QList<const GMail::TContact *> TGoogleContact::GetContactsByGroup(const QString &groupTitle) const
 {
-    QList<const TContact *> members;
+    QList<const GMail::TContact *> members;
     const QString id = GroupId(groupTitle);
     if (id.isEmpty())
         return members;

@@ -41,7 +41,7 @@ public:
     std::function<void(qint64 total, qint64 count)> OnReadData;
 
     const std::vector<std::unique_ptr<TContactGroup>> &Groups() const { return FGroups; }
-    const std::vector<std::unique_ptr<TContact>> &Contacts() const { return FContacts; }
+    const std::vector<std::unique_ptr<GMail::TContact>> &Contacts() const { return FContacts; }
 
     // Reads all groups anew; throws ECPException when a page is no groups feed (an error page).
     int RetriveGroups();
@@ -50,7 +50,7 @@ public:
     int RetriveContacts(const QString &groupTitle);
     QStringList GetGroupsNames() const;
     // The contacts that are members of the group with that title, once per membership.
-    QList<const TContact *> GetContactsByGroup(const QString &groupTitle) const;
+    QList<const GMail::TContact *> GetContactsByGroup(const QString &groupTitle) const;
 
     // The addresses the client asks for, exposed for their own tests.
     QUrl GroupsUrl() const;
@@ -71,5 +71,5 @@ private:
     qint64 FTotalBytes = 0;
     qint64 FBytesCount = 0;
     std::vector<std::unique_ptr<TContactGroup>> FGroups;
-    std::vector<std::unique_ptr<TContact>> FContacts;
+    std::vector<std::unique_ptr<GMail::TContact>> FContacts;
 };

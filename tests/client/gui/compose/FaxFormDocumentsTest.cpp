@@ -2,6 +2,8 @@
 #include "client/core/FaxClientController.h"
 #include "client/gui/compose/AttachmentDialogs.h"
 #include "client/gui/compose/FaxForm.h"
+#include "client/gui/widgets/FaxPageView.h"
+#include "client/gui/widgets/PdfPreviewWindow.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
@@ -12,6 +14,7 @@
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/PreviewFixture.h"
 #include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/PrivateDesktop.h"
 #include "tests/common/TestPdf.h"
 
 #include <QAction>
@@ -58,18 +61,11 @@ public:
         opened << file;
         return openWorks;
     }
-    bool HasProgramFor(const QString &mimeType) override { return desktopPrograms.contains(mimeType); }
-    bool ShowPdf(QWidget *, const QString &pdf) override
-    {
-        shownHere << pdf;
-        return ownViewerWorks;
-    }
+    void ShowPdf(QWidget *, const QString &pdf, bool) override { shown << pdf; }
 
     QString chosen, saveTarget;
-    QStringList openFilters, proposals, opened, shownHere;
-    QStringList desktopPrograms{"application/pdf"};
+    QStringList openFilters, proposals, opened, shown;
     bool openWorks = true;
-    bool ownViewerWorks = true;
 };
 
 int pdfPages(const QString &pdf)
@@ -350,14 +346,14 @@ TEST_F(FaxFormDocumentsTest, PdfsOfEntriesNeverReplaceTheUsersFilesUnasked)
 
     select("offer.pdf"); // a PDF is shown as it is
     form->Attachments().ShowAsPdf();
-    EXPECT_EQ(dialogs.opened, QStringList{user + "offer.pdf"});
+    EXPECT_EQ(dialogs.shown, QStringList{user + "offer.pdf"});
     EXPECT_EQ(readFile(user + "offer.pdf"), offer);
 
     select("scan.tif");
     form->Attachments().ShowAsPdf();
-    ASSERT_EQ(dialogs.opened.size(), 2);
-    EXPECT_EQ(dialogs.opened.at(1), work + "scan.pdf");
-    EXPECT_EQ(pdfPages(dialogs.opened.at(1)), 3);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown.at(1), work + "scan.pdf");
+    EXPECT_EQ(pdfPages(dialogs.shown.at(1)), 3);
     EXPECT_EQ(readFile(user + "scan.pdf"), "the user's own scan.pdf");
 
     // saving as PDF over an existing file: only after Yes
@@ -369,6 +365,13 @@ TEST_F(FaxFormDocumentsTest, PdfsOfEntriesNeverReplaceTheUsersFilesUnasked)
     form->Attachments().SaveAsPdf();
     EXPECT_EQ(pdfPages(user + "scan.pdf"), 3);
     EXPECT_EQ(dialogs.proposals.last(), user + "scan.pdf");
+
+    // the PDF made for showing goes with the form, the user's files stay
+    presenter.answer = mrNo;
+    form->close();
+    EXPECT_FALSE(QFileInfo::exists(work + "scan.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(user + "scan.pdf"));
+    EXPECT_EQ(readFile(user + "offer.pdf"), offer);
 }
 
 TEST_F(FaxFormDocumentsTest, PreviewOfTwoDocumentsWithACoverSheet)
@@ -387,7 +390,7 @@ TEST_F(FaxFormDocumentsTest, PreviewOfTwoDocumentsWithACoverSheet)
     QAction *preview = form->findChild<QAction *>("PreviewAction");
     ASSERT_TRUE(preview->isEnabled());
     preview->trigger();
-    ASSERT_EQ(dialogs.opened, QStringList{work + "FaxPreview_1.pdf"});
+    ASSERT_EQ(dialogs.shown, QStringList{work + "FaxPreview_1.pdf"});
     EXPECT_EQ(pdfPages(work + "FaxPreview_1.pdf"), 4);
     ASSERT_EQ(printer.prints.size(), 1);
     EXPECT_EQ(printer.prints.at(0).total, "4");
@@ -395,44 +398,85 @@ TEST_F(FaxFormDocumentsTest, PreviewOfTwoDocumentsWithACoverSheet)
     EXPECT_TRUE(form->isEnabled());
 
     // the next preview takes the place of this one; files the form did not make stay
-    dialogs.opened.clear();
+    dialogs.shown.clear();
     ASSERT_TRUE(writeFile(work + "FaxPreview_2.tiff", "someone else's"));
     preview->trigger();
-    EXPECT_EQ(dialogs.opened, QStringList{work + "FaxPreview_1.pdf"});
+    EXPECT_EQ(dialogs.shown, QStringList{work + "FaxPreview_1.pdf"});
     EXPECT_EQ(readFile(work + "FaxPreview_2.tiff"), "someone else's");
 }
 
-TEST_F(FaxFormDocumentsTest, ThePreviewShowsWhereAProgramCanShowIt)
+// Preview and "Show as PDF" with the desktop's own opener: whenever the desktop cannot show the
+// PDF, the program's page window does; the files they made go with the form.
+TEST_F(FaxFormDocumentsTest, PreviewAndShowAsPdfAlwaysShowThePages)
 {
+    PrivateDesktop desktop(*sandbox);
+    sandbox->setEnv("DISPLAY", ":97"); // a session the opener takes as graphical; nothing draws on it
+    const QString data = sandbox->path("data/applications/");
+    QDir().mkpath(data);
+    const QString shownBy = sandbox->path("shown-by-");
+    ASSERT_TRUE(writeFile(desktop.applications() + "/failing.desktop",
+                          "[Desktop Entry]\nType=Application\nName=Failing\nExec=/bin/false %f\n"));
+    ASSERT_TRUE(writeFile(
+        desktop.applications() + "/viewer.desktop",
+        ("[Desktop Entry]\nType=Application\nName=Viewer\nExec=/bin/cp %f " + shownBy + "viewer\n").toUtf8()));
+    // the entry an earlier version of the client wrote
+    ASSERT_TRUE(writeFile(data + "quorvane-client-open-with.desktop",
+                          ("[Desktop Entry]\nType=Application\nName=Q\nExec=/bin/cp %f " + shownBy +
+                           "client\n"
+                           "MimeType=application/pdf;\n")
+                              .toUtf8()));
+
     QAction *preview = nullptr;
-    ASSERT_NO_FATAL_FAILURE(previewOfOnePage(preview));
+    TFaxForm *form = previewOfOnePage(preview);
+    form->SetAttachmentDialogs(nullptr);
+    ASSERT_TRUE(writeFaxTiff(work + "scan.tif", 2));
+    form->AddAttachment(work + "scan.tif");
+    const auto windows = [form] { return form->findChildren<TPdfPreviewWindow *>(); };
     const struct
     {
-        bool desktopProgram, desktopOpens, ownViewer;
-        const char *where;
+        const char *name, *defaultProgram;
+        bool ownWindow;
     } cases[] = {
-        {true, true, true, "desktop"},
-        {false, true, true, "own"},  // no default program for PDF files: not even tried
-        {true, false, true, "own"},  // the program does not start
-        {false, true, false, "480"}, // nothing can show it
+        {"no PDF program", nullptr, true},
+        {"a PDF program that fails", "failing.desktop", true},
+        {"the client's own entry", "quorvane-client-open-with.desktop", true},
+        {"a PDF program that shows it", "viewer.desktop", false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.where);
-        dialogs.desktopPrograms = c.desktopProgram ? QStringList{"application/pdf"} : QStringList{};
-        dialogs.openWorks = c.desktopOpens;
-        dialogs.ownViewerWorks = c.ownViewer;
-        dialogs.opened.clear();
-        dialogs.shownHere.clear();
-        presenter.shown.clear();
-        preview->trigger();
-        const QString pdf = work + "FaxPreview_1.pdf";
-        EXPECT_EQ(dialogs.opened, c.desktopProgram ? QStringList{pdf} : QStringList{});
-        EXPECT_EQ(dialogs.shownHere, QString(c.where) == "desktop" ? QStringList{} : QStringList{pdf});
-        ASSERT_EQ(presenter.shown.size(), QString(c.where) == "480" ? 1 : 0);
-        if (!presenter.shown.isEmpty()) {
-            EXPECT_EQ(presenter.shown.at(0).text, GetLanguageText(480));
+        SCOPED_TRACE(c.name);
+        QFile::remove(sandbox->path("config/mimeapps.list"));
+        if (c.defaultProgram) {
+            ASSERT_TRUE(writeFile(sandbox->path("config/mimeapps.list"),
+                                  QByteArray("[Default Applications]\napplication/pdf=") + c.defaultProgram + "\n"));
         }
+        const auto show = [&](const char *what, const std::function<void()> &action, int pages) {
+            SCOPED_TRACE(what);
+            QFile::remove(shownBy + "viewer");
+            const qsizetype before = windows().size();
+            action();
+            if (c.ownWindow) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return windows().size() > before; }, 30000));
+                EXPECT_EQ(windows().last()->Pages()->PageCount(), pages);
+            } else {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(shownBy + "viewer"); }, 30000));
+                QTest::qWait(300);
+                EXPECT_EQ(windows().size(), before);
+                EXPECT_EQ(pdfPages(shownBy + "viewer"), pages);
+            }
+        };
+        show(
+            "preview", [&] { preview->trigger(); }, 3);
+        tree(form)->clearSelection();
+        tree(form)->topLevelItem(captions(form).indexOf("scan.tif"))->setSelected(true);
+        show(
+            "Show as PDF", [&] { form->Attachments().ShowAsPdf(); }, 2);
+        EXPECT_FALSE(QFileInfo::exists(shownBy + "client")) << "handed back to the client";
+        EXPECT_TRUE(presenter.shown.isEmpty()) << presenter.shown.at(0).text.toStdString();
     }
+    presenter.answer = mrNo;
+    form->close();
+    EXPECT_TRUE(QDir(work).entryList({"*.pdf", "FaxPreview*"}, QDir::Files).isEmpty())
+        << QDir(work).entryList(QDir::Files).join(", ").toStdString();
 }
 
 TEST_F(FaxFormDocumentsTest, TenPreviewsAndAClosedFormLeaveNoPreviewFiles)
@@ -444,7 +488,7 @@ TEST_F(FaxFormDocumentsTest, TenPreviewsAndAClosedFormLeaveNoPreviewFiles)
         preview->trigger();
         EXPECT_EQ(previewFiles(), (QStringList{"FaxPreview_1.pdf", "FaxPreview_1.tiff"})) << i;
     }
-    EXPECT_EQ(dialogs.opened.size(), 10);
+    EXPECT_EQ(dialogs.shown.size(), 10);
     // closing without asking: the fax is saved as a draft or dropped by the user's answer
     presenter.answer = mrNo;
     form->close();
@@ -557,8 +601,8 @@ TEST_F(FaxFormDocumentsTest, PreviewWithServerConversionTellsWhichDocumentsAreLe
     form->AddAttachment(user + "scan.tif");
     combo(form, "cmbTemplate")->setCurrentIndex(combo(form, "cmbTemplate")->findData(-4));
     form->PreviewActionExecute();
-    ASSERT_EQ(dialogs.opened.size(), 1);
-    EXPECT_EQ(pdfPages(dialogs.opened.at(0)), 2);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(pdfPages(dialogs.shown.at(0)), 2);
     ASSERT_EQ(presenter.shown.size(), 1);
     EXPECT_TRUE(presenter.shown.at(0).text.contains("offer.pdf")) << presenter.shown.at(0).text.toStdString();
 }

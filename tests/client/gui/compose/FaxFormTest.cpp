@@ -1,12 +1,14 @@
 #include "client/gui/compose/FaxForm.h"
 #include "client/compose/FaxNumberRules.h"
 #include "client/gui/widgets/FaxBitBtn.h"
+#include "client/gui/widgets/HelpWindow.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/TextFormat.h"
 #include "tests/client/common/ComposeFakes.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/PrivateDesktop.h"
 #include "transports/smtp/SMTPTransport.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -595,6 +598,34 @@ TEST_F(FaxFormTest, HelpMenuOpensTheUserGuideAndTheAboutBox)
     about->trigger();
     ASSERT_EQ(presenter.shown.size(), 1);
     EXPECT_EQ(presenter.shown[0].dialogName, "TWInfo");
+}
+
+// Without a browser the guide is shown in the program's own help window, in the chosen language.
+TEST_F(FaxFormTest, TheUserGuideWithoutABrowserOpensInTheProgramsWindow)
+{
+    PrivateDesktop desktop(*sandbox);
+    sandbox->setEnv("DISPLAY", ":97");
+    FakeTransport transport;
+    TFaxForm *form = openForm(&transport);
+    form->SetUserGuideOpener(nullptr);
+    auto *guide = form->findChild<QAction *>("mnuUserGuide");
+    ASSERT_NE(guide, nullptr);
+    const struct
+    {
+        const char *language, *heading;
+    } cases[] = {{"English", "Quorvane Client — User guide"}, {"Deutsch", "Quorvane Client — Benutzerhandbuch"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        SetLanguage(c.language);
+        const qsizetype before = form->findChildren<THelpWindow *>().size();
+        guide->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->findChildren<THelpWindow *>().size() > before; }, 30000));
+        THelpWindow *window = form->findChildren<THelpWindow *>().last();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->Browser()->toPlainText().contains(c.heading))
+            << window->Browser()->toPlainText().left(200).toStdString();
+        EXPECT_TRUE(presenter.shown.isEmpty());
+    }
 }
 
 // The order's sender fields come from the chosen sender profile.

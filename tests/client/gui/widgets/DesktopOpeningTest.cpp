@@ -1,6 +1,9 @@
 #include "client/gui/widgets/DesktopOpening.h"
 #include "client/gui/widgets/FaxPageView.h"
 #include "client/gui/widgets/PdfPreviewWindow.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/PrivateDesktop.h"
 #include "tests/common/TestPdf.h"
 #include "tests/common/TestSupport.h"
 
@@ -30,6 +33,32 @@ TEST(DesktopOpeningTest, ADefaultProgramIsOneTheDesktopNamesForTheType)
                                   "[Default Applications]\napplication/pdf=reader.desktop\n"));
     EXPECT_TRUE(DesktopOpening::HasDefaultProgram("application/pdf"));
     EXPECT_FALSE(DesktopOpening::HasDefaultProgram("image/x-unknown-to-anyone"));
+    // an entry of the client itself would only hand the file back to it
+    ASSERT_TRUE(qvtest::writeFile(sandbox.path("data/applications/quorvane-client-open-with.desktop"),
+                                  "[Desktop Entry]\nType=Application\nName=Q\nExec=/bin/true %f\n"
+                                  "MimeType=application/pdf;\n"));
+    ASSERT_TRUE(qvtest::writeFile(sandbox.path("config/mimeapps.list"),
+                                  "[Default Applications]\napplication/pdf=quorvane-client-open-with.desktop\n"));
+    EXPECT_EQ(DesktopOpening::DefaultProgram("application/pdf"), "quorvane-client-open-with.desktop");
+    EXPECT_FALSE(DesktopOpening::HasDefaultProgram("application/pdf"));
+}
+
+// A PDF that neither the desktop nor the program's window can show is said, not passed over.
+TEST(DesktopOpeningTest, APdfNothingCanShowIsSaid)
+{
+    qvtest::Sandbox sandbox;
+    qvtest::PrivateDesktop desktop(sandbox);
+    qvtest::FakeDialogPresenter presenter;
+    TScopedDialogPresenter scope(&presenter);
+    QWidget owner;
+    ASSERT_TRUE(qvtest::writeFile(sandbox.path("broken.pdf"), "no PDF at all"));
+    DesktopOpening::ShowPdf(&owner, sandbox.path("broken.pdf"), true);
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown.at(0).text, GetLanguageText(480));
+    EXPECT_TRUE(owner.findChildren<TPdfPreviewWindow *>().isEmpty());
+    presenter.shown.clear();
+    DesktopOpening::ShowPdf(&owner, sandbox.path("broken.pdf"), false);
+    EXPECT_TRUE(presenter.shown.isEmpty());
 }
 
 TEST(DesktopOpeningTest, TheOwnPdfWindowShowsThePagesOrNothing)
