@@ -13,6 +13,8 @@
 #include <QPdfWriter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -63,22 +65,6 @@ bool picturesToPdf(const QString &file, const QString &pdf)
         image = reader.jumpToNextImage() ? reader.read() : QImage();
     }
     return painter.end();
-}
-
-bool textToPdf(const QString &file, const QString &pdf)
-{
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QTextDocument document;
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setPointSize(10);
-    document.setDefaultFont(font);
-    document.setPlainText(QString::fromUtf8(in.readAll()));
-    QPdfWriter writer(pdf);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    document.print(&writer);
-    return QFileInfo(pdf).size() > 0;
 }
 
 bool officeToPdf(const QString &file, const QString &pdf, QString &error)
@@ -163,8 +149,45 @@ TCaptureDocument::TKind TCaptureDocument::KindOf(const QString &file)
     return dkUnsupported;
 }
 
+bool TCaptureDocument::TextToPdf(const QString &file, const QString &pdf, const TPrinterPageSetup &page)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QTextDocument document;
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPointSize(10);
+    document.setDefaultFont(font);
+    // A form feed starts a new sheet, as on any printer.
+    QString text = QString::fromUtf8(in.readAll());
+    text.remove(QLatin1Char('\r'));
+    QTextCursor cursor(&document);
+    QTextBlockFormat newSheet;
+    newSheet.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    const QTextBlockFormat plain;
+    const QStringList sheets = text.split(QLatin1Char('\f'));
+    for (qsizetype sheet = 0; sheet < sheets.size(); ++sheet) {
+        const QStringList lines = sheets.at(sheet).split(QLatin1Char('\n'));
+        for (qsizetype line = 0; line < lines.size(); ++line) {
+            if (sheet > 0 && line == 0)
+                cursor.insertBlock(newSheet);
+            else if (line > 0)
+                cursor.insertBlock(plain);
+            cursor.insertText(lines.at(line));
+        }
+    }
+    QPdfWriter writer(pdf);
+    const QPageSize size = page.pageSize == QLatin1String("Letter")  ? QPageSize(QPageSize::Letter)
+                           : page.pageSize == QLatin1String("Legal") ? QPageSize(QPageSize::Legal)
+                                                                     : QPageSize(QPageSize::A4);
+    writer.setPageSize(size);
+    writer.setPageOrientation(page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    document.print(&writer);
+    return QFileInfo(pdf).size() > 0;
+}
+
 int TCaptureDocument::Prepare(const QString &file, const QString &workFolder, QString &printable, bool &madeFile,
-                              QString &error)
+                              QString &error, const TPrinterPageSetup &page)
 {
     printable.clear();
     madeFile = false;
@@ -190,7 +213,7 @@ int TCaptureDocument::Prepare(const QString &file, const QString &workFolder, QS
     if (kind == dkPicture)
         ok = picturesToPdf(file, pdf);
     else if (kind == dkText)
-        ok = textToPdf(file, pdf);
+        ok = TextToPdf(file, pdf, page);
     else
         ok = officeToPdf(file, pdf, error);
     if (!ok) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/printing/PrinterPageSetup.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,9 +21,14 @@ public:
 
     // 0 with `printable` set (a new file in `workFolder` when one was made, `madeFile` true);
     // NoAssociation for a type without a print path (also office files when LibreOffice is not
-    // installed); -1 when the file cannot be read or converted.
+    // installed); -1 when the file cannot be read or converted. Text is laid out on the paper and
+    // in the orientation of `page`.
     static int Prepare(const QString &file, const QString &workFolder, QString &printable, bool &madeFile,
-                       QString &error);
+                       QString &error, const TPrinterPageSetup &page = {});
+
+    // Plain text (UTF-8) as PDF pages of `page`, with a text layer that reads back as the text.
+    // Needs the GUI library's fonts (a QGuiApplication).
+    static bool TextToPdf(const QString &file, const QString &pdf, const TPrinterPageSetup &page);
 
     // The LibreOffice program, empty when none is installed.
     static QString OfficeProgram();

@@ -408,6 +408,9 @@ int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *pri
 {
     TPrint print;
     print.title = QFileInfo(fileName).completeBaseName();
+    // The same page as a print through the queue: text laid out on the paper and in the
+    // orientation of the user's settings, then everything laid out as the queue does.
+    const TPrinterPageSetup page = TPrinterPageSetup::FromSettings(GetPrinterPageOrientation(), GetPrinterPageSize());
     if (QFileInfo(fileName).isFile() && TCaptureDocument::KindOf(fileName) == TCaptureDocument::dkOffice) {
         // LibreOffice takes seconds to minutes: it runs on the worker like the rendering.
         if (TCaptureDocument::OfficeProgram().isEmpty()) {
@@ -418,14 +421,14 @@ int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *pri
         print.office = true;
     } else {
         QString error;
-        const int prepared = TCaptureDocument::Prepare(fileName, m_spoolFolder, print.file, print.made, error);
+        const int prepared = TCaptureDocument::Prepare(fileName, m_spoolFolder, print.file, print.made, error, page);
         if (prepared != 0) {
             qCWarning(lcCapture) << error;
             return prepared;
         }
     }
     print.job = ++m_lastJob;
-    print.pageOptions = TPrinterPageSetup::FromSettings(GetPrinterPageOrientation(), GetPrinterPageSize()).JobOptions();
+    print.pageOptions = page.JobOptions();
     print.fine = m_quality && m_quality() == 1;
     print.cleanUp = m_cleanupOdds <= 1 || QRandomGenerator::global()->bounded(m_cleanupOdds) == 0;
     if (printJob)

@@ -125,7 +125,8 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
             });
         }
     }
-    // The user's defaults of the queue carry the page settings into every print to it.
+    // The user's defaults of the queue carry the page settings into every print to it (a print
+    // made by another program through the queue, too); without a queue there is nobody to tell.
     if (_printerConverter && port != DirectPort) {
         QString optionsError;
         const TPrinterPageSetup setup =

@@ -21,8 +21,9 @@ class TQuorvanePrinter : public QObject
     Q_OBJECT
 public:
     static inline const QString DefaultPrinterName = QStringLiteral("QuorvaneClientPrinter");
-    // The port of the direct render path, which serves when no print queue names another.
-    static inline const QString DirectPort = QStringLiteral("quorvaneclientprinter:/");
+    // The port of the direct render path, which serves when no scheduler can be asked for the
+    // queue's own port (its device URI, "quorvaneclientprinter:/").
+    static inline const QString DirectPort = QStringLiteral("quorvaneclientprinter:direct");
 
     using TPortLookup = std::function<QString(const QString &printerName)>;
 

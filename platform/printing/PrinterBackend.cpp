@@ -31,12 +31,13 @@ QString spoolFolder()
 }
 
 // `handedOver`: a file that exists once this job's pages were handed to the user (empty: none).
+// `pageOptions` lay the pages out as the queue would (for text, which the queue passes as it is).
 int renderAndAnnounce(const QString &file, const QString &spool, const QString &title,
-                      const QString &handedOver = QString())
+                      const QString &handedOver = QString(), const QStringList &pageOptions = {})
 {
     QString error;
     TCaptureJob job;
-    if (!TCaptureRenderer::Render(file, spool, title, job, error)) {
+    if (!TCaptureRenderer::Render(file, spool, title, job, error, pageOptions)) {
         report("ERROR", error);
         return TPrinterBackend::Failed;
     }
@@ -139,7 +140,7 @@ bool TPrinterBackend::BecomeUser(const QString &user, QString &error)
     return true;
 }
 
-int TPrinterBackend::Run(const QStringList &arguments)
+int TPrinterBackend::Run(const QStringList &arguments, const TTextLayout &textLayout)
 {
     if (arguments.isEmpty()) {
         std::printf("%s\n", DeviceLine.toLocal8Bit().constData());
@@ -198,5 +199,15 @@ int TPrinterBackend::Run(const QStringList &arguments)
         report("INFO", QStringLiteral("job %1 was handed over before").arg(arguments.at(0)));
         return Ok;
     }
-    return renderAndAnnounce(document.fileName(), spool, arguments.at(2), handedOver);
+    if (!qEnvironmentVariable("CONTENT_TYPE").startsWith(QLatin1String("text/plain")))
+        return renderAndAnnounce(document.fileName(), spool, arguments.at(2), handedOver);
+    // Text comes as it was printed: laid out here on the job's paper and in its orientation, and
+    // then as the client lays out its own prints, so that both give the same pages.
+    const TPrinterPageSetup page = TPrinterPageSetup::FromJobOptions(arguments.at(4));
+    QTemporaryFile pdf(spool + QStringLiteral("job-XXXXXX.pdf"));
+    if (!textLayout || !pdf.open() || !textLayout(document.fileName(), pdf.fileName(), page)) {
+        report("ERROR", QStringLiteral("cannot lay out the text"));
+        return Failed;
+    }
+    return renderAndAnnounce(pdf.fileName(), spool, arguments.at(2), handedOver, page.JobOptions());
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/printing/PrinterPageSetup.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // The fax printer's backend program: CUPS calls it with "job user title copies options [file]"
 // (the document on standard input when no file is given); without arguments it names the device
@@ -22,8 +26,13 @@ public:
     static inline const QString DeviceLine =
         QStringLiteral("direct quorvaneclientprinter \"Unknown\" \"Quorvane Client fax printer\"");
 
-    // Runs one invocation; messages for CUPS go to standard error.
-    static int Run(const QStringList &arguments);
+    // Lays plain text out as PDF pages of `page`, whose text layer reads back as the text.
+    using TTextLayout = std::function<bool(const QString &text, const QString &pdf, const TPrinterPageSetup &page)>;
+
+    // Runs one invocation; messages for CUPS go to standard error. The queue hands plain text
+    // over as it is (CUPS's text filter makes pages whose text cannot be read back, so the fax
+    // commands in it would be lost): `textLayout` makes its pages.
+    static int Run(const QStringList &arguments, const TTextLayout &textLayout = {});
 
     // Whether the scheduler vouches for the job's user. CUPS names whatever user the client asked
     // for (`lp -U`); only when the queue's policy made the client authenticate (peer credentials

@@ -28,3 +28,20 @@ QStringList TPrinterPageSetup::JobOptions() const
         options << QStringLiteral("PageSize=") + pageSize;
     return options;
 }
+
+TPrinterPageSetup TPrinterPageSetup::FromJobOptions(const QString &options)
+{
+    TPrinterPageSetup setup;
+    for (const QString &option : options.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString name = option.section(QLatin1Char('='), 0, 0);
+        const QString value = option.section(QLatin1Char('='), 1);
+        if (name == QLatin1String("orientation-requested")) {
+            setup.landscape = value == QLatin1String("4") || value == QLatin1String("5");
+        } else if (name == QLatin1String("PageSize") || name == QLatin1String("media")) {
+            for (const char *size : {"A4", "Letter", "Legal"})
+                if (value.compare(QLatin1String(size), Qt::CaseInsensitive) == 0)
+                    setup.pageSize = QLatin1String(size);
+        }
+    }
+    return setup;
+}

@@ -12,6 +12,10 @@ struct TPrinterPageSetup
     QString pageSize; // the name in the fax printer's description; empty: its default
 
     static TPrinterPageSetup FromSettings(int orientation, int paperSize);
+    // What a job's CUPS options ("name=value" separated by blanks, as a backend gets them) ask
+    // for: "orientation-requested=4|5" is landscape, "PageSize" or "media" a size the fax printer
+    // offers.
+    static TPrinterPageSetup FromJobOptions(const QString &options);
     // "orientation-requested=3|4" and "PageSize=<name>" when a size is known.
     QStringList JobOptions() const;
 };

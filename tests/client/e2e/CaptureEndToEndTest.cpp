@@ -6,6 +6,7 @@
 #include "client/ipc/WindowMessageDispatcher.h"
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/settings/SettingsStore.h"
 #include "commons_clients/system/ShellExtensions.h"
 #include "documents/capture/CaptureDocument.h"
 #include "documents/capture/CommonTIFFPrinterConverter.h"
@@ -34,6 +35,8 @@
 #include <QTimer>
 
 #include <atomic>
+
+#include <unistd.h>
 
 namespace {
 
@@ -312,6 +315,87 @@ TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
     EXPECT_EQ(attached.first(), work + "Quote.tif");
     EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
     EXPECT_TRUE(forms.first()->isVisible());
+}
+
+// Text printed by another program reaches the client with its text: its fax commands work as in
+// any other document.
+TEST_F(CaptureEndToEndTest, FaxCommandsOfATextFilePrintedThroughCupsOpenAFormWithTheirNumber)
+{
+    qvtest::PrivateCups cups(*m_sandbox);
+    const QString why = cups.Start();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QString error;
+    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
+    ASSERT_TRUE(controller->PrinterInit(false));
+    const QString text = m_sandbox->path("Order.txt");
+    ASSERT_TRUE(qvtest::writeFile(text, "Order of 12 chairs\n@@fn 0304646@@\n"));
+    const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", text}, 30000);
+    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !composeForms().isEmpty(); }, 60000))
+        << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
+    const QList<TFaxForm *> forms = composeForms();
+    ASSERT_EQ(forms.size(), 1);
+    EXPECT_TRUE(forms.first()->GetRecipientsText().contains("0304646"))
+        << forms.first()->GetRecipientsText().toStdString();
+    EXPECT_EQ(forms.first()->GetAttachmentFileList().size(), 1);
+}
+
+// The page settings reach prints of other programs through the queue as they reach the client's
+// own prints: the same document gives the same page both ways.
+TEST_F(CaptureEndToEndTest, LandscapeSettingGivesTheSamePageThroughTheQueueAndTheClientsOwnPrint)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root's queue defaults would be every user's: runs in the ordinary user's end-to-end pass";
+    qvtest::PrivateCups cups(*m_sandbox);
+    const QString why = cups.Start();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QString error;
+    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
+    SettingsWriteInteger("PrinterPageOrientation", 2, ssMain, false);
+    ASSERT_TRUE(controller->PrinterInit(false));
+    // The user's defaults of the queue are written by a program of their own.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return TProcessRunner::Run("lpoptions", {"-p", "QuorvaneClientPrinter"}, 30000)
+                .standardOutput.contains("orientation-requested=4");
+        },
+        30000));
+    const QString text = m_sandbox->path("Wide.txt");
+    ASSERT_TRUE(qvtest::writeFile(text, "Wide\n" + QByteArray(70, 'M') + "\n"));
+    const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", text}, 30000);
+    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 1; }, 60000))
+        << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
+    {
+        TScopedDialogPresenter scope(&presenter);
+        form->PrintFile(text);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 2; }, 60000))
+        << dialogs->shown.join('\n').toStdString();
+
+    QList<QImage> pages;
+    for (TFaxForm *f : composeForms()) {
+        ASSERT_EQ(f->GetAttachmentFileList().size(), 1);
+        pages << TTIFFConversion::GetFaxTIFFAsBitmap(f->GetAttachmentFileList().first(), 1)
+                     .convertToFormat(QImage::Format_Mono);
+    }
+    ASSERT_FALSE(pages.at(0).isNull());
+    ASSERT_EQ(pages.at(0).size(), pages.at(1).size());
+    QRect ink;
+    qint64 differing = 0;
+    for (int y = 0; y < pages.at(0).height(); ++y)
+        for (int x = 0; x < pages.at(0).width(); ++x) {
+            const bool black = qGray(pages.at(0).pixel(x, y)) < 128;
+            differing += black != (qGray(pages.at(1).pixel(x, y)) < 128);
+            if (black && x < pages.at(0).width() / 2) // the page number stands apart
+                ink |= QRect(x, y, 1, 1);
+        }
+    EXPECT_LT(differing, qint64(pages.at(0).width()) * pages.at(0).height() / 1000);
+    // The long line runs up the page, the top of the text to the left: it was laid out on
+    // landscape paper.
+    EXPECT_GT(ink.height(), 2 * ink.width()) << ink.width() << "x" << ink.height();
 }
 
 TEST_F(CaptureEndToEndTest, AJobPrintedWhileNoClientRunsIsSentOnceHoweverOftenCupsRetries)

@@ -139,10 +139,13 @@ TEST_F(CaptureRenderTest, PageOptionsTurnAndSizeThePagesAsTheQueueWould)
     // On A4 paper the A4 page stays as it is; the longer Legal paper makes it smaller on the fax page.
     EXPECT_NEAR(a4.width(), asItIs.width(), asItIs.width() / 50);
     EXPECT_LT(legal.width(), a4.width() * 9 / 10) << legal.width() << " " << a4.width();
-    // Landscape turns the page: the bar leaves the top of the fax page.
+    // A PDF page keeps its own orientation in landscape, as a viewer that fits it to the paper
+    // prints it: the bar stays at the top instead of turning upside down (text is laid out on
+    // landscape paper before it gets here).
     EXPECT_LT(a4.center().y(), 1100);
-    EXPECT_GT(landscape.center().y(), 1100)
+    EXPECT_LT(landscape.center().y(), 1100)
         << landscape.x() << "," << landscape.y() << " " << landscape.width() << "x" << landscape.height();
+    EXPECT_NEAR(landscape.width(), a4.width(), a4.width() / 50);
 }
 
 TEST_F(CaptureRenderTest, SecondJobOfTheSameTitleGetsItsOwnFiles)
