@@ -368,8 +368,9 @@ TEST_F(FaxFormDocumentsTest, PdfsOfEntriesNeverReplaceTheUsersFilesUnasked)
     EXPECT_EQ(dialogs.proposals.last(), user + "scan.pdf");
 
     // the PDF made for showing goes with the form, the user's files stay
-    presenter.answer = mrNo;
+    presenter.answer = mrYes; // the unsent fax is discarded
     form->close();
+    EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(QFileInfo::exists(work + "scan.pdf"));
     EXPECT_TRUE(QFileInfo::exists(user + "scan.pdf"));
     EXPECT_EQ(readFile(user + "offer.pdf"), offer);
@@ -474,8 +475,9 @@ TEST_F(FaxFormDocumentsTest, PreviewAndShowAsPdfAlwaysShowThePages)
         EXPECT_FALSE(QFileInfo::exists(shownBy + "client")) << "handed back to the client";
         EXPECT_TRUE(presenter.shown.isEmpty()) << presenter.shown.at(0).text.toStdString();
     }
-    presenter.answer = mrNo;
+    presenter.answer = mrYes; // the unsent fax is discarded
     form->close();
+    EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(QDir(work).entryList({"*.pdf", "FaxPreview*"}, QDir::Files).isEmpty())
         << QDir(work).entryList(QDir::Files).join(", ").toStdString();
 }
