@@ -370,6 +370,7 @@ TEST_F(FaxFormDocumentsTest, PdfsOfEntriesNeverReplaceTheUsersFilesUnasked)
     // the PDF made for showing goes with the form (the unsent fax discarded), the user's files stay
     presenter.answer = mrYes;
     form->close();
+    EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(QFileInfo::exists(work + "scan.pdf"));
     EXPECT_TRUE(QFileInfo::exists(user + "scan.pdf"));
     EXPECT_EQ(readFile(user + "offer.pdf"), offer);
@@ -476,6 +477,7 @@ TEST_F(FaxFormDocumentsTest, PreviewAndShowAsPdfAlwaysShowThePages)
     }
     presenter.answer = mrYes; // the unsent fax is discarded
     form->close();
+    EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(QDir(work).entryList({"*.pdf", "FaxPreview*"}, QDir::Files).isEmpty())
         << QDir(work).entryList(QDir::Files).join(", ").toStdString();
 }
