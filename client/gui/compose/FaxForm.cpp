@@ -963,6 +963,7 @@ void TFaxForm::SendActionExecute()
     setEnabled(true);
     if (stage == TFaxOrderSender::Sent) {
         _Modified = false;
+        _FaxWasSent = true; // nothing of it is left unsent: it closes without a question
         _CanClose = !isVisible();
         reportSendResult(stage, -1, QString());
         _SendResultCode = 0;

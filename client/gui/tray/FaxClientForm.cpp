@@ -161,9 +161,14 @@ void TFaxClientForm::firstConnection()
     TErrorObject error;
     // Signing in may wait in an event loop; a tray command taken there would sign in again inside
     // this sign-in and never return.
+    // A quit is still taken: it ends the sign-in's exchange, and the exit follows once the start is done.
     const bool wasLocked = _lockNewAction;
     _lockNewAction = true;
+    _signingIn = !wasLocked;
     const bool connected = _controller->GetTransportLayer(layer, error);
+    _signingIn = false;
+    if (_exitPending)
+        return;
     _lockNewAction = wasLocked;
     if (connected)
         return;
@@ -432,7 +437,7 @@ void TFaxClientForm::ViewFax(const QString &messageId, const QString &messagePar
 
 void TFaxClientForm::ExitCommand()
 {
-    if (LockNewAction())
+    if ((_lockNewAction && !_signingIn) || TMainWindowHooks::NewActionLockHeld())
         return;
     _lockNewAction = true; // stays set: nothing new starts from here on
     // An exchange that runs now (a slow login, a template download) ends at once, and none

@@ -4,6 +4,7 @@
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/PipeMessage.h"
 #include "client/ipc/WindowMessageDispatcher.h"
+#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/settings/SettingsStore.h"
@@ -77,6 +78,9 @@ protected:
         if (controller && controller->ScanEngine())
             controller->ScanEngine()->Stop();
         // Forms go first, as at the exit command: they still use the transport when they close.
+        // A fax left unsent asks before it goes: discarded here.
+        presenter.answer = mrYes;
+        TScopedDialogPresenter scope(&presenter);
         if (controller)
             controller->FormCollection().ClearFaxForms();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -191,7 +191,10 @@ TEST_F(GMailTransportTest, RefusedRecipientGivesTheSendText)
     TErrorObject error;
     EXPECT_FALSE(transport.SendMail(messageId, mail, error));
     EXPECT_EQ(error.FErrorId, -1);
-    EXPECT_EQ(error.FErrorMessage, GetLanguageText(221));
+    // text 221, and the server's refusal on a line of its own below it
+    const QStringList lines = error.FErrorMessage.split('\n');
+    EXPECT_EQ(lines.first(), GetLanguageText(221));
+    EXPECT_TRUE(lines.last().endsWith("550 5.1.1 Recipient refused")) << lines.last().toStdString();
     EXPECT_TRUE(deliveredMessages().isEmpty());
 }
 
