@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -71,7 +72,11 @@ TEST_F(AddinClientTest, StoppedClientIsStartedFirst)
     const ProgramRun run = simulate({"pipe", "NewFax"});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, "sent NewFax\ncomplete\n");
+    // the started client shares the host's output and says there that it is ready
+    QString out = run.out;
+    out.remove(
+        QRegularExpression(QStringLiteral("^Quorvane Client is ready[^\n]*\n"), QRegularExpression::MultilineOption));
+    EXPECT_EQ(out, "sent NewFax\ncomplete\n");
     // The first poll comes only after the wait for the starting client.
     EXPECT_GE(run.ms, 10000);
     EXPECT_TRUE(QFileInfo::exists(ClientInstanceLockPath()));
