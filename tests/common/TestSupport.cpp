@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,6 +100,28 @@ RealCaptureFolderLock::RealCaptureFolderLock()
 {
     m_lock.setStaleLockTime(0); // held for as long as the test runs; a dead holder's lock is taken over
     m_lock.lock();
+    removeLeftJobs();
+}
+
+void RealCaptureFolderLock::removeLeftJobs()
+{
+    // Whatever waits in the real folders now was left by a test run that was killed or failed
+    // (only the holder of this lock prints there): a client this test starts would take it.
+    for (const QString &capture : {QStringLiteral("/run/user/%1/quorvane/").arg(::geteuid()),
+                                   QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid())}) {
+        QDir spool(capture + QStringLiteral("Printer"));
+        if (!spool.exists())
+            continue;
+        for (const QFileInfo &entry :
+             spool.entryInfoList({".job-*", "job-*", "*.tif", "*.part", "*.txt", "*.pdf", "*.gs"},
+                                 QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            const bool removed = entry.isDir() && !entry.isSymLink()
+                                     ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                     : QFile::remove(entry.absoluteFilePath());
+            std::fprintf(stderr, "%s left by an earlier test run: %s\n", removed ? "removed" : "cannot remove",
+                         qPrintable(entry.absoluteFilePath()));
+        }
+    }
 }
 
 QString sourcePath(const QString &relative) { return QStringLiteral(QV_SOURCE_DIR "/") + relative; }

@@ -52,6 +52,8 @@ public:
     RealCaptureFolderLock();
 
 private:
+    static void removeLeftJobs();
+
     QLockFile m_lock;
 };
 

@@ -460,10 +460,15 @@ TEST(ClientProgram, AJobAKilledClientWasHandlingArrivesAtTheNextStart)
     ASSERT_EQ(workTiffsWithPages(work, title, 60), 0) << "the client finished the job before it was killed";
     ASSERT_FALSE(QDir(job).entryList({"*.tif"}, QDir::Files).isEmpty());
 
-    RunningClient next;
-    ASSERT_TRUE(next.waitUntilAnswering());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return workTiffsWithPages(work, title, 60) == 1; }, 120000))
-        << QDir(work).entryList().join(' ').toStdString();
+    {
+        RunningClient next;
+        ASSERT_TRUE(next.waitUntilAnswering());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return workTiffsWithPages(work, title, 60) == 1; }, 120000))
+            << QDir(work).entryList().join(' ').toStdString();
+    }
+    // Its form was still open when the client was killed, so the job waits for the next start
+    // again: it is this test's own, and no later test's client may take it.
+    QDir(job).removeRecursively();
 }
 
 TEST(ClientProgram, MoreConnectionsThanDescriptorsDoNotTakeThePipeAway)
