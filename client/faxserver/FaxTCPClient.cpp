@@ -295,8 +295,10 @@ bool TFaxTCPClient::ReceiveReply(const QString &command, QIODevice &sink, qint64
 }
 
 bool TFaxTCPClient::GetInfoFromServerToFile(const QString &command, const QString &file, const QString &host, int port,
-                                            qint64 maxBytes, bool *tooLong)
+                                            qint64 maxBytes, bool *tooLong, bool *empty)
 {
+    if (empty)
+        *empty = false;
     if (command.isEmpty() || file.isEmpty())
         return false;
     // Written beside the target and renamed over it only when the whole reply arrived, so a
@@ -305,6 +307,11 @@ bool TFaxTCPClient::GetInfoFromServerToFile(const QString &command, const QStrin
     if (!target.open(QIODevice::WriteOnly))
         return false;
     if (!ReceiveReply(command, target, maxBytes, host, port, tooLong)) {
+        target.cancelWriting();
+        return false;
+    }
+    if (empty && target.size() == 0) {
+        *empty = true;
         target.cancelWriting();
         return false;
     }
@@ -349,8 +356,9 @@ bool TFaxTCPClient::GetTemplateListFromServer(const QString &sXMLFilename, const
 bool TFaxTCPClient::GetTemplateFromServer(const QString &sDestinationFilename, const QString &sSourceFilename,
                                           const QString &sHost, int nPort)
 {
+    bool empty = false;
     return GetInfoFromServerToFile(BuildCommand(QStringLiteral("GETTEMPLATE"), {sSourceFilename}), sDestinationFilename,
-                                   sHost, nPort);
+                                   sHost, nPort, ExchangeLimits::kMaxPacketBytes, nullptr, &empty);
 }
 
 TFaxTCPClient::TTemplateLimits TFaxTCPClient::TTemplateLimits::FromSettings()
@@ -411,7 +419,8 @@ bool TFaxTCPClient::RefreshTemplates(const QString &templatepath, const QString 
         if (!IsPlainFileName(fileName))
             continue; // a name from the server never leaves the templates folder
         const QString local = path + fileName;
-        if (known.contains(id) && QFile::exists(local) &&
+        // An empty local file is no template (older versions kept empty replies): fetched again.
+        if (known.contains(id) && QFileInfo(local).size() > 0 &&
             !isLater(fresh.AsDateTime(i, QStringLiteral("modifieddate")), known.value(id)))
             continue;
         if (EventServingWait::Cancelled()) {
@@ -425,9 +434,10 @@ bool TFaxTCPClient::RefreshTemplates(const QString &templatepath, const QString 
         }
         const qint64 left = limits.MaxTotalBytes - fetchedBytes;
         bool tooLong = false;
+        bool empty = false;
         const qint64 cap = qMin(ExchangeLimits::kMaxPacketBytes, left);
         const bool got = cap > 0 && GetInfoFromServerToFile(BuildCommand(QStringLiteral("GETTEMPLATE"), {fileName}),
-                                                            local, sHost, nPort, cap, &tooLong);
+                                                            local, sHost, nPort, cap, &tooLong, &empty);
         if (!got && (cap <= 0 || (tooLong && cap < ExchangeLimits::kMaxPacketBytes))) {
             qCWarning(lcClient).noquote()
                 << "template refresh from" << sHost << "stopped after" << fetched << "templates of" << fetchedBytes
@@ -437,6 +447,11 @@ bool TFaxTCPClient::RefreshTemplates(const QString &templatepath, const QString 
         if (got) {
             ++fetched;
             fetchedBytes += QFileInfo(local).size();
+        } else {
+            // An empty or broken reply is no template: the earlier file stays, or none.
+            qCWarning(lcClient).noquote()
+                << "template" << fileName << "from" << sHost << (empty ? "arrived empty" : "did not arrive whole")
+                << "-" << (QFile::exists(local) ? "the earlier file is kept" : "there is no local copy");
         }
     }
     return replaceFile(newList, oldList);
