@@ -410,6 +410,7 @@ bool TFaxTCPClient::RefreshTemplates(const QString &templatepath, const QString 
     }
 
     int fetched = 0;
+    int asked = 0; // the count bound holds for failed fetches too
     qint64 fetchedBytes = 0;
     for (int i = 0; i < fresh.RecordCount(); ++i) {
         int id = 0;
@@ -427,8 +428,8 @@ bool TFaxTCPClient::RefreshTemplates(const QString &templatepath, const QString 
             QFile::remove(newList);
             return false;
         }
-        if (fetched >= limits.MaxCount) {
-            qCWarning(lcClient).noquote() << "template refresh from" << sHost << "stopped after" << fetched
+        if (asked >= limits.MaxCount) {
+            qCWarning(lcClient).noquote() << "template refresh from" << sHost << "stopped after" << asked
                                           << "templates: MaxTemplateCount is" << limits.MaxCount;
             break;
         }
@@ -436,6 +437,7 @@ bool TFaxTCPClient::RefreshTemplates(const QString &templatepath, const QString 
         bool tooLong = false;
         bool empty = false;
         const qint64 cap = qMin(ExchangeLimits::kMaxPacketBytes, left);
+        ++asked;
         const bool got = cap > 0 && GetInfoFromServerToFile(BuildCommand(QStringLiteral("GETTEMPLATE"), {fileName}),
                                                             local, sHost, nPort, cap, &tooLong, &empty);
         if (!got && (cap <= 0 || (tooLong && cap < ExchangeLimits::kMaxPacketBytes))) {

@@ -165,6 +165,19 @@ TEST_F(TemplateRefreshTest, AnEmptyOrCutOffTemplateIsNoTemplate)
     }
 }
 
+// A server that answers every template with nothing still meets the count bound.
+TEST_F(TemplateRefreshTest, EmptyRepliesCountTowardsTheCountBound)
+{
+    server.SetReply("GETTEMPLATEXML", qvtest::templateListData(20));
+    const int before = server.Received().size();
+    const qvtest::LogCapture log(lcClient().categoryName());
+    EXPECT_TRUE(TFaxTCPClient::GetNewTemplatesFromServer(folder(), server.Host(), server.Port(), {2, 1024 * 1024}));
+    EXPECT_EQ(server.Received(before + 3).mid(before),
+              (QStringList{"GETTEMPLATEXML", "GETTEMPLATE|t1.rtf", "GETTEMPLATE|t2.rtf"}));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"FaxTemplates.xml"});
+    EXPECT_TRUE(log.Joined().contains("MaxTemplateCount is 2")) << log.Joined().toStdString();
+}
+
 TEST_F(TemplateRefreshTest, ARefreshStopsAtItsTotalAndCountBoundsWithALogLine)
 {
     // Twenty templates of 32 MiB each (one file on the server's side).
