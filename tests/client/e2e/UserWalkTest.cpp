@@ -375,6 +375,8 @@ protected:
     // Right click on the tray icon, then the menu item.
     void trayMenu(const QString &action)
     {
+        // As a user waits for a wait window to go before using the menu (it takes no command meanwhile).
+        ASSERT_TRUE(waitForWindow("TWaitForm", false, 60000)) << visibleWindows().join(", ").toStdString();
         ok(m_remote->request({{"do", "popup"}, {"path", "mnuTNA"}}));
         ok(m_remote->click("mnuTNA", {{"action", action}}));
     }
