@@ -565,8 +565,10 @@ void TRecipientsEntry::WarnRecipientWithoutNumber(int row)
 {
     const QString name =
         row >= 0 && row < m_form._recipients.Count() ? m_form._recipients.Items()[row].Name : QString();
+    const QPointer<TFaxForm> form(&m_form);
     ShowSystemMessageBox(&m_form, text(20076), FormatText(text(20075), {name}), TMessageIcon::Warning);
-    EditRecipientsDialog(row);
+    if (form)
+        EditRecipientsDialog(row);
 }
 
 void TRecipientsEntry::OpenRecipientPicker()
@@ -579,7 +581,11 @@ void TRecipientsEntry::OpenRecipientPicker()
         m_form.ShowSendWait(text(307));
         TRecipientsList list = m_form._recipients.Items();
         m_form.CloseSendWait();
-        if (m_form.dialogs().PickRecipients(&m_form, m_form._transportLayer, list))
+        const QPointer<TFaxForm> form(&m_form);
+        const bool picked = m_form.dialogs().PickRecipients(&m_form, m_form._transportLayer, list);
+        if (!form) // closed while the picker was open, and this entry with it
+            return;
+        if (picked)
             TakeRecipientsFromPicker(list);
     }
     m_form.setEnabled(true);

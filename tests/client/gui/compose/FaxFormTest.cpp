@@ -939,3 +939,25 @@ TEST_F(FaxFormTest, TheCaptionFollowsTheRecipientsTable)
         delete form.data();
     }
 }
+
+// A form that goes away while its recipients table is open (the client quits meanwhile) takes the
+// table along, and nothing of either is touched afterwards.
+TEST_F(FaxFormTest, AFormClosedUnderItsRecipientsTableIsLeftAlone)
+{
+    TableRunningPresenter running;
+    TScopedDialogPresenter scope(&running);
+    TDefaultRecipientDialogs realDialogs;
+    FakeTransport transport(ExchangeConnection);
+    QPointer<TFaxForm> form = openForm(&transport);
+    form->SetRecipientDialogs(&realDialogs);
+    QTest::keyClicks(edit(form), "0301234");
+    QPointer<TRecipientsListFormular> shownTable;
+    running.whileOpen = [&](TRecipientsListFormular *table) {
+        shownTable = table;
+        delete form.data();
+    };
+    form->findChild<QToolButton *>("btnRecipientEdit")->click();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(shownTable.isNull());
+    QCoreApplication::processEvents();
+}
