@@ -451,7 +451,8 @@ void TFaxForm::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, [this] { SendActionExecute(); });
     }
     m_ui.SaveAction->setEnabled(false);
-    m_ui.FaxNumberAction->setEnabled(connectionType() != SMTPConnection);
+    // a fax opened for viewing takes no recipients: its picker would do nothing
+    m_ui.FaxNumberAction->setEnabled(connectionType() != SMTPConnection && !_viewLocked);
     if (!_Activated) {
         _Activated = true;
         m_recipientsEntry->hideHint();

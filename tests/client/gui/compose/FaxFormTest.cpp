@@ -853,14 +853,20 @@ TEST_F(FaxFormTest, TypedNumberAndTheTableButtonGiveOneRecipientAndNoBox)
 }
 
 // A menu item and its tool-bar button are enabled alike in every state the form goes through, and
-// File > Save stores where the transport can store.
+// File > Save stores where the transport can store. (Tools > Address books stays on where the
+// account has no address books, to say so.)
 TEST_F(FaxFormTest, MenuItemsAndTheirButtonsAreEnabledAlike)
 {
-    const std::pair<const char *, const char *> pairs[] = {
-        {"mnuSave", "btnSave"}, {"mnuSend", "btnSend"}, {"mnuPreview", "btnPreview"}};
+    const std::pair<const char *, const char *> pairs[] = {{"mnuSave", "btnSave"},
+                                                           {"mnuSend", "btnSend"},
+                                                           {"mnuPreview", "btnPreview"},
+                                                           {"mnuAddressBooks", "btnAddressBooks"}};
     QStringList mismatches;
     const auto check = [&](TFaxForm *form, const QString &state) {
+        const bool hasBooks = !state.startsWith("SMTP");
         for (const auto &[item, button] : pairs) {
+            if (!hasBooks && QString(item) == "mnuAddressBooks")
+                continue;
             auto *menuItem = form->findChild<QAction *>(item);
             auto *toolButton = form->findChild<TFaxBitBtn *>(button);
             if (!menuItem || !toolButton)
@@ -890,6 +896,22 @@ TEST_F(FaxFormTest, MenuItemsAndTheirButtonsAreEnabledAlike)
             ->setCurrentIndex(form->findChild<QComboBox *>("cmbTemplate")->findData(-4));
         check(form, name + " without a cover sheet");
         delete form;
+
+        // a sent fax opened for viewing
+        TFaxMessageConverter order;
+        order.faxnumber = "030 1";
+        TMailObject mail;
+        mail.id = "sent-1";
+        mail.BodyText = TFaxMessageConverter::AppendViewState(order.GetFaxMessageText(), "sent");
+        auto *viewed = new TFaxForm(host);
+        forms << viewed;
+        viewed->SetFaxWasSent(true);
+        viewed->ViewFax(&transport, "account", mail, false, false);
+        viewed->show();
+        check(viewed, name + " viewing a sent fax");
+        // it takes no recipients, so it offers no picker
+        EXPECT_FALSE(viewed->findChild<TFaxBitBtn *>("btnAddressBooks")->isEnabled()) << account;
+        delete viewed;
     }
     EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join("; ").toStdString();
 }
