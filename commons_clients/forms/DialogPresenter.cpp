@@ -31,11 +31,17 @@ public:
     int ShowSystemMessageBox(QWidget *owner, const QString &caption, const QString &text, TMessageIcon icon,
                              TMessageButtons buttons) override
     {
-        QMessageBox box(owner);
-        BuildSystemMessageBox(box, caption, text, icon, buttons);
-        box.exec();
-        QAbstractButton *clicked = box.clickedButton();
-        switch (clicked ? box.standardButton(clicked) : QMessageBox::Cancel) {
+        // the owner may go away while the box is open and takes the box along
+        QPointer<QMessageBox> box = new QMessageBox(owner);
+        BuildSystemMessageBox(*box, caption, text, icon, buttons);
+        box->exec();
+        QMessageBox::StandardButton answer = QMessageBox::Cancel;
+        if (box) {
+            if (QAbstractButton *clicked = box->clickedButton())
+                answer = box->standardButton(clicked);
+            delete box.data();
+        }
+        switch (answer) {
         case QMessageBox::Ok:
             return mrOk;
         case QMessageBox::Yes:

@@ -11,6 +11,7 @@
 #include "documents/rtf/RtfReader.h"
 #include "tools/snapshot-common/SnapshotArgs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
@@ -142,6 +144,13 @@ int main(int argc, char *argv[])
     form.ShowRecipientsInEdit();
     form.ShowAddressBookLoadingState("Contacts", 40);
     ok &= SnapshotArgs::Save(form, out + "/compose.png");
+    // the File menu, whose items are enabled with their tool-bar buttons
+    for (QMenu *menu : form.findChildren<QMenu *>())
+        if (menu->actions().contains(form.findChild<QAction *>("mnuSave"))) {
+            menu->popup(form.mapToGlobal(QPoint(8, 40)));
+            ok &= SnapshotArgs::Save(*menu, out + "/compose-file-menu.png");
+            menu->hide();
+        }
     ok &= saveCoverSheet(host.DefaultTemplatesID(),
                          {{"ReceiverName", "Smith"},
                           {"ReceiverFax", "Smith <030 123456>; +49 (40) 987-654"},

@@ -172,12 +172,15 @@ void TFaxForm::connectHandlers()
             // reported inside; nothing may leave the slot
         }
     });
-    connect(m_ui.mnuSend, &QAction::triggered, m_ui.SendAction, &QAction::trigger);
     connect(m_ui.CancelAction, &QAction::triggered, this, [this] { CancelActionExecute(m_ui.CancelAction); });
     connect(m_ui.mnuClose, &QAction::triggered, this, [this] { CancelActionExecute(m_ui.mnuClose); });
     connect(m_ui.SaveAction, &QAction::triggered, this, [this] { SaveActionExecute(); });
-    connect(m_ui.mnuSave, &QAction::triggered, m_ui.SaveAction, &QAction::trigger);
     connect(m_ui.FaxNumberAction, &QAction::triggered, this, &TFaxForm::OpenRecipientPicker);
+    // the menu item goes with the button; on a transport without address books it says so instead
+    connect(m_ui.FaxNumberAction, &QAction::changed, this, [this] {
+        m_ui.mnuAddressBooks->setEnabled(m_ui.FaxNumberAction->isEnabled() ||
+                                         !TComposeFormRules::CanPickRecipients(connectionType()));
+    });
     connect(m_ui.mnuAddressBooks, &QAction::triggered, this, [this] {
         // a transport without address books says so instead of doing nothing
         if (!TComposeFormRules::CanPickRecipients(connectionType()))
@@ -185,7 +188,6 @@ void TFaxForm::connectHandlers()
         else
             m_ui.FaxNumberAction->trigger();
     });
-    connect(m_ui.mnuPreview, &QAction::triggered, m_ui.PreviewAction, &QAction::trigger);
     connect(m_ui.PreviewAction, &QAction::triggered, this, [this] {
         try {
             PreviewActionExecute();
@@ -450,7 +452,8 @@ void TFaxForm::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, [this] { SendActionExecute(); });
     }
     m_ui.SaveAction->setEnabled(false);
-    m_ui.FaxNumberAction->setEnabled(connectionType() != SMTPConnection);
+    // a fax opened for viewing takes no recipients: its picker would do nothing
+    m_ui.FaxNumberAction->setEnabled(connectionType() != SMTPConnection && !_viewLocked);
     if (!_Activated) {
         _Activated = true;
         m_recipientsEntry->hideHint();
@@ -989,7 +992,6 @@ bool TFaxForm::SaveActionExecute()
     if (!_transportLayer || connection == GMailConnection || connection == SMTPConnection)
         return false;
     m_ui.SaveAction->setEnabled(false);
-    m_ui.mnuSave->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_recipientsEntry->commitRecipientsEdit();
     const TFaxMessageConverter order = BuildFaxMessageConverter(false);
@@ -1007,7 +1009,6 @@ bool TFaxForm::SaveActionExecute()
     if (!stored && _ShowDialogs)
         ShowSystemMessageBox(this, text(ComposeTexts::kSendError), error.FErrorMessage, TMessageIcon::Error);
     QApplication::restoreOverrideCursor();
-    m_ui.mnuSave->setEnabled(true);
     // a fax that could not be stored still has unsaved changes
     if (stored)
         _Modified = false;

@@ -122,6 +122,17 @@ TFaxBitBtn *toolButton(QWidget *parent, const char *name, QAction *action, QStyl
     return toolButton(parent, name, action, parent->style()->standardIcon(icon).pixmap(32, 32).toImage());
 }
 
+// A menu item that runs its action and follows its enabled state, as the action's button does.
+QAction *menuItem(QMenu *menu, const char *name, QAction *action)
+{
+    QAction *item = menu->addAction(QString());
+    item->setObjectName(QString::fromLatin1(name));
+    item->setEnabled(action->isEnabled());
+    QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, item, [item, action] { item->setEnabled(action->isEnabled()); });
+    return item;
+}
+
 } // namespace
 
 void TFaxFormUi::Build(QWidget *form)
@@ -464,8 +475,8 @@ void TFaxFormUi::buildMenus(QWidget *form)
     auto *bar = new QMenuBar(form);
     form->layout()->setMenuBar(bar);
     mnuFile = bar->addMenu(QString());
-    mnuSave = mnuFile->addAction(QString());
-    mnuSend = mnuFile->addAction(QString());
+    mnuSave = menuItem(mnuFile, "mnuSave", SaveAction);
+    mnuSend = menuItem(mnuFile, "mnuSend", SendAction);
     mnuFile->addAction(AttachAction);
     mnuFile->addSeparator();
     mnuClose = mnuFile->addAction(QString());
@@ -474,7 +485,7 @@ void TFaxFormUi::buildMenus(QWidget *form)
     mnuAddressBooks = mnuTools->addAction(QString());
     mnuAddressBooks->setObjectName(QStringLiteral("mnuAddressBooks"));
     mnuView = bar->addMenu(QString());
-    mnuPreview = mnuView->addAction(QString());
+    mnuPreview = menuItem(mnuView, "mnuPreview", PreviewAction);
     mnuEnclosure = mnuView->addAction(QString());
     mnuEnclosure->setObjectName(QStringLiteral("mnuEnclosure"));
     mnuEnclosure->setCheckable(true);

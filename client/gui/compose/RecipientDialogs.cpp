@@ -6,6 +6,8 @@
 #include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 
+#include <QPointer>
+
 QString TDefaultRecipientDialogs::ChooseFaxNumberFromSeveral(QWidget *owner, const QString &contactName,
                                                              const QString &faxNumber, const QString &officeFaxNumber,
                                                              const QString &homeFaxNumber)
@@ -14,29 +16,40 @@ QString TDefaultRecipientDialogs::ChooseFaxNumberFromSeveral(QWidget *owner, con
 }
 
 bool TDefaultRecipientDialogs::EditRecipients(QWidget *owner, const QPoint &topLeft, int width, bool readOnly, int row,
-                                              TRecipientsList &recipients)
+                                              TRecipientsList &recipients, const TRowsChanged &rowsChanged)
 {
-    TRecipientsListFormular table(owner, topLeft.y(), topLeft.x(), width, readOnly, row, 1);
-    table.SetRecipients(recipients);
-    if (ShowModal(&table) != mrOk)
+    QPointer<TRecipientsListFormular> table =
+        new TRecipientsListFormular(owner, topLeft.y(), topLeft.x(), width, readOnly, row, 1);
+    table->SetRecipients(recipients);
+    table->SetRowsChanged(rowsChanged);
+    const int result = ShowModal(table);
+    if (!table)
         return false;
-    recipients = table.Recipients();
-    return true;
+    const bool ok = result == mrOk;
+    if (ok)
+        recipients = table->Recipients();
+    delete table.data();
+    return ok;
 }
 
 bool TDefaultRecipientDialogs::PickRecipients(QWidget *owner, TAbstractTransportLayer *transport,
                                               TRecipientsList &recipients)
 {
-    TfrmFaxEmpfaenger picker(owner, transport);
-    picker.SetChooseNumber(
-        [this, &picker](const QString &name, const QString &fax, const QString &office, const QString &home) {
-            return ChooseFaxNumberFromSeveral(&picker, name, fax, office, home);
+    QPointer<TfrmFaxEmpfaenger> picker = new TfrmFaxEmpfaenger(owner, transport);
+    TfrmFaxEmpfaenger *shown = picker;
+    picker->SetChooseNumber(
+        [this, shown](const QString &name, const QString &fax, const QString &office, const QString &home) {
+            return ChooseFaxNumberFromSeveral(shown, name, fax, office, home);
         });
-    picker.SetRecipients(recipients);
-    picker.LoadDataFromServer();
-    picker.RefreshAddressBookVisualisation();
-    if (ShowModal(&picker) != mrOk)
+    picker->SetRecipients(recipients);
+    picker->LoadDataFromServer();
+    picker->RefreshAddressBookVisualisation();
+    const int result = picker ? ShowModal(picker) : mrCancel;
+    if (!picker)
         return false;
-    recipients = picker.Recipients();
-    return true;
+    const bool ok = result == mrOk;
+    if (ok)
+        recipients = picker->Recipients();
+    delete picker.data();
+    return ok;
 }

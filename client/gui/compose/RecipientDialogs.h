@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class TAbstractTransportLayer;
 
@@ -19,19 +21,22 @@ public:
     virtual QString ChooseFaxNumberFromSeveral(QWidget *owner, const QString &contactName, const QString &faxNumber,
                                                const QString &officeFaxNumber, const QString &homeFaxNumber) = 0;
     // The recipients table at a row (field 1, the fax number); true on OK with the edited list.
+    // rowsChanged hears the recipients the table holds while they are edited.
+    using TRowsChanged = std::function<void(const TRecipientsList &)>;
     virtual bool EditRecipients(QWidget *owner, const QPoint &topLeft, int width, bool readOnly, int row,
-                                TRecipientsList &recipients) = 0;
+                                TRecipientsList &recipients, const TRowsChanged &rowsChanged) = 0;
     // The address-book picker; true on OK with the chosen recipients.
     virtual bool PickRecipients(QWidget *owner, TAbstractTransportLayer *transport, TRecipientsList &recipients) = 0;
 };
 
-// The program's own windows; every window runs through ShowModal.
+// The program's own windows; every window runs through ShowModal. A window whose owner goes away
+// while it is open (the owner takes it along) counts as cancelled.
 class TDefaultRecipientDialogs : public IRecipientDialogs
 {
 public:
     QString ChooseFaxNumberFromSeveral(QWidget *owner, const QString &contactName, const QString &faxNumber,
                                        const QString &officeFaxNumber, const QString &homeFaxNumber) override;
     bool EditRecipients(QWidget *owner, const QPoint &topLeft, int width, bool readOnly, int row,
-                        TRecipientsList &recipients) override;
+                        TRecipientsList &recipients, const TRowsChanged &rowsChanged) override;
     bool PickRecipients(QWidget *owner, TAbstractTransportLayer *transport, TRecipientsList &recipients) override;
 };

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -34,6 +35,12 @@ constexpr int kRecipientsPlaceholder = 428;
 constexpr int kEntryTooLong = 80370;
 
 QString text(int number) { return GetLanguageText(number); }
+
+// The form's caption naming its recipients.
+QString recipientsCaption(const QString &recipients)
+{
+    return QStringLiteral(" ") + text(20012) + QStringLiteral(": ") + recipients;
+}
 
 // Whether AddRecipientFromText appended a recipient.
 bool appended(int result) { return result == arAdded || result == arNameOnly; }
@@ -119,7 +126,7 @@ void TRecipientsEntry::updateRecipientsCaption()
     if (m_form.m_ui.lstFaxNr->isVisible() && !m_form._recipients.IsEmpty())
         recipients =
             recipients.isEmpty() ? m_form._recipients.EditLine() : m_form._recipients.EditLine() + "; " + recipients;
-    m_form.setWindowTitle(QStringLiteral(" ") + text(20012) + QStringLiteral(": ") + recipients);
+    m_form.setWindowTitle(recipientsCaption(recipients));
 }
 
 void TRecipientsEntry::hideHint() { m_form.m_ui.UHint->hide(); }
@@ -489,8 +496,20 @@ void TRecipientsEntry::copySelectedListLines()
 void TRecipientsEntry::btnRecipientEditClick()
 {
     const QString typed = GetTypedNumbers();
-    if (!typed.isEmpty() && m_form.m_ui.lstFaxNr->count() == 0 && m_form.m_ui.lstFaxNr->isHidden() &&
-        !m_form.m_ui.txtFaxNr->hasSelectedText() && m_form._recipients.IsEmpty()) {
+    if (!typed.isEmpty() && m_form.m_ui.txtFaxNr->hasFocus()) {
+        // The entry in the edit counts once, here: the edit is emptied before the table takes the
+        // focus, so that leaving the edit finds nothing left to add or to complain about.
+        const int edited = m_form._currentEditedRecipientIndex;
+        if (edited >= 0 && edited < m_form._recipients.Count())
+            m_form._recipients.Items()[edited].Fax = typed;
+        else
+            m_form._recipients.AddRecipientFromText(typed);
+        m_form._currentEditedRecipientIndex = -1;
+        hideHint();
+        TFaxForm::ViewLock lock(m_form);
+        m_form.m_ui.txtFaxNr->clear();
+    } else if (!typed.isEmpty() && m_form.m_ui.lstFaxNr->count() == 0 && m_form.m_ui.lstFaxNr->isHidden() &&
+               !m_form.m_ui.txtFaxNr->hasSelectedText() && m_form._recipients.IsEmpty()) {
         hideHint();
         m_form._recipients.AddRecipientFromText(typed);
     }
@@ -501,8 +520,23 @@ void TRecipientsEntry::EditRecipientsDialog(int row)
 {
     TRecipientsList list = m_form._recipients.Items();
     const QPoint corner = m_form.m_ui.txtFaxNr->mapToGlobal(QPoint(0, m_form.m_ui.txtFaxNr->height()));
+    // The form may be closed while the table is open (a quit arrives meanwhile); it takes this entry
+    // along, so nothing of either is touched afterwards.
+    const QPointer<TFaxForm> form(&m_form);
+    // the caption follows the rows while they are edited
+    const auto showRows = [form](const TRecipientsList &rows) {
+        TComposeRecipients shown;
+        shown.Items() = rows;
+        if (form)
+            form->setWindowTitle(recipientsCaption(shown.EditLine()));
+    };
     const bool ok = m_form.dialogs().EditRecipients(&m_form, corner, m_form.m_ui.txtFaxNr->width(),
-                                                    m_form.m_ui.txtFaxNr->isReadOnly(), row, list);
+                                                    m_form.m_ui.txtFaxNr->isReadOnly(), row, list, showRows);
+    if (!form)
+        return;
+    // back to the form, whose recipients edit takes the next entry
+    if (m_form.isVisible())
+        m_form.activateWindow();
     if (ok)
         m_form._recipients.Items() = list;
     {
@@ -513,6 +547,7 @@ void TRecipientsEntry::EditRecipientsDialog(int row)
     if (ok) {
         const int invalid = m_form._recipients.ValidateRecipients(QString());
         if (invalid >= 0) {
+            updateRecipientsCaption();
             WarnRecipientWithoutNumber(invalid);
             return;
         }
@@ -521,6 +556,7 @@ void TRecipientsEntry::EditRecipientsDialog(int row)
         ShowRecipientsList(-1);
     else
         ShowRecipientsInEdit();
+    updateRecipientsCaption();
     if (ok)
         m_form.UpdateFormState();
 }
@@ -529,8 +565,10 @@ void TRecipientsEntry::WarnRecipientWithoutNumber(int row)
 {
     const QString name =
         row >= 0 && row < m_form._recipients.Count() ? m_form._recipients.Items()[row].Name : QString();
+    const QPointer<TFaxForm> form(&m_form);
     ShowSystemMessageBox(&m_form, text(20076), FormatText(text(20075), {name}), TMessageIcon::Warning);
-    EditRecipientsDialog(row);
+    if (form)
+        EditRecipientsDialog(row);
 }
 
 void TRecipientsEntry::OpenRecipientPicker()
@@ -543,7 +581,11 @@ void TRecipientsEntry::OpenRecipientPicker()
         m_form.ShowSendWait(text(307));
         TRecipientsList list = m_form._recipients.Items();
         m_form.CloseSendWait();
-        if (m_form.dialogs().PickRecipients(&m_form, m_form._transportLayer, list))
+        const QPointer<TFaxForm> form(&m_form);
+        const bool picked = m_form.dialogs().PickRecipients(&m_form, m_form._transportLayer, list);
+        if (!form) // closed while the picker was open, and this entry with it
+            return;
+        if (picked)
             TakeRecipientsFromPicker(list);
     }
     m_form.setEnabled(true);

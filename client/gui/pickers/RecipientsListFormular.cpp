@@ -6,10 +6,42 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// Hands every keystroke of a cell editor to its cell, so that what depends on the rows follows the
+// typing, and leaves the editor alone when its own text comes back.
+class TTypedCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            auto *self = const_cast<TTypedCellDelegate *>(this);
+            connect(line, &QLineEdit::textEdited, self, [self, line] { emit self->commitData(line); });
+        }
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (line && line->text() == index.data(Qt::EditRole).toString())
+            return;
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+};
+
+} // namespace
 
 TRecipientsListFormular::TRecipientsListFormular(QWidget *owner, int top, int left, int width, bool readOnly,
                                                  int recipientIndex, int fieldIndex)
@@ -30,6 +62,8 @@ TRecipientsListFormular::TRecipientsListFormular(QWidget *owner, int top, int le
     sgRecipients->horizontalHeader()->setStretchLastSection(true);
     // editing starts once the window is shown, at the cell asked for
     sgRecipients->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgRecipients->setItemDelegate(new TTypedCellDelegate(sgRecipients));
+    connect(sgRecipients, &QTableWidget::itemChanged, this, &TRecipientsListFormular::rowsChanged);
     layout->addWidget(sgRecipients);
     auto *bottom = new QHBoxLayout;
     lblRecipientsCount = new QLabel(this);
@@ -67,6 +101,7 @@ void TRecipientsListFormular::setCount(int count)
 void TRecipientsListFormular::SetRecipients(const TRecipientsList &recipients)
 {
     const QList<QStringList> rows = TRecipientsTable::Rows(recipients);
+    const QSignalBlocker quiet(sgRecipients);
     sgRecipients->clearContents();
     sgRecipients->setRowCount(qMax<qsizetype>(1, rows.size()));
     for (int r = 0; r < rows.size(); ++r)
@@ -75,7 +110,12 @@ void TRecipientsListFormular::SetRecipients(const TRecipientsList &recipients)
     setCount(int(recipients.size()));
 }
 
-TRecipientsList TRecipientsListFormular::Recipients()
+void TRecipientsListFormular::SetRowsChanged(std::function<void(const TRecipientsList &)> rowsChanged)
+{
+    _rowsChanged = std::move(rowsChanged);
+}
+
+QList<QStringList> TRecipientsListFormular::rows() const
 {
     QList<QStringList> rows;
     for (int r = 0; r < sgRecipients->rowCount(); ++r) {
@@ -84,24 +124,43 @@ TRecipientsList TRecipientsListFormular::Recipients()
             cells << (sgRecipients->item(r, c) ? sgRecipients->item(r, c)->text() : QString());
         rows << cells;
     }
+    return rows;
+}
+
+void TRecipientsListFormular::rowsChanged()
+{
+    const TRecipientsList recipients = TRecipientsTable::Recipients(rows());
+    setCount(int(recipients.size()));
+    if (_rowsChanged)
+        _rowsChanged(recipients);
+}
+
+TRecipientsList TRecipientsListFormular::Recipients()
+{
+    const QList<QStringList> cells = rows();
     // the grid keeps only rows that hold something, as the result does
+    const QSignalBlocker quiet(sgRecipients);
     for (int r = sgRecipients->rowCount() - 1; r >= 0; --r)
-        if (TRecipientsTable::Recipients({rows[r]}).isEmpty() && sgRecipients->rowCount() > 1)
+        if (TRecipientsTable::Recipients({cells[r]}).isEmpty() && sgRecipients->rowCount() > 1)
             sgRecipients->removeRow(r);
-    return TRecipientsTable::Recipients(rows);
+    return TRecipientsTable::Recipients(cells);
 }
 
 void TRecipientsListFormular::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     const int row = qBound(0, _selectedRecipientIndex, sgRecipients->rowCount() - 1);
-    const int column = qBound(0, _selectedFieldIndex, 3);
+    // a row without a recipient yet is filled from its first column, the name
+    const bool emptyRow = TRecipientsTable::Recipients({rows().value(row)}).isEmpty();
+    const int column = emptyRow ? 0 : qBound(0, _selectedFieldIndex, 3);
     sgRecipients->setCurrentCell(row, column);
     sgRecipients->setEditTriggers(_readOnly ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
     sgRecipients->setFocus();
     if (!_readOnly) {
-        if (!sgRecipients->item(row, column))
+        if (!sgRecipients->item(row, column)) {
+            const QSignalBlocker quiet(sgRecipients);
             sgRecipients->setItem(row, column, new QTableWidgetItem);
+        }
         // the editor opens once the grid is on screen
         QTimer::singleShot(0, sgRecipients, [grid = sgRecipients, row, column] {
             if (grid->isVisible() && grid->item(row, column))

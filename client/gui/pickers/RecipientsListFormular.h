@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -19,6 +21,8 @@ public:
     // Reading drops the rows left blank first.
     TRecipientsList Recipients();
     void SetRecipients(const TRecipientsList &recipients);
+    // Told the recipients the rows hold after every change, also while a cell is being typed.
+    void SetRowsChanged(std::function<void(const TRecipientsList &)> rowsChanged);
     void DesignLanguage();
 
     QTableWidget *Grid() const { return sgRecipients; }
@@ -28,10 +32,13 @@ protected:
 
 private:
     void setCount(int count);
+    QList<QStringList> rows() const;
+    void rowsChanged();
 
     int _selectedRecipientIndex;
     int _selectedFieldIndex;
     bool _readOnly;
+    std::function<void(const TRecipientsList &)> _rowsChanged;
     QTableWidget *sgRecipients;
     QLabel *lblRecipientsCount;
     QPushButton *btnSave;

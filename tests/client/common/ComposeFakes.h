@@ -202,7 +202,8 @@ public:
         chooseCalls << QStringList{name, fax, office, home};
         return chosenNumber;
     }
-    bool EditRecipients(QWidget *, const QPoint &, int, bool, int row, TRecipientsList &recipients) override
+    bool EditRecipients(QWidget *, const QPoint &, int, bool, int row, TRecipientsList &recipients,
+                        const TRowsChanged &) override
     {
         tableRows << row;
         if (editTable)

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
 #include <functional>
 #include <iostream>
@@ -439,6 +440,26 @@ protected:
             << m_remote->get("FaxForm").value("title").toString().toStdString();
     }
 
+    // A typed number and a click on "..." open the recipients table with that one recipient and no box
+    // over it; the table confirmed, the form takes the next entry.
+    void recipientsTable()
+    {
+        ok(m_remote->keys("FaxForm/txtFaxNr", "0301234"));
+        ok(m_remote->click("FaxForm/btnRecipientEdit"));
+        ASSERT_TRUE(waitForWindow("RecipientsListFormular")) << visibleWindows().join(", ").toStdString();
+        // what would come up over the table comes while it is being shown
+        QThread::msleep(500);
+        checkWindows({"FaxForm", "RecipientsListFormular"});
+        checkTexts("recipients table");
+        EXPECT_EQ(rows("RecipientsListFormular/sgRecipients").size(), 1);
+        const QString count = m_remote->get("RecipientsListFormular/lblRecipientsCount").value("text").toString();
+        EXPECT_TRUE(count.endsWith(" 1")) << count.toStdString();
+        ok(m_remote->click("RecipientsListFormular/btnSave"));
+        ASSERT_TRUE(waitForWindow("RecipientsListFormular", false));
+        EXPECT_TRUE(m_remote->get("FaxForm").value("title").toString().contains("0301234"))
+            << m_remote->get("FaxForm").value("title").toString().toStdString();
+    }
+
     // Typed numbers, where no address book completes a name.
     void typeNumbers()
     {
@@ -583,6 +604,7 @@ TEST_P(UserWalkTest, EveryWindowAsAUserClicksIt)
     if (kind == Kind::GroupWise)
         settingsPages();
     step("new fax", [&] { openNewFax(); }, {"FaxForm"});
+    step("recipients table", [&] { recipientsTable(); }, {"FaxForm"});
     if (hasAddressBooks) {
         step("name completion", [&] { takeCompletion(); }, {"FaxForm"});
         step("address-book picker", [&] { pickRecipients(); }, {"FaxForm"});

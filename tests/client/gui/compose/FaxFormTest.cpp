@@ -1,5 +1,7 @@
 #include "client/gui/compose/FaxForm.h"
 #include "client/compose/FaxNumberRules.h"
+#include "client/gui/compose/RecipientDialogs.h"
+#include "client/gui/pickers/RecipientsListFormular.h"
 #include "client/gui/widgets/FaxBitBtn.h"
 #include "client/gui/widgets/HelpWindow.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
@@ -20,8 +22,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -747,4 +753,234 @@ TEST_F(FaxFormTest, AddDocumentAndAddressBookButtonsHaveColouredPictures)
             }
         EXPECT_GT(coloured, 40) << name;
     }
+}
+
+// Runs the recipients table for real, so that it takes the focus from the recipients edit as it does
+// for the user, and records every message box instead of showing it.
+class TableRunningPresenter : public FakeDialogPresenter
+{
+public:
+    std::function<void(TRecipientsListFormular *)> whileOpen;
+
+    int ExecModal(QDialog *dialog) override
+    {
+        FakeDialogPresenter::ExecModal(dialog);
+        if (auto *table = qobject_cast<TRecipientsListFormular *>(dialog))
+            QTimer::singleShot(0, table, [this, table] {
+                // as the user sees it: on screen, active and ready for typing
+                const bool ready = QTest::qWaitFor(
+                    [table] {
+                        const auto *editor = table->Grid()->findChild<QLineEdit *>();
+                        return table->isActiveWindow() && editor && editor->isVisible();
+                    },
+                    5000);
+                EXPECT_TRUE(ready) << "the table is not ready for typing";
+                QTest::qWait(20);
+                if (whileOpen)
+                    whileOpen(table);
+            });
+        return dialog->exec();
+    }
+
+    QStringList boxes() const
+    {
+        QStringList texts;
+        for (const Shown &s : shown)
+            if (s.kind != "modal")
+                texts << s.text;
+        return texts;
+    }
+};
+
+// A number typed into "Fax to" and a mouse click on "..." open the table with that one recipient and
+// no box over it, with a transport without address books and with one whose completion finds the
+// number; the table closed, the form takes the next entry.
+TEST_F(FaxFormTest, TypedNumberAndTheTableButtonGiveOneRecipientAndNoBox)
+{
+    TSMTPTransport smtp;
+    auto *storage = new FakeContactsStorage; // owned by the one transport made below
+    THintEntry hit;
+    hit.Name = "Anna";
+    hit.Fax = "0301234";
+    storage->hits = {hit};
+    SetContactsStorageFactory([storage] { return std::unique_ptr<IContactsStorage>(storage); });
+    FakeTransport books(ExchangeConnection);
+    const struct
+    {
+        const char *account;
+        TAbstractTransportLayer *transport;
+        const char *closeWith;
+    } cases[] = {{"SMTP", &smtp, "btnCancel"},
+                 {"SMTP", &smtp, "btnSave"},
+                 {"address books", &books, "btnCancel"},
+                 {"address books", &books, "btnSave"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.account) + ", closed with " + c.closeWith);
+        TableRunningPresenter running;
+        TScopedDialogPresenter scope(&running);
+        TDefaultRecipientDialogs realDialogs;
+        QPointer<TFaxForm> form = openForm(c.transport);
+        form->SetRecipientDialogs(&realDialogs);
+
+        QTest::keyClicks(edit(form), "0301234");
+        TRecipientsList inTable;
+        QString counter;
+        QStringList boxesWhileOpen;
+        running.whileOpen = [&](TRecipientsListFormular *table) {
+            boxesWhileOpen = running.boxes();
+            counter = table->findChild<QLabel *>("lblRecipientsCount")->text();
+            inTable = table->Recipients();
+            QTest::mouseClick(table->findChild<QPushButton *>(c.closeWith), Qt::LeftButton);
+        };
+        QTest::mouseClick(form->findChild<QToolButton *>("btnRecipientEdit"), Qt::LeftButton);
+        ASSERT_FALSE(form.isNull());
+        EXPECT_TRUE(boxesWhileOpen.isEmpty()) << boxesWhileOpen.join(" | ").toStdString();
+        EXPECT_TRUE(running.boxes().isEmpty()) << running.boxes().join(" | ").toStdString();
+        ASSERT_EQ(inTable.size(), 1);
+        EXPECT_EQ(inTable[0].Fax, "0301234");
+        EXPECT_EQ(counter, GetLanguageText(400) + " 1");
+
+        // the form is usable again: active, and the next entry becomes the second recipient
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        EXPECT_TRUE(form->isEnabled());
+        ASSERT_EQ(form->Recipients().Count(), 1);
+        edit(form)->setFocus();
+        typeEntry(form, "0305555");
+        ASSERT_EQ(form->Recipients().Count(), 2);
+        EXPECT_EQ(form->Recipients().Items()[1].Fax, "0305555");
+        EXPECT_TRUE(running.boxes().isEmpty()) << running.boxes().join(" | ").toStdString();
+        delete form.data();
+    }
+}
+
+// A menu item and its tool-bar button are enabled alike in every state the form goes through, and
+// File > Save stores where the transport can store. (Tools > Address books stays on where the
+// account has no address books, to say so.)
+TEST_F(FaxFormTest, MenuItemsAndTheirButtonsAreEnabledAlike)
+{
+    const std::pair<const char *, const char *> pairs[] = {{"mnuSave", "btnSave"},
+                                                           {"mnuSend", "btnSend"},
+                                                           {"mnuPreview", "btnPreview"},
+                                                           {"mnuAddressBooks", "btnAddressBooks"}};
+    QStringList mismatches;
+    const auto check = [&](TFaxForm *form, const QString &state) {
+        const bool hasBooks = !state.startsWith("SMTP");
+        for (const auto &[item, button] : pairs) {
+            if (!hasBooks && QString(item) == "mnuAddressBooks")
+                continue;
+            auto *menuItem = form->findChild<QAction *>(item);
+            auto *toolButton = form->findChild<TFaxBitBtn *>(button);
+            if (!menuItem || !toolButton)
+                mismatches << state + ": " + item + " missing";
+            else if (menuItem->isEnabled() != toolButton->isEnabled())
+                mismatches << state + ": " + item + (menuItem->isEnabled() ? " on, " : " off, ") + button;
+        }
+    };
+    const std::pair<TTypeOfConnection, const char *> accounts[] = {
+        {SMTPConnection, "SMTP"}, {ExchangeConnection, "Exchange"}, {GWConnection, "GroupWise"}};
+    for (const auto &[connection, account] : accounts) {
+        const QString name = account;
+        FakeTransport transport(connection);
+        TFaxForm *form = openForm(&transport);
+        check(form, name + " new");
+        typeEntry(form, "030 1");
+        check(form, name + " with a recipient");
+        form->findChild<QAction *>("mnuSave")->trigger();
+        check(form, name + " after a store");
+        EXPECT_EQ(transport.stored.size(), connection == GWConnection ? 1 : 0) << account;
+        transport.failStore = true;
+        typeEntry(form, "030 2");
+        check(form, name + " changed again");
+        form->findChild<QAction *>("mnuSave")->trigger();
+        check(form, name + " after a failed store");
+        form->findChild<QComboBox *>("cmbTemplate")
+            ->setCurrentIndex(form->findChild<QComboBox *>("cmbTemplate")->findData(-4));
+        check(form, name + " without a cover sheet");
+        delete form;
+
+        // a sent fax opened for viewing
+        TFaxMessageConverter order;
+        order.faxnumber = "030 1";
+        TMailObject mail;
+        mail.id = "sent-1";
+        mail.BodyText = TFaxMessageConverter::AppendViewState(order.GetFaxMessageText(), "sent");
+        auto *viewed = new TFaxForm(host);
+        forms << viewed;
+        viewed->SetFaxWasSent(true);
+        viewed->ViewFax(&transport, "account", mail, false, false);
+        viewed->show();
+        check(viewed, name + " viewing a sent fax");
+        // it takes no recipients, so it offers no picker
+        EXPECT_FALSE(viewed->findChild<TFaxBitBtn *>("btnAddressBooks")->isEnabled()) << account;
+        delete viewed;
+    }
+    EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join("; ").toStdString();
+}
+
+// The form's caption names the recipients the table holds while they are edited, and those that are
+// taken (or kept) when it closes.
+TEST_F(FaxFormTest, TheCaptionFollowsTheRecipientsTable)
+{
+    const QString both = " " + GetLanguageText(20012) + ": 0301111; 0302222";
+    const QString first = " " + GetLanguageText(20012) + ": 0301111";
+    const struct
+    {
+        const char *closeWith;
+        QString afterwards;
+        int recipients;
+    } cases[] = {{"btnSave", first, 1}, {"btnCancel", both, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.closeWith);
+        TableRunningPresenter running;
+        TScopedDialogPresenter scope(&running);
+        TDefaultRecipientDialogs realDialogs;
+        FakeTransport transport(ExchangeConnection);
+        QPointer<TFaxForm> form = openForm(&transport);
+        form->SetRecipientDialogs(&realDialogs);
+        typeEntry(form, "0301111");
+        typeEntry(form, "0302222");
+        form->findChild<QLineEdit *>("TxtSubject")->setFocus(); // the edit shows the recipients line
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->windowTitle(), both);
+
+        QString whileOpen;
+        running.whileOpen = [&](TRecipientsListFormular *table) {
+            for (int column = 0; column < 4; ++column)
+                if (QTableWidgetItem *cell = table->Grid()->item(1, column))
+                    cell->setText(QString()); // the second recipient deleted
+            whileOpen = form->windowTitle();
+            QTest::mouseClick(table->findChild<QPushButton *>(c.closeWith), Qt::LeftButton);
+        };
+        QTest::mouseClick(form->findChild<QToolButton *>("btnRecipientEdit"), Qt::LeftButton);
+        ASSERT_FALSE(form.isNull());
+        EXPECT_EQ(whileOpen, first);
+        EXPECT_EQ(form->Recipients().Count(), c.recipients);
+        EXPECT_EQ(form->windowTitle(), c.afterwards);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->windowTitle(), c.afterwards);
+        EXPECT_TRUE(running.boxes().isEmpty()) << running.boxes().join(" | ").toStdString();
+        delete form.data();
+    }
+}
+
+// A form that goes away while its recipients table is open (the client quits meanwhile) takes the
+// table along, and nothing of either is touched afterwards.
+TEST_F(FaxFormTest, AFormClosedUnderItsRecipientsTableIsLeftAlone)
+{
+    TableRunningPresenter running;
+    TScopedDialogPresenter scope(&running);
+    TDefaultRecipientDialogs realDialogs;
+    FakeTransport transport(ExchangeConnection);
+    QPointer<TFaxForm> form = openForm(&transport);
+    form->SetRecipientDialogs(&realDialogs);
+    QTest::keyClicks(edit(form), "0301234");
+    QPointer<TRecipientsListFormular> shownTable;
+    running.whileOpen = [&](TRecipientsListFormular *table) {
+        shownTable = table;
+        delete form.data();
+    };
+    form->findChild<QToolButton *>("btnRecipientEdit")->click();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(shownTable.isNull());
+    QCoreApplication::processEvents();
 }

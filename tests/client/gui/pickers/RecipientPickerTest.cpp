@@ -386,4 +386,59 @@ TEST_F(RecipientPickerTest, TheRecipientsTableRoundTrip)
     }
 }
 
+// The count follows the rows while they are typed and cleared, and so does what the table reports
+// to its owner; an empty row starts in the name column, a recipient's row at the field asked for.
+TEST_F(RecipientPickerTest, TheRecipientsTableCountsItsRowsWhileTyping)
+{
+    const auto openTable = [](TRecipientsListFormular &table) {
+        table.show();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return table.Grid()->findChild<QLineEdit *>() && table.Grid()->findChild<QLineEdit *>()->isVisible();
+            },
+            5000));
+        return table.Grid()->findChild<QLineEdit *>();
+    };
+    QLabel *count = nullptr;
+    QList<TRecipientsList> reported;
+    {
+        TRecipientsListFormular table(nullptr, 100, 50, 500, false, 0, 1);
+        count = table.findChild<QLabel *>("lblRecipientsCount");
+        table.SetRecipients({});
+        table.SetRowsChanged([&](const TRecipientsList &rows) { reported << rows; });
+        QLineEdit *editor = openTable(table);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(table.Grid()->currentRow(), 0);
+        EXPECT_EQ(table.Grid()->currentColumn(), 0);
+        EXPECT_EQ(count->text(), "Recipients: 0");
+        QTest::keyClicks(editor, "Anna");
+        EXPECT_EQ(count->text(), "Recipients: 1");
+        ASSERT_FALSE(reported.isEmpty());
+        EXPECT_EQ(reported.last(), (TRecipientsList{{"", "", "", "Anna"}}));
+        EXPECT_EQ(editor->text(), "Anna"); // the cursor stays where the user types
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        EXPECT_EQ(count->text(), "Recipients: 0");
+        EXPECT_TRUE(reported.last().isEmpty());
+    }
+    {
+        TRecipientsListFormular table(nullptr, 100, 50, 500, false, 1, 1);
+        count = table.findChild<QLabel *>("lblRecipientsCount");
+        table.SetRecipients({{"", "", "0301111", ""}, {"", "", "0302222", ""}});
+        reported.clear();
+        table.SetRowsChanged([&](const TRecipientsList &rows) { reported << rows; });
+        QLineEdit *editor = openTable(table);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(table.Grid()->currentColumn(), 1); // the fax number of an existing recipient
+        EXPECT_EQ(count->text(), "Recipients: 2");
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete); // the second recipient's only cell emptied
+        EXPECT_EQ(count->text(), "Recipients: 1");
+        ASSERT_FALSE(reported.isEmpty());
+        EXPECT_EQ(reported.last(), (TRecipientsList{{"", "", "0301111", ""}}));
+    }
+}
+
 } // namespace
