@@ -444,7 +444,8 @@ void TConfigForm::OpenPage(TConfigPage page)
             ui.pageButtons[i]->SetDown(ui.pages->currentIndex() == int(i));
     };
     if (page == TConfigPage::Account && m_controller &&
-        (m_controller->FormCollection().FaxFormsCount() > 0 || m_controller->FormCollection().ViewerFormsCount() > 0)) {
+        (m_controller->FormCollection().OpenFaxFormsCount() > 0 ||
+         m_controller->FormCollection().OpenViewerFormsCount() > 0)) {
         refuse(194);
         return;
     }
