@@ -661,7 +661,8 @@ TEST_P(UserWalkTest, EveryWindowAsAUserClicksIt)
     step("new fax", [&] { openNewFax(); }, {"FaxForm"});
     if (hasAddressBooks) {
         step("name completion", [&] { takeCompletion(); }, {"FaxForm"});
-        step("address-book picker", [&] { pickRecipients(); }, {"FaxForm"});
+        step(kind == Kind::Exchange ? "address-book picker with the global address list" : "address-book picker",
+             [&] { pickRecipients(); }, {"FaxForm"});
     } else {
         step("typed numbers", [&] { typeNumbers(); }, {"FaxForm"});
         step("address-book button is off", [&] { checkNoPicker(); }, {"FaxForm"});
