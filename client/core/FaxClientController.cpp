@@ -199,7 +199,7 @@ void TFaxClientController::ChangeCacheInterval(qint64 intervalMs)
 
 bool TFaxClientController::ChangeTransport(TErrorObject &error)
 {
-    if (_formCollection->FaxFormsCount() > 0) {
+    if (_formCollection->OpenFaxFormsCount() > 0) {
         error.SetErrorMessage(GetLanguageText(194));
         error.SetErrorLevel(elCritical);
         return false;

@@ -1,5 +1,7 @@
 #include "client/core/FaxFormCollection.h"
 
+#include <algorithm>
+
 TFaxFormCollection::~TFaxFormCollection()
 {
     ClearViewerForms();
@@ -27,6 +29,19 @@ QObject *TFaxFormCollection::ViewerFormItem(int index) const
 {
     return index >= 0 && index < m_viewerForms.size() ? m_viewerForms.at(index).data() : nullptr;
 }
+
+namespace {
+
+int LiveCount(const QList<QPointer<QObject>> &forms)
+{
+    return int(std::count_if(forms.begin(), forms.end(), [](const QPointer<QObject> &form) { return !form.isNull(); }));
+}
+
+} // namespace
+
+int TFaxFormCollection::OpenFaxFormsCount() const { return LiveCount(m_faxForms); }
+
+int TFaxFormCollection::OpenViewerFormsCount() const { return LiveCount(m_viewerForms); }
 
 void TFaxFormCollection::DeleteFaxForm(int index)
 {

@@ -22,6 +22,10 @@ public:
     virtual QObject *ViewerFormItem(int index) const;
     virtual int FaxFormsCount() const { return int(m_faxForms.size()); }
     virtual int ViewerFormsCount() const { return int(m_viewerForms.size()); }
+    // The forms that still exist: an entry whose form was freed without leaving the list is no
+    // open window.
+    int OpenFaxFormsCount() const;
+    int OpenViewerFormsCount() const;
     virtual void ClearFaxForms();
     virtual void ClearViewerForms();
     virtual void DeleteFaxForm(int index);

@@ -437,14 +437,19 @@ void TConfigForm::OpenPage(TConfigPage page)
 {
     const TWaitCursor cursor;
     const auto index = std::size_t(page);
-    const auto refuse = [this, index](int textNumber) {
+    // A box or a page's load waits serving events; the window may be gone when it returns.
+    const QPointer<TConfigForm> alive(this);
+    const auto refuse = [this, index, &alive](int textNumber) {
         ShowStandardMessageBox(this, QStringLiteral("Quorvane Client"), GetLanguageText(textNumber), 2, false);
+        if (!alive)
+            return;
         ui.pageButtons[index]->SetDown(false);
         for (std::size_t i = 0; i < ui.panels.size(); ++i)
             ui.pageButtons[i]->SetDown(ui.pages->currentIndex() == int(i));
     };
     if (page == TConfigPage::Account && m_controller &&
-        (m_controller->FormCollection().FaxFormsCount() > 0 || m_controller->FormCollection().ViewerFormsCount() > 0)) {
+        (m_controller->FormCollection().OpenFaxFormsCount() > 0 ||
+         m_controller->FormCollection().OpenViewerFormsCount() > 0)) {
         refuse(194);
         return;
     }
@@ -475,6 +480,8 @@ void TConfigForm::OpenPage(TConfigPage page)
     default:
         break;
     }
+    if (!alive)
+        return;
     m_opened[index] = true;
     for (std::size_t i = 0; i < ui.panels.size(); ++i)
         ui.panels[i]->setEnabled(i == index);

@@ -11,6 +11,8 @@
 #include <array>
 #include <functional>
 
+class TErrorObject;
+
 class TFaxClientController;
 class TQuorvaneHintWindow;
 
@@ -79,6 +81,8 @@ private:
     void UcmbExchangeIsOffice365Change();
     void UedtEWSUrlChange(const QString &text);
     bool loadAddressBooksPage();
+    // The mailbox owner and the address books of the running transport; waits on the peer.
+    bool fetchAddressBooks(QString &ownerEmail, QStringList &books, TErrorObject &error);
     void UbtnRecacheAddressBooksClick();
     QString selectedAddressBooksText() const;
 

@@ -1,6 +1,7 @@
 // The Account and Address book pages of the settings window.
 
 #include "client/core/FaxClientController.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/gui/settings/ConfigForm.h"
 #include "client/gui/settings/OAuthAuthorizeForm.h"
 #include "client/gui/widgets/FaxBitBtn.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -227,28 +229,56 @@ void TConfigForm::UbtnExchangeOAuth2Click()
     }
 }
 
+bool TConfigForm::fetchAddressBooks(QString &ownerEmail, QStringList &books, TErrorObject &error)
+{
+    IClientTransport *layer = m_controller->TransportLayer();
+    if (!layer || !layer->IsConnectionOpen()) {
+        if (!m_controller->GetTransportLayer(layer, error) || !layer)
+            return false;
+    }
+    TOwnerInfo owner;
+    if (!layer->GetOwnerInfo(owner, true, error))
+        return false;
+    ownerEmail = owner.EmailAddress;
+    TAbstractTransportLayer *transport = layer->Layer();
+    if (!transport)
+        return true;
+    QStringList *list = nullptr;
+    const bool listed = transport->GetAddressBookList(list, error);
+    const std::unique_ptr<QStringList> owned(list);
+    if (listed && owned)
+        books = *owned;
+    return listed;
+}
+
 bool TConfigForm::loadAddressBooksPage()
 {
     ui.UchklstAddressBooksForNameCompletion->clear();
     m_addressBooksLoadedFor = ui.cmbChooseProvider->currentIndex();
     if (!m_controller)
         return false;
-    auto showError = [this](const TErrorObject &error) {
+    // The transport answers in waits that serve events. Meanwhile the window takes no input and
+    // the tray starts nothing and does not quit, so neither this window nor the transport goes
+    // away under the wait; the transport's own deadlines bound it.
+    const QPointer<TConfigForm> alive(this);
+    setEnabled(false);
+    TMainWindowHooks::AcquireNewActionLock();
+    QString ownerEmail;
+    QStringList books;
+    TErrorObject error;
+    const bool fetched = fetchAddressBooks(ownerEmail, books, error);
+    TMainWindowHooks::ReleaseNewActionLock();
+    if (!alive)
+        return false;
+    setEnabled(true);
+    if (!ownerEmail.isEmpty() || fetched)
+        m_ownerEmail = ownerEmail;
+    if (!fetched) {
         ShowSystemMessageBox(this, GetLanguageText(218), error.FErrorMessage, TMessageIcon::Error);
         return false;
-    };
-    IClientTransport *layer = m_controller->TransportLayer();
-    TErrorObject error;
-    if (!layer || !layer->IsConnectionOpen()) {
-        if (!m_controller->GetTransportLayer(layer, error) || !layer)
-            return showError(error);
     }
-    TOwnerInfo owner;
-    if (!layer->GetOwnerInfo(owner, true, error))
-        return showError(error);
-    m_ownerEmail = owner.EmailAddress;
     QString selection;
-    if (!GetListOfSelectedAddressBooksValue(owner.EmailAddress, selection)) {
+    if (!GetListOfSelectedAddressBooksValue(ownerEmail, selection)) {
         switch (ui.cmbChooseProvider->currentIndex()) {
         case GWConnection:
             selection = GetListOfSelectedGWBooks();
@@ -264,17 +294,8 @@ bool TConfigForm::loadAddressBooksPage()
         }
     }
     m_stored.selectedAddressBooks = selection;
-    TAbstractTransportLayer *transport = layer->Layer();
-    if (!transport)
-        return false;
-    QStringList *books = nullptr;
-    if (!transport->GetAddressBookList(books, error)) {
-        delete books;
-        return showError(error);
-    }
-    const std::unique_ptr<QStringList> owned(books);
     const QStringList chosen = SplitSemicolonList(selection);
-    for (const QString &name : owned ? *owned : QStringList()) {
+    for (const QString &name : books) {
         auto *item = new QListWidgetItem(name, ui.UchklstAddressBooksForNameCompletion);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(chosen.contains(name) ? Qt::Checked : Qt::Unchecked);

@@ -6,13 +6,13 @@
 
 bool TControllerConfigTarget::ComposeFormOpen()
 {
-    return m_controller && m_controller->FormCollection().FaxFormsCount() > 0;
+    return m_controller && m_controller->FormCollection().OpenFaxFormsCount() > 0;
 }
 
 bool TControllerConfigTarget::AnyFormOpen()
 {
-    return m_controller && (m_controller->FormCollection().FaxFormsCount() > 0 ||
-                            m_controller->FormCollection().ViewerFormsCount() > 0);
+    return m_controller && (m_controller->FormCollection().OpenFaxFormsCount() > 0 ||
+                            m_controller->FormCollection().OpenViewerFormsCount() > 0);
 }
 
 bool TControllerConfigTarget::ChangeTransport(TErrorObject &error)

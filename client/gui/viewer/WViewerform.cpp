@@ -723,7 +723,7 @@ void TWViewerform::showEvent(QShowEvent *event)
         ui.lvAttachments->setCurrentItem(attachment);
 }
 
-void TWViewerform::closeEvent(QCloseEvent *event)
+void TWViewerform::leaveOpenForms()
 {
     if (m_magnifier)
         m_magnifier->hide();
@@ -734,6 +734,18 @@ void TWViewerform::closeEvent(QCloseEvent *event)
             if (index >= 0)
                 forms->DeleteViewerForm(index);
         }
+}
+
+// A dialog's own reject (Escape) hides and frees it without a close event.
+void TWViewerform::reject()
+{
+    leaveOpenForms();
+    TQuorvaneForm::reject();
+}
+
+void TWViewerform::closeEvent(QCloseEvent *event)
+{
+    leaveOpenForms();
     TQuorvaneForm::closeEvent(event);
 }
 

@@ -74,8 +74,11 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Escape closes the window as its close button does, so that it leaves the open forms.
+    void reject() override;
 
 private:
+    void leaveOpenForms();
     enum TSide { PreviousSide, NextSide };
 
     TCachedMessage *findCached(const QString &messageId) const;

@@ -85,3 +85,23 @@ TEST(FaxFormCollection, OutOfRangeIndexesAreHarmless)
     collection.DeleteViewerForm(-1);
     EXPECT_EQ(collection.FaxFormsCount(), 0);
 }
+
+// A window freed without taking its entry out (a dialog's Escape frees it without a close event)
+// is no open window: the settings then let the account be changed.
+TEST(FaxFormCollection, AFormFreedBehindItsBackIsNoOpenForm)
+{
+    TFaxFormCollection collection;
+    auto *compose = new QWidget;
+    auto *viewer = new QWidget;
+    QWidget open;
+    collection.AddFaxForm(compose);
+    collection.AddViewerForm(viewer);
+    collection.AddViewerForm(&open);
+    EXPECT_EQ(collection.OpenFaxFormsCount(), 1);
+    EXPECT_EQ(collection.OpenViewerFormsCount(), 2);
+    delete compose;
+    delete viewer;
+    EXPECT_EQ(collection.OpenFaxFormsCount(), 0);
+    EXPECT_EQ(collection.OpenViewerFormsCount(), 1);
+    collection.DeleteViewerForm(collection.IndexOfViewerForm(&open));
+}

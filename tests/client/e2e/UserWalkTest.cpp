@@ -2,6 +2,7 @@
 #include "client/gui/tray/TestPeers.h"
 #include "commons_clients/records/SharedTypes.h"
 #include "commons_clients/settings/Settings.h"
+#include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/ViewerFixture.h"
 #include "tests/client/e2e/InputRemoteClient.h"
 #include "tests/common/GooglePeerFixture.h"
@@ -22,8 +23,9 @@
 
 // The real program, driven with clicks and keys through its windows as a user goes through them,
 // for each kind of mail account against its peer, in English and in German: a new fax with a
-// recipient taken from the name completion and recipients picked in the address book, sent; the
-// journal; the viewer where the account has one; the settings window on each page.
+// recipient taken from the name completion and recipients picked in the address book (and in the
+// global address list of Exchange), sent; the journal of the fax server; the viewer where the
+// account has one; the settings window on each page, the address books listed by the mail system.
 namespace {
 
 enum class Kind { Smtp, Exchange, Gmail, GroupWise };
@@ -121,6 +123,8 @@ protected:
         }
         if (HasFailure()) {
             std::cout << "The program's standard error:\n" << errors().right(20000).toStdString() << std::endl;
+            if (m_faxServer)
+                std::cout << "fax server: " << m_faxServer->Received().join(" | ").toStdString() << std::endl;
             std::cout << "SMTP peer: " << journal().join(" | ").toStdString() << std::endl;
             if (GetParam().kind == Kind::Gmail)
                 std::cout << "token requests: " << tokenRequests().size()
@@ -129,6 +133,7 @@ protected:
         }
         m_remote.reset();
         m_ews.reset();
+        m_faxServer.reset();
         std::cout << kindName(GetParam().kind) << " in " << GetParam().language << ": "
                   << m_walked.join(", ").toStdString() << std::endl;
         GooglePeerFixture::TearDown();
@@ -243,6 +248,24 @@ protected:
         SetAccountType(GWConnection);
         SetListOfSelectedAddressBooksValue(kGroupWiseUser, "Frequent Contacts;");
         writePeers({{"groupwise", fixture}});
+    }
+
+    // The fax server the journal asks, over its line protocol; its order log answers every
+    // period and mailbox.
+    void prepareFaxServer()
+    {
+        m_faxServer = std::make_unique<FakeFaxServer>(m_sandbox->path("fax-replies"));
+        ASSERT_TRUE(m_faxServer->IsRunning());
+        m_faxServer->SetReply("GETXMLORDERSLOG",
+                              qvtest::readFile(qvtest::sourcePath("tests/client/fixtures/FaxXMLOrdersLog.xml")));
+        // the cover sheets the installation brings, as the server hands them out
+        const QDir templates(qvtest::sourcePath("data/templates"));
+        for (const QString &name : templates.entryList(QDir::Files))
+            m_faxServer->SetReply(name == "FaxTemplates.xml" ? QString("GETTEMPLATEXML") : "GETTEMPLATE/" + name,
+                                  qvtest::readFile(templates.filePath(name)));
+        SetIsIP(true);
+        SetServerIP(m_faxServer->Host());
+        SetServerPort(m_faxServer->Port());
     }
 
     // --- the program ------------------------------------------------------------------------------
@@ -490,8 +513,36 @@ protected:
         const QStringList after = rows("frmFaxEmpfaenger/UlvSelectedFaxes");
         EXPECT_EQ(after.size(), before.size() + 1) << after.join(", ").toStdString();
         EXPECT_FALSE(after.contains("Contact 2"));
+        if (GetParam().kind == Kind::Exchange)
+            pickFromTheGlobalAddressList();
         ok(m_remote->click("frmFaxEmpfaenger/btnOk"));
         ASSERT_TRUE(waitForWindow("frmFaxEmpfaenger", false));
+    }
+
+    // The global address list heads Exchange's books: Home in the book list chooses it, its people
+    // come from the directory, and one of them is taken with his fax number.
+    void pickFromTheGlobalAddressList()
+    {
+        const QString contacts = m_remote->get("frmFaxEmpfaenger/cboBooks").value("text").toString();
+        ok(m_remote->key("frmFaxEmpfaenger/cboBooks", "Home"));
+        QString person;
+        ASSERT_TRUE(InputRemoteClient::waitFor(
+            [&] {
+                for (const QString &row : rows("frmFaxEmpfaenger/vstABEntries"))
+                    if (row.contains(QString::fromUtf8("Weiß")))
+                        person = row;
+                return !person.isEmpty() && m_remote->get("frmFaxEmpfaenger").value("enabled").toBool();
+            },
+            30000))
+            << rows("frmFaxEmpfaenger/vstABEntries").join(", ").toStdString();
+        EXPECT_NE(m_remote->get("frmFaxEmpfaenger/cboBooks").value("text").toString(), contacts);
+        checkTexts("global address list");
+        const qsizetype chosen = rows("frmFaxEmpfaenger/UlvSelectedFaxes").size();
+        ok(m_remote->click("frmFaxEmpfaenger/vstABEntries", {{"item", person}, {"double", true}}));
+        chooseFirstNumberIfAsked();
+        const QStringList now = rows("frmFaxEmpfaenger/UlvSelectedFaxes");
+        EXPECT_EQ(now.size(), chosen + 1) << now.join(", ").toStdString();
+        EXPECT_TRUE(now.join(' ').contains(QString::fromUtf8("Jürgen"))) << now.join(", ").toStdString();
     }
 
     // An account without address books offers no picker: its button is off.
@@ -518,13 +569,23 @@ protected:
         ASSERT_TRUE(waitForWindow("FaxForm", false, 60000)) << visibleWindows().join(", ").toStdString();
     }
 
+    // The fax server greets as version 6: the journal lists today's orders of the mailbox owner
+    // in its tree, the one tree of the window.
     void openAndCloseJournal()
     {
         trayMenu("mnuJournal");
-        ASSERT_TRUE(waitForWindow("JournalForm")) << visibleWindows().join(", ").toStdString();
+        ASSERT_TRUE(waitForWindow("frmFaxDetailedJournal")) << visibleWindows().join(", ").toStdString();
+        ASSERT_TRUE(
+            InputRemoteClient::waitFor([this] { return rows("frmFaxDetailedJournal/QTreeWidget").size() == 5; }, 30000))
+            << rows("frmFaxDetailedJournal/QTreeWidget").size();
+        QString asked;
+        for (const QString &line : m_faxServer->Received())
+            if (line.startsWith("GETXMLORDERSLOG|"))
+                asked = line;
+        EXPECT_TRUE(asked.section('|', 3).contains('@')) << "the journal asked for no mailbox: " << asked.toStdString();
         checkTexts("journal");
-        ok(m_remote->key("JournalForm", "Escape"));
-        ASSERT_TRUE(waitForWindow("JournalForm", false));
+        ok(m_remote->key("frmFaxDetailedJournal", "Escape"));
+        ASSERT_TRUE(waitForWindow("frmFaxDetailedJournal", false));
     }
 
     void openAndCloseViewer()
@@ -539,12 +600,31 @@ protected:
         ASSERT_TRUE(waitForWindow("TWViewerform", false));
     }
 
+    // The books the mail system lists; the page waits for them with its window locked.
+    void addressBooksPage()
+    {
+        ok(m_remote->click("ConfigForm/btnAddressesBooks"));
+        QStringList books;
+        ASSERT_TRUE(InputRemoteClient::waitFor(
+            [&] {
+                books = rows("ConfigForm/UchklstAddressBooksForNameCompletion");
+                return !books.isEmpty() && m_remote->get("ConfigForm").value("enabled").toBool();
+            },
+            60000))
+            << visibleWindows().join(", ").toStdString();
+        const char *expected = GetParam().kind == Kind::Exchange ? "Contacts"
+                               : GetParam().kind == Kind::Gmail  ? "Friends"
+                                                                 : "Frequent Contacts";
+        EXPECT_TRUE(books.contains(expected)) << books.join(", ").toStdString();
+        if (GetParam().kind == Kind::Exchange) {
+            EXPECT_EQ(books.size(), 3) << books.join(", ").toStdString();
+        }
+    }
+
     void settingsPages()
     {
         for (const char *page : {"btnSystem", "btnAccount", "btnPrinter", "btnServer", "btnProfiles",
                                  "btnAddressesBooks", "btnScanEngine", "UbtnNewFaxForm"}) {
-            // Known fault, not mended yet: with an Exchange or Gmail account the address-book page's
-            // load never returns, and quitting then frees the window under it.
             if (QString(page) == "btnAddressesBooks" && GetParam().kind == Kind::Smtp) {
                 step("settings page btnAddressesBooks is off", [&] {
                     trayMenu("mnuConfig");
@@ -555,15 +635,13 @@ protected:
                 });
                 continue;
             }
-            if (QString(page) == "btnAddressesBooks" &&
-                (GetParam().kind == Kind::Exchange || GetParam().kind == Kind::Gmail)) {
-                m_walked << "settings page btnAddressesBooks (left out: known fault)";
-                continue;
-            }
             step(QString("settings page %1").arg(page), [&] {
                 trayMenu("mnuConfig");
                 ASSERT_TRUE(waitForWindow("ConfigForm")) << visibleWindows().join(", ").toStdString();
-                ok(m_remote->click(QString("ConfigForm/%1").arg(page)));
+                if (QString(page) == "btnAddressesBooks")
+                    addressBooksPage();
+                else
+                    ok(m_remote->click(QString("ConfigForm/%1").arg(page)));
                 checkTexts(page);
                 ok(m_remote->click("ConfigForm/btnCancel"));
                 ASSERT_TRUE(waitForWindow("ConfigForm", false));
@@ -573,6 +651,7 @@ protected:
 
     std::unique_ptr<InputRemoteClient> m_remote;
     std::unique_ptr<qvtest::PeerProcess> m_ews;
+    std::unique_ptr<FakeFaxServer> m_faxServer;
     QProcess m_client;
     bool m_german = false;
     QSet<QString> m_englishOnly;
@@ -597,17 +676,17 @@ TEST_P(UserWalkTest, EveryWindowAsAUserClicksIt)
         prepareGroupWise();
         break;
     }
+    prepareFaxServer();
     ASSERT_FALSE(HasFatalFailure());
     const bool hasAddressBooks = kind != Kind::Smtp;
 
     step("start", [&] { startAndWaitForTheTray(); });
-    if (kind == Kind::GroupWise)
-        settingsPages();
     step("new fax", [&] { openNewFax(); }, {"FaxForm"});
     step("recipients table", [&] { recipientsTable(); }, {"FaxForm"});
     if (hasAddressBooks) {
         step("name completion", [&] { takeCompletion(); }, {"FaxForm"});
-        step("address-book picker", [&] { pickRecipients(); }, {"FaxForm"});
+        step(kind == Kind::Exchange ? "address-book picker with the global address list" : "address-book picker",
+             [&] { pickRecipients(); }, {"FaxForm"});
     } else {
         step("typed numbers", [&] { typeNumbers(); }, {"FaxForm"});
         step("address-book button is off", [&] { checkNoPicker(); }, {"FaxForm"});
@@ -639,12 +718,10 @@ TEST_P(UserWalkTest, EveryWindowAsAUserClicksIt)
         }
         }
     });
+    step("journal", [&] { openAndCloseJournal(); });
     if (kind == Kind::GroupWise)
         step("viewer of a received fax", [&] { openAndCloseViewer(); });
-    // Known fault, not mended yet: after a GroupWise send the settings say fax windows are open
-    // though none is; the GroupWise walk opens the settings before the new fax.
-    if (kind != Kind::GroupWise)
-        settingsPages();
+    settingsPages();
     if (!HasFatalFailure()) {
         endProgram();
         m_walked << "quit";

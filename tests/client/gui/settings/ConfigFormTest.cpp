@@ -1,5 +1,6 @@
 #include "client/gui/settings/ConfigForm.h"
 #include "client/core/FaxClientController.h"
+#include "client/core/MainWindowHooks.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/GroupWisePresence.h"
 #include "commons_clients/texts/LanguageTexts.h"
@@ -411,11 +412,15 @@ public:
     void DestroyConnect() override {}
     bool GetOwnerInfo(TOwnerInfo &owner, bool, TErrorObject &error) override
     {
+        // what happens while a real mail system is asked, in a wait that serves events
+        if (duringOwnerLookup)
+            duringOwnerLookup();
         return layer.GetOwnerInfo(owner, error, true);
     }
     bool SendMail(const TMailObject &, TErrorObject &) override { return false; }
     TAbstractTransportLayer *Layer() override { return &layer; }
     qvtest::FakeAddressBookTransport layer;
+    static inline std::function<void()> duringOwnerLookup;
 };
 
 class BooksFactory : public IClientTransportFactory
@@ -455,6 +460,47 @@ TEST_F(ConfigFormTest, BookSelectionOfTheMailboxIsTickedAndReplacedOnSaving)
     QString stored;
     ASSERT_TRUE(GetListOfSelectedAddressBooksValue("owner@example.test", stored));
     EXPECT_EQ(stored, "Contacts;Global;");
+}
+
+// The page asks the mail system in waits that serve events: meanwhile the window takes no input
+// and the tray neither starts anything nor quits; a window that goes anyway is left alone.
+TEST_F(ConfigFormTest, AddressBookPageIsSafeAgainstWhatHappensWhileItWaits)
+{
+    form.reset();
+    SetAccountType(ExchangeConnection);
+    TClientControllerServices services = TestControllerServices(sandbox.path("work/"), nullptr, dialogs);
+    services.TransportFactory = std::make_shared<BooksFactory>();
+    controller = std::make_unique<TFaxClientController>(services);
+    form = std::make_unique<TConfigForm>(controller.get());
+    form->show();
+    struct Reset
+    {
+        ~Reset() { BooksTransport::duringOwnerLookup = nullptr; }
+    } reset;
+
+    bool disabledMeanwhile = false;
+    bool lockedMeanwhile = false;
+    BooksTransport::duringOwnerLookup = [&] {
+        disabledMeanwhile = !form->isEnabled();
+        lockedMeanwhile = TMainWindowHooks::NewActionLockHeld();
+    };
+    form->OpenPage(TConfigPage::AddressBook);
+    EXPECT_TRUE(disabledMeanwhile);
+    EXPECT_TRUE(lockedMeanwhile);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(TMainWindowHooks::NewActionLockHeld());
+    EXPECT_EQ(field<QListWidget>("UchklstAddressBooksForNameCompletion")->count(), 2);
+
+    // The window freed under the wait: the load ends without touching it and shows no box.
+    form = std::make_unique<TConfigForm>(controller.get());
+    form->show();
+    presenter.shown.clear();
+    BooksTransport::duringOwnerLookup = [&] { form.reset(); };
+    TConfigForm *raw = form.get();
+    raw->OpenPage(TConfigPage::AddressBook);
+    EXPECT_EQ(form, nullptr);
+    EXPECT_TRUE(presenter.shown.isEmpty());
+    EXPECT_FALSE(TMainWindowHooks::NewActionLockHeld());
 }
 
 // Exchange chosen but not saved: the running transport cannot list its books, and the button says

@@ -208,6 +208,24 @@ TEST_F(ViewerTest, ClosingDeletesEveryTemporaryFileWithItsTwins)
         EXPECT_FALSE(QFileInfo::exists(file)) << qPrintable(file);
 }
 
+// Escape closes the viewer as its close button does: it leaves the open forms, so the settings
+// do not take it for an open fax window, and its files go.
+TEST_F(ViewerTest, EscapeClosesTheViewerLikeItsCloseButton)
+{
+    const QString id = addFax("0301111111", "first", 1);
+    TWViewerform *viewer = open(id);
+    ASSERT_TRUE(viewer);
+    settle(viewer);
+    const QStringList files = viewer->TemporaryFiles();
+    ASSERT_FALSE(files.isEmpty());
+    QTest::keyClick(viewer, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(forms.ViewerFormsCount(), 0);
+    EXPECT_EQ(forms.ViewerFormItem(0), nullptr);
+    for (const QString &file : files)
+        EXPECT_FALSE(QFileInfo::exists(file)) << qPrintable(file);
+}
+
 TEST_F(ViewerTest, DestroyingWhileNeighboursLoadLeavesNoFileAndNoThread)
 {
     const QString first = addFax("0301111111", "first", 1);
