@@ -31,12 +31,11 @@ qint64 TPrinterPageEncoder::RowBytes(TKind kind, uint32_t width)
 
 TPrinterPageEncoder::TKind TPrinterPageEncoder::KindOf(TIFF *page)
 {
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(page, TIFFTAG_COMPRESSION, &compression);
-    if (compression == COMPRESSION_CCITTFAX4)
-        return TKind::Bitmap;
-    if (compression == COMPRESSION_ADOBE_DEFLATE)
-        return TKind::Grey;
+    uint16_t bits = 0, samples = 0;
+    TIFFGetFieldDefaulted(page, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(page, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (samples == 1)
+        return bits == 1 ? TKind::Bitmap : TKind::Grey;
     return TKind::Colour;
 }
 
@@ -50,7 +49,9 @@ void TPrinterPageEncoder::SetPageTags(TIFF *out, TKind kind, uint32_t width, uin
     case TKind::Bitmap:
         TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
         TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        // Run lengths of bytes: a third of Group 4's cost to write and to read, and the file is
+        // deleted once the client has its pages.
+        TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
         TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
         break;
     case TKind::Grey:

@@ -59,7 +59,7 @@ TEST_F(CaptureRenderTest, TwoPagePdfBecomesPagesTextsAndOneAnnouncement)
     const TProcessResult info = TProcessRunner::Run(QStringLiteral("tiffinfo"), {job.tiffPath}, 30000);
     ASSERT_TRUE(info.ok()) << info.standardError.constData();
     // Black text on white: 1-bit pages that never went through JPEG.
-    EXPECT_EQ(info.standardOutput.count("Compression Scheme: CCITT Group 4"), 2);
+    EXPECT_EQ(info.standardOutput.count("Compression Scheme: PackBits"), 2);
     EXPECT_EQ(info.standardOutput.count("Bits/Sample: 1"), 2);
     EXPECT_EQ(info.standardOutput.count("Resolution: 204, 196 pixels/inch"), 2);
 
@@ -232,7 +232,7 @@ TEST_F(CaptureRenderTest, BlackAndWhiteGreyAndColourPagesKeepTheirPixels)
         const char *form;
     };
     const char *bitmap =
-        "Bits/Sample: 1\n  Compression Scheme: CCITT Group 4\n  Photometric Interpretation: min-is-white";
+        "Bits/Sample: 1\n  Compression Scheme: PackBits\n  Photometric Interpretation: min-is-white";
     const char *grey = "Bits/Sample: 8\n  Compression Scheme: AdobeDeflate\n  Photometric Interpretation: min-is-black";
     const char *colour = "Bits/Sample: 8\n  Compression Scheme: JPEG\n  Photometric Interpretation: YCbCr";
     const std::vector<Page> pages = {{Qt::black, qRgb(0, 0, 0), bitmap},
@@ -290,7 +290,7 @@ TEST_F(CaptureRenderTest, BlackAndWhiteGreyAndColourPagesKeepTheirPixels)
 
 TEST(PrinterPageEncoderTest, PagesWithoutColourKeepEveryPixelThroughTheRgbaReader)
 {
-    // A bitmap page goes 1-bit in Group 4 and a grey page 8-bit in deflate: libtiff's RGBA reader
+    // A bitmap page goes 1-bit in PackBits and a grey page 8-bit in deflate: libtiff's RGBA reader
     // gives every pixel back as it was drawn. Full strips, a short last strip and a single row.
     using TKind = TPrinterPageEncoder::TKind;
     std::mt19937 random(3);
