@@ -231,8 +231,7 @@ TEST_F(CaptureRenderTest, BlackAndWhiteGreyAndColourPagesKeepTheirPixels)
         QRgb expected;
         const char *form;
     };
-    const char *bitmap =
-        "Bits/Sample: 1\n  Compression Scheme: PackBits\n  Photometric Interpretation: min-is-white";
+    const char *bitmap = "Bits/Sample: 1\n  Compression Scheme: PackBits\n  Photometric Interpretation: min-is-white";
     const char *grey = "Bits/Sample: 8\n  Compression Scheme: AdobeDeflate\n  Photometric Interpretation: min-is-black";
     const char *colour = "Bits/Sample: 8\n  Compression Scheme: JPEG\n  Photometric Interpretation: YCbCr";
     const std::vector<Page> pages = {{Qt::black, qRgb(0, 0, 0), bitmap},
