@@ -1,5 +1,8 @@
-// A PDF of 10 and of 50 pages printed through the fax printer's render path until the captured fax
-// pages are a G4 fax TIFF, against Ghostscript's own G4 fax output on the same PDF, in alternating
+// A PDF of text pages and one of pages with colour pictures, of 10 and of 50 pages each, printed
+// through the fax printer's render path as the client prints a document (a mass-fax attachment
+// among them): the pages laid out by CUPS's page filter with the printer's description, drawn by
+// Ghostscript, the page texts read by pdftotext and searched for fax field commands, the pages
+// made a G4 fax TIFF. Against Ghostscript's own G4 fax output on the same PDF, in alternating
 // rounds of the same run. Each side runs as processes of its own, so that the CPU time of every
 // process it starts (user and system, from the kernel's accounting of reaped children) and the
 // resident memory of all its processes at once (sampled from /proc) can be told apart. The capture
@@ -8,6 +11,7 @@
 #include "bench/ProcessMemory.h"
 #include "documents/capture/CommonTIFFPrinterConverter.h"
 #include "documents/imaging/TIFFConversion.h"
+#include "documents/ordertext/FaxFieldProcessor.h"
 #include "platform/system/UsableCores.h"
 
 #include <QCoreApplication>
@@ -15,6 +19,7 @@
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -37,7 +42,28 @@ extern char **environ;
 
 namespace {
 
-bool writeDocument(const QString &path, int pages)
+// The two documents measured: office text, black on white, and pages with colour pictures.
+enum class TDocument { Text, Pictures };
+
+const char *documentName(TDocument document) { return document == TDocument::Text ? "text" : "pictures"; }
+
+// A photograph-like picture: smooth colour gradients with fine detail, different on every page.
+QImage picture(int page, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const int detail = ((x * 7 + y * 13 + page * 31) % 23) - 11;
+            row[3 * x] = uchar(std::clamp(x * 255 / width + detail, 0, 255));
+            row[3 * x + 1] = uchar(std::clamp(y * 255 / height + detail, 0, 255));
+            row[3 * x + 2] = uchar(std::clamp(255 - (x + y + page * 40) * 255 / (width + height) + detail, 0, 255));
+        }
+    }
+    return image;
+}
+
+bool writeDocument(const QString &path, int pages, TDocument document)
 {
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -48,15 +74,19 @@ bool writeDocument(const QString &path, int pages)
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSize(11);
     painter.setFont(font);
+    const int lines = document == TDocument::Text ? 60 : 25;
     for (int page = 0; page < pages; ++page) {
         if (page > 0)
             writer.newPage();
-        for (int line = 0; line < 60; ++line)
+        for (int line = 0; line < lines; ++line)
             painter.drawText(200, 250 + line * 52,
                              QStringLiteral("Page %1 line %2: the quick brown fox jumps over the lazy dog 0123456789")
                                  .arg(page + 1)
                                  .arg(line + 1));
-        painter.drawRect(200, 3300, 2000, 300);
+        if (document == TDocument::Text)
+            painter.drawRect(200, 3300, 2000, 300);
+        else
+            painter.drawImage(QRect(300, 1650, 1880, 1410), picture(page, 940, 705));
     }
     return painter.end();
 }
@@ -159,6 +189,8 @@ TRun runMeasured(const std::vector<std::string> &command, std::string *report = 
 int capture(const QString &pdf, int pages, const QString &work)
 {
     qputenv("TMPDIR", work.toLocal8Bit());
+    // A capture folder of its own: no other client of this user takes the bench's jobs.
+    qputenv("QUORVANE_CAPTURE_FOLDER", (work + QStringLiteral("/capture")).toLocal8Bit());
     TCommonTIFFPrinterConverter converter(QStringLiteral("QuorvaneClientPrinter"));
     converter.SetSendQualitySource([] { return 1; });
     converter.SetCleanupOdds(1000000);
@@ -167,7 +199,11 @@ int capture(const QString &pdf, int pages, const QString &work)
     // The pages are written as the client's handler writes them: during the event, which they
     // do not outlive.
     QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
-                     [&](const TPageList &captured, const QStringList &, const QString &) {
+                     [&](const TPageList &captured, const QStringList &texts, const QString &) {
+                         // The page texts are searched for fax field commands, as the client does.
+                         TFaxFieldProcessor processor;
+                         processor.ReadTXTFiles(texts, false);
+                         processor.ParseFaxFields();
                          TTIFFConversion::ConvertFaxBMPToTIFF(captured, fax, 5, TTIFFConversion::FaxResYFine,
                                                               TTIFFConversion::FaxResX);
                          for (qsizetype page = 0; page < captured.size(); ++page)
@@ -203,14 +239,14 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-bool compare(const QString &folder, const std::string &self, int pages, int rounds)
+bool compare(const QString &folder, const std::string &self, TDocument document, int pages, int rounds)
 {
-    const QString pdf = folder + QStringLiteral("/document%1.pdf").arg(pages);
-    if (!writeDocument(pdf, pages)) {
+    const QString pdf = folder + QStringLiteral("/%1-%2.pdf").arg(QLatin1String(documentName(document))).arg(pages);
+    if (!writeDocument(pdf, pages, document)) {
         std::fprintf(stderr, "cannot write the document\n");
         return false;
     }
-    const QString work = folder + QStringLiteral("/work%1").arg(pages);
+    const QString work = folder + QStringLiteral("/work-%1-%2").arg(QLatin1String(documentName(document))).arg(pages);
     QDir().mkpath(work);
     const std::vector<std::string> captureCommand = {self, "--capture", pdf.toStdString(), std::to_string(pages),
                                                      work.toStdString()};
@@ -262,9 +298,10 @@ bool compare(const QString &folder, const std::string &self, int pages, int roun
     const double cCpu = pick(ours, &TRun::cpu), gCpu = pick(theirs, &TRun::cpu);
     const double cWall = pick(ours, &TRun::wall), gWall = pick(theirs, &TRun::wall);
     const double cMem = pick(ours, &TRun::peakMb), gMem = pick(theirs, &TRun::peakMb);
-    std::printf("%d pages, %d alternating rounds, %d cores usable, medians:\n", pages, rounds, UsableCores::Count());
+    std::printf("%s, %d pages, %d alternating rounds, %d cores usable, medians:\n", documentName(document), pages,
+                rounds, UsableCores::Count());
     std::printf(
-        "  print capture (render, JPEG TIFF, text, pages, fax TIFF): CPU %6.3f s  wall %6.3f s  memory %6.1f MB\n",
+        "  print capture (layout, render, text, fields, fax TIFF):    CPU %6.3f s  wall %6.3f s  memory %6.1f MB\n",
         cCpu, cWall, cMem);
     std::printf(
         "  gs -sDEVICE=tiffg4 -r204x196 -g1728x2200:                  CPU %6.3f s  wall %6.3f s  memory %6.1f MB\n",
@@ -285,12 +322,24 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // "--documents <folder>" only writes the documents, for looking at one side alone.
+    if (argc == 3 && std::string(argv[1]) == "--documents") {
+        for (const TDocument document : {TDocument::Text, TDocument::Pictures})
+            for (const int pages : {10, 50})
+                if (!writeDocument(QStringLiteral("%1/%2-%3.pdf")
+                                       .arg(QString::fromLocal8Bit(argv[2]), QLatin1String(documentName(document)))
+                                       .arg(pages),
+                                   pages, document))
+                    return 1;
+        return 0;
+    }
     QTemporaryDir dir;
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     std::printf("memory: the peak resident memory of all processes of a side at once; for the capture, above\n"
                 "what its process held when the capture began\n");
-    if (!compare(dir.path(), self, 10, 7) || !compare(dir.path(), self, 50, 5))
-        return 1;
+    for (const TDocument document : {TDocument::Text, TDocument::Pictures})
+        if (!compare(dir.path(), self, document, 10, 7) || !compare(dir.path(), self, document, 50, 5))
+            return 1;
     QFile loadAverage(QStringLiteral("/proc/loadavg"));
     if (loadAverage.open(QIODevice::ReadOnly))
         std::printf("machine load average: %s", loadAverage.readAll().constData());

@@ -109,12 +109,12 @@ bool TFaxTiffReader::ReadColourPage(QImage &page)
         m_error = QStringLiteral("No memory for a page of %1 x %2 pixels").arg(width).arg(height);
         return false;
     }
-    const bool jpeg = ReadJpegColourRows([&](int firstRow, int count, const uchar *rows, qsizetype stride) {
+    const bool stripWise = ReadColourRows([&](int firstRow, int count, const uchar *rows, qsizetype stride) {
         for (int r = 0; r < count; ++r)
             std::memcpy(rgb.scanLine(firstRow + r), rows + stride * r, size_t(width) * 3);
         return true;
     });
-    if (jpeg) {
+    if (stripWise) {
         page = rgb;
         return true;
     }
@@ -184,17 +184,82 @@ bool TFaxTiffReader::JpegColourStrips(TJpegStrips &strips)
     return true;
 }
 
-bool TFaxTiffReader::ReadJpegColourRows(const TColourRows &rows)
+TFaxTiffReader::TRowKind TFaxTiffReader::RowKind(int &width, int &height, int &rowsPerStrip)
+{
+    if (JpegColourLayout(width, height, rowsPerStrip))
+        return TRowKind::JpegColour;
+    TIFF *tif = m_file ? m_file->handle() : nullptr;
+    uint32_t w = 0, h = 0;
+    if (!tif || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) || w == 0 ||
+        h == 0 || w > 65535 || qint64(w) * h * 4 > kMaxPageBytes || TIFFIsTiled(tif))
+        return TRowKind::None;
+    uint16_t bits = 0, samples = 0, photometric = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (samples != 1 || (bits != 1 && bits != 8) || !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) ||
+        (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK))
+        return TRowKind::None;
+    const tmsize_t rowBytes = bits == 1 ? tmsize_t((w + 7) / 8) : tmsize_t(w);
+    uint32_t perStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    if (TIFFScanlineSize(tif) != rowBytes || perStrip == 0 ||
+        TIFFNumberOfStrips(tif) < (h + std::min(perStrip, h) - 1) / std::min(perStrip, h))
+        return TRowKind::None;
+    width = int(w);
+    height = int(h);
+    rowsPerStrip = int(std::min(perStrip, h));
+    return bits == 1 ? TRowKind::Bitmap : TRowKind::Grey;
+}
+
+bool TFaxTiffReader::ReadSampleStrip(int strip, uchar *out)
 {
     int width = 0, height = 0, rowsPerStrip = 0;
-    if (!JpegColourLayout(width, height, rowsPerStrip))
+    const TRowKind kind = RowKind(width, height, rowsPerStrip);
+    if ((kind != TRowKind::Bitmap && kind != TRowKind::Grey) || strip < 0)
         return false;
-    const tmsize_t rowBytes = tmsize_t(width) * 3;
-    std::vector<uchar> strip(size_t(rowBytes) * size_t(rowsPerStrip));
+    const int rows = std::min(rowsPerStrip, height - strip * rowsPerStrip);
+    if (rows <= 0)
+        return false;
+    const tmsize_t size = tmsize_t(kind == TRowKind::Bitmap ? (width + 7) / 8 : width) * rows;
+    if (TIFFReadEncodedStrip(m_file->handle(), tstrip_t(strip), out, size) < size)
+        return false;
+    uint16_t photometric = 0;
+    TIFFGetField(m_file->handle(), TIFFTAG_PHOTOMETRIC, &photometric);
+    // A set bit black, a grey sample its brightness, as the RGBA interface reads them.
+    if ((kind == TRowKind::Bitmap) == (photometric == PHOTOMETRIC_MINISBLACK))
+        for (tmsize_t i = 0; i < size; ++i)
+            out[i] = uchar(~out[i]);
+    return true;
+}
+
+bool TFaxTiffReader::ReadColourRows(const TColourRows &rows)
+{
+    int width = 0, height = 0, rowsPerStrip = 0;
+    const TRowKind kind = RowKind(width, height, rowsPerStrip);
+    if (kind == TRowKind::None)
+        return false;
+    const tmsize_t rgbBytes = tmsize_t(width) * 3;
+    std::vector<uchar> rgb(size_t(rgbBytes) * size_t(rowsPerStrip));
+    const qsizetype sampleBytes = kind == TRowKind::Bitmap ? (width + 7) / 8 : width;
+    std::vector<uchar> samples(kind == TRowKind::JpegColour ? 0 : size_t(sampleBytes) * size_t(rowsPerStrip));
     for (int row = 0, s = 0; row < height; row += rowsPerStrip, ++s) {
         const int count = std::min(rowsPerStrip, height - row);
-        if (TIFFReadEncodedStrip(m_file->handle(), tstrip_t(s), strip.data(), rowBytes * count) < rowBytes * count ||
-            !rows(row, count, strip.data(), qsizetype(rowBytes)))
+        if (kind == TRowKind::JpegColour) {
+            if (TIFFReadEncodedStrip(m_file->handle(), tstrip_t(s), rgb.data(), rgbBytes * count) < rgbBytes * count)
+                return false;
+        } else {
+            if (!ReadSampleStrip(s, samples.data()))
+                return false;
+            for (int r = 0; r < count; ++r) {
+                const uchar *in = samples.data() + sampleBytes * r;
+                uchar *out = rgb.data() + rgbBytes * r;
+                for (int x = 0; x < width; ++x, out += 3)
+                    out[0] = out[1] = out[2] = kind == TRowKind::Grey                ? in[x]
+                                               : ((in[x >> 3] >> (7 - (x & 7))) & 1) ? uchar(0)
+                                                                                     : uchar(255);
+            }
+        }
+        if (!rows(row, count, rgb.data(), qsizetype(rgbBytes)))
             return false;
     }
     return true;

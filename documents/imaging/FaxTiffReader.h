@@ -25,12 +25,22 @@ public:
     // Decodes the current page, whatever its kind and compression (JPEG included), through libtiff's
     // RGBA interface into a 24-bit picture, top row first.
     bool ReadColourPage(QImage &page);
-    // Receives decoded rows: `count` RGB888 rows from `firstRow` (top row 0), `stride` bytes apart.
+    // Receives decoded rows: `count` rows from `firstRow` (top row 0), `stride` bytes apart.
     using TColourRows = std::function<bool(int firstRow, int count, const uchar *rgb, qsizetype stride)>;
-    // Decodes the current page strip by strip when it is a JPEG colour page as the fax printer
-    // writes them (YCbCr, contiguous strips), handing each strip's rows on as they are decoded;
-    // false for any other page, when a strip cannot be decoded or `rows` returns false.
-    bool ReadJpegColourRows(const TColourRows &rows);
+    // The pages that can be read a strip at a time, without the RGBA raster: JPEG colour pages as
+    // the fax printer writes them (YCbCr, contiguous strips), and pages of one sample, 1 bit
+    // (black and white) or 8 bits (grey), in strips of any compression libtiff decodes.
+    enum class TRowKind { None, JpegColour, Bitmap, Grey };
+    // The current page's kind, size and rows per strip (the last strip may be shorter).
+    TRowKind RowKind(int &width, int &height, int &rowsPerStrip);
+    // Decodes the current page strip by strip when it is of a row kind, handing each strip's rows
+    // on as RGB888 rows, the pixels libtiff's RGBA interface gives; false for any other page, when
+    // a strip cannot be decoded or `rows` returns false.
+    bool ReadColourRows(const TColourRows &rows);
+    // One strip (from 0) of a bitmap or grey page as its samples: a bitmap row (width + 7) / 8
+    // bytes with a set bit black, a grey row one byte a pixel with 0 black. `out` must hold the
+    // strip's rows; false when the strip cannot be decoded.
+    bool ReadSampleStrip(int strip, uchar *out);
     // The current page's size and rows per strip when it is such a JPEG colour page (every strip
     // then a JPEG picture of its own, of that many rows, the last one shorter), its strips set up to
     // decode as RGB rows; false for any other page.

@@ -12,18 +12,19 @@
 
 namespace {
 
-// The reader's current page, when it is a JPEG colour page, decoded into a 24-bit page file as
-// ReadColourPage() and TBitmapFile::Save() would make it, without the whole picture in memory.
-bool writeJpegPageFile(TFaxTiffReader &reader, const QString &name)
+// The reader's current page, when it can be read a strip at a time, decoded into a 24-bit page
+// file as ReadColourPage() and TBitmapFile::Save() would make it, without the whole picture in
+// memory.
+bool writeRowsPageFile(TFaxTiffReader &reader, const QString &name)
 {
     int width = 0, height = 0, rowsPerStrip = 0;
-    if (!reader.JpegColourLayout(width, height, rowsPerStrip) || height > 65535)
+    if (reader.RowKind(width, height, rowsPerStrip) == TFaxTiffReader::TRowKind::None || height > 65535)
         return false;
     // The resolution a new picture has, as the pages read through ReadColourPage() carry.
     static const QImage fresh(1, 1, QImage::Format_RGB888);
     TBmpStripWriter writer;
     return writer.Open(name, width, height, fresh.dotsPerMeterX(), fresh.dotsPerMeterY()) &&
-           reader.ReadJpegColourRows([&](int firstRow, int count, const uchar *rgb, qsizetype stride) {
+           reader.ReadColourRows([&](int firstRow, int count, const uchar *rgb, qsizetype stride) {
                return writer.WriteRows(firstRow, count, rgb, stride);
            }) &&
            writer.Commit();
@@ -67,8 +68,8 @@ void TPageList::Remove(qsizetype index) const { QFile::remove(m_pages.at(index).
 
 bool TPageList::SaveTiffPage(TFaxTiffReader &reader, const QString &file)
 {
-    // The printer's JPEG pages go strip by strip from the decoder into the page file.
-    if (writeJpegPageFile(reader, file))
+    // The printer's pages go strip by strip from the decoder into the page file.
+    if (writeRowsPageFile(reader, file))
         return true;
     QImage picture;
     return reader.ReadColourPage(picture) && TBitmapFile::Save(picture, file);

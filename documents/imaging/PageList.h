@@ -17,11 +17,13 @@
 class TPageList
 {
 public:
-    // A JPEG colour page in a TIFF: the file, the page's number (from 0) and where its strips are.
+    // A page in a TIFF that can be read a strip at a time: the file, the page's number (from 0),
+    // its kind and, for a JPEG colour page, where its strips are.
     struct TTiffPage
     {
         QString tiff;
         int page = 0;
+        TFaxTiffReader::TRowKind kind = TFaxTiffReader::TRowKind::None;
         std::shared_ptr<const TFaxTiffReader::TJpegStrips> strips;
     };
 

@@ -11,6 +11,7 @@
 #include "documents/imaging/ImageError.h"
 #include "documents/imaging/JpegPageRowReader.h"
 #include "documents/imaging/PageList.h"
+#include "documents/imaging/TiffPageRowReader.h"
 #include "platform/system/UsableCores.h"
 
 #include <QDir>
@@ -101,18 +102,54 @@ template <typename TRowReader> bool ditheredRows(TRowReader &reader, int kind, Q
     return !reader.Failed();
 }
 
+// Kinds that leave a page of only black and white as it is: none draws random thresholds, and
+// black (luminance 0) and white (255) fall on their own sides of every threshold without error.
+bool keepsBlackAndWhite(int kind) { return kind != 2 && kind != 8; }
+
+// A black-and-white printer page at the fax size as the fax takes it, without dithering: its
+// strips decoded one after the other into the rows the G4 coder compresses.
+bool bitmapRows(const TPageList::TTiffPage &printed, QByteArray &rows, int &w, int &h)
+{
+    TFaxTiffReader reader;
+    int rowsPerStrip = 0;
+    if (!reader.Open(printed.tiff) || !reader.SetPage(printed.page) ||
+        reader.RowKind(w, h, rowsPerStrip) != TFaxTiffReader::TRowKind::Bitmap)
+        return false;
+    const qsizetype rowBytes = (w + 7) / 8;
+    rows = QByteArray(rowBytes * h, Qt::Uninitialized);
+    auto *bytes = reinterpret_cast<uchar *>(rows.data());
+    for (int row = 0, strip = 0; row < h; row += rowsPerStrip, ++strip)
+        if (!reader.ReadSampleStrip(strip, bytes + rowBytes * row))
+            return false;
+    const uchar lastMask = uchar(0xff << ((8 - w % 8) % 8));
+    for (int row = 0; row < h; ++row)
+        bytes[rowBytes * row + rowBytes - 1] &= lastMask;
+    return true;
+}
+
 // A page of the list dithered as it is read (see ditheredRows), from its page file when that is
 // an uncompressed 24-bit BMP or from the printer's TIFF when it is still there; false for every
-// other page and for the dithering kind 0.
+// other page and for the dithering kind 0, except black-and-white printer pages, which every
+// kind but the random ones leaves as they are.
 bool ditheredPage(const TPageList &pages, int index, int kind, QByteArray &rows, int &w, int &h)
 {
-    if (kind < 1 || kind > 8)
+    if (kind < 0 || kind > 8)
         return false;
     TPageList::TTiffPage printed;
     if (pages.InTiff(index, printed)) {
-        TJpegPageRowReader reader;
-        return reader.Open(printed.tiff, *printed.strips) && ditheredRows(reader, kind, rows, w, h);
+        if (printed.kind == TFaxTiffReader::TRowKind::Bitmap && keepsBlackAndWhite(kind))
+            return bitmapRows(printed, rows, w, h);
+        if (kind == 0)
+            return false;
+        if (printed.kind == TFaxTiffReader::TRowKind::JpegColour) {
+            TJpegPageRowReader reader;
+            return reader.Open(printed.tiff, *printed.strips) && ditheredRows(reader, kind, rows, w, h);
+        }
+        TTiffPageRowReader reader;
+        return reader.Open(printed.tiff, printed.page) && ditheredRows(reader, kind, rows, w, h);
     }
+    if (kind == 0)
+        return false;
     TBmpRowReader reader;
     return reader.Open(pages.File(index)) && ditheredRows(reader, kind, rows, w, h);
 }
@@ -497,9 +534,10 @@ void TTIFFConversion::RotateBMP(const QString &bmpFilename, bool AutoRotate)
 
 namespace {
 
-// The pages of a printer TIFF: JPEG colour pages that `keep` takes by their size stay in the TIFF,
-// the others become 24-bit page files beside it (1.bmp, 2.bmp, ...), decoded and written side by
-// side. A page that cannot be decoded or saved is left out; the pages around it stay.
+// The pages of a printer TIFF: pages that can be read a strip at a time and that `keep` takes by
+// their size stay in the TIFF, the others become 24-bit page files beside it (1.bmp, 2.bmp, ...),
+// decoded and written side by side. A page that cannot be decoded or saved is left out; the pages
+// around it stay.
 TPageList printerPages(const QString &tiffFileName, const std::function<bool(int, int)> &keep)
 {
     TPageList pages;
@@ -510,17 +548,28 @@ TPageList printerPages(const QString &tiffFileName, const std::function<bool(int
     const auto pageName = [&](int index) { return QDir(folder).filePath(QString::number(index + 1) + ".bmp"); };
 
     // One walk through the directories finds every page and where the strips of those that stay are.
-    std::vector<std::shared_ptr<const TFaxTiffReader::TJpegStrips>> inTiff;
+    std::vector<TPageList::TTiffPage> inTiff; // no TIFF for a page that becomes a file
     do {
-        auto strips = std::make_shared<TFaxTiffReader::TJpegStrips>();
-        const bool kept =
-            first.JpegColourStrips(*strips) && strips->height <= 65535 && keep(strips->width, strips->height);
-        inTiff.push_back(kept ? std::move(strips) : nullptr);
+        TPageList::TTiffPage page{tiffFileName, int(inTiff.size()), TFaxTiffReader::TRowKind::None, nullptr};
+        int width = 0, height = 0, rowsPerStrip = 0;
+        const TFaxTiffReader::TRowKind kind = first.RowKind(width, height, rowsPerStrip);
+        if (kind == TFaxTiffReader::TRowKind::JpegColour) {
+            auto strips = std::make_shared<TFaxTiffReader::TJpegStrips>();
+            if (first.JpegColourStrips(*strips))
+                page.strips = std::move(strips);
+        }
+        const bool readable =
+            kind != TFaxTiffReader::TRowKind::None && (kind != TFaxTiffReader::TRowKind::JpegColour || page.strips);
+        if (readable && height <= 65535 && keep(width, height))
+            page.kind = kind;
+        else
+            page.tiff.clear();
+        inTiff.push_back(page);
     } while (first.NextPage());
     const int count = int(inTiff.size());
     std::vector<char> written(size_t(count), 0);
     sideBySide(count, [&](int index) {
-        if (inTiff[size_t(index)])
+        if (!inTiff[size_t(index)].tiff.isEmpty())
             return;
         try {
             TFaxTiffReader reader;
@@ -531,8 +580,8 @@ TPageList printerPages(const QString &tiffFileName, const std::function<bool(int
         }
     });
     for (int index = 0; index < count; ++index) {
-        if (inTiff[size_t(index)])
-            pages.AppendTiffPage({tiffFileName, index, inTiff[size_t(index)]}, pageName(index));
+        if (!inTiff[size_t(index)].tiff.isEmpty())
+            pages.AppendTiffPage(inTiff[size_t(index)], pageName(index));
         else if (written[size_t(index)])
             pages.AppendFile(pageName(index));
     }

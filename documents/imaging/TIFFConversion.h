@@ -57,8 +57,9 @@ public:
     // stays and the list is empty).
     static int ConvertTIFFJpegToBMPFiles(const QString &tiffFileName, QStringList &bmpFileList);
     // The printer's pages fitted to the fax page, as ConvertTIFFJpegToBMPFiles and PrepareBmpListFax
-    // make them, except that JPEG colour pages already drawn at the fax size stay in the TIFF until
-    // the fax writer decodes them. The TIFF must stay while the pages are used.
+    // make them, except that pages already drawn at the fax size (JPEG colour, black-and-white or
+    // grey) stay in the TIFF until the fax writer decodes them. The TIFF must stay while the pages
+    // are used.
     static TPageList PrinterPagesForFax(const QString &tiffFileName, double yResolution, double xResolution,
                                         double width, double height, bool isLowResolution);
     // Fits printer pages to the fax page of width x height inches at the given resolutions.

@@ -1,8 +1,8 @@
 #include "platform/printing/CaptureRenderer.h"
 
 #include "platform/printing/CaptureChannel.h"
-#include "platform/printing/JpegPageEncoder.h"
 #include "platform/printing/PrintQueue.h"
+#include "platform/printing/PrinterPageEncoder.h"
 #include "platform/system/MemoryTiff.h"
 #include "platform/system/ProcessRunner.h"
 #include "platform/system/UsableCores.h"
@@ -202,11 +202,11 @@ private:
 // twenty-fourth of its colour size.
 struct TPnmHeader
 {
-    TJpegPageEncoder::TKind kind = TJpegPageEncoder::TKind::Colour;
+    TPrinterPageEncoder::TKind kind = TPrinterPageEncoder::TKind::Colour;
     uint32_t width = 0;
     uint32_t height = 0;
 
-    qint64 RowBytes() const { return TJpegPageEncoder::RowBytes(kind, width); }
+    qint64 RowBytes() const { return TPrinterPageEncoder::RowBytes(kind, width); }
 };
 
 // The rest of a header whose first byte, 'P', was read.
@@ -214,20 +214,20 @@ bool readHeader(TPipeReader &reader, TPnmHeader &header)
 {
     const int magic = reader.Next();
     if (magic == '4')
-        header.kind = TJpegPageEncoder::TKind::Bitmap;
+        header.kind = TPrinterPageEncoder::TKind::Bitmap;
     else if (magic == '5')
-        header.kind = TJpegPageEncoder::TKind::Grey;
+        header.kind = TPrinterPageEncoder::TKind::Grey;
     else if (magic == '6')
-        header.kind = TJpegPageEncoder::TKind::Colour;
+        header.kind = TPrinterPageEncoder::TKind::Colour;
     else
         return false;
     quint32 depth = 255;
     return reader.Number(header.width) && reader.Number(header.height) &&
-           (header.kind == TJpegPageEncoder::TKind::Bitmap || (reader.Number(depth) && depth == 255)) &&
+           (header.kind == TPrinterPageEncoder::TKind::Bitmap || (reader.Number(depth) && depth == 255)) &&
            header.width > 0 && header.height > 0 && qint64(header.width) * header.height * 3 <= MaxPageBytes;
 }
 
-// Appends a page compressed by TJpegPageEncoder to the document's TIFF as it is.
+// Appends a page compressed by TPrinterPageEncoder to the document's TIFF as it is.
 bool appendPage(TIFF *out, const QByteArray &encoded)
 {
     const std::unique_ptr<TMemoryTiff> file = TMemoryTiff::Open(encoded);
@@ -237,8 +237,9 @@ bool appendPage(TIFF *out, const QByteArray &encoded)
     uint32_t width = 0, height = 0;
     if (!TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height))
         return false;
-    TJpegPageEncoder::SetPageTags(out, width, height);
-    // The JPEG tables and colour tags that libtiff added while compressing belong to the strips.
+    TPrinterPageEncoder::SetPageTags(out, TPrinterPageEncoder::KindOf(in), width, height);
+    // The JPEG tables and colour tags that libtiff added while compressing a colour page belong to
+    // its strips.
     uint32_t tableSize = 0;
     void *tables = nullptr;
     if (TIFFGetField(in, TIFFTAG_JPEGTABLES, &tableSize, &tables) && tableSize > 0)
@@ -252,8 +253,8 @@ bool appendPage(TIFF *out, const QByteArray &encoded)
     return TMemoryTiff::CopyStrips(in, out) && TIFFWriteDirectory(out);
 }
 
-// Takes the compressed pages of every Ghostscript as they come and writes them into the JPEG
-// TIFF in document order; a page waits only for the pages before it. A page that never came
+// Takes the compressed pages of every Ghostscript as they come and writes them into the
+// printer's TIFF in document order; a page waits only for the pages before it. A page that never came
 // leaves no gap: the pages after it follow in order.
 class TPageCollector
 {
@@ -379,7 +380,7 @@ private:
 
     void run()
     {
-        TJpegPageEncoder encoder;
+        TPrinterPageEncoder encoder;
         for (;;) {
             TRawPage page;
             {

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// One job rendered by the printer side: a multi-page colour TIFF (JPEG-compressed RGB pages at
-// fax resolution) and the job's text, each page's text ended by a form feed.
+// One job rendered by the printer side: a multi-page TIFF at fax resolution (each page in the form
+// TPrinterPageEncoder chooses for it) and the job's text, each page's text ended by a form feed.
 struct TCaptureJob
 {
     QString tiffPath;
@@ -44,7 +44,7 @@ public:
     // The announcement line of a job.
     static QString JobLine(const TCaptureJob &job);
 
-    // Draws the pages of a PDF file onto fax pages and writes them as JPEG-compressed RGB pages
+    // Draws the pages of a PDF file onto fax pages and writes them as TPrinterPageEncoder's pages
     // into `target`; the page count, or -1 with `error` set.
     static int RenderPages(const QString &pdf, const QString &target, QString &error);
 };

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "commons_clients/imaging/BlackWhiteConversion.h"
+
 #include <tiffio.h>
 
 #include <vector>
@@ -190,4 +192,107 @@ TEST(PrinterPages, FittingToTheFaxPage)
 
     qvtest::writeFile(box.path("bad.bmp"), "garbage");
     EXPECT_FALSE(TTIFFConversion::PrepareBmpListFax({box.path("bad.bmp")}, 98, 204, 8.47, 11.22, true));
+}
+
+TEST(PrinterPages, PagesOfEveryKindAtTheFaxSizeStayInTheTiffAndGiveTheGeneralReadersPixels)
+{
+    // The fax printer writes black-and-white pages 1-bit, grey pages 8-bit and colour pages JPEG,
+    // in strips; pages at the fax size are read from the TIFF strip by strip, never saved as page
+    // files. Every dithering kind must give what the RGBA reader's picture dithered gives, and the
+    // page files the pixels of that picture.
+    struct Kind
+    {
+        const char *name;
+        uint16_t bits, samples, photometric, compression;
+    };
+    const Kind kinds[] = {
+        {"bitmap G4", 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4},
+        {"bitmap min-is-black", 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE},
+        {"grey deflate", 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE},
+        {"grey min-is-white", 8, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_LZW},
+        {"colour JPEG", 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG},
+    };
+    constexpr int Width = 75, Height = 90; // a width that ends within a byte, a short last strip
+    qvtest::Sandbox box;
+    const QString tiff = box.path("job.tif");
+    TIFF *out = TIFFOpen(QFile::encodeName(tiff).constData(), "w");
+    ASSERT_NE(out, nullptr);
+    for (const Kind &kind : kinds) {
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, uint32_t(Width));
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, uint32_t(Height));
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, kind.bits);
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, kind.samples);
+        TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(out, TIFFTAG_COMPRESSION, kind.compression);
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, kind.photometric);
+        if (kind.compression == COMPRESSION_JPEG)
+            TIFFSetField(out, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 16);
+        std::vector<uint8_t> row(size_t(Width) * kind.samples);
+        for (int y = 0; y < Height; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            for (int x = 0; x < Width; ++x) {
+                const int value = (x * 7 + y * 13 + (x * y) % 5) & 0xff;
+                if (kind.bits == 1)
+                    row[size_t(x / 8)] |= uint8_t((value & 4 ? 0x80 : 0) >> (x % 8));
+                else
+                    for (int c = 0; c < kind.samples; ++c)
+                        row[size_t(x * kind.samples + c)] = uint8_t(value + c * 60);
+            }
+            ASSERT_GE(TIFFWriteScanline(out, row.data(), uint32_t(y)), 0) << kind.name;
+        }
+        ASSERT_TRUE(TIFFWriteDirectory(out));
+    }
+    TIFFClose(out);
+    const int Pages = int(std::size(kinds));
+
+    // What the general reader makes of each page.
+    QList<QImage> general;
+    TIFF *in = TIFFOpen(QFile::encodeName(tiff).constData(), "r");
+    ASSERT_NE(in, nullptr);
+    std::vector<uint32_t> raster(size_t(Width) * Height);
+    for (int page = 0; page < Pages; ++page) {
+        ASSERT_TRUE(TIFFSetDirectory(in, tdir_t(page)));
+        ASSERT_TRUE(TIFFReadRGBAImageOriented(in, Width, Height, raster.data(), ORIENTATION_TOPLEFT, 0));
+        QImage picture(Width, Height, QImage::Format_RGB888);
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                const uint32_t p = raster[size_t(y) * Width + x];
+                picture.setPixel(x, y, qRgb(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p))));
+            }
+        general << picture;
+    }
+    TIFFClose(in);
+
+    const TPageList pages = TTIFFConversion::PrinterPagesForFax(tiff, 196, 204, Width / 204.0, Height / 196.0, false);
+    ASSERT_EQ(pages.size(), Pages);
+    TPageList::TTiffPage where;
+    for (int page = 0; page < Pages; ++page)
+        EXPECT_TRUE(pages.InTiff(page, where)) << kinds[page].name;
+    EXPECT_TRUE(QDir(box.root()).entryList({"*.bmp"}, QDir::Files).isEmpty());
+
+    // Kind 0 last: it takes grey and colour pages the general way, through page files.
+    for (const int dithering : {1, 2, 3, 4, 5, 6, 7, 8, 0}) {
+        QList<QImage> expected;
+        TBlackWhiteConversion::SeedRandom(11);
+        for (QImage picture : std::as_const(general)) {
+            if (dithering != 0)
+                TBlackWhiteConversion::Color2BW(picture, dithering);
+            expected << picture.convertToFormat(QImage::Format_Mono,
+                                                Qt::MonoOnly | Qt::ThresholdDither | Qt::AvoidDither);
+        }
+        const QString fax = box.path("fax.tif");
+        TBlackWhiteConversion::SeedRandom(11);
+        ASSERT_EQ(TTIFFConversion::ConvertFaxBMPToTIFF(pages, fax, dithering, 196, 204), 1);
+        for (int page = 0; page < Pages; ++page)
+            EXPECT_TRUE(faxtest::samePixels(TTIFFConversion::GetFaxTIFFAsBitmap(fax, page + 1), expected[page]))
+                << kinds[page].name << ", dithering " << dithering;
+        if (dithering != 0) {
+            EXPECT_TRUE(QDir(box.root()).entryList({"*.bmp"}, QDir::Files).isEmpty()) << "dithering " << dithering;
+        }
+    }
+
+    // Asked for as page files, they are the general reader's pictures.
+    for (int page = 0; page < Pages; ++page)
+        EXPECT_TRUE(faxtest::samePixels(TBitmapFile::Load(pages.File(page)), general[page])) << kinds[page].name;
 }

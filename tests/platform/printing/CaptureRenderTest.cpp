@@ -1,7 +1,8 @@
 #include "platform/printing/CaptureChannel.h"
 #include "platform/printing/CaptureRenderer.h"
-#include "platform/printing/JpegPageEncoder.h"
+#include "platform/printing/PrinterPageEncoder.h"
 #include "platform/printing/PrinterPageSetup.h"
+#include "platform/system/MemoryTiff.h"
 #include "platform/system/ProcessRunner.h"
 #include "platform/system/UserFolders.h"
 
@@ -43,7 +44,7 @@ protected:
     QString spool = TCaptureRenderer::SpoolFolder();
 };
 
-TEST_F(CaptureRenderTest, TwoPagePdfBecomesJpegPagesTextsAndOneAnnouncement)
+TEST_F(CaptureRenderTest, TwoPagePdfBecomesPagesTextsAndOneAnnouncement)
 {
     const QString pdf = sandbox.path(QStringLiteral("Letter.pdf"));
     ASSERT_TRUE(
@@ -57,7 +58,9 @@ TEST_F(CaptureRenderTest, TwoPagePdfBecomesJpegPagesTextsAndOneAnnouncement)
 
     const TProcessResult info = TProcessRunner::Run(QStringLiteral("tiffinfo"), {job.tiffPath}, 30000);
     ASSERT_TRUE(info.ok()) << info.standardError.constData();
-    EXPECT_EQ(info.standardOutput.count("Compression Scheme: JPEG"), 2);
+    // Black text on white: 1-bit pages that never went through JPEG.
+    EXPECT_EQ(info.standardOutput.count("Compression Scheme: PackBits"), 2);
+    EXPECT_EQ(info.standardOutput.count("Bits/Sample: 1"), 2);
     EXPECT_EQ(info.standardOutput.count("Resolution: 204, 196 pixels/inch"), 2);
 
     TIFF *tiff = TIFFOpen(QFile::encodeName(job.tiffPath).constData(), "r");
@@ -68,7 +71,7 @@ TEST_F(CaptureRenderTest, TwoPagePdfBecomesJpegPagesTextsAndOneAnnouncement)
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFClose(tiff);
-    EXPECT_EQ(samples, 3);
+    EXPECT_EQ(samples, 1);
     // Drawn onto the fax page itself, the A4 page fitted inside.
     EXPECT_EQ(width, 1728u);
     EXPECT_EQ(height, 2200u);
@@ -220,17 +223,22 @@ TEST_F(CaptureRenderTest, PagesOfALongDocumentKeepTheirOrderAndDecode)
 TEST_F(CaptureRenderTest, BlackAndWhiteGreyAndColourPagesKeepTheirPixels)
 {
     // Ghostscript hands a page of only black and white over as a bitmap, one of greys as a grey
-    // map and the rest in colour; each must come out as the colour page it is, in its place.
+    // map and the rest in colour; each is written in its own form (as tiffinfo shows) and must
+    // come out of libtiff's RGBA reader as the page it is, in its place.
     struct Page
     {
         QColor fill;
         QRgb expected;
+        const char *form;
     };
-    const std::vector<Page> pages = {{Qt::black, qRgb(0, 0, 0)},
-                                     {QColor(128, 128, 128), qRgb(128, 128, 128)},
-                                     {QColor(255, 0, 0), qRgb(255, 0, 0)},
-                                     {QColor(20, 90, 200), qRgb(20, 90, 200)},
-                                     {Qt::black, qRgb(0, 0, 0)}};
+    const char *bitmap = "Bits/Sample: 1\n  Compression Scheme: PackBits\n  Photometric Interpretation: min-is-white";
+    const char *grey = "Bits/Sample: 8\n  Compression Scheme: AdobeDeflate\n  Photometric Interpretation: min-is-black";
+    const char *colour = "Bits/Sample: 8\n  Compression Scheme: JPEG\n  Photometric Interpretation: YCbCr";
+    const std::vector<Page> pages = {{Qt::black, qRgb(0, 0, 0), bitmap},
+                                     {QColor(128, 128, 128), qRgb(128, 128, 128), grey},
+                                     {QColor(255, 0, 0), qRgb(255, 0, 0), colour},
+                                     {QColor(20, 90, 200), qRgb(20, 90, 200), colour},
+                                     {Qt::black, qRgb(0, 0, 0), bitmap}};
     const QString pdf = sandbox.path(QStringLiteral("kinds.pdf"));
     {
         QPdfWriter writer(pdf);
@@ -247,6 +255,17 @@ TEST_F(CaptureRenderTest, BlackAndWhiteGreyAndColourPagesKeepTheirPixels)
     QString error;
     ASSERT_TRUE(TCaptureRenderer::Render(pdf, spool, QStringLiteral("kinds"), job, error)) << error.toStdString();
     ASSERT_EQ(job.pages, int(pages.size()));
+
+    const TProcessResult info = TProcessRunner::Run(QStringLiteral("tiffinfo"), {job.tiffPath}, 30000);
+    ASSERT_TRUE(info.ok()) << info.standardError.constData();
+    // One part before the first directory, then one per page.
+    const QList<QByteArray> directories =
+        QByteArray(info.standardOutput).replace("TIFF Directory", "\x01").split('\x01');
+    ASSERT_EQ(directories.size(), qsizetype(pages.size() + 1)) << info.standardOutput.constData();
+    for (size_t page = 0; page < pages.size(); ++page)
+        EXPECT_TRUE(directories[qsizetype(page + 1)].contains(pages[page].form))
+            << "page " << page + 1 << ":\n"
+            << directories[qsizetype(page + 1)].constData();
 
     TIFF *tiff = TIFFOpen(QFile::encodeName(job.tiffPath).constData(), "r");
     ASSERT_NE(tiff, nullptr);
@@ -268,38 +287,69 @@ TEST_F(CaptureRenderTest, BlackAndWhiteGreyAndColourPagesKeepTheirPixels)
     TIFFClose(tiff);
 }
 
-TEST(JpegPageEncoderTest, BitmapAndGreyPagesGiveTheBytesOfTheirColourForm)
+TEST(PrinterPageEncoderTest, PagesWithoutColourKeepEveryPixelThroughTheRgbaReader)
 {
-    // Pages without colour skip the colour conversion; the printer's TIFF must not notice. Full
-    // strips, a short last strip and strips shorter than a row of blocks, in both kinds.
-    using TKind = TJpegPageEncoder::TKind;
+    // A bitmap page goes 1-bit in PackBits and a grey page 8-bit in deflate: libtiff's RGBA reader
+    // gives every pixel back as it was drawn. Full strips, a short last strip and a single row.
+    using TKind = TPrinterPageEncoder::TKind;
     std::mt19937 random(3);
     constexpr uint32_t Width = TCaptureRenderer::PageWidth;
     for (const TKind kind : {TKind::Bitmap, TKind::Grey}) {
-        for (const uint32_t height : {uint32_t(TCaptureRenderer::PageHeight), 100u, 16u, 7u, 1u}) {
-            const qint64 rowBytes = TJpegPageEncoder::RowBytes(kind, Width);
+        for (const uint32_t height : {uint32_t(TCaptureRenderer::PageHeight), 100u, 1u}) {
+            const qint64 rowBytes = TPrinterPageEncoder::RowBytes(kind, Width);
             std::vector<char> pixels(size_t(rowBytes) * height);
             // Text-like: mostly white, with dark strokes and, for greys, every level.
             for (size_t i = 0; i < pixels.size(); ++i)
                 pixels[i] = kind == TKind::Bitmap ? char(random() % 8 == 0 ? random() : 0)
                                                   : char(random() % 4 == 0 ? random() : 255);
-            std::vector<char> rgb(size_t(Width) * 3 * height);
+            TPrinterPageEncoder encoder;
+            const QByteArray page = encoder.Encode(pixels.data(), kind, Width, height);
+            ASSERT_FALSE(page.isEmpty());
+            const std::unique_ptr<TMemoryTiff> file = TMemoryTiff::Open(page);
+            ASSERT_TRUE(file);
+            EXPECT_EQ(TPrinterPageEncoder::KindOf(file->handle()), kind);
+            std::vector<uint32_t> raster(size_t(Width) * height);
+            ASSERT_EQ(TIFFReadRGBAImageOriented(file->handle(), Width, height, raster.data(), ORIENTATION_TOPLEFT, 0),
+                      1);
+            size_t wrong = 0;
             for (uint32_t y = 0; y < height; ++y)
                 for (uint32_t x = 0; x < Width; ++x) {
                     const char *row = pixels.data() + rowBytes * y;
-                    const char grey = kind == TKind::Grey                 ? row[x]
-                                      : ((row[x / 8] >> (7 - x % 8)) & 1) ? char(0)
-                                                                          : char(255);
-                    for (int c = 0; c < 3; ++c)
-                        rgb[(size_t(y) * Width + x) * 3 + size_t(c)] = grey;
+                    const int grey = kind == TKind::Grey ? uchar(row[x]) : ((row[x / 8] >> (7 - x % 8)) & 1) ? 0 : 255;
+                    const uint32_t got = raster[size_t(y) * Width + x];
+                    wrong += int(TIFFGetR(got)) != grey || int(TIFFGetG(got)) != grey || int(TIFFGetB(got)) != grey;
                 }
-            TJpegPageEncoder encoder;
-            const QByteArray page = encoder.Encode(pixels.data(), kind, Width, height);
-            ASSERT_FALSE(page.isEmpty());
-            EXPECT_TRUE(page == encoder.Encode(rgb.data(), TKind::Colour, Width, height))
-                << (kind == TKind::Bitmap ? "bitmap" : "grey") << ", " << height << " rows";
+            EXPECT_EQ(wrong, 0u) << (kind == TKind::Bitmap ? "bitmap" : "grey") << ", " << height << " rows";
         }
     }
+}
+
+TEST_F(CaptureRenderTest, ATextPageIsOneBitAndFreeOfRinging)
+{
+    // Black text printed through the render path: every pixel of the printer's page is black or
+    // white, as drawn, with none of the grey fringes JPEG leaves around strokes.
+    const QString pdf = sandbox.path(QStringLiteral("text.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789")}));
+    TCaptureJob job;
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Render(pdf, spool, QStringLiteral("text"), job, error)) << error.toStdString();
+    ASSERT_EQ(job.pages, 1);
+    TIFF *tiff = TIFFOpen(QFile::encodeName(job.tiffPath).constData(), "r");
+    ASSERT_NE(tiff, nullptr);
+    const auto closeTiff = qScopeGuard([&] { TIFFClose(tiff); });
+    uint16_t bits = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    EXPECT_EQ(bits, 1);
+    constexpr int W = TCaptureRenderer::PageWidth, H = TCaptureRenderer::PageHeight;
+    std::vector<uint32_t> raster(size_t(W) * H);
+    ASSERT_EQ(TIFFReadRGBAImageOriented(tiff, W, H, raster.data(), ORIENTATION_TOPLEFT, 0), 1);
+    size_t black = 0, between = 0;
+    for (const uint32_t pixel : raster) {
+        black += TIFFGetR(pixel) == 0;
+        between += TIFFGetR(pixel) != 0 && TIFFGetR(pixel) != 255;
+    }
+    EXPECT_GT(black, 0u);
+    EXPECT_EQ(between, 0u);
 }
 
 TEST_F(CaptureRenderTest, UnreadableDocumentLeavesNothingBehind)
