@@ -115,8 +115,12 @@ TFaxPreview::Result TFaxPreview::Run(const Input &in, TPreviewFields &fields)
     const auto render = [&](int id, int pageTotal) {
         const QString tiff = RenderTemplate(fields, id, pageTotal, in.templatesFolder);
         lastRendered = !tiff.isEmpty();
-        if (lastRendered)
+        if (lastRendered) {
             rendered << tiff;
+        } else if (!result.renderingFailed) {
+            result.renderingFailed = true;
+            result.failedTemplateId = id;
+        }
         return tiff;
     };
 
@@ -137,10 +141,10 @@ TFaxPreview::Result TFaxPreview::Run(const Input &in, TPreviewFields &fields)
             pages << enclosure;
     }
     result.renderings = m_renderings;
-    result.renderingFailed = !lastRendered;
 
-    // without a work folder there is no place for the preview
-    if (lastRendered && !pages.isEmpty() && !in.workFolder.isEmpty()) {
+    // Without its cover sheet or enclosure it is not the fax that is sent; without a work folder
+    // there is no place for the preview.
+    if (!result.renderingFailed && !pages.isEmpty() && !in.workFolder.isEmpty()) {
         const QString base = FreeBaseName(in.workFolder);
         const QString tiff = base + QStringLiteral(".tiff");
         if (TTIFFConversion::MergeTIFFFiles(pages, tiff) > 0)

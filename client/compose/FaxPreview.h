@@ -52,6 +52,7 @@ public:
         QStringList skipped; // documents that are no fax TIFF and are not part of the preview
         int renderings = 0;  // templates printed
         bool renderingFailed = false;
+        int failedTemplateId = 0; // the cover sheet or enclosure that could not be printed
     };
 
     explicit TFaxPreview(Renderer renderer) : m_renderer(std::move(renderer)) {}

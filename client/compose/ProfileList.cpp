@@ -5,6 +5,7 @@
 void TProfileList::LoadProfiles(IProfileStore &store, const QString &defaultProfileName)
 {
     _profiles.clear();
+    m_storedDefaultName.clear();
     bool ok = false;
     m_defaultIndex = store.DefaultProfil().trimmed().toInt(&ok);
     if (!ok)
@@ -34,6 +35,8 @@ void TProfileList::LoadProfiles(IProfileStore &store, const QString &defaultProf
             store.SetProfileSenderProfileID(1, QString::number(TProfile::kDefaultProfileId));
         }
         if (idOk && p.ProfileID == TProfile::kDefaultProfileId) {
+            if (!defaultFound)
+                m_storedDefaultName = store.ProfileValue(QStringLiteral("SenderProfil"), index);
             p.Profil = defaultProfileName; // always shown in the current language
             defaultFound = true;
         }

@@ -34,6 +34,9 @@ public:
     const QList<TProfile> &Profiles() const { return _profiles; }
     void SetProfiles(const QList<TProfile> &profiles) { _profiles = profiles; }
     int DefaultIndex() const { return m_defaultIndex; } // may be no valid position
+    // The default profile's name as the store holds it (empty when it holds none); what is shown
+    // is the current language's name.
+    QString StoredDefaultName() const { return m_storedDefaultName; }
 
     // The profile at a combo index: a stored one, the outside profile just after them, or a cleared one.
     TProfile ProfileAt(int index, const TProfile &profileFromOutside) const;
@@ -41,4 +44,5 @@ public:
 private:
     QList<TProfile> _profiles;
     int m_defaultIndex = -1;
+    QString m_storedDefaultName;
 };

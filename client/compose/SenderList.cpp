@@ -18,6 +18,7 @@ int TSenderList::Load(IProfileStore &store, const QString &defaultProfileName)
     Clear();
     TProfileList list;
     list.LoadProfiles(store, defaultProfileName);
+    m_storedDefaultName = list.StoredDefaultName();
     for (const TProfile &p : list.Profiles())
         Add(fromProfile(p));
     const int selected = list.DefaultIndex();
@@ -51,8 +52,11 @@ bool TSenderList::ConvertOldTemplateNumbers(IProfileStore &store, IProfileWriter
 
 void TSenderList::Store(IProfileWriter &writer, int selected) const
 {
-    auto write = [&writer](int index, const TSenderFields &f) {
-        writer.SetProfileValue(QStringLiteral("SenderProfil"), index, f._senderProfil);
+    const QString storedDefaultName =
+        m_storedDefaultName.trimmed().isEmpty() ? QString::fromLatin1(kStoredDefaultName) : m_storedDefaultName;
+    auto write = [&writer, &storedDefaultName](int index, const TSenderFields &f) {
+        writer.SetProfileValue(QStringLiteral("SenderProfil"), index,
+                               f.IsDefault() ? storedDefaultName : f._senderProfil);
         writer.SetProfileValue(QStringLiteral("SenderProfileID"), index, QString::number(f._senderProfilID));
         writer.SetProfileValue(QStringLiteral("SenderCompany"), index, f._senderCompany);
         writer.SetProfileValue(QStringLiteral("SenderTelephone"), index, f._senderTelephone);

@@ -42,7 +42,10 @@ public:
                                    const QStringList &enclosures, int selected);
 
     // Profile k (from 0) goes to index k+1 with its id; an empty record with id "0" ends the list.
+    // The default profile keeps the name it was stored with (kStoredDefaultName when it had
+    // none): the name shown in the current language is never stored.
     void Store(IProfileWriter &writer, int selected) const;
+    static constexpr const char *kStoredDefaultName = "Default";
 
     // A new profile has no template or enclosure of its own: the first entry of each list.
     static std::unique_ptr<TSenderFields> NewProfile(const QString &name);
@@ -52,4 +55,5 @@ public:
 
 private:
     std::vector<std::unique_ptr<TSenderFields>> m_items;
+    QString m_storedDefaultName;
 };

@@ -1,5 +1,6 @@
 #include "client/core/TemplateCatalogue.h"
 
+#include "client/faxserver/ClientLog.h"
 #include "client/faxserver/FaxServerUi.h"
 #include "client/faxserver/FaxServerVersion.h"
 #include "client/faxserver/FaxTCPClient.h"
@@ -9,9 +10,19 @@
 #include "commons_clients/texts/TextFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 QString pseudoEntry(int textNumber) { return QStringLiteral("<%1>").arg(GetLanguageText(textNumber)); }
+
+// A template file that lies in the folder without any content (a download that came without data).
+bool isEmptyFile(const QString &folder, const QString &fileName)
+{
+    if (folder.isEmpty() || !TFaxTCPClient::IsPlainFileName(fileName))
+        return false;
+    const QFileInfo info(folder + fileName);
+    return info.isFile() && info.size() == 0;
+}
 } // namespace
 
 TTemplateCatalogue::TTemplateCatalogue(TFaxServerEnvironment environment, IFaxServerUi &ui)
@@ -66,6 +77,7 @@ bool TTemplateCatalogue::readTemplateList(const QString &file)
     int defaultTemplate = m_defaultTemplatesID;
     int defaultEnclosure = m_defaultEnclosuresID;
     bool read = false;
+    const QString folder = m_templatesFolder;
     EventServingWait::Run([&] {
         TClientDataPacket packet;
         if (!packet.LoadFromFile(file))
@@ -75,6 +87,11 @@ bool TTemplateCatalogue::readTemplateList(const QString &file)
             int id = 0;
             if (!packet.AsInteger(i, QStringLiteral("id"), id))
                 continue; // a record without a usable id cannot be chosen
+            const QString fileName = packet.AsString(i, QStringLiteral("filename"));
+            if (isEmptyFile(folder, fileName)) {
+                qCWarning(lcClient).noquote() << "template" << fileName << "is empty and not offered";
+                continue;
+            }
             const bool enclosure = packet.AsBoolean(i, QStringLiteral("isEnclosure"));
             const bool standard = packet.AsBoolean(i, QStringLiteral("isStandardTemplate"));
             if (standard)

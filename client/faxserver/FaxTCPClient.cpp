@@ -295,8 +295,10 @@ bool TFaxTCPClient::ReceiveReply(const QString &command, QIODevice &sink, qint64
 }
 
 bool TFaxTCPClient::GetInfoFromServerToFile(const QString &command, const QString &file, const QString &host, int port,
-                                            qint64 maxBytes, bool *tooLong)
+                                            qint64 maxBytes, bool *tooLong, bool *empty)
 {
+    if (empty)
+        *empty = false;
     if (command.isEmpty() || file.isEmpty())
         return false;
     // Written beside the target and renamed over it only when the whole reply arrived, so a
@@ -305,6 +307,11 @@ bool TFaxTCPClient::GetInfoFromServerToFile(const QString &command, const QStrin
     if (!target.open(QIODevice::WriteOnly))
         return false;
     if (!ReceiveReply(command, target, maxBytes, host, port, tooLong)) {
+        target.cancelWriting();
+        return false;
+    }
+    if (empty && target.size() == 0) {
+        *empty = true;
         target.cancelWriting();
         return false;
     }
@@ -349,8 +356,9 @@ bool TFaxTCPClient::GetTemplateListFromServer(const QString &sXMLFilename, const
 bool TFaxTCPClient::GetTemplateFromServer(const QString &sDestinationFilename, const QString &sSourceFilename,
                                           const QString &sHost, int nPort)
 {
+    bool empty = false;
     return GetInfoFromServerToFile(BuildCommand(QStringLiteral("GETTEMPLATE"), {sSourceFilename}), sDestinationFilename,
-                                   sHost, nPort);
+                                   sHost, nPort, ExchangeLimits::kMaxPacketBytes, nullptr, &empty);
 }
 
 TFaxTCPClient::TTemplateLimits TFaxTCPClient::TTemplateLimits::FromSettings()
@@ -402,6 +410,7 @@ bool TFaxTCPClient::RefreshTemplates(const QString &templatepath, const QString 
     }
 
     int fetched = 0;
+    int asked = 0; // the count bound holds for failed fetches too
     qint64 fetchedBytes = 0;
     for (int i = 0; i < fresh.RecordCount(); ++i) {
         int id = 0;
@@ -411,23 +420,26 @@ bool TFaxTCPClient::RefreshTemplates(const QString &templatepath, const QString 
         if (!IsPlainFileName(fileName))
             continue; // a name from the server never leaves the templates folder
         const QString local = path + fileName;
-        if (known.contains(id) && QFile::exists(local) &&
+        // An empty local file is no template (older versions kept empty replies): fetched again.
+        if (known.contains(id) && QFileInfo(local).size() > 0 &&
             !isLater(fresh.AsDateTime(i, QStringLiteral("modifieddate")), known.value(id)))
             continue;
         if (EventServingWait::Cancelled()) {
             QFile::remove(newList);
             return false;
         }
-        if (fetched >= limits.MaxCount) {
-            qCWarning(lcClient).noquote() << "template refresh from" << sHost << "stopped after" << fetched
+        if (asked >= limits.MaxCount) {
+            qCWarning(lcClient).noquote() << "template refresh from" << sHost << "stopped after" << asked
                                           << "templates: MaxTemplateCount is" << limits.MaxCount;
             break;
         }
         const qint64 left = limits.MaxTotalBytes - fetchedBytes;
         bool tooLong = false;
+        bool empty = false;
         const qint64 cap = qMin(ExchangeLimits::kMaxPacketBytes, left);
+        ++asked;
         const bool got = cap > 0 && GetInfoFromServerToFile(BuildCommand(QStringLiteral("GETTEMPLATE"), {fileName}),
-                                                            local, sHost, nPort, cap, &tooLong);
+                                                            local, sHost, nPort, cap, &tooLong, &empty);
         if (!got && (cap <= 0 || (tooLong && cap < ExchangeLimits::kMaxPacketBytes))) {
             qCWarning(lcClient).noquote()
                 << "template refresh from" << sHost << "stopped after" << fetched << "templates of" << fetchedBytes
@@ -437,6 +449,11 @@ bool TFaxTCPClient::RefreshTemplates(const QString &templatepath, const QString 
         if (got) {
             ++fetched;
             fetchedBytes += QFileInfo(local).size();
+        } else {
+            // An empty or broken reply is no template: the earlier file stays, or none.
+            qCWarning(lcClient).noquote()
+                << "template" << fileName << "from" << sHost << (empty ? "arrived empty" : "did not arrive whole")
+                << "-" << (QFile::exists(local) ? "the earlier file is kept" : "there is no local copy");
         }
     }
     return replaceFile(newList, oldList);

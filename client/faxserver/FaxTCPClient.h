@@ -40,6 +40,7 @@ public:
     };
 
     static bool GetTemplateListFromServer(const QString &sXMLFilename, const QString &sHost, int nPort);
+    // A template that arrives empty is none: the file in place (or none) stays.
     static bool GetTemplateFromServer(const QString &sDestinationFilename, const QString &sSourceFilename,
                                       const QString &sHost, int nPort);
     // Refreshes the templates folder: fetches the list and every template that is new, changed
@@ -85,9 +86,11 @@ public:
 
 private:
     static bool SendCommandToServer(const QString &command, const QString &host, int port);
-    // `tooLong` tells whether a failure came from a reply longer than maxBytes.
+    // `tooLong` tells whether a failure came from a reply longer than maxBytes. With `empty`
+    // given, a reply without data is a failure too, and `empty` tells whether that was the cause.
     static bool GetInfoFromServerToFile(const QString &command, const QString &file, const QString &host, int port,
-                                        qint64 maxBytes = ExchangeLimits::kMaxPacketBytes, bool *tooLong = nullptr);
+                                        qint64 maxBytes = ExchangeLimits::kMaxPacketBytes, bool *tooLong = nullptr,
+                                        bool *empty = nullptr);
     static bool GetInfoFromServerToString(const QString &command, QString &text, const QString &host, int port);
     static bool ReceiveReply(const QString &command, QIODevice &sink, qint64 maxBytes, const QString &host, int port,
                              bool *tooLong = nullptr);

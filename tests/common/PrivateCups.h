@@ -2,6 +2,8 @@
 
 #include "tests/common/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QString>
 
@@ -41,3 +43,12 @@ private:
 };
 
 } // namespace qvtest
+
+// Declares `cups`, a private scheduler with the fax printer's queue; skips the test where no
+// scheduler can run here.
+#define QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, sandbox)                                                                  \
+    qvtest::PrivateCups cups(sandbox);                                                                                 \
+    if (const QString cupsWhy = cups.Start(); !cupsWhy.isEmpty())                                                      \
+        GTEST_SKIP() << cupsWhy.toStdString();                                                                         \
+    if (QString cupsError; !cups.InstallFaxQueue(cupsError))                                                           \
+    FAIL() << cupsError.toStdString()

@@ -26,7 +26,6 @@ import os
 import string
 import sys
 import xml.etree.ElementTree as ET
-from http.server import ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import https_peer  # noqa: E402
@@ -195,12 +194,7 @@ def main():
 
         do_PUT = do_GET = do_POST
 
-    if args.plain:
-        server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        print("PORT", server.server_address[1], flush=True)
-        server.serve_forever()
-    else:
-        https_peer.serve(Handler, args.cert, args.key)
+    https_peer.serve(Handler, args.cert, args.key, args.plain)
 
 
 if __name__ == "__main__":

@@ -26,8 +26,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import https_peer  # noqa: E402
 
-from http.server import ThreadingHTTPServer  # noqa: E402
-
 
 def main():
     args = https_peer.arguments((("--plain",), {"action": "store_true"}))
@@ -103,12 +101,7 @@ def main():
 
         do_GET = do_POST = do_HEAD = do_PUT = handle_any
 
-    if args.plain:
-        server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        print("PORT", server.server_address[1], flush=True)
-        server.serve_forever()
-    else:
-        https_peer.serve(Handler, args.cert, args.key)
+    https_peer.serve(Handler, args.cert, args.key, args.plain)
 
 
 if __name__ == "__main__":

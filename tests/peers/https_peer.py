@@ -1,5 +1,6 @@
 """What the HTTPS test peers share: arguments, request reading and logging, replies served in
-turn, and a threading server behind a certificate that prints "PORT <n>" once it listens."""
+turn, and a threading server (behind a certificate, or plain) that prints "PORT <n>" once it
+listens."""
 
 import argparse
 import json
@@ -72,11 +73,13 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(data)
 
 
-def serve(handler, cert, key):
+def serve(handler, cert, key, plain=False):
+    """Serves behind the certificate, or over plain HTTP when `plain`."""
     server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    if not plain:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT", server.server_address[1], flush=True)
     try:
         server.serve_forever()

@@ -26,6 +26,13 @@ TOAuthSignIn::TOAuthSignIn(int kind, bool useProxy, const QString &proxyHost, co
 
 TOAuthSignIn::~TOAuthSignIn() { Stop(); }
 
+bool TOAuthSignIn::HasClientIdentifier(int kind)
+{
+    const TOAuthKind provider =
+        kind == static_cast<int>(TOAuthKind::Microsoft) ? TOAuthKind::Microsoft : TOAuthKind::Google;
+    return !GetOAuthRegistration(provider).ClientID.trimmed().isEmpty();
+}
+
 bool TOAuthSignIn::Start(quint16 port)
 {
     // Builds without the registration supplied cannot sign in; the provider's page would only

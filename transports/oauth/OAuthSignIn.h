@@ -31,6 +31,9 @@ public:
                  const QString &proxyPassword, BrowserOpener openBrowser, QObject *parent = nullptr);
     ~TOAuthSignIn() override;
 
+    // Whether a client identifier is set up for that kind, without which no sign-in can start.
+    static bool HasClientIdentifier(int kind);
+
     // Starts listening and opens the browser; false with the reason in ErrorText() when the
     // port is taken or the browser cannot be opened. Port 0 takes a free one (tests).
     bool Start(quint16 port = TOAuthRedirectListener::DefaultPort);

@@ -5,6 +5,7 @@
 #include "transports/core/TransportSettings.h"
 #include "transports/core/TransportTexts.h"
 #include "transports/core/TransportsLog.h"
+#include "transports/mime/MailAddress.h"
 #include "transports/mime/MimeMessage.h"
 #include "transports/smtp/SMTPConnector.h"
 #include "transports/smtp/SmtpHelpers.h"
@@ -47,8 +48,10 @@ void TSMTPTransport::DestroyConnect() { _connector->Disconnect(); }
 bool TSMTPTransport::GetOwnerInfo(TOwnerInfo &ownerInfo, TErrorObject &error, bool)
 {
     try {
-        ownerInfo.EmailAddress = TransportSettings::SMTPSenderEmail();
-        ownerInfo.DisplayName = ownerInfo.EmailAddress;
+        // The sender may be written "Name <address>"; the mailbox owner is the address alone.
+        const QString sender = TransportSettings::SMTPSenderEmail();
+        ownerInfo.EmailAddress = SmtpAddressOf(sender);
+        ownerInfo.DisplayName = sender;
         return true;
     } catch (const std::exception &exception) {
         return ExceptionToError(error, exception, QStringLiteral("GetOwnerInfo"));

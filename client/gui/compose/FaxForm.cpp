@@ -65,7 +65,8 @@ const QColor kPlaceholderColour(0x97, 0x99, 0x9A);
 constexpr int kSubjectPlaceholder = 427;
 constexpr int kBodyPlaceholder = 426;
 constexpr int kRecipientsPlaceholder = 428;
-constexpr int kNoAddressBooks = 308; // the transport has no address books
+constexpr int kNoAddressBooks = 308;      // "not available for the chosen mail account"
+constexpr int kAccountHasNoBooks = 90682; // the status of a transport without address books
 constexpr int kNoBodyText = 244;
 constexpr int kDefaultCoverSheetId = -5;
 
@@ -331,7 +332,7 @@ void TFaxForm::DesignLanguage()
     if (m_bookStateProgress >= 0)
         ShowAddressBookLoadingState(m_bookStateName, m_bookStateProgress);
     if (_transportLayer && !TComposeFormRules::CanPickRecipients(connectionType()))
-        m_ui.sbStateText->setText(text(kNoAddressBooks));
+        m_ui.sbStateText->setText(text(kAccountHasNoBooks));
     if (isVisible()) {
         ViewLock lock(*this);
         m_ui.cmbTemplate->setCurrentIndex(m_ui.cmbTemplate->count() > 0 ? 0 : -1);
@@ -362,7 +363,7 @@ void TFaxForm::prepareHints()
     IContactsStorage *storage = _transportLayer ? _transportLayer->ContactsStorage() : nullptr;
     // a transport without address books never loads any: its state is said once, not "loading"
     if (!TComposeFormRules::CanPickRecipients(connectionType())) {
-        m_ui.sbStateText->setText(text(kNoAddressBooks));
+        m_ui.sbStateText->setText(text(kAccountHasNoBooks));
         return;
     }
     if (!storage)

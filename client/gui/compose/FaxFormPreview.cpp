@@ -25,6 +25,8 @@ namespace {
 QString text(int number) { return GetLanguageText(number); }
 
 constexpr int kSkippedDocumentsText = 306;
+constexpr int kTemplateNotPrintedText = 90680;
+constexpr int kPreviewNotMadeText = 90681;
 
 } // namespace
 
@@ -151,6 +153,15 @@ void TFaxForm::PreviewActionExecute()
                              FormatText(text(kSkippedDocumentsText), {names.join(QStringLiteral(", "))}),
                              TMessageIcon::Information);
     }
-    if (!result.pdf.isEmpty())
+    if (!result.pdf.isEmpty()) {
         showPreview(result.pdf);
+    } else if (_ShowDialogs) {
+        QString reason = text(kPreviewNotMadeText);
+        if (result.renderingFailed) {
+            const QComboBox *list =
+                in.hasCoverSheet && result.failedTemplateId == in.coverSheetId ? m_ui.cmbTemplate : m_ui.cmbEnclosure;
+            reason = FormatText(text(kTemplateNotPrintedText), {list->currentText()});
+        }
+        ShowSystemMessageBox(this, text(ComposeTexts::kSendError), reason, TMessageIcon::Error);
+    }
 }

@@ -186,10 +186,23 @@ void TConfigForm::UedtEWSUrlChange(const QString &text)
         ui.UedtEWSUrl->setCursorPosition(int(completion.text.size()));
 }
 
-void TConfigForm::UbtnSigninGoogleClick()
+bool TConfigForm::announceSignIn(int kind)
 {
+    // Only a sign-in that can start announces the browser.
+    if (!TOAuthSignIn::HasClientIdentifier(kind)) {
+        ShowSystemMessageBox(this, GetLanguageText(kind == 1 ? 482 : 491),
+                             GetLanguageText(TOAuthSignIn::NoClientIdentifierText), TMessageIcon::Warning);
+        return false;
+    }
     ShowSystemMessageBox(this, GetLanguageText(90571), GetLanguageText(483) + QLatin1Char('\n') + GetLanguageText(484),
                          TMessageIcon::Warning);
+    return true;
+}
+
+void TConfigForm::UbtnSigninGoogleClick()
+{
+    if (!announceSignIn(1))
+        return;
     takeAccountFields(GMailConnection);
     QString email, token;
     if (m_signIn && m_signIn(this, 1, m_work, email, token)) {
@@ -204,8 +217,8 @@ void TConfigForm::UbtnSigninGoogleClick()
 
 void TConfigForm::UbtnExchangeOAuth2Click()
 {
-    ShowSystemMessageBox(this, GetLanguageText(90571), GetLanguageText(483) + QLatin1Char('\n') + GetLanguageText(484),
-                         TMessageIcon::Warning);
+    if (!announceSignIn(2))
+        return;
     QString email, token;
     if (m_signIn && m_signIn(this, 2, m_work, email, token)) {
         ui.UedtEWSLogin->setText(email);

@@ -631,12 +631,7 @@ TEST_F(WriterAddinTest, CommandsRefuseWithTheAddinsTexts)
 // pages and opens a compose window with both of them.
 TEST_F(WriterAddinTest, SendAsFaxOfTwoPagesOpensAComposeFormWithTwoPages)
 {
-    qvtest::PrivateCups cups(*m_sandbox);
-    const QString why = cups.Start();
-    if (!why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    QString error;
-    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
     SetFaxprinter("QuorvaneClientPrinter");
     // A Writer of its own, which finds the private scheduler's queues when it starts.
     QTemporaryDir profile;

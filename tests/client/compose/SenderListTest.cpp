@@ -168,3 +168,35 @@ TEST(SenderList, OldTemplateNumbersAreConvertedOnceAndStored)
     EXPECT_EQ(store.values.value("DefaultTemplate1"), "3");
     EXPECT_FALSE(list.ConvertOldTemplateNumbers(store, store, templates, {"None"}, 0));
 }
+
+// Shown in the current language, the default profile is stored with the name it had, or
+// "Default" when it had none: a translated caption never reaches the settings.
+TEST(SenderList, TheDefaultProfileKeepsItsStoredNameInEveryLanguage)
+{
+    const struct
+    {
+        const char *name;
+        QString stored; // the default profile's stored name at index 2; empty: first start
+        QString expected;
+    } cases[] = {
+        {"stored in English", "Default", "Default"},
+        {"first start", "", "Default"},
+        {"stored under another name", "Standard", "Standard"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryProfiles store;
+        store.add(1, "Sales", "0");
+        if (!c.stored.isEmpty())
+            store.add(2, c.stored, "-5");
+        TSenderList list;
+        list.Load(store, "Standard");
+        ASSERT_EQ(names(list), (QStringList{"Sales(0)", "Standard(-5)"}));
+        list.Store(store, 1);
+        EXPECT_EQ(store.values.value("SenderProfil2"), c.expected);
+        EXPECT_EQ(store.values.value("SenderProfileID2"), "-5");
+        TSenderList again;
+        again.Load(store, kDefault);
+        EXPECT_EQ(names(again), (QStringList{"Sales(0)", "Default(-5)"}));
+    }
+}

@@ -297,12 +297,7 @@ TEST_F(CaptureEndToEndTest, EveryFileManagerActionOpensAComposeFormWithThePages)
 
 TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
 {
-    qvtest::PrivateCups cups(*m_sandbox);
-    const QString why = cups.Start();
-    if (!why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    QString error;
-    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
     // The printer is looked up again now that its queue exists, as after the installer switch.
     ASSERT_TRUE(controller->PrinterInit(false));
     const QString pdf = m_sandbox->path("Quote.pdf");
@@ -325,12 +320,7 @@ TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
 // any other document.
 TEST_F(CaptureEndToEndTest, FaxCommandsOfATextFilePrintedThroughCupsOpenAFormWithTheirNumber)
 {
-    qvtest::PrivateCups cups(*m_sandbox);
-    const QString why = cups.Start();
-    if (!why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    QString error;
-    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
     ASSERT_TRUE(controller->PrinterInit(false));
     const QString text = m_sandbox->path("Order.txt");
     ASSERT_TRUE(qvtest::writeFile(text, "Order of 12 chairs\n@@fn 0304646@@\n"));
@@ -351,12 +341,7 @@ TEST_F(CaptureEndToEndTest, LandscapeSettingGivesTheSamePageThroughTheQueueAndTh
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root's queue defaults would be every user's: runs in the ordinary user's end-to-end pass";
-    qvtest::PrivateCups cups(*m_sandbox);
-    const QString why = cups.Start();
-    if (!why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    QString error;
-    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
     SettingsWriteInteger("PrinterPageOrientation", 2, ssMain, false);
     ASSERT_TRUE(controller->PrinterInit(false));
     // The user's defaults of the queue are written by a program of their own.
@@ -407,12 +392,7 @@ TEST_F(CaptureEndToEndTest, AJobPrintedWhileNoClientRunsIsSentOnceHoweverOftenCu
     // The client's capture is down (its printer set-up, which may still be under way, ends first).
     TErrorObject down;
     controller->PrinterDeInit(down);
-    qvtest::PrivateCups cups(*m_sandbox);
-    const QString why = cups.Start();
-    if (!why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    QString error;
-    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
     // Nobody holds this user's capture block: the client is down. A number of this run: jobs other
     // runs left in the user's real capture folders are not its own.
     const QString number = QStringLiteral("0301%1").arg(QRandomGenerator::global()->bounded(100000, 999999));

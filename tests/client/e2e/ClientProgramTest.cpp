@@ -433,12 +433,7 @@ int workTiffsWithPages(const QString &work, const QString &title, int pages)
 TEST(ClientProgram, AJobAKilledClientWasHandlingArrivesAtTheNextStart)
 {
     qvtest::Sandbox sandbox;
-    qvtest::PrivateCups cups(sandbox);
-    const QString why = cups.Start();
-    if (!why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    QString error;
-    ASSERT_TRUE(cups.InstallFaxQueue(error)) << error.toStdString();
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, sandbox);
     SetSplash(false);
     SetNewFaxOption(1);
     // A name of this run: jobs other runs left in the user's real capture folders are not its own.

@@ -45,6 +45,7 @@ TEST_F(FaxTCPClientTest, EveryCommandSendsItsExactLine)
 {
     FakeFaxServer server(replies());
     ASSERT_TRUE(server.IsRunning());
+    server.SetReply("GETTEMPLATE/cover page.rtf", "{\\rtf1 Cover}"); // a template that arrives empty is none
     const QDateTime delay(QDate(2024, 3, 5), QTime(7, 9, 41));
     const QDateTime dayStart(QDate(2024, 1, 1), QTime(0, 0, 0));
     const QDateTime dayEnd(QDate(2024, 1, 1), QTime(23, 59, 59));

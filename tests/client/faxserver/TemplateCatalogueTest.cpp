@@ -1,11 +1,14 @@
 #include "client/core/TemplateCatalogue.h"
+#include "client/faxserver/ClientLog.h"
 #include "client/faxserver/FaxServerVersion.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/RecordingFaxServerUi.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -164,6 +167,36 @@ TEST_F(TemplateCatalogueTest, RefreshFromTheServer)
     EXPECT_EQ(catalogue.DefaultEnclosuresID(), 4);
     EXPECT_EQ(qvtest::readFile(templates() + "prices.rtf"), "P");
     EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+// An empty template file (as a reply without data left it) is never offered, whether the folder
+// is read as it is or refreshed from a server that answers with nothing; the log names it.
+TEST_F(TemplateCatalogueTest, EmptyTemplateFilesAreNotOffered)
+{
+    ASSERT_TRUE(LoadEnglishTexts());
+    FakeFaxServer server(dir.path() + "/replies");
+    ASSERT_TRUE(server.IsRunning());
+    server.SetReply("GETTEMPLATEXML", fixture("FaxTemplates-v1.xml"));
+    server.SetReply("GETTEMPLATE/letterhead.rtf", "L1");
+    server.SetReply("GETTEMPLATE/terms.rtf", "T1");
+    for (const bool fromServer : {false, true}) {
+        SCOPED_TRACE(fromServer ? "refreshed from the server" : "the folder as it is");
+        QDir(templates()).removeRecursively();
+        qvtest::writeFile(templates() + "FaxTemplates.xml", fixture("FaxTemplates-v1.xml"));
+        qvtest::writeFile(templates() + "letterhead.rtf", "L1");
+        qvtest::writeFile(templates() + "note.rtf", "");
+        qvtest::writeFile(templates() + "terms.rtf", "");
+        isIP = fromServer;
+        port = server.Port();
+        const qvtest::LogCapture log(lcClient().categoryName());
+        TTemplateCatalogue catalogue(env, ui);
+        EXPECT_TRUE(catalogue.LoadTemplates(true));
+        EXPECT_EQ(catalogue.TemplatesList().Texts(), (QStringList{pseudo(32), pseudo(20005), "Letterhead *"}));
+        const QStringList enclosures = fromServer ? QStringList{pseudo(20046), "Terms"} : QStringList{pseudo(20046)};
+        EXPECT_EQ(catalogue.EnclosuresList().Texts(), enclosures);
+        EXPECT_TRUE(log.Joined().contains("template note.rtf is empty and not offered")) << log.Joined().toStdString();
+        EXPECT_TRUE(ui.messages.isEmpty());
+    }
 }
 
 TEST_F(TemplateCatalogueTest, UnreachableServerShowsText74AndLogsDuringScanJobs)

@@ -105,6 +105,79 @@ TEST_F(TemplateRefreshTest, FailedTemplateFetchKeepsTheLocalFile)
               (QStringList{"FaxTemplates.xml", "letterhead.rtf", "note.rtf", "terms.rtf"}));
 }
 
+// A template reply that is empty or cut off is no template: the earlier file stays (or none is
+// made) and the log names the template. An empty file left by older versions is fetched again.
+TEST_F(TemplateRefreshTest, AnEmptyOrCutOffTemplateIsNoTemplate)
+{
+    const QByteArray changedList = fixture("FaxTemplates-v1.xml")
+                                       .replace("ID=\"2\" description=\"Short note\" isEnclosure=\"FALSE\" "
+                                                "isStandardTemplate=\"FALSE\" modifieddate=\"20240105",
+                                                "ID=\"2\" description=\"Short note\" isEnclosure=\"FALSE\" "
+                                                "isStandardTemplate=\"FALSE\" modifieddate=\"20240106");
+    const struct
+    {
+        const char *name;
+        bool changed;       // the list names note.rtf with a later date
+        const char *reply;  // below GETTEMPLATE/; none: the server closes without data
+        QByteArray content; // of the reply
+        QByteArray earlier; // the local note.rtf before; null: none
+        QByteArray after;   // null: none
+        const char *logged; // empty: no line
+    } cases[] = {
+        {"nothing, no earlier file", true, nullptr, "", QByteArray(), QByteArray(),
+         "arrived empty - there is no local copy"},
+        {"nothing, earlier file", true, nullptr, "", "N1", "N1", "arrived empty - the earlier file is kept"},
+        {"empty reply, earlier file", true, "note.rtf", "", "N1", "N1", "arrived empty - the earlier file is kept"},
+        {"cut off, no earlier file", true, "note.rtf.reset", "N2 but cut", QByteArray(), QByteArray(),
+         "did not arrive whole - there is no local copy"},
+        {"cut off, earlier file", true, "note.rtf.reset", "N2 but cut", "N1", "N1",
+         "did not arrive whole - the earlier file is kept"},
+        {"empty file of an older version", false, "note.rtf", "N2", "", "N2", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        QDir(dir.path() + "/replies/GETTEMPLATE").removeRecursively();
+        SetUp();
+        refresh(true);
+        if (c.earlier.isNull())
+            QFile::remove(folder() + "/note.rtf");
+        else
+            ASSERT_TRUE(qvtest::writeFile(folder() + "/note.rtf", c.earlier));
+        if (c.changed)
+            server.SetReply("GETTEMPLATEXML", changedList);
+        QFile::remove(dir.path() + "/replies/GETTEMPLATE/note.rtf");
+        if (c.reply)
+            server.SetReply(QString("GETTEMPLATE/") + c.reply, c.content);
+
+        const qvtest::LogCapture log(lcClient().categoryName());
+        EXPECT_EQ(refresh(true), (QStringList{"GETTEMPLATEXML", "GETTEMPLATE|note.rtf"}));
+        EXPECT_EQ(QFile::exists(folder() + "/note.rtf"), !c.after.isNull());
+        EXPECT_EQ(local("note.rtf"), c.after);
+        EXPECT_EQ(log.Joined().contains("template note.rtf from 127.0.0.1"), *c.logged != 0);
+        EXPECT_TRUE(log.Joined().contains(c.logged)) << log.Joined().toStdString();
+        // a single fetch holds to the same rule
+        const QString single = dir.path() + "/single.rtf";
+        EXPECT_EQ(TFaxTCPClient::GetTemplateFromServer(single, "note.rtf", server.Host(), server.Port()),
+                  *c.logged == 0);
+        EXPECT_EQ(QFile::exists(single), *c.logged == 0);
+        QFile::remove(single);
+    }
+}
+
+// A server that answers every template with nothing still meets the count bound.
+TEST_F(TemplateRefreshTest, EmptyRepliesCountTowardsTheCountBound)
+{
+    server.SetReply("GETTEMPLATEXML", qvtest::templateListData(20));
+    const int before = server.Received().size();
+    const qvtest::LogCapture log(lcClient().categoryName());
+    EXPECT_TRUE(TFaxTCPClient::GetNewTemplatesFromServer(folder(), server.Host(), server.Port(), {2, 1024 * 1024}));
+    EXPECT_EQ(server.Received(before + 3).mid(before),
+              (QStringList{"GETTEMPLATEXML", "GETTEMPLATE|t1.rtf", "GETTEMPLATE|t2.rtf"}));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"FaxTemplates.xml"});
+    EXPECT_TRUE(log.Joined().contains("MaxTemplateCount is 2")) << log.Joined().toStdString();
+}
+
 TEST_F(TemplateRefreshTest, ARefreshStopsAtItsTotalAndCountBoundsWithALogLine)
 {
     // Twenty templates of 32 MiB each (one file on the server's side).

@@ -333,16 +333,28 @@ TEST_F(SMTPTransportTest, ProxySettingIsHonoured)
     EXPECT_EQ(deliveredMessages().size(), 1);
 }
 
-TEST_F(SMTPTransportTest, NoAddressBooksAndTheSenderAsOwner)
+// The owner (whose orders the journals ask for) is the sender's address alone, also where the
+// sender is written "Name <address>".
+TEST_F(SMTPTransportTest, NoAddressBooksAndTheSendersAddressAsOwner)
 {
-    TOwnerInfo owner;
+    const struct
+    {
+        QString sender, address;
+    } cases[] = {
+        {"Fax Sender <sender@example.test>", "sender@example.test"},
+        {"Walk Tester <walk@example.org>", "walk@example.org"},
+        {"  <walk@example.org> ", "walk@example.org"},
+        {"walk@example.org", "walk@example.org"},
+        {"", ""},
+    };
     TErrorObject error;
-    EXPECT_TRUE(transport.GetOwnerInfo(owner, error, true));
-    EXPECT_EQ(owner.EmailAddress, "Fax Sender <sender@example.test>");
-    EXPECT_EQ(owner.DisplayName, owner.EmailAddress);
-    SetSMTPSenderEmail("");
-    EXPECT_TRUE(transport.GetOwnerInfo(owner, error, true));
-    EXPECT_TRUE(owner.EmailAddress.isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sender.toStdString());
+        SetSMTPSenderEmail(c.sender);
+        TOwnerInfo owner;
+        EXPECT_TRUE(transport.GetOwnerInfo(owner, error, true));
+        EXPECT_EQ(owner.EmailAddress, c.address);
+    }
 
     QStringList *books = nullptr;
     EXPECT_FALSE(transport.GetAddressBookList(books, error));

@@ -7,6 +7,7 @@
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "tests/client/common/ComposeFakes.h"
 #include "tests/client/common/EnglishTexts.h"
@@ -405,6 +406,58 @@ TEST_F(FaxFormDocumentsTest, PreviewOfTwoDocumentsWithACoverSheet)
     preview->trigger();
     EXPECT_EQ(dialogs.shown, QStringList{work + "FaxPreview_1.pdf"});
     EXPECT_EQ(readFile(work + "FaxPreview_2.tiff"), "someone else's");
+}
+
+// A preview that cannot be made says so and why; one with a readable cover sheet is shown.
+TEST_F(FaxFormDocumentsTest, APreviewThatCannotBeMadeSaysSo)
+{
+    ASSERT_TRUE(writePreviewTemplates(host.templatesFolder, {{0, "letter.rtf", 1}, {3, "offer.rtf", 1}}));
+    ASSERT_TRUE(writeFile(host.templatesFolder + "offer.rtf", "")); // as a reply without data left it
+    FakeTemplatePrinter printer(work);
+    host.renderDocument = std::ref(printer);
+    ASSERT_TRUE(writeFaxTiff(user + "scan.tif", 1));
+    ASSERT_TRUE(writeTextPdf(user + "offer.pdf", {"one"}));
+    host.extensions = {"pdf"};
+    const struct
+    {
+        const char *name;
+        int coverSheet;
+        QString document;
+        QStringList boxes;
+        int pages; // of the preview shown; 0: none shown
+    } cases[] = {
+        {"empty cover sheet", 3, "scan.tif", {FormatText(GetLanguageText(90680), {"Offer"})}, 0},
+        {"readable cover sheet", 0, "scan.tif", {}, 2},
+        {"only a document the server converts",
+         -4,
+         "offer.pdf",
+         {FormatText(GetLanguageText(306), {"offer.pdf"}), GetLanguageText(90681)},
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFaxForm *form = newForm();
+        if (c.document.endsWith(".tif"))
+            form->AddAttachment(user + c.document);
+        else
+            form->AddFileToAttachmentList(user + c.document, true);
+        combo(form, "cmbTemplate")->setCurrentIndex(combo(form, "cmbTemplate")->findData(c.coverSheet));
+        presenter.shown.clear();
+        dialogs.shown.clear();
+        QAction *preview = form->findChild<QAction *>("PreviewAction");
+        ASSERT_TRUE(preview->isEnabled());
+        preview->trigger();
+        QStringList boxes;
+        for (const auto &shown : presenter.shown)
+            boxes << shown.text;
+        EXPECT_EQ(boxes, c.boxes);
+        ASSERT_EQ(dialogs.shown.size(), c.pages > 0 ? 1 : 0);
+        if (c.pages > 0) {
+            EXPECT_EQ(pdfPages(dialogs.shown.at(0)), c.pages);
+        }
+        EXPECT_TRUE(form->isEnabled());
+        delete form;
+    }
 }
 
 // Preview and "Show as PDF" with the desktop's own opener: whenever the desktop cannot show the

@@ -559,9 +559,10 @@ TEST_F(FaxFormTest, CaptionNamesTheRecipientsAsTheyChange)
     EXPECT_EQ(form->windowTitle(), caption + "030 123456; 040 7");
 }
 
-// A transport without address books has nothing to load: the status bar says that this transport has
-// none (never "loading" for ever), with the real SMTP transport too, also after a language switch; the
-// menu item says the same instead of doing nothing.
+// A transport without address books has nothing to load: the status bar says that this account has
+// none (never "loading" for ever, never that a function is not available), with the real SMTP
+// transport too, also after a language switch; the menu item says that it is not available instead
+// of doing nothing.
 TEST_F(FaxFormTest, TransportWithoutAddressBooksSaysSo)
 {
     FakeTransport fake(SMTPConnection);
@@ -570,11 +571,11 @@ TEST_F(FaxFormTest, TransportWithoutAddressBooksSaysSo)
         TFaxForm *form = openForm(transport);
         auto *state = form->findChild<QLabel *>("sbStateText");
         ASSERT_NE(state, nullptr);
-        EXPECT_EQ(state->text(), GetLanguageText(308));
+        EXPECT_EQ(state->text(), GetLanguageText(90682));
         QCoreApplication::processEvents();
-        EXPECT_EQ(state->text(), GetLanguageText(308));
+        EXPECT_EQ(state->text(), GetLanguageText(90682));
         form->DesignLanguage();
-        EXPECT_EQ(state->text(), GetLanguageText(308));
+        EXPECT_EQ(state->text(), GetLanguageText(90682));
 
         presenter.shown.clear();
         form->findChild<QAction *>("mnuAddressBooks")->trigger();

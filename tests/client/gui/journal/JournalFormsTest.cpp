@@ -1,11 +1,13 @@
 #include "client/gui/journal/JournalForm.h"
 #include "client/gui/journal/JournalWindows.h"
 #include "client/gui/journal/frmFaxDetailedJournal.h"
+#include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/RecordingFaxServerUi.h"
 #include "tests/common/TestSupport.h"
+#include "transports/smtp/SMTPTransport.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -90,6 +92,37 @@ TEST_F(JournalFormsTest, DetailedJournalShowsOrdersWithTheirJobs)
     // The end date never lies before the start date.
     form.dtpToJournal->setDate(QDate(2024, 2, 20));
     EXPECT_EQ(form.dtpToJournal->date(), QDate(2024, 2, 26));
+}
+
+// With an SMTP account the journal's owner is the sender's address, also where the sender is
+// written "Name <address>".
+TEST_F(JournalFormsTest, JournalOfAnSmtpAccountAsksForTheSendersAddress)
+{
+    const struct
+    {
+        const char *sender;
+        bool pending;
+        QString command;
+    } cases[] = {
+        {"Walk Tester <walk@example.org>", false, "GETXMLORDERSLOG|45348.000000000|45349.999988426|walk@example.org"},
+        {"Walk Tester <walk@example.org>", true, "GETXMLPENDINGLOG|walk@example.org"},
+        {"walk@example.org", false, "GETXMLORDERSLOG|45348.000000000|45349.999988426|walk@example.org"},
+    };
+    TSMTPTransport smtp;
+    env.OwnerEmail = [&smtp] {
+        TOwnerInfo owner;
+        TErrorObject error;
+        return smtp.GetOwnerInfo(owner, error, false) ? owner.EmailAddress : QString();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sender);
+        SetSMTPSenderEmail(c.sender);
+        const int before = server.Received().size();
+        TfrmFaxDetailedJournal form(env, ui);
+        form.SetPendingsFaxesMode(c.pending);
+        ASSERT_TRUE(form.LoadFaxesList(begin, end));
+        EXPECT_EQ(server.Received(before + 1).mid(before), QStringList{c.command});
+    }
 }
 
 TEST_F(JournalFormsTest, PendingModeShowsUnsentOrdersWithTheirFilePositions)

@@ -9,6 +9,7 @@
 #include "tests/client/common/FakeClientServices.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/TestSupport.h"
+#include "transports/oauth/OAuthRegistration.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -122,6 +123,23 @@ TEST_F(ConfigFormTest, NewProfileIsAddedOnceAndStoredWithTheFirstTemplates)
     EXPECT_EQ(GetProfileSenderName(1), "Sales Team");
 }
 
+// The default profile shows its name in the current language; a save in German stores the name it
+// had, never the German caption.
+TEST_F(ConfigFormTest, ASaveInGermanKeepsTheDefaultProfilesStoredName)
+{
+    ASSERT_TRUE(LoadLanguage("Deutsch", qvtest::binaryPath("bin/Languages")));
+    SetLanguage("Deutsch");
+    form = std::make_unique<TConfigForm>(controller.get());
+    form->show();
+    form->OpenPage(TConfigPage::Profiles);
+    EXPECT_EQ(profiles()->itemText(1), "Standard");
+    ASSERT_TRUE(form->btnSaveClick());
+    EXPECT_EQ(storedProfiles(), (QStringList{"Sales(0)", "Default(-5)", "Support(0)"}));
+    form.reset();
+    SetLanguage("English");
+    ASSERT_TRUE(LoadEnglishTexts());
+}
+
 // "+", a name and Enter, as the hint asks: Enter confirms the name only. The window stays open with
 // the new profile selected, and saving stores no empty profile block.
 TEST_F(ConfigFormTest, EnterConfirmsANewProfileNameAndKeepsTheWindowOpen)
@@ -200,6 +218,7 @@ TEST_F(ConfigFormTest, SwitchingTransportsKeepsTheTypedProxy)
 
 TEST_F(ConfigFormTest, ProxyOfASignInIsUndoneByCancel)
 {
+    SetOAuthRegistration(TOAuthKind::Google, {"client.example.test", "", "", ""});
     form->SetSignInRunner([](QWidget *, int kind, const TConfigValues &proxy, QString &, QString &) {
         EXPECT_EQ(kind, 1);
         EXPECT_EQ(proxy.proxyHost, "proxy.example.test");
@@ -215,6 +234,56 @@ TEST_F(ConfigFormTest, ProxyOfASignInIsUndoneByCancel)
     form->btnCancelClick();
     EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
     EXPECT_FALSE(GetProxyEnabled());
+    ResetOAuthRegistration(TOAuthKind::Google);
+}
+
+// A sign-in announces the browser only when it can start; without a client identifier it says
+// only that.
+TEST_F(ConfigFormTest, SignInSaysOnlyWhatIsTrue)
+{
+    const struct
+    {
+        const char *name;
+        TOAuthKind kind;
+        QString clientId;
+        QStringList texts;
+        int runs;
+    } cases[] = {
+        {"Gmail without identifier", TOAuthKind::Google, "", {GetLanguageText(90402)}, 0},
+        {"Exchange without identifier", TOAuthKind::Microsoft, " ", {GetLanguageText(90402)}, 0},
+        {"Gmail with identifier",
+         TOAuthKind::Google,
+         "client.example.test",
+         {GetLanguageText(483) + "\n" + GetLanguageText(484)},
+         1},
+        {"Exchange with identifier",
+         TOAuthKind::Microsoft,
+         "client.example.test",
+         {GetLanguageText(483) + "\n" + GetLanguageText(484)},
+         1},
+    };
+    form->OpenPage(TConfigPage::Account);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetOAuthRegistration(c.kind, {c.clientId, "", "", ""});
+        int runs = 0;
+        form->SetSignInRunner([&runs](QWidget *, int, const TConfigValues &, QString &, QString &) {
+            ++runs;
+            return false;
+        });
+        presenter.shown.clear();
+        if (c.kind == TOAuthKind::Google)
+            form->UbtnSigninGoogleClick();
+        else
+            form->UbtnExchangeOAuth2Click();
+        QStringList texts;
+        for (const auto &shown : presenter.shown)
+            texts << shown.text;
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(runs, c.runs);
+        ResetOAuthRegistration(c.kind);
+    }
+    form->btnCancelClick();
 }
 
 TEST_F(ConfigFormTest, AccountPageStaysClosedWhileAComposeWindowIsOpen)
