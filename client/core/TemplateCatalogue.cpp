@@ -44,11 +44,17 @@ void TTemplateCatalogue::resetTemplateLists()
 bool TTemplateCatalogue::LoadTemplates(bool showMessages)
 {
     m_templatesFolder = TFaxServerEnvironment::FileInFolder(m_env.TemplatesFolder(), QString());
+    // Asked again while a refresh waits for the server (a window opened meanwhile): the folder is
+    // not fetched a second time beside it, the list on hand is read.
+    const bool refreshing = m_refreshing;
+    const TBusy busy(m_refreshing);
     bool refreshFailed = false;
-    if (m_env.IsIP() && (m_templatesFolder.isEmpty() || !TFaxTCPClient::GetNewTemplatesFromServer(
-                                                            m_templatesFolder, m_env.ServerIP(), m_env.ServerPort()))) {
+    if (m_env.IsIP() && !refreshing &&
+        (m_templatesFolder.isEmpty() ||
+         !TFaxTCPClient::GetNewTemplatesFromServer(m_templatesFolder, m_env.ServerIP(), m_env.ServerPort()))) {
         refreshFailed = true;
-        if (showMessages)
+        // Quitting ended the refresh: nobody is left to read why.
+        if (showMessages && !EventServingWait::Cancelled())
             m_ui.ShowMessage(nullptr, GetLanguageText(74), GetLanguageText(49), IFaxServerUi::iconInformation);
         if (m_env.ScanJobRunning())
             m_env.ScanLog(FormatText(QStringLiteral("LoadTemplates error: %s"), {GetLanguageText(74)}), 2);
@@ -143,6 +149,10 @@ void TTemplateCatalogue::applyUserDefaults()
 
 void TTemplateCatalogue::LoadExtensions()
 {
+    // Asked again while the list is being fetched: the running fetch fills it.
+    if (m_loadingExtensions)
+        return;
+    const TBusy busy(m_loadingExtensions);
     m_extensions.clear();
     const QString file = m_env.WorkFile(QStringLiteral("Extensions.xml"));
     if (file.isEmpty()) {
@@ -153,12 +163,14 @@ void TTemplateCatalogue::LoadExtensions()
     if (m_env.IsIP())
         fetchFailed = !TFaxTCPClient::GetExtensionsFromServer(file, m_env.ServerIP(), m_env.ServerPort());
     if (!fetchFailed && QFile::exists(file)) {
+        QStringList extensions;
         EventServingWait::Run([&] {
             TClientDataPacket packet;
             if (packet.LoadFromFile(file))
                 for (int i = 0; i < packet.RecordCount(); ++i)
-                    m_extensions.append(packet.AsString(i, QStringLiteral("extension")).trimmed());
+                    extensions.append(packet.AsString(i, QStringLiteral("extension")).trimmed());
         });
+        m_extensions = std::move(extensions);
     }
     QFile::remove(file);
     m_tiffSupport = m_extensions.isEmpty();

@@ -39,6 +39,20 @@ public:
     QString TemplatesFolder() const { return m_templatesFolder; }
 
 private:
+    // Marks a load in progress for as long as it lives.
+    class TBusy
+    {
+    public:
+        explicit TBusy(bool &flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+        ~TBusy() { m_flag = m_was; }
+        TBusy(const TBusy &) = delete;
+        TBusy &operator=(const TBusy &) = delete;
+
+    private:
+        bool &m_flag;
+        bool m_was;
+    };
+
     void resetTemplateLists();
     bool readTemplateList(const QString &file);
     void applyUserDefaults();
@@ -54,4 +68,6 @@ private:
     int m_defaultEnclosuresID = kNoTemplateId;
     bool m_tiffSupport = true;
     QString m_templatesFolder;
+    bool m_refreshing = false;
+    bool m_loadingExtensions = false;
 };

@@ -1,14 +1,20 @@
 #include "commons_clients/system/EventServingWait.h"
 
+#include "commons_clients/system/CommonsLog.h"
+
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QSet>
 #include <QThread>
 
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include <sys/socket.h>
 
@@ -19,6 +25,68 @@ namespace {
 std::atomic<bool> g_cancelled{false};
 QMutex g_socketsMutex;
 QSet<qintptr> g_sockets;
+
+// Waits of the GUI thread on its stack: each click taken during a wait may start another, nested
+// one; past this depth an exchange is refused rather than nested further.
+constexpr int kMaxNestedWaits = 8;
+int g_waiting = 0;
+
+// A window closed while a wait runs (a user's click, a pipe command) is freed only once no wait
+// is left on the stack: the code that waits may be that window's own and use it when its
+// exchange has ended. Windows closed this way stay hidden until then.
+class TDeletionHold : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::DeferredDelete || !watched->isWidgetType())
+            return false;
+        if (!m_held.contains(watched))
+            m_held << watched;
+        return true;
+    }
+
+    // Frees them as it was asked for, now from the code that waited.
+    void Release()
+    {
+        const QList<QPointer<QObject>> held = std::exchange(m_held, {});
+        for (const QPointer<QObject> &object : held)
+            if (object)
+                object->deleteLater();
+    }
+
+private:
+    QList<QPointer<QObject>> m_held;
+};
+
+TDeletionHold &deletionHold()
+{
+    static TDeletionHold hold;
+    return hold;
+}
+
+// Counts the waits and holds deletions while at least one runs.
+class TWaitScope
+{
+public:
+    explicit TWaitScope(QCoreApplication *application) : m_application(application)
+    {
+        if (g_waiting++ == 0)
+            m_application->installEventFilter(&deletionHold());
+    }
+    ~TWaitScope()
+    {
+        if (--g_waiting != 0)
+            return;
+        m_application->removeEventFilter(&deletionHold());
+        deletionHold().Release();
+    }
+    TWaitScope(const TWaitScope &) = delete;
+    TWaitScope &operator=(const TWaitScope &) = delete;
+
+private:
+    QCoreApplication *m_application;
+};
 
 } // namespace
 
@@ -32,6 +100,8 @@ void CancelAll()
 }
 
 bool Cancelled() { return g_cancelled; }
+
+bool Waiting() { return g_waiting > 0; }
 
 void Resume() { g_cancelled = false; }
 
@@ -54,11 +124,16 @@ void Run(const std::function<void()> &work)
 {
     if (g_cancelled)
         return;
-    const QCoreApplication *application = QCoreApplication::instance();
+    QCoreApplication *application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread()) {
         work();
         return;
     }
+    if (g_waiting >= kMaxNestedWaits) {
+        qCWarning(lcCommons) << "exchange refused:" << g_waiting << "exchanges already wait, one inside the other";
+        return;
+    }
+    const TWaitScope scope(application);
     std::exception_ptr failure;
     const std::unique_ptr<QThread> worker(QThread::create([&work, &failure] {
         try {
@@ -71,7 +146,9 @@ void Run(const std::function<void()> &work)
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The user's clicks and keys go through too: the windows stay usable and the tray's Quit can be
+    // chosen while the exchange runs.
+    loop.exec();
     // The loop also ends when the program is asked to quit; the work is bounded by its own
     // deadlines, and a quit shuts its sockets down, so waiting for it here is short.
     worker->wait();

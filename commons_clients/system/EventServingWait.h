@@ -4,14 +4,20 @@
 
 #include <functional>
 
-// A blocking exchange with a server, run so that the program's own servers (pipe, window
-// messages) keep answering meanwhile: called on the GUI thread, the work runs on a thread of its
-// own while the GUI thread serves every event but user input, so the window that waits can neither
-// be clicked nor typed into. On any other thread the work simply runs. The work must create and
-// end its sockets itself and must not touch widgets. An exception it throws is thrown again here.
+// A blocking exchange with a server, run so that the program keeps answering meanwhile: called on
+// the GUI thread, the work runs on a thread of its own while the GUI thread serves every event,
+// the pipe, window messages and the user's input alike. On any other thread the work simply runs.
+// The work must create and end its sockets itself and must not touch widgets. An exception it
+// throws is thrown again here.
+//
+// What the user does meanwhile runs nested inside the wait. Windows closed then are freed only
+// once the outermost wait has returned (their code may be the one waiting); a wait nested too
+// deep is refused: Run returns without running its work, as when quitting.
 namespace EventServingWait {
 
 void Run(const std::function<void()> &work);
+// A wait of the GUI thread is on the stack.
+bool Waiting();
 
 // The program is quitting: every socket of a running exchange is shut down, which ends its waits
 // at once, and no exchange starts any more (Run returns without running its work).

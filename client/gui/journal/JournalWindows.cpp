@@ -16,6 +16,18 @@ template <typename T> void closeAndFree(QPointer<T> &form)
     form = nullptr;
 }
 
+// Freed once the event loop runs, not here: the form replaced may be the one whose list is being
+// loaded further down the stack (a second click while it waits for the server).
+template <typename T> void closeAndRelease(QPointer<T> &form)
+{
+    if (form) {
+        form->close();
+        if (form)
+            form->deleteLater();
+    }
+    form = nullptr;
+}
+
 void bringToFront(QWidget *w)
 {
     w->show();
@@ -41,7 +53,7 @@ void TJournalWindows::ShowJournalForm()
     m_ui.ShowWait(nullptr, GetLanguageText(307));
     const int version = TFaxServerVersion::GetServerVersion(m_env);
     if (version == 1) {
-        closeAndFree(m_journalForm);
+        closeAndRelease(m_journalForm);
         m_journalForm = new TJournalForm(m_env, m_ui);
         m_journalForm->setAttribute(Qt::WA_DeleteOnClose);
         bringToFront(m_journalForm);
@@ -60,7 +72,7 @@ bool TJournalWindows::ShowDetailedJournalForm(const QDateTime &beginDateTime, co
     if (pendingsFaxesMode)
         m_ui.ShowWait(nullptr, GetLanguageText(307));
     QPointer<TfrmFaxDetailedJournal> &form = pendingsFaxesMode ? m_pending : m_detailed;
-    closeAndFree(form);
+    closeAndRelease(form);
     form = new TfrmFaxDetailedJournal(m_env, m_ui);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->SetPendingsFaxesMode(pendingsFaxesMode);

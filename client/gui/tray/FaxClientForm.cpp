@@ -237,10 +237,14 @@ void TFaxClientForm::TrayMenuAboutToShow()
 {
     Design();
     const bool isIP = _controller && _controller->Services().GetIsIP && _controller->Services().GetIsIP();
+    // Opened while a tray action waits for a server, the menu offers only what is taken then: Quit.
+    const bool free = !(_lockNewAction && !_signingIn && quitTakenWhileLocked());
     for (QAction *item : {mnuJournal, mnuPendingsFaxes}) {
         item->setVisible(isIP);
-        item->setEnabled(isIP);
+        item->setEnabled(isIP && free);
     }
+    for (QAction *item : {mnuNew, mnuConfig})
+        item->setEnabled(free);
     IClientScanEngine *engine = _controller ? _controller->ScanEngine() : nullptr;
     if (mnuScanEngine->menuAction()->isVisible()) {
         mnuScanEngineStop->setEnabled(engine && !engine->IsStopped());
@@ -249,6 +253,12 @@ void TFaxClientForm::TrayMenuAboutToShow()
 }
 
 bool TFaxClientForm::LockNewAction() const { return _lockNewAction || TMainWindowHooks::NewActionLockHeld(); }
+
+bool TFaxClientForm::quitTakenWhileLocked() const
+{
+    // A tray action that waits for a server ends with the program; a fax that is being sent does not.
+    return _signingIn || (_lockNewAction && EventServingWait::Waiting() && !TMainWindowHooks::NewActionLockHeld());
+}
 
 bool TFaxClientForm::SystrayPlaceIcon()
 {
@@ -263,7 +273,7 @@ bool TFaxClientForm::SystrayPlaceIcon()
                     tray->showMessage(title, text, error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information);
             });
         connect(_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (LockNewAction())
+            if (LockNewAction() && !(reason == QSystemTrayIcon::Context && quitTakenWhileLocked()))
                 return;
             if (reason == QSystemTrayIcon::Trigger) {
                 TrayLeftClick();
@@ -294,9 +304,11 @@ QWidget *TFaxClientForm::mainActionsForm()
     if (!_mainActionsForm && _options.createMainActionsForm) {
         _mainActionsForm = _options.createMainActionsForm();
         if (auto *actions = qobject_cast<TMainActionsForm *>(_mainActionsForm.data())) {
-            connect(actions, &TMainActionsForm::NewFaxRequested, this, &TFaxClientForm::NewFax);
-            connect(actions, &TMainActionsForm::JournalRequested, this, &TFaxClientForm::ShowJournalForm);
-            connect(actions, &TMainActionsForm::PendingRequested, this, &TFaxClientForm::ShowPendingFaxes);
+            // As the tray menu's items: a second click while one of them waits for a server is
+            // ignored, not run inside the first.
+            connect(actions, &TMainActionsForm::NewFaxRequested, this, [this] { lockedAction([this] { NewFax(); }); });
+            connect(actions, &TMainActionsForm::JournalRequested, this, &TFaxClientForm::mnuJournalClick);
+            connect(actions, &TMainActionsForm::PendingRequested, this, &TFaxClientForm::mnuPendingsFaxesClick);
             actions->DesignLanguage();
         }
     }
@@ -437,7 +449,7 @@ void TFaxClientForm::ViewFax(const QString &messageId, const QString &messagePar
 
 void TFaxClientForm::ExitCommand()
 {
-    if ((_lockNewAction && !_signingIn) || TMainWindowHooks::NewActionLockHeld())
+    if ((_lockNewAction && !quitTakenWhileLocked()) || TMainWindowHooks::NewActionLockHeld())
         return;
     _lockNewAction = true; // stays set: nothing new starts from here on
     // An exchange that runs now (a slow login, a template download) ends at once, and none
@@ -453,10 +465,11 @@ void TFaxClientForm::ExitCommand()
         _mainActionsForm->close();
         delete _mainActionsForm.data();
     }
-    // A command that waits further down the stack (a box, a conversion) still uses the
-    // controller: its wait is ended now, the rest of the exit follows when it has returned.
+    // A command that waits further down the stack (a box, a conversion, an exchange started in a
+    // window) still uses the controller: its wait is ended now, the rest of the exit follows when
+    // it has returned, or the program's end frees the controller.
     _exitPending = true;
-    if (_commandDepth == 0)
+    if (_commandDepth == 0 && !EventServingWait::Waiting())
         finishExit();
     else
         _options.quitApplication();
@@ -467,7 +480,11 @@ void TFaxClientForm::mnuExitClick()
     bool allClosed = true;
     // The open faxes close first, each asking about what it holds unsent; a fax the user goes back
     // to keeps the client running.
-    lockedAction([this, &allClosed] { allClosed = CloseFaxFormsAsking(); });
+    const auto askForms = [this, &allClosed] { allClosed = CloseFaxFormsAsking(); };
+    if (_lockNewAction && quitTakenWhileLocked())
+        askForms();
+    else
+        lockedAction(askForms);
     if (allClosed)
         ExitCommand();
 }

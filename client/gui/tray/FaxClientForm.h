@@ -113,6 +113,8 @@ private:
     };
 
     void finishExit();
+    // The exit command (and the tray menu for it) is taken although new actions are locked.
+    bool quitTakenWhileLocked() const;
     bool CloseFaxFormsAsking();
     void createTrayMenu();
     void showSplash();

@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -153,6 +154,36 @@ Qt::KeyboardModifiers modifiersOf(const QString &names)
     return modifiers;
 }
 
+// Where a click of `request` on `target` lands: the widget under it and the point in it.
+bool clickPoint(const QJsonObject &request, QWidget *target, QWidget *&surface, QPoint &at, QString &error)
+{
+    const QString path = request.value("path").toString();
+    surface = target;
+    at = target->rect().center();
+    if (request.contains("item")) {
+        auto *view = qobject_cast<QAbstractItemView *>(target);
+        const QModelIndex index = view ? findItem(view, request.value("item").toString()) : QModelIndex();
+        if (!index.isValid()) {
+            error = QStringLiteral("%1 shows no item %2").arg(path, request.value("item").toString());
+            return false;
+        }
+        view->scrollTo(index);
+        surface = view->viewport();
+        at = view->visualRect(index).center();
+    } else if (auto *menu = qobject_cast<QMenu *>(target)) {
+        QAction *action = nullptr;
+        for (QAction *a : menu->actions())
+            if (plain(a->text()) == request.value("action").toString() || a->objectName() == request.value("action"))
+                action = a;
+        if (!action || !action->isEnabled()) {
+            error = QStringLiteral("%1 has no enabled item %2").arg(path, request.value("action").toString());
+            return false;
+        }
+        at = menu->actionGeometry(action).center();
+    }
+    return true;
+}
+
 } // namespace
 
 TInputRemote *TInputRemote::CreateFromEnvironment(QObject *parent)
@@ -259,31 +290,32 @@ QJsonObject TInputRemote::handle(const QJsonObject &request)
     }
     std::function<void()> input;
     const Qt::KeyboardModifiers modifiers = modifiersOf(request.value("modifiers").toString());
-    if (what == QLatin1String("click")) {
-        QWidget *surface = target;
-        QPoint at = target->rect().center();
-        if (request.contains("item")) {
-            auto *view = qobject_cast<QAbstractItemView *>(target);
-            const QModelIndex index = view ? findItem(view, request.value("item").toString()) : QModelIndex();
-            if (!index.isValid()) {
-                error = QStringLiteral("%1 shows no item %2").arg(path, request.value("item").toString());
-                return failed();
-            }
-            view->scrollTo(index);
-            surface = view->viewport();
-            at = view->visualRect(index).center();
-        } else if (auto *menu = qobject_cast<QMenu *>(target)) {
-            QAction *action = nullptr;
-            for (QAction *a : menu->actions())
-                if (plain(a->text()) == request.value("action").toString() ||
-                    a->objectName() == request.value("action"))
-                    action = a;
-            if (!action || !action->isEnabled()) {
-                error = QStringLiteral("%1 has no enabled item %2").arg(path, request.value("action").toString());
-                return failed();
-            }
-            at = menu->actionGeometry(action).center();
+    if (what == QLatin1String("spot")) {
+        // Where a click would land in the native window, for a test that clicks through the
+        // display server as a user's mouse does (the input then waits in the event queue).
+        QWidget *surface = nullptr;
+        QPoint at;
+        if (!clickPoint(request, target, surface, at, error))
+            return failed();
+        QWidget *window = surface->window();
+        if (!window->windowHandle() || !window->windowHandle()->isExposed()) {
+            error = QStringLiteral("%1 is not on the screen yet").arg(path);
+            return failed();
         }
+        const QPoint inWindow = surface->mapTo(window, at);
+        const QPoint global = surface->mapToGlobal(at);
+        return {{"ok", true},
+                {"window", QString::number(window->winId())},
+                {"x", inWindow.x()},
+                {"y", inWindow.y()},
+                {"globalX", global.x()},
+                {"globalY", global.y()}};
+    }
+    if (what == QLatin1String("click")) {
+        QWidget *surface = nullptr;
+        QPoint at;
+        if (!clickPoint(request, target, surface, at, error))
+            return failed();
         const bool twice = request.value("double").toBool();
         const Qt::MouseButton button =
             request.value("button").toString() == QLatin1String("right") ? Qt::RightButton : Qt::LeftButton;

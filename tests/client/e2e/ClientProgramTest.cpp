@@ -1,4 +1,5 @@
 #include "client/gui/tray/ClientStartup.h"
+#include "client/gui/tray/InputRemote.h"
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/PipeMessage.h"
 #include "commons_clients/records/FaxEx.h"
@@ -17,6 +18,7 @@
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/TemplateListData.h"
+#include "tests/client/e2e/InputRemoteClient.h"
 #include "tests/common/PrivateCups.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/ResponsivenessProbe.h"
@@ -32,6 +34,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
@@ -48,6 +51,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -789,6 +793,171 @@ TEST_F(HostileServerClientTest, TerminateEndsASlowExchangeAndTheProgramAtOnce)
         EXPECT_FALSE(faxServer.Received().mid(received).contains("GETTEMPLATEXML"));
         request.waitForFinished(10000);
         QFile::remove(replies + "/GETEXTENSIONXML.trickle");
+    }
+}
+
+namespace {
+
+// A virtual X server for a client whose input must come as a user's does: through the display
+// server into the event queue, where a wait that leaves user input out holds it back.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        if (m_server.waitForReadyRead(30000))
+            m_name = ":" + QString::fromLatin1(m_server.readLine().trimmed());
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+    // Empty when no display server could start.
+    QString name() const { return m_name; }
+
+    // A left click at a point of a native window: moved there, pressed and released as the mouse
+    // would.
+    bool click(quint32 window, int x, int y, int globalX, int globalY) const
+    {
+        xcb_connection_t *connection = xcb_connect(m_name.toLatin1().constData(), nullptr);
+        bool sent = !xcb_connection_has_error(connection);
+        const xcb_screen_t *screen = sent ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data : nullptr;
+        for (const uint8_t type :
+             {uint8_t(XCB_MOTION_NOTIFY), uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
+            if (!sent)
+                break;
+            xcb_button_press_event_t event{};
+            event.response_type = type;
+            event.detail = type == XCB_MOTION_NOTIFY ? 0 : 1;
+            event.time = XCB_CURRENT_TIME;
+            event.root = screen->root;
+            event.event = window;
+            event.child = XCB_NONE;
+            event.root_x = int16_t(globalX);
+            event.root_y = int16_t(globalY);
+            event.event_x = int16_t(x);
+            event.event_y = int16_t(y);
+            event.state = type == XCB_BUTTON_RELEASE ? uint16_t(XCB_BUTTON_MASK_1) : 0;
+            event.same_screen = 1;
+            // No event mask: the event goes to the client that made the window.
+            const xcb_void_cookie_t cookie =
+                xcb_send_event_checked(connection, 0, window, 0, reinterpret_cast<const char *>(&event));
+            if (xcb_generic_error_t *failure = xcb_request_check(connection, cookie)) {
+                std::printf("send to %u failed: error %d\n", window, int(failure->error_code));
+                std::free(failure);
+                sent = false;
+            }
+            QThread::msleep(50);
+        }
+        sent = sent && xcb_flush(connection) > 0 && !xcb_connection_has_error(connection);
+        xcb_disconnect(connection);
+        return sent;
+    }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+} // namespace
+
+// The template lists load from a fax server that sends one byte every 5 s, asked for by the
+// mail-merge add-in or by a new fax chosen in the tray menu (which holds the tray's other actions
+// back). The user opens the tray menu and clicks Quit: the click is taken at once, and the program
+// ends within 2 s.
+TEST_F(HostileServerClientTest, TrayQuitClickedDuringASlowTemplateRefreshEndsTheProgram)
+{
+    VirtualDisplay display;
+    if (display.name().isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) can start";
+    ASSERT_TRUE(LoadEnglishTexts());
+    // The time is the program's: the leak sanitizer's scan at exit (other tests keep it) is left out.
+    m_sandbox->setEnv("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
+    m_sandbox->setEnv("DISPLAY", display.name());
+    m_sandbox->setEnv("QT_QPA_PLATFORM", "xcb");
+    startPeerForClient("<TO>@fax.example");
+    FakeFaxServer faxServer(m_sandbox->path("fax-replies"), {"--trickle", "5"});
+    ASSERT_TRUE(faxServer.IsRunning());
+    SetSMTPPort(QString::number(port()));
+    SetIsIP(true);
+    SetServerIP(faxServer.Host());
+    SetServerPort(faxServer.Port());
+    faxServer.SetReply("GETTEMPLATEXML.trickle", qvtest::templateListData(3));
+    const struct
+    {
+        const char *name;
+        bool fromTray; // else the add-in's window message
+    } cases[] = {
+        {"lists reloaded for the mail-merge add-in", false},
+        {"new fax chosen in the tray menu", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        InputRemoteClient remote(m_sandbox->path("input"));
+        m_sandbox->setEnv(TInputRemote::kEnvironmentName, remote.path());
+        RunningClient client;
+        ASSERT_TRUE(remote.accept([&] { return client.process.state() != QProcess::NotRunning; }, 30000));
+        ASSERT_TRUE(client.waitUntilListening());
+        // Signed in at the mail server: the tray's New fax opens a fax.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                QByteArray reply;
+                return TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("CheckStatus"), 1000,
+                                                  reply) &&
+                       pipeStatus(reply) == "StatusAnswer/Ready";
+            },
+            20000));
+        const int received = int(faxServer.Received().size());
+        QProcess request;
+        if (c.fromTray) {
+            ASSERT_TRUE(remote.request({{"do", "popup"}, {"path", "mnuTNA"}}).value("ok").toBool());
+            ASSERT_TRUE(remote.click("mnuTNA", {{"action", "mnuNew"}}).value("ok").toBool());
+        } else {
+            request.start(qvtest::programPath("quorvane-send"),
+                          {"--timeout", "60000", "message", "WM_QUORVANE_LOAD_TEMPLATES_AND_EXTENSIONS"});
+        }
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return faxServer.Received().mid(received).contains("GETTEMPLATEXML"); }, 20000));
+
+        ASSERT_TRUE(remote.request({{"do", "popup"}, {"path", "mnuTNA"}}).value("ok").toBool());
+        QJsonObject spot;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                spot = remote.request({{"do", "spot"}, {"path", "mnuTNA"}, {"action", "mnuExit"}}, 1000);
+                return spot.value("ok").toBool();
+            },
+            10000))
+            << spot.value("error").toString().toStdString();
+        if (c.fromTray) {
+            // Only Quit is offered while the tray's action waits.
+            for (const char *held : {"mnuNew", "mnuConfig"})
+                EXPECT_FALSE(
+                    remote.request({{"do", "spot"}, {"path", "mnuTNA"}, {"action", held}}, 5000).value("ok").toBool())
+                    << held;
+        }
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        ASSERT_TRUE(display.click(spot.value("window").toString().toUInt(), spot.value("x").toInt(),
+                                  spot.value("y").toInt(), spot.value("globalX").toInt(),
+                                  spot.value("globalY").toInt()));
+        ASSERT_TRUE(client.process.waitForFinished(10000))
+            << "the click on Quit waits for the exchange; the program shows "
+            << QJsonDocument(remote.request({{"do", "state"}}, 5000)).toJson(QJsonDocument::Compact).toStdString();
+        const qint64 endedAfter = sinceClick.elapsed();
+        std::printf("[ figures  ] %s: ended %lld ms after the click on Quit\n", c.name, endedAfter);
+        EXPECT_LT(endedAfter, 2000);
+        EXPECT_EQ(client.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client.process.exitCode(), 0);
+        request.waitForFinished(10000);
     }
 }
 

@@ -1,16 +1,20 @@
 #include "client/core/TemplateCatalogue.h"
 #include "client/faxserver/ClientLog.h"
 #include "client/faxserver/FaxServerVersion.h"
+#include "client/faxserver/FaxTCPClient.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/RecordingFaxServerUi.h"
 #include "tests/common/LogCapture.h"
+#include "tests/common/ScopedState.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +170,36 @@ TEST_F(TemplateCatalogueTest, RefreshFromTheServer)
     EXPECT_EQ(catalogue.EnclosuresList().Texts(), (QStringList{pseudo(20046), "Terms", "Price list *"}));
     EXPECT_EQ(catalogue.DefaultEnclosuresID(), 4);
     EXPECT_EQ(qvtest::readFile(templates() + "prices.rtf"), "P");
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+// Lists asked for again while a refresh waits for the server (a fax opened meanwhile): the folder is
+// not fetched a second time beside the first, and the second load does not wait for the first.
+TEST_F(TemplateCatalogueTest, ALoadAskedForDuringARefreshFetchesNothingBesideIt)
+{
+    FakeFaxServer server(dir.path() + "/replies", {"--trickle", "0.1"});
+    ASSERT_TRUE(server.IsRunning());
+    server.SetReply("GETTEMPLATEXML.trickle", fixture("FaxTemplates-v2.xml"));
+    qvtest::writeFile(templates() + "FaxTemplates.xml", fixture("FaxTemplates-v1.xml"));
+    port = server.Port();
+    isIP = true;
+    TFaxTCPClient::TTimeouts timeouts;
+    timeouts.ReplyMs = 1500;
+    const qvtest::ScopedState shortWait(TFaxTCPClient::SetTimeouts, timeouts, TFaxTCPClient::Timeouts());
+    TTemplateCatalogue catalogue(env, ui);
+    bool secondRead = false;
+    qint64 secondMs = -1;
+    QTimer::singleShot(300, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        secondRead = catalogue.LoadTemplates(true);
+        secondMs = clock.elapsed();
+    });
+    EXPECT_FALSE(catalogue.LoadTemplates(false)); // the trickle outlasts the deadline
+    ASSERT_GE(secondMs, 0) << "the second load did not run during the first";
+    EXPECT_TRUE(secondRead);
+    EXPECT_LT(secondMs, 1000);
+    EXPECT_EQ(server.Received().count("GETTEMPLATEXML"), 1);
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "client/faxserver/FaxTCPClient.h"
 #include "client/gui/journal/JournalForm.h"
 #include "client/gui/journal/JournalWindows.h"
 #include "client/gui/journal/frmFaxDetailedJournal.h"
@@ -6,15 +7,19 @@
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/RecordingFaxServerUi.h"
+#include "tests/common/ScopedState.h"
 #include "tests/common/TestSupport.h"
 #include "transports/smtp/SMTPTransport.h"
 
 #include <QAction>
 #include <QDateEdit>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -320,4 +325,31 @@ TEST_F(JournalFormsTest, ControllerOpensTheJournalTheServerOffers)
     ASSERT_TRUE(windows.PendingJournal());
     EXPECT_FALSE(windows.PendingJournal()->isVisible());
     EXPECT_EQ(ui.waitOpen, 0);
+}
+
+// The pending faxes asked for again (a second click) while their window still loads from a slow
+// server: the window that loads is replaced, and lives on until its load has returned.
+TEST_F(JournalFormsTest, AWindowReplacedWhileItLoadsLivesUntilItsLoadReturns)
+{
+    FakeFaxServer slow(dir.path() + "/slow-replies", {"--trickle", "0.05"});
+    ASSERT_TRUE(slow.IsRunning());
+    slow.SetReply("GETXMLPENDINGLOG.trickle", "<Orders>");
+    port = slow.Port();
+    TFaxTCPClient::TTimeouts timeouts;
+    timeouts.ReplyMs = 1000;
+    const qvtest::ScopedState shortWait(TFaxTCPClient::SetTimeouts, timeouts, TFaxTCPClient::Timeouts());
+    TJournalWindows windows(env, ui);
+    QPointer<TfrmFaxDetailedJournal> first;
+    QPointer<TfrmFaxDetailedJournal> second;
+    QTimer::singleShot(300, [&] {
+        first = windows.PendingJournal();
+        windows.ShowDetailedJournalForm(QDateTime(), QDateTime(), true);
+        second = windows.PendingJournal();
+    });
+    EXPECT_FALSE(windows.ShowDetailedJournalForm(QDateTime(), QDateTime(), true));
+    ASSERT_TRUE(first);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(windows.PendingJournal(), second);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
 }

@@ -1,0 +1,63 @@
+#include "commons_clients/system/EventServingWait.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// What may happen while the GUI thread waits for an exchange: a user's click runs there, closes a
+// window or starts another exchange.
+
+TEST(EventServingWait, AWindowClosedDuringTheWaitLivesUntilTheWaitHasReturned)
+{
+    auto *window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    const QPointer<QWidget> watched(window);
+    bool aliveAfterWait = false;
+    // Run from an event, as a window's own click handler runs it.
+    QTimer::singleShot(0, [&] {
+        EventServingWait::Run([&] {
+            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+            QThread::msleep(300);
+        });
+        aliveAfterWait = !watched.isNull();
+        EXPECT_TRUE(!watched || !watched->isVisible());
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 5000));
+    EXPECT_TRUE(aliveAfterWait);
+}
+
+TEST(EventServingWait, WaitsNestedTooDeepAreRefused)
+{
+    int deepest = 0;
+    int refused = 0;
+    std::function<void(int)> nest = [&](int depth) {
+        bool ran = false;
+        QTimer inner;
+        inner.setSingleShot(true);
+        // Started from inside the wait, as a second click during an exchange starts another.
+        QObject::connect(&inner, &QTimer::timeout, [&] { nest(depth + 1); });
+        if (depth < 20)
+            inner.start(0);
+        EventServingWait::Run([&] {
+            ran = true;
+            QThread::msleep(100);
+        });
+        if (ran)
+            deepest = std::max(deepest, depth);
+        else
+            ++refused;
+    };
+    QTimer::singleShot(0, [&] { nest(1); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return deepest > 0 && !EventServingWait::Waiting(); }, 20000));
+    EXPECT_EQ(deepest, 8);
+    EXPECT_GT(refused, 0);
+    EXPECT_FALSE(EventServingWait::Waiting());
+}
