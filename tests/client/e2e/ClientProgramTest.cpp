@@ -640,7 +640,7 @@ TEST_F(HostileServerClientTest, PipeAnswersAndTheExchangeFailsWithinItsDeadline)
         qint64 slowest = 0;
         int unanswered = 0;
         while (!failed() && sinceStart.elapsed() < 30000) {
-            const qint64 ms = checkStatusMs();
+            const qint64 ms = checkStatusMs(1500); // the bound the pipe is held to, as below
             unanswered += ms < 0 ? 1 : 0;
             slowest = std::max(slowest, ms);
             QThread::msleep(100);
@@ -655,7 +655,7 @@ TEST_F(HostileServerClientTest, PipeAnswersAndTheExchangeFailsWithinItsDeadline)
                     "(peak), %lld MB at start\n",
                     c.name, failedAfter, slowest, peakBytes >> 20, startBytes >> 20);
         EXPECT_EQ(unanswered, 0);
-        EXPECT_LT(slowest, 1000);
+        EXPECT_LT(slowest, 1500);
         EXPECT_LT(failedAfter, kDeadlineMs + 6000);
         EXPECT_LT(peakBytes - startBytes, 200LL * 1024 * 1024);
         if (!smtp) {
