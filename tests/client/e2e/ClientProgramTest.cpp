@@ -525,6 +525,18 @@ TEST(ClientProgram, SenderListsItsCommandWords)
 
 namespace {
 
+// Until the client says it is ready (signed in at its mail server), at most 20 s.
+bool waitUntilReady()
+{
+    return QTest::qWaitFor(
+        [] {
+            QByteArray reply;
+            return TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("CheckStatus"), 1000, reply) &&
+                   pipeStatus(reply) == "StatusAnswer/Ready";
+        },
+        20000);
+}
+
 // How long the running client takes to answer CheckStatus on its pipe; -1 when no answer comes
 // within `waitMs`.
 qint64 checkStatusMs(int waitMs = 1000)
@@ -606,14 +618,7 @@ TEST_F(HostileServerClientTest, PipeAnswersAndTheExchangeFailsWithinItsDeadline)
         QProcess request;
         if (c.send) {
             // A mass fax announced as the mail-merge add-in does, once the login at start worked.
-            ASSERT_TRUE(QTest::qWaitFor(
-                [] {
-                    QByteArray reply;
-                    return TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("CheckStatus"), 1000,
-                                                      reply) &&
-                           pipeStatus(reply) == "StatusAnswer/Ready";
-                },
-                20000));
+            ASSERT_TRUE(waitUntilReady());
             const QString work = GetWorkTempFolder();
             TFaxEx job;
             job.FaxNumbers = "0301234";
@@ -908,14 +913,7 @@ TEST_F(HostileServerClientTest, TrayQuitClickedDuringASlowTemplateRefreshEndsThe
         ASSERT_TRUE(remote.accept([&] { return client.process.state() != QProcess::NotRunning; }, 30000));
         ASSERT_TRUE(client.waitUntilListening());
         // Signed in at the mail server: the tray's New fax opens a fax.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                QByteArray reply;
-                return TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("CheckStatus"), 1000,
-                                                  reply) &&
-                       pipeStatus(reply) == "StatusAnswer/Ready";
-            },
-            20000));
+        ASSERT_TRUE(waitUntilReady());
         const int received = int(faxServer.Received().size());
         QProcess request;
         if (c.fromTray) {
