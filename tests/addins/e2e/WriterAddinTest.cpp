@@ -757,7 +757,10 @@ TEST_F(WriterAddinTest, BundledExtensionNeedsNoUnopkgTellsTheUserAndCleansUp)
         const ProgramRun chosen = writer.Fixture({"dispatch", command});
         EXPECT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
     }
-    const QStringList boxes = QString::fromUtf8(qvtest::readFile(shown)).split('\n', Qt::SkipEmptyParts);
+    // A dispatch returns before Writer has shown its box.
+    const auto shownBoxes = [&] { return QString::fromUtf8(qvtest::readFile(shown)).split('\n', Qt::SkipEmptyParts); };
+    (void)QTest::qWaitFor([&] { return shownBoxes().size() >= 2; }, 30000); // the count is checked below
+    const QStringList boxes = shownBoxes();
     ASSERT_EQ(boxes.size(), 2) << boxes.join('\n').toStdString();
     for (const QString &box : boxes) {
         EXPECT_TRUE(box.startsWith("Quorvane Client: ")) << box.toStdString();
