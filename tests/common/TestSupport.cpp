@@ -2,9 +2,13 @@
 
 #include "platform/printing/CaptureChannel.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -96,11 +100,21 @@ void Sandbox::setVar(const char *name, const QString &value)
 }
 
 RealCaptureFolderLock::RealCaptureFolderLock()
-    : m_lock(QStringLiteral("/tmp/qv-test-capture-%1.lock").arg(::geteuid())) // not TMPDIR: sandboxes move it
 {
-    m_lock.setStaleLockTime(0); // held for as long as the test runs; a dead holder's lock is taken over
-    m_lock.lock();
+    // A kernel lock: held until this object ends or its process dies, however the process is named.
+    const QByteArray path = QFile::encodeName(QStringLiteral("/tmp/qv-test-capture-%1.lock").arg(::geteuid()));
+    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600); // not TMPDIR: sandboxes move it
+    while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (m_fd < 0)
+        std::fprintf(stderr, "cannot lock the real capture folder: %s\n", std::strerror(errno));
     removeLeftJobs();
+}
+
+RealCaptureFolderLock::~RealCaptureFolderLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 void RealCaptureFolderLock::removeLeftJobs()

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QLockFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -50,11 +49,14 @@ class RealCaptureFolderLock
 {
 public:
     RealCaptureFolderLock();
+    ~RealCaptureFolderLock();
+    RealCaptureFolderLock(const RealCaptureFolderLock &) = delete;
+    RealCaptureFolderLock &operator=(const RealCaptureFolderLock &) = delete;
 
 private:
     static void removeLeftJobs();
 
-    QLockFile m_lock;
+    int m_fd = -1;
 };
 
 // Folder of the source tree and of the build tree, for fixtures and built programs.
