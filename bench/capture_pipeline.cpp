@@ -193,6 +193,7 @@ int capture(const QString &pdf, int pages, const QString &work)
     qputenv("QUORVANE_CAPTURE_FOLDER", (work + QStringLiteral("/capture")).toLocal8Bit());
     TCommonTIFFPrinterConverter converter(QStringLiteral("QuorvaneClientPrinter"));
     converter.SetSendQualitySource([] { return 1; });
+    converter.SetDitheringSource([] { return 5; });
     converter.SetCleanupOdds(1000000);
     const QString fax = work + QStringLiteral("/fax.tif");
     bool ready = false;

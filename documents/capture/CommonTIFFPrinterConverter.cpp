@@ -4,6 +4,7 @@
 #include "commons_clients/system/FileHelpers.h"
 #include "documents/capture/CaptureDocument.h"
 #include "documents/imaging/TIFFConversion.h"
+#include "documents/ordertext/FaxFieldProcessor.h"
 #include "platform/printing/CaptureRenderer.h"
 #include "platform/printing/PrinterPageSetup.h"
 #include "platform/system/UserFolders.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -89,6 +91,7 @@ TCommonTIFFPrinterConverter::TCommonTIFFPrinterConverter(const QString &printerN
     if (!m_channel.Open(&error))
         qCWarning(lcCapture) << "capture block not available:" << error;
     m_quality = [] { return GetSendQualitaet(); };
+    m_dithering = [] { return GetPDFCreatorPrinterDitherings(); };
     m_timer.setInterval(PollIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &TCommonTIFFPrinterConverter::Poll);
     m_timer.start();
@@ -404,6 +407,31 @@ void TCommonTIFFPrinterConverter::removeJobFolder(const TDecodedJob &job, bool w
     }
 }
 
+TFaxDrawing TCommonTIFFPrinterConverter::faxDrawingFor(const TPrint &print)
+{
+    // Only a fine fax takes the drawn page as it is (a normal one is scaled first), and only
+    // without a watermark, which goes onto the page before it is dithered.
+    if (!print.fine)
+        return {};
+    const int kind = print.dithering;
+    TFaxDrawing drawing;
+    drawing.appliesTo = [](const QString &text) {
+        if (text.isEmpty())
+            return true;
+        TFaxFieldProcessor fields;
+        fields.SetLogSink([](const QString &) {}); // the client reads the commands again, and logs them then
+        // Read as the client reads the job's page texts.
+        fields.ReadPageTexts(text.split(QLatin1Char('\f')), false);
+        fields.ParseFaxFields();
+        return std::none_of(fields.FaxFields.cbegin(), fields.FaxFields.cend(),
+                            [](const TFaxFields &fax) { return !fax.WatermarkFields.isEmpty(); });
+    };
+    drawing.finish = [kind](const uchar *grey, int width, int height, QByteArray &rows) {
+        return TTIFFConversion::DitherGreyPage(grey, width, height, kind, rows);
+    };
+    return drawing;
+}
+
 int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *printJob)
 {
     TPrint print;
@@ -430,6 +458,7 @@ int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *pri
     print.job = ++m_lastJob;
     print.pageOptions = page.JobOptions();
     print.fine = m_quality && m_quality() == 1;
+    print.dithering = m_dithering ? m_dithering() : -1;
     print.cleanUp = m_cleanupOdds <= 1 || QRandomGenerator::global()->bounded(m_cleanupOdds) == 0;
     if (printJob)
         *printJob = print.job;
@@ -454,7 +483,9 @@ void TCommonTIFFPrinterConverter::startNextPrint()
         if (print.office && TCaptureDocument::Prepare(print.file, spool, printable, made, *error) != 0)
             return;
         TCaptureJob job;
-        const bool rendered = TCaptureRenderer::Render(printable, spool, print.title, job, *error, print.pageOptions);
+        const TFaxDrawing faxDrawing = faxDrawingFor(print);
+        const bool rendered =
+            TCaptureRenderer::Render(printable, spool, print.title, job, *error, print.pageOptions, &faxDrawing);
         if (made)
             QFile::remove(printable);
         if (!rendered)

@@ -67,6 +67,8 @@ public:
     bool IsInsideSpoolFolder(const QString &path) const;
     // Send quality for fitting the pages (1 fine, else normal); the setting by default.
     void SetSendQualitySource(std::function<int()> source) { m_quality = std::move(source); }
+    // Dithering kind the fax will be made with; the setting by default.
+    void SetDitheringSource(std::function<int()> source) { m_dithering = std::move(source); }
     // Chance of the day-old clean-up per job, 1 in n (1: every job).
     void SetCleanupOdds(int n) { m_cleanupOdds = n; }
     // A print in progress (tests wait for it).
@@ -87,6 +89,7 @@ private:
         bool made = false; // `file` was made for this print and goes afterwards
         bool office = false;
         bool fine = false;       // fine send quality
+        int dithering = -1;      // the fax's dithering kind
         bool cleanUp = false;    // this job clears out day-old files
         QStringList pageOptions; // the user's page orientation and size, as the queue would apply them
     };
@@ -111,6 +114,8 @@ private:
     static void decodeJob(const QString &tiffName, const QString &tagsName, const QString &spoolFolder, bool fine,
                           bool cleanUp, TDecodedJob &job);
     static void removeJobFolder(const TDecodedJob &job, bool withFiles);
+    // How the pages of one of the client's own prints become fax pages as they are drawn.
+    static TFaxDrawing faxDrawingFor(const TPrint &print);
     static QStringList pageTexts(const QString &tagsName, const QString &tiffName, int pages);
     static bool isInsideFolder(const QString &spoolFolder, const QString &path);
 
@@ -131,5 +136,6 @@ private:
     std::shared_ptr<TDecodedJob> m_printingDecoded;
     quint64 m_lastJob = 0;
     std::function<int()> m_quality;
+    std::function<int()> m_dithering;
     int m_cleanupOdds = 20;
 };

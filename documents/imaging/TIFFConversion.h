@@ -31,6 +31,10 @@ public:
     static int ConvertFaxBMPToTIFF(const TPageList &bmpFiles, const QString &tiffFilename, int ditheringType,
                                    int yResolution, int xResolution, const QString &software = QString(),
                                    const QString &description = QString());
+    // A drawn grey page (rows top first, a byte a pixel) as ConvertFaxBMPToTIFF makes it with
+    // `ditheringType`: 1-bit rows, top first, a set bit black. Only for the kinds that leave such a
+    // page as it is when it comes back (1 and 3 to 7); false for the others.
+    static bool DitherGreyPage(const uchar *grey, int width, int height, int ditheringType, QByteArray &rows);
     // Saves every page as BMPDir/BMPPrefix + page number (three digits at least) + ".bmp".
     // 1, or -1 at the first page that cannot be read (pages saved before it stay).
     static int ConvertFaxTIFFToBMP(const QString &TIFFFilename, const QString &BMPDir, const QString &BMPPrefix);

@@ -36,11 +36,16 @@ const quint32 *TTiffPageRowReader::BottomUpRow(int row)
     std::vector<quint32> &out = m_rows[m_nextSlot];
     m_nextSlot = (m_nextSlot + 1) % kRowsKept;
     if (m_kind == TFaxTiffReader::TRowKind::Grey) {
-        for (int x = 0; x < m_width; ++x)
-            out[size_t(x)] = 0xff000000u | quint32(in[x]) * 0x010101u;
+        GreyPixels(in, m_width, out.data());
     } else {
         for (int x = 0; x < m_width; ++x)
             out[size_t(x)] = ((in[x >> 3] >> (7 - (x & 7))) & 1) ? 0xff000000u : 0xffffffffu;
     }
     return out.data();
+}
+
+void TTiffPageRowReader::GreyPixels(const uchar *grey, int width, quint32 *pixels)
+{
+    for (int x = 0; x < width; ++x)
+        pixels[x] = 0xff000000u | quint32(grey[x]) * 0x010101u;
 }

@@ -27,6 +27,9 @@ public:
     // True once a strip could not be decoded; its rows come white.
     bool Failed() const { return m_failed; }
 
+    // A row of grey samples as the 32-bit pixels of the RGBA interface.
+    static void GreyPixels(const uchar *grey, int width, quint32 *pixels);
+
 private:
     TFaxTiffReader m_reader;
     TFaxTiffReader::TRowKind m_kind = TFaxTiffReader::TRowKind::None;

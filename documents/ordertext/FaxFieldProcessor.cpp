@@ -202,14 +202,12 @@ void TFaxFieldProcessor::Reset()
 
 QString TFaxFieldProcessor::ReadTXTFiles(const QStringList &ATXTList, bool bReverse)
 {
-    Reset();
-    m_pageOffsets.clear();
-    m_text.clear();
+    QStringList pages;
     bool readError = false;
     for (const QString &fileName : ATXTList) {
-        m_pageOffsets.append(m_text.size());
         // Pages after a read error, and files that are missing or no regular file (a FIFO
         // would block), contribute no text.
+        pages.append(QString());
         const QFileInfo info(fileName);
         if (readError || !info.isFile())
             continue;
@@ -218,9 +216,21 @@ QString TFaxFieldProcessor::ReadTXTFiles(const QStringList &ATXTList, bool bReve
             readError = true;
             continue;
         }
+        pages.last() = QString::fromUtf8(file.readAll());
+    }
+    return ReadPageTexts(pages, bReverse);
+}
+
+QString TFaxFieldProcessor::ReadPageTexts(const QStringList &pages, bool bReverse)
+{
+    Reset();
+    m_pageOffsets.clear();
+    m_text.clear();
+    for (const QString &page : pages) {
+        m_pageOffsets.append(m_text.size());
         // CR LF, a lone LF and a lone CR each end a line.
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(lineBreak);
+        const QStringList lines = page.split(lineBreak);
         QString pageText;
         for (const QString &line : lines) {
             if (bReverse)
@@ -231,7 +241,7 @@ QString TFaxFieldProcessor::ReadTXTFiles(const QStringList &ATXTList, bool bReve
         m_text += pageText;
     }
     if (!bReverse && m_text.contains(QLatin1String("@@x@@")))
-        return ReadTXTFiles(ATXTList, true);
+        return ReadPageTexts(pages, true);
     return m_text;
 }
 

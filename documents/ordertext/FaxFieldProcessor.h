@@ -29,6 +29,8 @@ public:
     void Reset();
     // Joins the page text files (one per page) into one text and keeps it.
     QString ReadTXTFiles(const QStringList &ATXTList, bool bReverse);
+    // The same for page texts already read.
+    QString ReadPageTexts(const QStringList &pages, bool bReverse);
     // Applies every command of AText (of the kept text when AText is empty); returns how many
     // commands were recognised.
     qint32 ParseFaxFields(const QString &AText = QString());

@@ -22,9 +22,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -197,9 +199,9 @@ private:
     size_t m_end = 0;
 };
 
-// Ghostscript's PNM output: a page of only black and white comes as a bitmap (P4), one of greys as
-// a grey map (P5), anything else in colour (P6), so that a text page crosses the pipe in a
-// twenty-fourth of its colour size.
+// Ghostscript's PNM output. It draws in grey, as the fax holds no colour: a page of only black and
+// white comes as a bitmap (P4), any other as a grey map (P5), so that a text page crosses the pipe
+// in an eighth of its grey size and no page in colour (P6, still read) at three times it.
 struct TPnmHeader
 {
     TPrinterPageEncoder::TKind kind = TPrinterPageEncoder::TKind::Colour;
@@ -323,7 +325,13 @@ public:
         qint64 capacity = 0;
     };
 
-    TPageEncoders(TPageCollector &pages, int workers) : m_pages(pages)
+    // Grey pages become `finishAsFax`'s pages once `useFinish` says so, which they wait for up to
+    // kDecisionWaitMs from now; after that they stay grey.
+    TPageEncoders(TPageCollector &pages, int workers, const TFaxDrawing *finishAsFax,
+                  std::shared_future<bool> useFinish)
+        : m_pages(pages), m_finishAsFax(finishAsFax && finishAsFax->finish ? finishAsFax : nullptr),
+          m_useFinish(std::move(useFinish)),
+          m_decisionDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(kDecisionWaitMs))
     {
         for (int w = 0; w < workers; ++w)
             m_workers.emplace_back([this] { run(); });
@@ -377,6 +385,31 @@ public:
 
 private:
     static constexpr qint64 kBudget = 48LL * 1024 * 1024;
+    // The job's text is read beside the drawing and is usually there long before the first page.
+    static constexpr int kDecisionWaitMs = 10000;
+
+    bool finishesAsFax() const
+    {
+        return m_finishAsFax && m_useFinish.valid() &&
+               m_useFinish.wait_until(m_decisionDeadline) == std::future_status::ready && m_useFinish.get();
+    }
+
+    // The page as the printer's TIFF holds it: a grey page finished as the fax's page where that
+    // applies, else as it was drawn.
+    QByteArray encode(TPrinterPageEncoder &encoder, const TRawPage &page) const
+    {
+        const TPnmHeader &header = page.header;
+        if (header.kind == TPrinterPageEncoder::TKind::Grey && finishesAsFax()) {
+            QByteArray bitmap;
+            if (m_finishAsFax->finish(reinterpret_cast<const uchar *>(page.pixels.get()), int(header.width),
+                                      int(header.height), bitmap) &&
+                bitmap.size() ==
+                    TPrinterPageEncoder::RowBytes(TPrinterPageEncoder::TKind::Bitmap, header.width) * header.height)
+                return encoder.Encode(bitmap.constData(), TPrinterPageEncoder::TKind::Bitmap, header.width,
+                                      header.height);
+        }
+        return encoder.Encode(page.pixels.get(), header.kind, header.width, header.height);
+    }
 
     void run()
     {
@@ -393,7 +426,7 @@ private:
             }
             QByteArray encoded;
             try {
-                encoded = encoder.Encode(page.pixels.get(), page.header.kind, page.header.width, page.header.height);
+                encoded = encode(encoder, page);
             } catch (const std::exception &) {
                 // out of memory: the page fails below
             }
@@ -411,6 +444,9 @@ private:
     }
 
     TPageCollector &m_pages;
+    const TFaxDrawing *m_finishAsFax;
+    std::shared_future<bool> m_useFinish;
+    std::chrono::steady_clock::time_point m_decisionDeadline;
     std::vector<std::thread> m_workers;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -426,7 +462,7 @@ private:
 // (its messages go to `messages`) and compressed side by side as they arrive: no uncompressed
 // page is written to disk. Empty on success, else what went wrong; `drawn` counts the pages.
 QString drawPages(const QString &pdf, const QString &messages, TPageCollector &pages, const QDeadlineTimer &deadline,
-                  int &drawn)
+                  int &drawn, const TFaxDrawing *finishAsFax, const std::shared_future<bool> &useFinish)
 {
     drawn = 0;
     int channel[2];
@@ -446,10 +482,14 @@ QString drawPages(const QString &pdf, const QString &messages, TPageCollector &p
 
     QStringList arguments = {
         QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
-        QStringLiteral("-sDEVICE=pnmraw"),
+        QStringLiteral("-sDEVICE=pgnmraw"),
         QStringLiteral("-r%1x%2").arg(TCaptureRenderer::ResolutionX).arg(TCaptureRenderer::ResolutionY),
         QStringLiteral("-g%1x%2").arg(TCaptureRenderer::PageWidth).arg(TCaptureRenderer::PageHeight),
         QStringLiteral("-dFIXEDMEDIA"), QStringLiteral("-dPDFFitPage"),
+        // Colours become the grey of the luminance weights the dithering has always used (0.30,
+        // 0.59, 0.11), not the colour-managed grey, which draws pure red as a light 50 % grey that
+        // a threshold turns white.
+        QStringLiteral("-dUseFastColor=true"),
         // A fax page drawn in one piece, not in bands.
         QStringLiteral("-dMaxBitmap=%1").arg(MaxPageBytes)};
     arguments << QStringLiteral("-sOutputFile=/dev/fd/3") << QStringLiteral("--") << pdf;
@@ -487,7 +527,7 @@ QString drawPages(const QString &pdf, const QString &messages, TPageCollector &p
     };
 
     TPipeReader reader(channel[0], deadline);
-    TPageEncoders encoders(pages, std::clamp(UsableCores::Count(), 1, 4));
+    TPageEncoders encoders(pages, std::clamp(UsableCores::Count(), 1, 4), finishAsFax, useFinish);
     for (;; ++drawn) {
         const int first = reader.Next();
         if (first == -1)
@@ -553,7 +593,8 @@ bool layOutPages(const QString &pdf, const QString &title, const QStringList &op
 
 } // namespace
 
-int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QString &error)
+int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QString &error,
+                                  const TFaxDrawing *finishAsFax, std::shared_future<bool> useFinish)
 {
     // One Ghostscript draws every page: a second one would parse the document and start up again,
     // which costs more than drawing a page. Its pages are compressed side by side.
@@ -565,7 +606,7 @@ int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QSt
     }
     TPageCollector pages(out.get());
     int drawn = 0;
-    error = drawPages(pdf, target + QStringLiteral(".gs"), pages, deadline, drawn);
+    error = drawPages(pdf, target + QStringLiteral(".gs"), pages, deadline, drawn, finishAsFax, useFinish);
     QFile::remove(target + QStringLiteral(".gs"));
     if (!error.isEmpty())
         return -1;
@@ -576,7 +617,8 @@ int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QSt
 }
 
 bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolder, const QString &title,
-                              TCaptureJob &job, QString &error, const QStringList &pageOptions)
+                              TCaptureJob &job, QString &error, const QStringList &pageOptions,
+                              const TFaxDrawing *faxDrawing)
 {
     job = TCaptureJob();
     if (!QFileInfo(document).isFile()) {
@@ -623,19 +665,29 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
     if (!pageOptions.isEmpty() && layOutPages(pdf, title, pageOptions, laidOutPart))
         pdf = laidOutPart;
     // The text is read while the pages are drawn; it is a help for the fax field commands, so a
-    // document without one still prints.
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"),
-               {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, textPart});
-    text.closeWriteChannel();
-    const int pages = RenderPages(pdf, tiffPart, error);
-    if (text.state() != QProcess::NotRunning)
-        text.waitForFinished(ToolTimeoutMs);
-    if (text.state() != QProcess::NotRunning) {
-        text.kill();
-        text.waitForFinished(5000);
-    }
-    const bool textRead = text.exitStatus() == QProcess::NormalExit && text.exitCode() == 0;
+    // document without one still prints. Whether grey pages may become fax pages at once depends
+    // on it.
+    std::promise<bool> finishDecided;
+    bool textRead = false;
+    std::thread text([&] {
+        const TProcessResult extracted = TProcessRunner::Run(
+            QStringLiteral("pdftotext"),
+            {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, textPart}, ToolTimeoutMs);
+        textRead = extracted.ok();
+        bool applies = false;
+        if (faxDrawing && faxDrawing->appliesTo) {
+            try {
+                QFile file(textPart);
+                applies = faxDrawing->appliesTo(
+                    textRead && file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+            } catch (const std::exception &) {
+                // the pages stay as drawn
+            }
+        }
+        finishDecided.set_value(applies);
+    });
+    const int pages = RenderPages(pdf, tiffPart, error, faxDrawing, finishDecided.get_future().share());
+    text.join();
     if (pages <= 0) {
         QFile::remove(tiff);
         return false;

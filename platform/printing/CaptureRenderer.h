@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <future>
 
 // One job rendered by the printer side: a multi-page TIFF at fax resolution (each page in the form
 // TPrinterPageEncoder chooses for it) and the job's text, each page's text ended by a form feed.
@@ -10,6 +14,18 @@ struct TCaptureJob
     QString tiffPath;
     QString tagsPath; // empty when the document has no text layer to read
     int pages = 0;
+};
+
+// Where the client renders a document itself it knows how the fax will be made from it: a grey
+// page can then become the fax's own black-and-white page as soon as it is drawn, so that no grey
+// page is stored and read back, and the fax is made while the pages are drawn.
+struct TFaxDrawing
+{
+    // Whether the job's pages may be made so, given its text (empty when it has none).
+    std::function<bool(const QString &text)> appliesTo;
+    // A drawn grey page (rows top first, a byte a pixel) as 1-bit rows, top first, padded to
+    // whole bytes, a set bit black; false keeps the page grey.
+    std::function<bool(const uchar *grey, int width, int height, QByteArray &bitmapRows)> finish;
 };
 
 // The printer side's render path, shared by the printer backend and the client's direct printing:
@@ -34,8 +50,9 @@ public:
     // `pageOptions` (CUPS job options such as "orientation-requested=4") lay the pages out as a
     // print through the fax printer's queue would; jobs that came through the queue have them
     // applied already.
+    // `faxDrawing` makes grey pages black and white as they are drawn, when it applies to the job.
     static bool Render(const QString &document, const QString &spoolFolder, const QString &title, TCaptureJob &job,
-                       QString &error, const QStringList &pageOptions = {});
+                       QString &error, const QStringList &pageOptions = {}, const TFaxDrawing *faxDrawing = nullptr);
 
     // Writes the job's line into the capture block of the user owning `userTempFolder`, waiting
     // up to `waitMs` while the block is full. False when no client holds the block open.
@@ -45,6 +62,8 @@ public:
     static QString JobLine(const TCaptureJob &job);
 
     // Draws the pages of a PDF file onto fax pages and writes them as TPrinterPageEncoder's pages
-    // into `target`; the page count, or -1 with `error` set.
-    static int RenderPages(const QString &pdf, const QString &target, QString &error);
+    // into `target`; the page count, or -1 with `error` set. `finishAsFax` is what grey pages
+    // become instead, once `useFinish` says so (see Render).
+    static int RenderPages(const QString &pdf, const QString &target, QString &error,
+                           const TFaxDrawing *finishAsFax = nullptr, std::shared_future<bool> useFinish = {});
 };

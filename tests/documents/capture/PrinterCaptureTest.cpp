@@ -1,6 +1,7 @@
 #include "commons_clients/settings/Settings.h"
 #include "documents/capture/CommonTIFFPrinterConverter.h"
 #include "documents/capture/QuorvanePrinter.h"
+#include "documents/imaging/TIFFConversion.h"
 #include "platform/printing/CaptureChannel.h"
 #include "platform/printing/CaptureRenderer.h"
 #include "platform/system/UserFolders.h"
@@ -16,6 +17,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QMap>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <QThread>
 
@@ -313,6 +318,140 @@ TEST_F(PrinterCaptureTest, AJobNotFinishedWaitsWholeForTheNextStartWhateverItsAg
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Kept.tif")));
     // Taken once: a second look finds nothing.
     EXPECT_EQ(converter->TakeOverLeftJobs(), 0);
+}
+
+// A page of text above a grey and coloured picture, as office documents print.
+bool writePicturePdf(const QString &path, const QString &text)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    painter.drawText(200, 300, text);
+    QImage picture(600, 400, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / 600, y * 255 / 400, (x + y) % 256));
+    painter.drawImage(QRect(200, 600, 1800, 1200), picture);
+    return painter.end();
+}
+
+// What the client's own prints hand over for the fax of one send quality and dithering kind: the
+// kind of each printed page and the fax made from the pages with `faxKinds` (during the event,
+// while the pages exist).
+struct PrintedForFax
+{
+    QList<TFaxTiffReader::TRowKind> pageKinds; // None for a page not in the printer's TIFF
+    QList<bool> greys;                         // without `faxKinds`: whether a page's picture holds greys
+    QMap<int, QImage> faxes;                   // first fax page by dithering kind
+};
+
+bool holdsGreys(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (const int g = qGray(rgb.pixel(x, y)); g != 0 && g != 255)
+                return true;
+    return false;
+}
+
+PrintedForFax printForFax(const QString &document, int quality, int dithering, const QList<int> &faxKinds,
+                          const QString &work)
+{
+    TCommonTIFFPrinterConverter converter(QStringLiteral("QuorvaneClientPrinter"));
+    converter.SetSendQualitySource([quality] { return quality; });
+    converter.SetDitheringSource([dithering] { return dithering; });
+    PrintedForFax printed;
+    bool done = false;
+    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady, [&](const TPageList &pages) {
+        for (qsizetype page = 0; page < pages.size(); ++page) {
+            TPageList::TTiffPage inTiff;
+            printed.pageKinds << (pages.InTiff(page, inTiff) ? inTiff.kind : TFaxTiffReader::TRowKind::None);
+            if (faxKinds.isEmpty())
+                printed.greys << holdsGreys(QImage(pages.File(page)));
+        }
+        for (const int kind : faxKinds) {
+            const QString fax = work + QStringLiteral("/fax-%1.tif").arg(kind);
+            TTIFFConversion::ConvertFaxBMPToTIFF(pages, fax, kind, TTIFFConversion::FaxResYFine,
+                                                 TTIFFConversion::FaxResX);
+            printed.faxes[kind] = TTIFFConversion::GetFaxTIFFAsBitmap(fax, 1).convertToFormat(QImage::Format_Mono);
+        }
+        done = true;
+    });
+    EXPECT_EQ(converter.PrintFile(document), 1);
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(done);
+    return printed;
+}
+
+TEST(PrintedFaxPagesTest, AFineFaxIsDitheredAsItIsDrawnAndComesOutAsFromTheGreyPage)
+{
+    // The client's own prints know how their fax is made: for a fine fax dithered by a kind that
+    // keeps black and white (1, 3 to 7) each grey page is dithered as soon as Ghostscript has
+    // drawn it and the printer's page is that bitmap. The fax must be the one the grey page gives
+    // (dithered when the fax is written).
+    qvtest::Sandbox sandbox;
+    const QString pdf = sandbox.path(QStringLiteral("Offer.pdf"));
+    ASSERT_TRUE(writePicturePdf(pdf, QStringLiteral("Offer with a picture")));
+    const QList<int> kinds = {1, 3, 4, 5, 6, 7};
+    // Kind 2 draws random thresholds: its pages stay grey.
+    const PrintedForFax grey = printForFax(pdf, 1, 2, kinds, sandbox.root());
+    ASSERT_EQ(grey.pageKinds, QList<TFaxTiffReader::TRowKind>{TFaxTiffReader::TRowKind::Grey});
+    for (const int kind : kinds) {
+        const PrintedForFax dithered = printForFax(pdf, 1, kind, {kind}, sandbox.root());
+        EXPECT_EQ(dithered.pageKinds, QList<TFaxTiffReader::TRowKind>{TFaxTiffReader::TRowKind::Bitmap})
+            << "kind " << kind;
+        ASSERT_FALSE(dithered.faxes.value(kind).isNull()) << "kind " << kind;
+        EXPECT_EQ(dithered.faxes.value(kind), grey.faxes.value(kind)) << "kind " << kind;
+    }
+}
+
+TEST(PrintedFaxPagesTest, PagesStayGreyWhereTheFaxIsMadeOtherwise)
+{
+    // A page is dithered as it is drawn only where nothing changes it before the fax is written:
+    // not for a normal fax (scaled first), not for kind 0 or the random kinds, not when the
+    // document's text puts a watermark on it (in any of the command's names). Elsewhere the page
+    // reaches the fax with its greys.
+    qvtest::Sandbox sandbox;
+    const QString mark = sandbox.path(QStringLiteral("mark.bmp"));
+    QImage markPicture(50, 50, QImage::Format_RGB888);
+    markPicture.fill(Qt::gray);
+    ASSERT_TRUE(markPicture.save(mark, "BMP"));
+    const auto document = [&](const QString &name, const QString &text) {
+        const QString pdf = sandbox.path(name + QStringLiteral(".pdf"));
+        EXPECT_TRUE(writePicturePdf(pdf, text));
+        return pdf;
+    };
+    const QString plain = document(QStringLiteral("plain"), QStringLiteral("@@fn 0301234@@ no mark"));
+    const QString marked = document(QStringLiteral("marked"), QStringLiteral("@@wf %1@@").arg(mark));
+    const QString markedGerman =
+        document(QStringLiteral("german"), QStringLiteral("@@WasserzeichenDatei %1@@").arg(mark));
+    using TRowKind = TFaxTiffReader::TRowKind;
+    const struct
+    {
+        QString pdf;
+        int quality;
+        int dithering;
+        bool ditheredAsDrawn;
+    } cases[] = {{plain, 1, 5, true},  {plain, 0, 5, false},  {plain, 1, 0, false},
+                 {plain, 1, 8, false}, {marked, 1, 5, false}, {markedGerman, 1, 5, false}};
+    for (const auto &c : cases) {
+        const PrintedForFax printed = printForFax(c.pdf, c.quality, c.dithering, {}, sandbox.root());
+        const std::string what = QFileInfo(c.pdf).fileName().toStdString() + ", quality " + std::to_string(c.quality) +
+                                 ", kind " + std::to_string(c.dithering);
+        // A normal fax's pages are scaled into page files.
+        if (c.quality == 1) {
+            EXPECT_EQ(printed.pageKinds, QList<TRowKind>{c.ditheredAsDrawn ? TRowKind::Bitmap : TRowKind::Grey})
+                << what;
+        }
+        EXPECT_EQ(printed.greys, QList<bool>{!c.ditheredAsDrawn}) << what;
+    }
 }
 
 TEST(QuorvanePrinterTest, PortDecidesWhetherTheCaptureConverterExists)

@@ -220,11 +220,12 @@ TEST_F(CaptureRenderTest, PagesOfALongDocumentKeepTheirOrderAndDecode)
     TIFFClose(tiff);
 }
 
-TEST_F(CaptureRenderTest, BlackAndWhiteGreyAndColourPagesKeepTheirPixels)
+TEST_F(CaptureRenderTest, EveryPageIsABitmapOrAGreyMapOfWhatWasDrawn)
 {
-    // Ghostscript hands a page of only black and white over as a bitmap, one of greys as a grey
-    // map and the rest in colour; each is written in its own form (as tiffinfo shows) and must
-    // come out of libtiff's RGBA reader as the page it is, in its place.
+    // The fax holds no colour: Ghostscript draws in grey and hands a page of only black and white
+    // over as a bitmap, any other as a grey map. Each is written in its own form (as tiffinfo
+    // shows) and comes out of libtiff's RGBA reader in its place as the page's brightness: a
+    // colour page as the grey of its colour, which is all the dithering takes from it.
     struct Page
     {
         QColor fill;
@@ -233,11 +234,15 @@ TEST_F(CaptureRenderTest, BlackAndWhiteGreyAndColourPagesKeepTheirPixels)
     };
     const char *bitmap = "Bits/Sample: 1\n  Compression Scheme: PackBits\n  Photometric Interpretation: min-is-white";
     const char *grey = "Bits/Sample: 8\n  Compression Scheme: AdobeDeflate\n  Photometric Interpretation: min-is-black";
-    const char *colour = "Bits/Sample: 8\n  Compression Scheme: JPEG\n  Photometric Interpretation: YCbCr";
+    // Luminance by the weights 0.30, 0.59, 0.11.
+    const auto brightness = [](int r, int g, int b) {
+        const int l = qRound(0.30 * r + 0.59 * g + 0.11 * b);
+        return qRgb(l, l, l);
+    };
     const std::vector<Page> pages = {{Qt::black, qRgb(0, 0, 0), bitmap},
                                      {QColor(128, 128, 128), qRgb(128, 128, 128), grey},
-                                     {QColor(255, 0, 0), qRgb(255, 0, 0), colour},
-                                     {QColor(20, 90, 200), qRgb(20, 90, 200), colour},
+                                     {QColor(255, 0, 0), brightness(255, 0, 0), grey},
+                                     {QColor(20, 90, 200), brightness(20, 90, 200), grey},
                                      {Qt::black, qRgb(0, 0, 0), bitmap}};
     const QString pdf = sandbox.path(QStringLiteral("kinds.pdf"));
     {
