@@ -240,7 +240,10 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-bool compare(const QString &folder, const std::string &self, TDocument document, int pages, int rounds)
+// The capture draws with Ghostscript's fast colour conversion (the luminance weights the fax's
+// dithering use); `fastColourReference` gives the reference the same, for comparison.
+bool compare(const QString &folder, const std::string &self, TDocument document, int pages, int rounds,
+             bool fastColourReference)
 {
     const QString pdf = folder + QStringLiteral("/%1-%2.pdf").arg(QLatin1String(documentName(document))).arg(pages);
     if (!writeDocument(pdf, pages, document)) {
@@ -251,18 +254,20 @@ bool compare(const QString &folder, const std::string &self, TDocument document,
     QDir().mkpath(work);
     const std::vector<std::string> captureCommand = {self, "--capture", pdf.toStdString(), std::to_string(pages),
                                                      work.toStdString()};
-    const std::vector<std::string> gsCommand = {"gs",
-                                                "-q",
-                                                "-dSAFER",
-                                                "-dBATCH",
-                                                "-dNOPAUSE",
-                                                "-sDEVICE=tiffg4",
-                                                "-r204x196",
-                                                "-g1728x2200",
-                                                "-dFIXEDMEDIA",
-                                                "-dPDFFitPage",
-                                                "-sOutputFile=" + (folder + QStringLiteral("/gs.tif")).toStdString(),
-                                                pdf.toStdString()};
+    std::vector<std::string> gsCommand = {"gs",
+                                          "-q",
+                                          "-dSAFER",
+                                          "-dBATCH",
+                                          "-dNOPAUSE",
+                                          "-sDEVICE=tiffg4",
+                                          "-r204x196",
+                                          "-g1728x2200",
+                                          "-dFIXEDMEDIA",
+                                          "-dPDFFitPage",
+                                          "-sOutputFile=" + (folder + QStringLiteral("/gs.tif")).toStdString()};
+    if (fastColourReference)
+        gsCommand.push_back("-dUseFastColor=true");
+    gsCommand.push_back(pdf.toStdString());
     std::vector<TRun> ours, theirs;
     for (int round = 0; round < rounds; ++round) {
         for (int side = 0; side < 2; ++side) {
@@ -304,9 +309,8 @@ bool compare(const QString &folder, const std::string &self, TDocument document,
     std::printf(
         "  print capture (layout, render, text, fields, fax TIFF):    CPU %6.3f s  wall %6.3f s  memory %6.1f MB\n",
         cCpu, cWall, cMem);
-    std::printf(
-        "  gs -sDEVICE=tiffg4 -r204x196 -g1728x2200:                  CPU %6.3f s  wall %6.3f s  memory %6.1f MB\n",
-        gCpu, gWall, gMem);
+    std::printf("  gs -sDEVICE=tiffg4 -r204x196 -g1728x2200%s CPU %6.3f s  wall %6.3f s  memory %6.1f MB\n",
+                fastColourReference ? " -dUseFastColor=true:" : ":                  ", gCpu, gWall, gMem);
     std::printf("  ratio capture / gs: CPU %.2f  wall %.2f  memory %.2f\n", cCpu / gCpu, cWall / gWall, cMem / gMem);
     std::fflush(stdout);
     return true;
@@ -334,12 +338,15 @@ int main(int argc, char *argv[])
                     return 1;
         return 0;
     }
+    // "--fast-colour-reference": Ghostscript's run with the capture's colour conversion.
+    const bool fastColour = argc == 2 && std::string(argv[1]) == "--fast-colour-reference";
     QTemporaryDir dir;
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     std::printf("memory: the peak resident memory of all processes of a side at once; for the capture, above\n"
                 "what its process held when the capture began\n");
     for (const TDocument document : {TDocument::Text, TDocument::Pictures})
-        if (!compare(dir.path(), self, document, 10, 7) || !compare(dir.path(), self, document, 50, 5))
+        if (!compare(dir.path(), self, document, 10, 7, fastColour) ||
+            !compare(dir.path(), self, document, 50, 5, fastColour))
             return 1;
     QFile loadAverage(QStringLiteral("/proc/loadavg"));
     if (loadAverage.open(QIODevice::ReadOnly))

@@ -10,7 +10,8 @@ struct tiff;
 // Pages of the fax printer's TIFF, each in the cheapest form that keeps all it holds: a page of
 // only black and white 1-bit in PackBits, a grey page 8-bit in deflate, a colour page RGB
 // JPEG-compressed in YCbCr at quality 85; strips of 64 rows. A page arrives as Ghostscript's PNM
-// rows: a bitmap or a grey map when it holds no colour, else RGB. One encoder per thread.
+// rows: a bitmap or a grey map (the capture draws in grey), RGB from a device drawing in colour.
+// One encoder per thread.
 class TPrinterPageEncoder
 {
 public:
