@@ -200,8 +200,8 @@ private:
 };
 
 // Ghostscript's PNM output. It draws in grey, as the fax holds no colour: a page of only black and
-// white comes as a bitmap (P4), any other as a grey map (P5), so that a text page crosses the pipe
-// in an eighth of its grey size and no page in colour (P6, still read) at three times it.
+// white comes as a bitmap (P4, an eighth of a grey map), any other as a grey map (P5, a third of a
+// colour page); colour (P6) is still read.
 struct TPnmHeader
 {
     TPrinterPageEncoder::TKind kind = TPrinterPageEncoder::TKind::Colour;
