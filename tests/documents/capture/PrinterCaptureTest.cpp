@@ -18,7 +18,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QMap>
-#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -323,19 +322,14 @@ TEST_F(PrinterCaptureTest, AJobNotFinishedWaitsWholeForTheNextStartWhateverItsAg
 // A page of text above a grey and coloured picture, as office documents print.
 bool writePicturePdf(const QString &path, const QString &text)
 {
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(300);
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    painter.drawText(200, 300, text);
-    QImage picture(600, 400, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, qRgb(x * 255 / 600, y * 255 / 400, (x + y) % 256));
-    painter.drawImage(QRect(200, 600, 1800, 1200), picture);
-    return painter.end();
+    return qvtest::writeA4Pdf(path, [&](QPdfWriter &, QPainter &painter) {
+        painter.drawText(200, 300, text);
+        QImage picture(600, 400, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * 255 / 600, y * 255 / 400, (x + y) % 256));
+        painter.drawImage(QRect(200, 600, 1800, 1200), picture);
+    });
 }
 
 // What the client's own prints hand over for the fax of one send quality and dithering kind: the
