@@ -17,12 +17,14 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -58,6 +60,26 @@ constexpr char JobFolderPrefix[] = ".job-";
 bool isJobFolder(const QFileInfo &folder)
 {
     return folder.isDir() && !folder.isSymLink() && folder.fileName().startsWith(QLatin1String(JobFolderPrefix));
+}
+
+// The job folders this process has in hand (its own prints decode on a worker thread): the sweep
+// for jobs an earlier client left must not take one of them, whenever it runs.
+std::mutex jobsInHandMutex;
+QSet<QString> jobsInHand;
+
+void holdJobFolder(const QString &folder, bool held)
+{
+    const std::lock_guard lock(jobsInHandMutex);
+    if (held)
+        jobsInHand.insert(QDir::cleanPath(folder));
+    else
+        jobsInHand.remove(QDir::cleanPath(folder));
+}
+
+bool isJobFolderInHand(const QString &folder)
+{
+    const std::lock_guard lock(jobsInHandMutex);
+    return jobsInHand.contains(QDir::cleanPath(folder));
 }
 
 // Day-old files nobody will ask for any more; a complete job waits for the client however long
@@ -188,11 +210,12 @@ int TCommonTIFFPrinterConverter::takeOverLeftJobs(const QString &spoolFolder, qi
     const QDateTime staleBefore = QDateTime::currentDateTime().addMSecs(-staleMs);
     // Jobs a client had taken and not finished when it ended: their printed pages are still in
     // their folder and are handled again; a folder whose pages went out holds leftovers only.
-    // Only at the start: while the client runs, these folders are jobs in hand.
+    // Only at the start: while the client runs, these folders are jobs in hand (and those this
+    // process already holds are skipped even then).
     if (jobFolders) {
         for (const QFileInfo &folder : spool.entryInfoList({QLatin1String(JobFolderPrefix) + u'*'},
                                                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-            if (!isJobFolder(folder))
+            if (!isJobFolder(folder) || isJobFolderInHand(folder.absoluteFilePath()))
                 continue;
             QDir job(folder.absoluteFilePath());
             const QFileInfoList printed = job.entryInfoList({QStringLiteral("*.tif")}, QDir::Files);
@@ -379,6 +402,7 @@ void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QStri
         }
     }
     job.folder = folder;
+    holdJobFolder(folder, true);
     job.tiff = tiff;
     // A tags file from elsewhere is neither read nor deleted.
     const QString tags = folder + u'/' + QFileInfo(tiff).completeBaseName() + QStringLiteral(".txt");
@@ -405,6 +429,7 @@ void TCommonTIFFPrinterConverter::removeJobFolder(const TDecodedJob &job, bool w
             QFile::remove(job.tags);
         QDir().rmdir(job.folder);
     }
+    holdJobFolder(job.folder, false);
 }
 
 TFaxDrawing TCommonTIFFPrinterConverter::faxDrawingFor(const TPrint &print)
