@@ -757,9 +757,11 @@ TEST_F(WriterAddinTest, BundledExtensionNeedsNoUnopkgTellsTheUserAndCleansUp)
         const ProgramRun chosen = writer.Fixture({"dispatch", command});
         EXPECT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
     }
-    // A dispatch returns before Writer has shown its box.
+    // A dispatch returns before Writer has shown its box, and the command asks Writer for its
+    // language first, which waits while Writer's main thread is busy: on a loaded machine the first
+    // start of a fresh profile with bundled extensions keeps it busy for long.
     const auto shownBoxes = [&] { return QString::fromUtf8(qvtest::readFile(shown)).split('\n', Qt::SkipEmptyParts); };
-    (void)QTest::qWaitFor([&] { return shownBoxes().size() >= 2; }, 30000); // the count is checked below
+    (void)QTest::qWaitFor([&] { return shownBoxes().size() >= 2; }, 120000); // the count is checked below
     const QStringList boxes = shownBoxes();
     ASSERT_EQ(boxes.size(), 2) << boxes.join('\n').toStdString();
     for (const QString &box : boxes) {
