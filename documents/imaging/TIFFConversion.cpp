@@ -102,37 +102,6 @@ template <typename TRowReader> bool ditheredRows(TRowReader &reader, int kind, Q
     return !reader.Failed();
 }
 
-// Rows of a grey page in memory, bottom row first, as the dithering takes them.
-class TGreyPageRowReader
-{
-public:
-    TGreyPageRowReader(const uchar *grey, int width, int height) : m_grey(grey), m_width(width), m_height(height)
-    {
-        for (std::vector<quint32> &row : m_rows)
-            row.resize(size_t(width));
-    }
-
-    static constexpr int kRowsKept = TTiffPageRowReader::kRowsKept;
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
-    bool Failed() const { return false; }
-
-    const quint32 *BottomUpRow(int row)
-    {
-        std::vector<quint32> &out = m_rows[m_nextSlot];
-        m_nextSlot = (m_nextSlot + 1) % kRowsKept;
-        TTiffPageRowReader::GreyPixels(m_grey + qsizetype(m_height - 1 - row) * m_width, m_width, out.data());
-        return out.data();
-    }
-
-private:
-    const uchar *m_grey;
-    int m_width;
-    int m_height;
-    int m_nextSlot = 0;
-    std::vector<quint32> m_rows[kRowsKept];
-};
-
 // Kinds that leave a page of only black and white as it is: none draws random thresholds, and
 // black (luminance 0) and white (255) fall on their own sides of every threshold without error.
 bool keepsBlackAndWhite(int kind) { return kind != 2 && kind != 8; }
@@ -369,7 +338,8 @@ bool TTIFFConversion::DitherGreyPage(const uchar *grey, int width, int height, i
     // Kind 0 reduces such a page the general way; the random kinds dither black and white again.
     if (ditheringType < 1 || ditheringType > 8 || !keepsBlackAndWhite(ditheringType) || width <= 0 || height <= 0)
         return false;
-    TGreyPageRowReader reader(grey, width, height);
+    TTiffPageRowReader reader;
+    reader.OpenGrey(grey, width, height);
     int w = 0, h = 0;
     return ditheredRows(reader, ditheringType, rows, w, h);
 }
