@@ -47,6 +47,8 @@ TURN_TIMEOUT_S = 600.0
 _writer_turn = threading.Lock()
 # Outside Writer: the lock file shared with the other processes serving the same Writer.
 _turn_file = None
+# Writer's mail-merge service, one for all bridges (see WriterDocumentBridge._merge_once).
+_merge_service = None
 
 
 class BridgeError(Exception):
@@ -98,6 +100,12 @@ def _pv(name, value):
     p.Name = name
     p.Value = value
     return p
+
+
+def _nv(name, value):
+    import uno  # noqa: F401  (the UNO bridge must be loaded before its types)
+    from com.sun.star.beans import NamedValue
+    return NamedValue(name, value)
 
 
 def _file_url(path):
@@ -276,35 +284,55 @@ class WriterDocumentBridge:
         return self.stored_copy
 
     def _merge_once(self, source, record, out):
-        merge = self._create("com.sun.star.text.MailMerge")
-        try:
-            merge.DocumentURL = _file_url(self._store_copy())
-            merge.DataSourceName = source.name
-            merge.CommandType = source.command_type
-            merge.Command = source.command
-            merge.OutputType = 2  # file
-            merge.OutputURL = _file_url(out)
-            merge.FileNamePrefix = "merged"
-            merge.SaveAsSingleFile = True
-            # The name ends in .doc: the file is one.
-            merge.SaveFilter = "MS Word 97"
-            if not source.rowset.absolute(record):
-                raise BridgeError("No record %s" % record)
-            merge.ResultSet = source.rowset
-            merge.Selection = (source.rowset.getBookmark(),)
-            merge.execute(())
-        finally:
-            # The merge service keeps the document it merged hidden in Writer until the service
-            # goes. That document, its own, is the only one closed here: every other document
-            # belongs to the user or to another run.
+        global _merge_service
+        import uno
+        if not source.rowset.absolute(record):
+            raise BridgeError("No record %s" % record)
+        # Given with the call, the document is loaded for this merge alone and closed again in it,
+        # while Writer holds its own lock. The service makes an empty document of its own, which it
+        # frees only when it goes, on whatever thread lets go of it last: one service lives as long
+        # as Writer, and its empty document is closed at once.
+        if _merge_service is None:
+            service = self._create("com.sun.star.text.MailMerge")
             try:
-                made = merge.Model
-                if made is not None:
-                    made.close(True)
+                service.Model.close(True)
             except Exception:
                 pass
-            # The service goes now, in this call's turn, not when another merge may be running.
-            del merge
+            _merge_service = service
+        arguments = {
+            "DocumentURL": _file_url(self._store_copy()),
+            "DataSourceName": source.name,
+            "Command": source.command,
+            "CommandType": source.command_type,
+            "OutputType": uno.Any("short", 2),  # file
+            "OutputURL": _file_url(out),
+            "FileNamePrefix": "merged",
+            "SaveAsSingleFile": True,
+            # The name ends in .doc: the file is one.
+            "SaveFilter": "MS Word 97",
+            "ResultSet": source.rowset,
+            "Selection": uno.Any("[]any", (source.rowset.getBookmark(),)),
+        }
+        try:
+            _merge_service.execute(tuple(_nv(name, value) for name, value in arguments.items()))
+        finally:
+            self._close_left_behind()
+
+    def _close_left_behind(self):
+        """A merge that failed half way may leave the document it loaded open (hidden): known by
+        its place in this command's own folder, it is closed; no other document is touched."""
+        try:
+            found = self._create("com.sun.star.frame.Desktop").getComponents().createEnumeration()
+            while found.hasMoreElements():
+                document = found.nextElement()
+                url = getattr(document, "URL", "") or ""
+                if url.startswith("file:"):
+                    import uno
+                    path = uno.fileUrlToSystemPath(url)
+                    if os.path.commonpath([path, self.work]) == self.work:
+                        document.close(True)
+        except Exception:
+            pass
 
     def merge_record(self, record, target):
         source = self._need_source()
