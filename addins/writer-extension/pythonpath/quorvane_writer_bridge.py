@@ -315,8 +315,9 @@ class WriterDocumentBridge:
         }
         try:
             _merge_service.execute(tuple(_nv(name, value) for name, value in arguments.items()))
-        finally:
+        except Exception:
             self._close_left_behind()
+            raise
 
     def _close_left_behind(self):
         """A merge that failed half way may leave the document it loaded open (hidden): known by
