@@ -1,6 +1,7 @@
 #include "tests/common/GooglePeerFixture.h"
 
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/addressbooks/ContactsStorage.h"
@@ -11,6 +12,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 
 #include <atomic>
@@ -80,6 +83,39 @@ TEST_F(GMailTransportTest, ConnectRefreshesOnlyWhenDue)
         EXPECT_TRUE(connector.Connect(error));
         EXPECT_EQ(tokenRequests().size(), step.tokenRequests);
         EXPECT_EQ(journal().size() > smtpBefore, step.tokenRequests == 2);
+    }
+}
+
+// The GUI thread waited for the token refresh: with a slow token endpoint one CheckStatus waited
+// until the sign-in deadline. The refresh now runs beside the program, which keeps answering,
+// and a quit ends the wait at once.
+TEST_F(GMailTransportTest, ASlowTokenEndpointLeavesTheProgramAnswering)
+{
+    startSmtp();
+    setTokenReply(200, QByteArray(R"({"access_token":")") + Token + R"(","expires_in":3600})", 3);
+    for (const bool quitMeanwhile : {false, true}) {
+        SCOPED_TRACE(quitMeanwhile ? "quit during the refresh" : "refresh to its end");
+        TGMailConnector connector;
+        bool connecting = true;
+        int answeredMeanwhile = 0;
+        // A pipe client asking CheckStatus now and then.
+        QTimer status;
+        QObject::connect(&status, &QTimer::timeout, [&] {
+            if (!connecting)
+                return;
+            EXPECT_FALSE(connector.IsConnectionOpen());
+            if (++answeredMeanwhile == 3 && quitMeanwhile)
+                EventServingWait::CancelAll();
+        });
+        status.start(50);
+        TErrorObject error;
+        EXPECT_EQ(connector.Connect(error), !quitMeanwhile) << error.FErrorMessage.toStdString();
+        connecting = false;
+        EXPECT_GE(answeredMeanwhile, 3);
+        EXPECT_EQ(connector.IsConnectionOpen(), !quitMeanwhile);
+        // The refresh left behind ends too (its request is cut by the quit).
+        QThreadPool::globalInstance()->waitForDone();
+        EventServingWait::Resume();
     }
 }
 
