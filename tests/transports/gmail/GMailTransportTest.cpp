@@ -1,4 +1,5 @@
 #include "tests/common/GooglePeerFixture.h"
+#include "tests/common/LogCapture.h"
 
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/EventServingWait.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTest>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
@@ -455,6 +457,31 @@ TEST_F(GMailTransportTest, AFailingSecondPageFailsTheReadAndTheCacheKeepsItsRows
     ASSERT_TRUE(loadEnds());
     EXPECT_EQ(friendsInCache(), 5);
     transport.ContactsStorage()->StopThreads();
+    SetContactsStorageFactory(nullptr);
+}
+
+// A book the feed refuses was read again every second while the cache was empty. The next try
+// now comes after a minute, and the log says when.
+TEST_F(GMailTransportTest, AFailedBookReadIsTriedAgainAfterAMinuteAndTheLogSaysWhen)
+{
+    startSmtp();
+    setFeed({groupEntry(kFriends, "Friends")}, {contactEntry("c1", "Friend 1", membership(kFriends))}, 2,
+            {{"fail_start", 1}});
+    SetContactsStorageFactory([] { return std::make_unique<TContactsStorage>(); });
+    SetCacheEnabled(true);
+    SetListOfSelectedAddressBooksValue(Login, "Friends;");
+    const qvtest::LogCapture log("qv.transports");
+    {
+        TGMailTransport transport;
+        auto *storage = static_cast<TContactsStorage *>(transport.ContactsStorage());
+        TErrorObject error;
+        ASSERT_TRUE(transport.CreateConnect(error)) << error.FErrorMessage.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return storage->IsRefreshArmed(); }, 20000));
+        EXPECT_EQ(storage->FailedLoadsInARow(), 1);
+        EXPECT_EQ(storage->RefreshDelayMs(), TContactsStorage::FirstRetryMs);
+        EXPECT_TRUE(log.Joined().contains("next try in 60 s")) << log.Joined().toStdString();
+        storage->StopThreads();
+    }
     SetContactsStorageFactory(nullptr);
 }
 
