@@ -98,8 +98,10 @@ TFaxBitBtn *TMainActionsForm::CreateButton(const QString &name, const QString &p
     auto *button = new TFaxBitBtn(this);
     button->setObjectName(name);
     button->setGeometry(QRect(QPoint(left, kButtonTop), kButtonSize));
-    // Verdana 8 keeps the longer captions inside the 84-pixel buttons.
+    // Verdana 8 keeps the longer captions inside the 84-pixel buttons; one longer than the button
+    // is wide ("Ausstehende Faxe") takes a second line.
     button->setFont(TFormStyle::Font(QStringLiteral("Verdana"), 8));
+    button->SetWordWrap(true);
     button->SetLayout(blGlyphTop);
     button->SetMargin(6);
     button->SetSpacing(4);
