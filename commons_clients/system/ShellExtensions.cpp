@@ -241,7 +241,9 @@ bool SetOpenWith(bool on, const QString &senderProgram, const QStringList &mimeT
     const bool asLeft = record.valid && existed && current == record.after;
     const QString base =
         asLeft ? record.before
-               : MimeAppsList::WithoutId(current, kOpenWithId, {QLatin1String(MimeAppsList::kAddedAssociations)});
+        : !current.contains(kOpenWithId)
+            ? current
+            : MimeAppsList::WithoutId(current, kOpenWithId, {QLatin1String(MimeAppsList::kAddedAssociations)});
     const bool baseExisted = asLeft ? record.existed : existed;
     QString text = base;
     bool done = true;

@@ -103,8 +103,9 @@ TFaxBitBtn *TMainActionsForm::CreateButton(const QString &name, const QString &p
     button->setFont(TFormStyle::Font(QStringLiteral("Verdana"), 8));
     button->SetWordWrap(true);
     button->SetLayout(blGlyphTop);
-    button->SetMargin(6);
-    button->SetSpacing(4);
+    // room for the picture and two lines of caption
+    button->SetMargin(3);
+    button->SetSpacing(2);
     button->SetPNGImage1(TFormImages::Load(picture));
     button->SetPNGImage2(TFormImages::Load(QStringLiteral("mainactions_down")));
     return button;

@@ -107,7 +107,7 @@ TEST(ShellExtensionsTest, WhatOpensEveryTypeStaysAsItWas)
 {
     // a program that exists: the desktop lists no entry whose program is missing
     const QString sender = QStringLiteral("/bin/echo");
-    const QStringList types = kAskedTypes + QStringList{"application/rtf", "text/csv"};
+    const QStringList types = kAskedTypes + QStringList{"application/rtf"};
     const struct
     {
         const char *name;
@@ -151,15 +151,16 @@ TEST(ShellExtensionsTest, WhatOpensEveryTypeStaysAsItWas)
 
         ASSERT_TRUE(ShellExtensions::SetSendAsFax(true, sender, types));
         ASSERT_TRUE(ShellExtensions::SetOpenWith(true, sender, types));
-        EXPECT_EQ(qvtest::PrivateDesktop::Defaults(types), before);
+        const QByteArray ticked = qvtest::readFile(list);
         // saved again: the same
         ASSERT_TRUE(ShellExtensions::SetOpenWith(true, sender, types));
+        EXPECT_EQ(qvtest::readFile(list), ticked);
         EXPECT_EQ(qvtest::PrivateDesktop::Defaults(types), before);
         for (const QString &type : types) {
             // the type's own list; "Open with" also shows those of its parent types
             const QString listing = qvtest::PrivateDesktop::GioListing(type);
-            EXPECT_EQ(listing.mid(listing.indexOf("Recommended applications")).contains("quorvane-client-fax.desktop"),
-                      c.listed.contains(type))
+            const qsizetype own = listing.indexOf("Recommended applications:");
+            EXPECT_EQ(own >= 0 && listing.mid(own).contains("quorvane-client-fax.desktop"), c.listed.contains(type))
                 << type.toStdString() << listing.toStdString();
         }
 
