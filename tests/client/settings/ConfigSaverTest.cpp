@@ -20,6 +20,7 @@ protected:
         stored.accountType = SMTPConnection;
         stored.smtpHost = "mail.example.test";
         stored.smtpPort = "25";
+        stored.smtpAuthenticationEnabled = false; // a server that takes mail without a login
         stored.language = "English";
         input.stored = stored;
         input.shown = stored;
