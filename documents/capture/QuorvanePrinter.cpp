@@ -131,7 +131,11 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
         QString optionsError;
         const TPrinterPageSetup setup =
             TPrinterPageSetup::FromSettings(GetPrinterPageOrientation(), GetPrinterPageSize());
-        if (!TPrintQueue::SetUserDefaults(_printerName, setup.JobOptions(), optionsError))
+        // Said once: each setting-up of the same queue (the start, the installer's, a save) meets it again.
+        const QString unapplied = TPrintQueue::SetUserDefaults(_printerName, setup.JobOptions(), optionsError)
+                                      ? QString()
+                                      : _printerName + u'\n' + optionsError;
+        if (std::exchange(m_unappliedPageSetup, unapplied) != unapplied && !unapplied.isEmpty())
             qInfo().noquote() << "page settings of" << _printerName << "not applied:" << optionsError;
     }
     SetPrinterType(int(PrinterType()));

@@ -96,4 +96,6 @@ private:
     bool _printerInit = false;
     TPortLookup m_portLookup;
     QString m_userTempFolder;
+    // The queue and reason of the page settings last reported as not applied.
+    QString m_unappliedPageSetup;
 };

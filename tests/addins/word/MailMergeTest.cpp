@@ -415,3 +415,25 @@ TEST(MailMergeTemplateLists, FileEntriesAndDefaults)
         EXPECT_EQ(lists.defaultEnclosuresID, row.expectedEnclosure) << row.name;
     }
 }
+
+// Without a cover sheet of the user's choice the mass-fax window preselects what the fax window
+// does: the cover sheet named in the program's language, before the server's default ("Cover
+// sheet *" was preselected in German while the fax window showed "Deckblatt").
+TEST(MailMergeTemplateLists, TheProgramsLanguageNamesTheDefaultCoverSheet)
+{
+    const QString file = qvtest::sourcePath("data/templates/FaxTemplates.xml");
+    const struct
+    {
+        const char *language;
+        int settingTemplate;
+        int expected;
+    } rows[] = {
+        {"English", -5, 1}, {"Deutsch", -5, 2}, {"Deutsch", 1, 1}, // the user's choice wins
+    };
+    for (const auto &row : rows) {
+        ASSERT_TRUE(LoadLanguage(row.language, qvtest::sourcePath("data/Languages")));
+        EXPECT_EQ(TMailMergeTemplateLists::Load(file, row.settingTemplate, -4).defaultTemplatesID, row.expected)
+            << row.language << " " << row.settingTemplate;
+    }
+    ASSERT_TRUE(LoadLanguage("English", qvtest::sourcePath("data/Languages")));
+}

@@ -176,6 +176,26 @@ TEST(ClientProgram, RemovingThePrinterSaysWhatItDid)
     EXPECT_TRUE(TPrintQueue::QueueMissing("QuorvaneClientPrinter"));
 }
 
+// The installer's path sets the printer up twice (the controller's start, then after installing):
+// what it reports about the page settings it says once, also when the queue is there already.
+TEST(ClientProgram, InstallingThePrinterSaysEachThingOnce)
+{
+    qvtest::Sandbox sandbox;
+    qvtest::PrivateCups cups(sandbox);
+    const QString why = cups.Start();
+    if (!why.isEmpty() || cups.Shared())
+        GTEST_SKIP() << (why.isEmpty() ? "only root changes the shared scheduler's queues" : why.toStdString());
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const ProgramRun install = runProgram("QuorvaneClient", {"/ip"});
+        EXPECT_EQ(install.out.trimmed(), "The fax printer queue \"QuorvaneClientPrinter\" is installed.");
+        qsizetype pageLines = 0;
+        for (const QByteArray &line : install.err.split('\n'))
+            pageLines += line.contains("page settings of") ? 1 : 0;
+        EXPECT_LE(pageLines, 1) << install.err.constData();
+    }
+}
+
 TEST(ClientProgram, SecondStartEndsSilentlyAndTheFirstKeepsServing)
 {
     qvtest::Sandbox sandbox;

@@ -127,12 +127,22 @@ TEST(MessageBoxForm, EnterAtOnceAnswersNoForAYesNoQuestion)
 
 TEST(MessageBoxForm, ClosingFollowsTheCloseButtonRule)
 {
-    { // Two buttons: no close button, closing and Escape are swallowed.
-        TQuorvaneMessageBoxForm form(nullptr, "C", "T", {"Yes", "No"}, true);
+    { // Two buttons: no close button, closing is swallowed; Escape answers as the default No does
+      // ("Discard" or "Back to the fax": Escape goes back to the fax).
+        TQuorvaneMessageBoxForm form(nullptr, "C", "T", {"Discard", "Back to the fax"}, true);
         form.show();
         EXPECT_FALSE(form.close());
-        QTest::keyClick(&form, Qt::Key_Escape);
         EXPECT_TRUE(form.isVisible());
+        QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), mrNo);
+    }
+    { // One button: Escape closes it as before.
+        TQuorvaneMessageBoxForm form(nullptr, "C", "T", {"OK"}, false);
+        form.show();
+        QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), mrCancel);
     }
     { // Three buttons: closing answers Cancel; Cancel is the default.
         TQuorvaneMessageBoxForm form(nullptr, "C", "T", {"Yes", "No", "Cancel"}, true);
