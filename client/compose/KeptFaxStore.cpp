@@ -76,9 +76,11 @@ bool TKeptFaxStore::Keep(QString &id, const TKeptFax &fax, QString *error)
         fail(error, QStringLiteral("no data folder"));
         return false;
     }
+    // The program's data folder is private too (others refuse it otherwise).
+    const QString program = QFileInfo(m_folder).absolutePath();
+    QDir().mkpath(QFileInfo(program).absolutePath());
     QString why;
-    QDir().mkpath(QFileInfo(m_folder).absolutePath());
-    if (!UserFolders::EnsurePrivateFolder(m_folder, &why)) {
+    if (!UserFolders::EnsurePrivateFolder(program, &why) || !UserFolders::EnsurePrivateFolder(m_folder, &why)) {
         fail(error, why);
         return false;
     }

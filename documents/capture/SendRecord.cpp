@@ -165,9 +165,11 @@ bool TSendRecord::write(const TContent &content) const
         return false;
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!m_scanFile.isEmpty()) {
-        QDir().mkpath(QFileInfo(folder).absolutePath());
+        // The program's data folder is private too (others refuse it otherwise).
+        const QString program = QFileInfo(folder).absolutePath();
+        QDir().mkpath(QFileInfo(program).absolutePath());
         QString why;
-        if (!UserFolders::EnsurePrivateFolder(folder, &why)) {
+        if (!UserFolders::EnsurePrivateFolder(program, &why) || !UserFolders::EnsurePrivateFolder(folder, &why)) {
             qCWarning(lcSendRecord) << "cannot keep the record of a scan job:" << why;
             return false;
         }

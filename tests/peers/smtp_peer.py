@@ -107,6 +107,7 @@ class Handler:
         await hold(self.args.hold, "data")
         if server.transport is None or server.transport.is_closing():
             return "451 Client gone"
+        session.took_mail = True
         self.count += 1
         if self.args.maildir:
             base = os.path.join(self.args.maildir, f"{self.count:04d}")
@@ -147,7 +148,9 @@ class PeerSMTP(SMTP):
 
     async def smtp_QUIT(self, arg):
         self.journal.write("QUIT")
-        await hold(self.args.hold, "quit")
+        # Only the end of a session that delivered a mail (not a connection check).
+        if getattr(self.session, "took_mail", False):
+            await hold(self.hold, "quit")
         await super().smtp_QUIT(arg)
 
     async def smtp_AUTH(self, arg):
@@ -192,6 +195,7 @@ def main():
                         enable_SMTPUTF8=False)
         smtp.journal = journal
         smtp.refuse_ehlo = args.refuse_ehlo
+        smtp.hold = args.hold
         if not offered:
             smtp._auth_methods = {}
         return smtp

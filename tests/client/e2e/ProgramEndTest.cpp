@@ -184,16 +184,17 @@ TEST_F(ProgramEndTest, TheEndOfASessionKeepsTheOpenFaxForTheNextStart)
     };
     {
         RunningClient ending;
+        ASSERT_TRUE(ending.process.waitForStarted());
         ASSERT_TRUE(remote.accept([&] { return ending.process.state() == QProcess::Running; }, 60000));
         ASSERT_TRUE(ending.waitUntilAnswering());
-        EXPECT_EQ(qvtest::runProgram(qvtest::programPath("quorvane-send"), {"pipe", "NewFax"}).exitCode, 0);
+        EXPECT_EQ(qvtest::runProgram(qvtest::programPath("quorvane-send"), {"pipe", "NewFax"}, 30000).exitCode, 0);
         ASSERT_TRUE(InputRemoteClient::waitFor([&] { return remote.get("FaxForm").value("visible").toBool(); }, 30000));
         remote.keys("FaxForm/txtFaxNr", "0310001");
         remote.key("FaxForm/txtFaxNr", "Return");
         remote.keys("FaxForm/TxtSubject", "Order 4711");
         remote.keys("FaxForm/UmTxtFax", "Please deliver by Friday.");
         EXPECT_EQ(qvtest::runProgram(qvtest::programPath("quorvane-send"),
-                                     {"pipe", "PrintFile", "PrintFile_FileName=" + document})
+                                     {"pipe", "PrintFile", "PrintFile_FileName=" + document}, 60000)
                       .exitCode,
                   0);
         ASSERT_TRUE(InputRemoteClient::waitFor([&] { return rows("FaxForm/lvAttachments").size() == 1; }, 60000))
@@ -208,6 +209,7 @@ TEST_F(ProgramEndTest, TheEndOfASessionKeepsTheOpenFaxForTheNextStart)
     EXPECT_EQ(QFileInfo(store.Folder()).permissions() & 0x0077, 0);
 
     RunningClient next;
+    ASSERT_TRUE(next.process.waitForStarted());
     ASSERT_TRUE(remote.accept([&] { return next.process.state() == QProcess::Running; }, 60000));
     ASSERT_TRUE(next.waitUntilAnswering());
     ASSERT_TRUE(InputRemoteClient::waitFor([&] { return remote.get("FaxForm").value("visible").toBool(); }, 30000));

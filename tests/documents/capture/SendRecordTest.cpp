@@ -48,14 +48,16 @@ TEST(SendRecordTest, AJobFolderRecordsEachFaxTheServerTookDurablyAndPrivately)
 TEST(SendRecordTest, AScanFileRecordBelongsToThatFileAsItIsAndToTheRunThatWroteIt)
 {
     qvtest::Sandbox sandbox;
-    const QString records = sandbox.path("data/ScanJobs");
+    const QString records = sandbox.path("data/quorvane/ScanJobs");
     const QString scan = sandbox.path("scan/order.pdf");
     ASSERT_TRUE(QDir().mkpath(sandbox.path("scan")));
     ASSERT_TRUE(qvtest::writeFile(scan, "first order"));
 
     TSendRecord record = TSendRecord::ForScanFile(scan, records);
     ASSERT_TRUE(record.MarkTaken());
-    EXPECT_EQ(QFileInfo(records).permissions() & 0x0077, 0);
+    // The program's data folder too: the scan engine's memory beside it refuses one open to others.
+    for (const QString &folder : {records, sandbox.path("data/quorvane")})
+        EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0) << folder.toStdString();
     ASSERT_TRUE(record.MarkSent(0, 1));
     EXPECT_TRUE(TSendRecord::ForScanFile(scan, records).AllSent());
     // A file handed on again in the same run is a new job of its own.

@@ -91,7 +91,8 @@ TEST_F(FaxFormKeepingTest, AFaxKeptAtTheEndComesBackWholeAndGoesOnceTheUserLetsI
     ASSERT_TRUE(FaxFormKeeping::Keep(*form));
     TKeptFaxStore store;
     ASSERT_EQ(store.Ids(), QStringList{form->KeptId()});
-    EXPECT_EQ(QFileInfo(store.Folder()).permissions() & 0x0077, 0);
+    for (const QString &folder : {store.Folder(), QFileInfo(store.Folder()).absolutePath()})
+        EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0) << folder.toStdString();
     for (const QFileInfo &file : QDir(store.Folder() + "/" + form->KeptId()).entryInfoList(QDir::Files))
         EXPECT_EQ(file.permissions() & 0x0077, 0) << file.fileName().toStdString();
     host.shuttingDown = true;
