@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class TFaxClientController;
 
 // What the captured-pages routing needs of the compose windows; the program plugs in the real
@@ -31,7 +33,8 @@ public:
     // A new compose form for the controller's transport, registered in the form collection.
     virtual QObject *NewForm(TFaxClientController &controller, bool showMessages) = 0;
     // Sends the form's fax without dialogs, then closes and frees the form; the send result.
-    virtual int SendAndClose(QObject *form) = 0;
+    // `accepted` is told (on any thread) the moment the mail server has taken the fax.
+    virtual int SendAndClose(QObject *form, std::function<void()> accepted = {}) = 0;
     virtual void Show(QObject *form) = 0;
 
     enum TAnswer { aYes, aNo, aCancel };

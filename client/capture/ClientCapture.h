@@ -2,6 +2,7 @@
 
 #include "client/capture/CaptureForms.h"
 #include "documents/capture/QuorvanePrinter.h"
+#include "documents/capture/SendRecord.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,6 +30,8 @@ public:
     static constexpr int AttachmentRefusedText = 90376;
     // The captured pages cannot go into the work folder; they wait for the next start.
     static constexpr int WorkFolderRefusedText = 90377;
+    // The scan-engine log line of a scan file whose faxes went out before the program ended.
+    static constexpr int ScanFileSentBeforeText = 90675;
 
     explicit TClientCapture(std::shared_ptr<ICaptureForms> forms = nullptr);
     ~TClientCapture() override;
@@ -78,16 +81,17 @@ private:
         quint64 printJob = 0;
         QString convertedFile;
         int *sendFaxResult = nullptr; // the scan job's immediate-send result goes here
+        TSendRecord scanRecord;       // what became of the scan file's faxes
     };
 
     QString convertFile(TFaxClientController &controller, const QString &fileName, bool showMessages,
                         int *sendFaxResult);
     QString convertOne(const QString &file, bool showMessages, bool isCOMFax, int *sendFaxResult);
-    int printFileToFaxPrinter(const QString &file, bool showMessages, quint64 *printJob);
+    int printFileToFaxPrinter(const QString &file, bool showMessages, quint64 *printJob, bool scanJob = false);
     void message(const QString &text, int caption, bool error, bool showMessages, const char *scanLogFormat);
     TFaxClientController *controller() const;
     void handleJob(TConversion *conversion, const TPageList &bmpList, const QStringList &txtList,
-                   const QString &caption);
+                   const QString &caption, const QString &jobFolder);
     // The steps of one fax of a job.
     struct TPrintingForm
     {
@@ -103,7 +107,7 @@ private:
                              const QString &caption);
     // A new form with the fax: sent at once when its fields ask for it and it is complete, else shown.
     void sendFromNewForm(TFaxClientController &controller, TConversion *conversion, const TFaxFields &fields,
-                         const QString &tiff);
+                         const QString &tiff, std::function<void()> accepted);
 
     QPointer<TQuorvanePrinter> m_printer;
     TFaxClientController *m_controller = nullptr;
@@ -111,5 +115,6 @@ private:
     QString m_pclConverter;
     TConversion *m_current = nullptr;
     bool _scanEngineSendFax = false;
+    TSendRecord m_scanRecord; // of the scan job being converted
     bool m_waitShown = false;
 };

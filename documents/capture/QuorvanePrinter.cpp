@@ -180,12 +180,12 @@ bool TQuorvanePrinter::Refresh(TErrorObject &error)
     return deinit && init;
 }
 
-int TQuorvanePrinter::PrintFile(const QString &fileName, quint64 *printJob)
+int TQuorvanePrinter::PrintFile(const QString &fileName, quint64 *printJob, bool scanJob)
 {
     settle();
     if (!_printerInit || !_printerConverter)
         return 0;
-    return _printerConverter->PrintFile(fileName, printJob);
+    return _printerConverter->PrintFile(fileName, printJob, scanJob);
 }
 
 void TQuorvanePrinter::SetResolution(int value)
@@ -214,6 +214,11 @@ void TQuorvanePrinter::KeepCurrentJob()
 {
     if (_printerConverter)
         _printerConverter->KeepCurrentJob();
+}
+
+QString TQuorvanePrinter::CurrentJobFolder() const
+{
+    return _printerConverter ? _printerConverter->CurrentJobFolder() : QString();
 }
 
 void TQuorvanePrinter::onConverterReady(const TPageList &bmpList, const QStringList &txtList, const QString &caption,

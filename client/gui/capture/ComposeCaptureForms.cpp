@@ -73,11 +73,12 @@ QObject *TComposeCaptureForms::NewForm(TFaxClientController &controller, bool sh
     return form;
 }
 
-int TComposeCaptureForms::SendAndClose(QObject *form)
+int TComposeCaptureForms::SendAndClose(QObject *form, std::function<void()> accepted)
 {
     QPointer<TFaxForm> f = faxForm(form);
     if (!f)
         return -1;
+    f->SetMailAcceptedHook(std::move(accepted));
     const int result = f->SendFax();
     if (f) {
         f->SetShowDialogs(true);

@@ -4,6 +4,7 @@
 #include "client/core/GlobalControllerOwner.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
+#include "client/gui/tray/FaxFormKeeping.h"
 #include "client/gui/tray/InputRemote.h"
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/ModalBoxRemote.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLoggingCategory>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <cstdio>
@@ -139,10 +141,19 @@ int runNormalStart(int argc, char **argv)
             return;
         }
         quitWhenFree.stop();
+        // Nobody is there to ask about the open faxes: they are kept for the next start.
+        if (fcc)
+            FaxFormKeeping::KeepUnsentForms(fcc->FormCollection());
         form->ExitCommand();
     };
     QObject::connect(&terminationSignals, &TTerminationSignals::Received, &app, quit);
     QObject::connect(&quitWhenFree, &QTimer::timeout, &app, quit);
+    // The session manager's last call before the session ends: the unsent faxes are kept now,
+    // whatever ends the program afterwards.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager &) {
+        if (fcc)
+            FaxFormKeeping::KeepUnsentForms(fcc->FormCollection());
+    });
 
     TFaxClientFormOptions options;
     options.pipeSocketPath = ClientPipeSocketPath();
@@ -183,6 +194,9 @@ int runNormalStart(int argc, char **argv)
     form->FormCreate();
     if (fcc)
         fcc->ScanEngineInit();
+    // The faxes an earlier session's end kept.
+    if (fcc && !form->Terminated())
+        FaxFormKeeping::OfferKeptFaxes(*fcc);
     settingsBatch->Commit();
     settingsBatch.reset();
     // Scripts and launchers read it too, not only a terminal.
