@@ -237,11 +237,11 @@ TEST_F(QuitWhileWaitingTest, ABoxOrDialogOfANewFaxIsOpen)
 // the program ends at once.
 TEST_F(QuitWhileWaitingTest, ASendToASlowMailServerRuns)
 {
-    qvtest::PeerProcess slowSmtp;
-    // The login at start works; the send meets the slow server.
-    ASSERT_TRUE(slowSmtp.startPython("hostile_smtp_peer.py", {"slow", "--interval", "5", "--honest-first", "1"}));
     for (const Route route : {Route::Pipe, Route::WindowMessage, Route::Signal, Route::Tray}) {
         SCOPED_TRACE(routeName(route));
+        // The login at start works; the send meets the slow server.
+        qvtest::PeerProcess slowSmtp;
+        ASSERT_TRUE(slowSmtp.startPython("hostile_smtp_peer.py", {"slow", "--interval", "5", "--honest-first", "1"}));
         SetSMTPPort(QString::number(slowSmtp.port()));
         start();
         ASSERT_FALSE(HasFatalFailure());
@@ -256,9 +256,6 @@ TEST_F(QuitWhileWaitingTest, ASendToASlowMailServerRuns)
         quit(route);
         expectEnded(routeName(route));
         ASSERT_FALSE(HasFatalFailure());
-        // The next start signs in on an honest connection again.
-        slowSmtp.stop();
-        ASSERT_TRUE(slowSmtp.startPython("hostile_smtp_peer.py", {"slow", "--interval", "5", "--honest-first", "1"}));
     }
 }
 
