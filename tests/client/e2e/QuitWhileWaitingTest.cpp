@@ -1,6 +1,7 @@
 #include "client/gui/tray/InputRemote.h"
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/PipeMessage.h"
+#include "commons_clients/records/SharedTypes.h"
 #include "commons_clients/settings/Settings.h"
 #include "platform/ipc/LocalFrame.h"
 #include "platform/ipc/LocalFrameClient.h"
@@ -8,9 +9,11 @@
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/TemplateListData.h"
 #include "tests/client/e2e/InputRemoteClient.h"
+#include "tests/common/PeerProcess.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -127,7 +130,7 @@ public:
         ASSERT_TRUE(answer.value("ok").toBool()) << answer.value("error").toString().toStdString();
     }
 
-    bool windowShown(const QString &nameOrClass)
+    bool windowShown(const QString &nameOrClass, int timeoutMs = 30000)
     {
         return InputRemoteClient::waitFor(
             [&] {
@@ -139,7 +142,7 @@ public:
                 }
                 return false;
             },
-            30000);
+            timeoutMs);
     }
 
     void trayClick(const QString &action)
@@ -148,10 +151,15 @@ public:
         ok(m_remote->click("mnuTNA", {{"action", action}}));
     }
 
+    // As a user does, tries again while the tray still takes no command.
     void openNewFax()
     {
-        trayClick("mnuNew");
-        ASSERT_TRUE(windowShown("FaxForm"));
+        bool opened = false;
+        for (int attempt = 0; attempt < 10 && !opened && !HasFatalFailure(); ++attempt) {
+            trayClick("mnuNew");
+            opened = windowShown("FaxForm", 3000);
+        }
+        ASSERT_TRUE(opened) << QJsonDocument(m_remote->windows()).toJson().toStdString() << errors().toStdString();
     }
 
     void quit(Route route)
@@ -366,6 +374,43 @@ TEST_F(QuitWhileWaitingTest, TheLoginAtStartWaitsForASlowMailServer)
         ASSERT_FALSE(HasFatalFailure());
         // The greeting has begun to trickle in.
         QThread::msleep(1500);
+        quit(route);
+        expectEnded(routeName(route));
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
+
+// The address-book picker of an Exchange account: the fax-number choice of a contact with several
+// fax numbers is open.
+TEST_F(QuitWhileWaitingTest, TheFaxNumberChoiceOverTheExchangePickerIsOpen)
+{
+    const QString folder = m_sandbox->path("ews");
+    QDir().mkpath(folder);
+    const QJsonObject config{
+        {"contacts", 5}, {"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}}};
+    ASSERT_TRUE(qvtest::writeFile(folder + "/config.json", QJsonDocument(config).toJson()));
+    qvtest::PeerProcess ews;
+    ASSERT_TRUE(ews.startPython(
+        "ews_peer.py", {folder, "--cert", certFolder() + "/server.pem", "--key", certFolder() + "/server.key"}))
+        << ews.output().toStdString();
+    SetAccountType(ExchangeConnection);
+    SetExchangeLogin("fax@example.org");
+    SetExchangePassword("secret");
+    SetExchangeUrl(QString("https://127.0.0.1:%1/EWS/Exchange.asmx").arg(ews.port()));
+    SetExchangeCaFile(certFolder() + "/ca.pem");
+    SetListOfSelectedAddressBooksValue("erika.owner@example.org", "Contacts;Global Address List;");
+    SetAddressbook("Contacts");
+    for (const Route route : {Route::Pipe, Route::Signal}) {
+        SCOPED_TRACE(routeName(route));
+        start();
+        ASSERT_FALSE(HasFatalFailure());
+        openNewFax();
+        ASSERT_FALSE(HasFatalFailure());
+        ok(m_remote->click("FaxForm/btnAddressBooks"));
+        ASSERT_TRUE(InputRemoteClient::waitFor(
+            [&] { return m_remote->get("frmFaxEmpfaenger/vstABEntries").value("rows").toArray().size() >= 3; }, 30000));
+        ok(m_remote->click("frmFaxEmpfaenger/vstABEntries", {{"item", "Contact 2"}, {"double", true}}));
+        ASSERT_TRUE(windowShown("FaxNumberSelectionForm")) << QJsonDocument(m_remote->windows()).toJson().toStdString();
         quit(route);
         expectEnded(routeName(route));
         ASSERT_FALSE(HasFatalFailure());
