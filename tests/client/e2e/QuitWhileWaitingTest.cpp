@@ -155,8 +155,10 @@ public:
     void openNewFax()
     {
         bool opened = false;
-        for (int attempt = 0; attempt < 10 && !opened && !HasFatalFailure(); ++attempt) {
-            trayClick("mnuNew");
+        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+            // The item is off while the tray holds new actions back.
+            m_remote->request({{"do", "popup"}, {"path", "mnuTNA"}});
+            m_remote->click("mnuTNA", {{"action", "mnuNew"}});
             opened = windowShown("FaxForm", 3000);
         }
         ASSERT_TRUE(opened) << QJsonDocument(m_remote->windows()).toJson().toStdString() << errors().toStdString();
