@@ -5,6 +5,7 @@
 #include "addins/word/SendFaxThread.h"
 #include "client/ipc/WindowMessages.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "platform/office/ConnectionPoint.h"
 #include "tests/addins/fakes/AddinFakes.h"
 #include "tests/addins/fakes/FakeWordHost.h"
 #include "tests/common/TestSupport.h"
@@ -66,7 +67,8 @@ protected:
     {
         QByteArray lines =
             "00070=faxes handed over\n00073= Sending fax \n00083=Invalid value in fax no.\n"
-            "00071=subject or fax number missing\n50058=no client\n80059=no fax server\n90704=cancelled\n";
+            "00071=subject or fax number missing\n50058=no client\n80059=no fax server\n90704=cancelled\n"
+            "90702=no answer in time\n90705=Writer ended\n90708=Writer refused record %d\n";
         qvtest::writeFile(m_languages.filePath("Probe.lgx"), lines);
         ASSERT_TRUE(LoadLanguage("Probe", m_languages.path()));
         work = m_work.path() + "/";
@@ -249,6 +251,35 @@ TEST_F(MailMergeTest, InvalidRecordValueEndsTheRun)
         EXPECT_EQ(merged.error, row.message) << row.name;
         EXPECT_TRUE(merged.jobs.isEmpty()) << row.name;
         EXPECT_TRUE(workFiles().isEmpty()) << row.name << ": " << workFiles().join(' ').toStdString();
+    }
+}
+
+// Writer fails under the third record (the fifth of the source): a refused merge names the
+// record in the user's language, never Writer's own words; a Writer that ended or stopped
+// answering ends the run for this window. Nothing merged stays.
+TEST_F(MailMergeTest, HostFailureNamesTheRecordOrEndsTheRun)
+{
+    const struct
+    {
+        THostError::TReason reason;
+        const char *message;
+        bool hostLost;
+    } rows[] = {
+        {THostError::MergeRefused, "Writer refused record 5", false},
+        {THostError::Ended, "Writer ended", true},
+        {THostError::NoAnswer, "no answer in time", true},
+    };
+    for (const auto &row : rows) {
+        source.onMerge = [&row](int record) {
+            if (record == 5)
+                throw THostError("at ./sw/source/uibase/uno/unomailmerge.cxx:592", row.reason);
+        };
+        const TMailMergeRun::TResult merged = TMailMergeRun::Merge(source, choices, work, "id");
+        EXPECT_FALSE(merged.ok) << row.message;
+        EXPECT_EQ(merged.error, row.message);
+        EXPECT_EQ(merged.hostLost, row.hostLost) << row.message;
+        EXPECT_TRUE(merged.jobs.isEmpty()) << row.message;
+        EXPECT_TRUE(workFiles().isEmpty()) << row.message << ": " << workFiles().join(' ').toStdString();
     }
 }
 
