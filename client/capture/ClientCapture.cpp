@@ -2,6 +2,7 @@
 
 #include "client/core/FaxClientController.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/system/FileHelpers.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
@@ -37,11 +38,12 @@ QString withSlash(const QString &folder)
     return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// Waits in steps while events are served; false when the limit passed first.
+// Waits in steps while events are served; false when the limit passed first or the program quits.
 template <typename Done> bool waitServingEvents(Done done, int limitMs = TClientCapture::WaitLimitMs)
 {
+    const EventServingWait::TNestedWait nested;
     for (int waited = 0; !done(); waited += TClientCapture::WaitStepMs) {
-        if (waited >= limitMs)
+        if (waited >= limitMs || EventServingWait::Cancelled())
             return false;
         QThread::msleep(TClientCapture::WaitStepMs);
         QCoreApplication::processEvents();
@@ -61,6 +63,7 @@ template <typename Work> void runServingEvents(Work work)
             failure = std::current_exception();
         }
     }));
+    const EventServingWait::TNestedWait nested;
     thread->start();
     while (!thread->wait(TClientCapture::WaitStepMs))
         QCoreApplication::processEvents();

@@ -127,16 +127,16 @@ int runNormalStart(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The end of the desktop session or a service stop (SIGTERM), a closed terminal (SIGHUP) and
-    // Ctrl+C are the tray's Quit. While the window holds new actions back (the splash, a send)
-    // the Quit waits for it, as it would for a click.
+    // Ctrl+C are the tray's Quit, taken at once whatever runs; only the start's splash holds it
+    // back for its few seconds, as it does a click.
     std::unique_ptr<TFaxClientForm> form;
     TTerminationSignals terminationSignals;
     QTimer quitWhenFree;
     quitWhenFree.setInterval(200);
     const auto quit = [&form, &quitWhenFree] {
-        if (form && form->Terminated())
+        if (form && form->ExitRequested())
             return;
-        if (!form || form->LockNewAction()) {
+        if (!form || form->SplashShowing()) {
             quitWhenFree.start();
             return;
         }
@@ -164,6 +164,7 @@ int runNormalStart(int argc, char **argv)
     options.openUserGuide = [](const QString &language) { return DesktopOpening::ShowUserGuide(nullptr, language); };
     options.isGroupWisePresent = [] { return IsGroupWiseInstalled() || IsGroupWiseRunning(); };
     options.setProgramIcon = [] { QApplication::setWindowIcon(TFormImages::LoadIcon(QStringLiteral("program_icon"))); };
+    options.finishExitAfterLoop = true;
     form = std::make_unique<TFaxClientForm>(fcc, options);
     // The pipe listens before the start reads settings and files or waits for other programs, so
     // that an add-in starting the client connects at once; its requests wait for the message loop.
@@ -192,7 +193,7 @@ int runNormalStart(int argc, char **argv)
         ~FormFirst() { form.reset(); }
     } formFirst{form};
     form->FormCreate();
-    if (fcc)
+    if (fcc && !form->ExitRequested())
         fcc->ScanEngineInit();
     // The faxes an earlier session's end kept.
     if (fcc && !form->Terminated())
@@ -200,18 +201,21 @@ int runNormalStart(int argc, char **argv)
     settingsBatch->Commit();
     settingsBatch.reset();
     // Scripts and launchers read it too, not only a terminal.
-    if (!form->Terminated()) {
+    if (!form->ExitRequested()) {
         std::printf("%s\n", qPrintable(ReadyLine(options.pipeSocketPath)));
         std::fflush(stdout);
     }
-    if (!form->Terminated() && SettingsNotWritable())
+    if (!form->ExitRequested() && SettingsNotWritable())
         TProgramClientDialogs().ShowMessage(
             QStringLiteral("Your settings cannot be saved (%1 cannot be written). The program runs with them as they "
                            "are; changes are lost when it ends.")
                 .arg(TRegistry::RootFileName(TRegistryRoot::CurrentUser)),
             QStringLiteral("Warning"), TClientMessageIcon::Warning);
-    // The exit command can come while the creation still waits in a box.
-    return form->Terminated() ? 0 : QApplication::exec();
+    // The exit command can come while the creation still waits in a box. Its last step (freeing the
+    // forms, the controller and the transport) runs here, once every wait has returned.
+    const int code = form->ExitRequested() ? 0 : QApplication::exec();
+    form->FinishExit();
+    return code;
 }
 
 } // namespace
