@@ -24,6 +24,7 @@
 #include "platform/printing/PrintQueue.h"
 #include "platform/settings/AtomicFile.h"
 #include "platform/settings/Registry.h"
+#include "platform/system/SessionBus.h"
 #include "platform/system/TerminationSignals.h"
 
 #include <QApplication>
@@ -90,7 +91,8 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
     }
     TErrorObject ignored;
     fcc->PrinterDeInit(ignored);
-    if (!TPrintQueue::Remove(queue, queueError)) {
+    if (!TPrintQueue::Remove(queue, TPrintQueue::BackendProgramFor(QCoreApplication::applicationDirPath()),
+                             queueError)) {
         std::fprintf(stderr, "The fax printer queue \"%s\" cannot be removed: %s\n", qPrintable(queue),
                      qPrintable(queueError));
         return 1;
@@ -255,6 +257,7 @@ QString ReadyLine(const QString &pipeSocketPath)
 
 int RunClientProgram(int argc, char **argv)
 {
+    SessionBus::PreventAutolaunch();
     QLoggingCategory::setFilterRules(ProgramLoggingRules(qgetenv("QUORVANE_DEBUG")));
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
