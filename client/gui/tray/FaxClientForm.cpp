@@ -2,6 +2,7 @@
 
 #include "client/core/FaxClientController.h"
 #include "client/core/MainWindowHooks.h"
+#include "client/gui/tray/FaxFormKeeping.h"
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/Splash.h"
 #include "client/ipc/LocalCommandServer.h"
@@ -476,9 +477,13 @@ void TFaxClientForm::ExitCommand()
 void TFaxClientForm::mnuExitClick()
 {
     if (LockNewAction()) {
-        // Taken while something runs: that ends with the program, and the open faxes stay as they are.
-        if (quitTakenWhileLocked())
+        // Taken while something runs (a send, a box): that ends with the program and nobody can be
+        // asked about the open faxes, so the unsent ones are kept for the next start.
+        if (quitTakenWhileLocked()) {
+            if (_controller)
+                FaxFormKeeping::KeepUnsentForms(_controller->FormCollection());
             ExitCommand();
+        }
         return;
     }
     bool allClosed = true;

@@ -1,6 +1,6 @@
 #include "client/addressbook/ContactsStorageInstaller.h"
 
-#include "commons_clients/system/FolderHelpers.h"
+#include "platform/system/UserFolders.h"
 #include "tests/common/TestSupport.h"
 #include "transports/core/ContactsStorageSeam.h"
 
@@ -13,7 +13,7 @@ TEST(ContactsStorageInstallerTest, ACacheThatCannotBeOpenedIsReported)
 {
     qvtest::Sandbox sandbox;
     // A folder where the cache file belongs: SQLite cannot open it.
-    ASSERT_TRUE(QDir().mkpath(GetWorkTempFolder() + "AddressBooksCache.db3"));
+    ASSERT_TRUE(QDir().mkpath(UserFolders::UserCacheFolder() + "AddressBooksCache.db3"));
     QStringList reasons;
     ContactsStorageInstaller::Install([&reasons](const QString &reason) { reasons << reason; });
     const std::unique_ptr<IContactsStorage> storage = CreateContactsStorage();

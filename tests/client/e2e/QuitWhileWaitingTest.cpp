@@ -1,3 +1,4 @@
+#include "client/compose/KeptFaxStore.h"
 #include "client/gui/tray/InputRemote.h"
 #include "client/ipc/ClientSocketPaths.h"
 #include "client/ipc/PipeMessage.h"
@@ -266,6 +267,18 @@ TEST_F(QuitWhileWaitingTest, ASendToASlowMailServerRuns)
         quit(route);
         expectEnded(routeName(route));
         ASSERT_FALSE(HasFatalFailure());
+        // The cut-off send failed; where nobody could be asked (a signal, the tray's Quit during the
+        // send) the fax is kept for the next start, and the next round starts without it.
+        TKeptFaxStore store;
+        const QStringList kept = store.Ids();
+        if (route == Route::Signal || route == Route::Tray) {
+            ASSERT_EQ(kept.size(), 1);
+            TKeptFax fax;
+            ASSERT_TRUE(store.Load(kept.first(), fax));
+            EXPECT_EQ(fax.subject, "Slow");
+        }
+        for (const QString &id : kept)
+            store.Forget(id);
     }
 }
 

@@ -43,9 +43,12 @@ QStringList boldNames(const QString &guide)
 // The guide names only what the program shows, in the guide's own language.
 TEST(UserGuideTest, EveryNameInTheGuideIsOneTheProgramShows)
 {
-    // names the program shows in every language: mail systems, fixed captions, the tray's scan menu
+    // names the program shows in every language: mail systems, fixed captions, the tray's scan menu,
+    // the dithering methods
     const QSet<QString> fixed{
-        "GroupWise", "Gmail", "Exchange", "SMTP", "TCP/IP", "SSL/TLS", "Office 365 Exchange Online", "Scan Engine"};
+        "GroupWise",   "Gmail",           "Exchange", "SMTP",   "TCP/IP", "SSL/TLS", "Office 365 Exchange Online",
+        "Scan Engine", "Floyd-Steinberg", "Burkes",   "Stucki", "Jarvis", "Sierra",  "Matrix 4x4",
+        "Matrix 8x8"};
     const QString action = ShellExtensions::SendAsFaxAction(ShellExtensions::SendAsFaxActionFileNames().first(),
                                                             QStringLiteral("/usr/bin/quorvane-send"), {});
     const struct
