@@ -26,6 +26,7 @@ bool TComposeCaptureForms::State(QObject *form, TFormState &state)
     state.printedAsAttachment = f->FileWasPrintedAsAttachment();
     state.faxWasSent = f->FaxWasSent();
     state.printQuality = f->PrintQuality();
+    state.sending = f->IsSending();
     return true;
 }
 
@@ -73,7 +74,7 @@ QObject *TComposeCaptureForms::NewForm(TFaxClientController &controller, bool sh
     return form;
 }
 
-int TComposeCaptureForms::SendAndClose(QObject *form)
+int TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent)
 {
     QPointer<TFaxForm> f = faxForm(form);
     if (!f)
@@ -81,7 +82,12 @@ int TComposeCaptureForms::SendAndClose(QObject *form)
     const int result = f->SendFax();
     if (f) {
         f->SetShowDialogs(true);
-        f->close();
+        if (keepUnsent && !f->FaxWasSent()) {
+            f->show();
+            f->raise();
+        } else {
+            f->close();
+        }
     }
     return result;
 }
