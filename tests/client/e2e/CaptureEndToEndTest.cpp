@@ -391,6 +391,51 @@ TEST_F(CaptureEndToEndTest, LandscapeSettingGivesTheSamePageThroughTheQueueAndTh
     EXPECT_GT(ink.height(), 2 * ink.width()) << ink.width() << "x" << ink.height();
 }
 
+// A picture follows the orientation setting whichever way it is printed: a wide bar laid out on
+// landscape paper runs up the fax page, through the queue as from the client's own print.
+TEST_F(CaptureEndToEndTest, LandscapeSettingTurnsAPictureThroughTheQueueAndTheClientsOwnPrintAlike)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root's queue defaults would be every user's: runs in the ordinary user's end-to-end pass";
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
+    SettingsWriteInteger("PrinterPageOrientation", 2, ssMain, false);
+    ASSERT_TRUE(controller->PrinterInit(false));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return TProcessRunner::Run("lpoptions", {"-p", "QuorvaneClientPrinter"}, 30000)
+                .standardOutput.contains("orientation-requested=4");
+        },
+        30000));
+    const QString png = m_sandbox->path("Bar.png");
+    QImage bar(1200, 300, QImage::Format_RGB32);
+    bar.fill(Qt::black);
+    ASSERT_TRUE(bar.save(png));
+    const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", png}, 30000);
+    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 1; }, 60000))
+        << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
+    {
+        TScopedDialogPresenter scope(&presenter);
+        form->PrintFile(png);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 2; }, 60000))
+        << dialogs->shown.join('\n').toStdString();
+    for (TFaxForm *f : composeForms()) {
+        ASSERT_EQ(f->GetAttachmentFileList().size(), 1);
+        const QString tiff = f->GetAttachmentFileList().first();
+        const QImage page = TTIFFConversion::GetFaxTIFFAsBitmap(tiff, 1);
+        QRect ink;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        // In inches, as the page's two resolutions differ.
+        const double wide = ink.width() / double(TTIFFConversion::FaxResX);
+        const double high = ink.height() / double(TTIFFConversion::GetTIFFResY(tiff));
+        EXPECT_GT(high, 2 * wide) << tiff.toStdString() << " " << ink.width() << "x" << ink.height();
+    }
+}
+
 TEST_F(CaptureEndToEndTest, AJobPrintedWhileNoClientRunsIsSentOnceHoweverOftenCupsRetries)
 {
     // The client's capture is down (its printer set-up, which may still be under way, ends first).
