@@ -106,8 +106,8 @@ QByteArray markText(const QString &jobId)
 // A mark guards against a second run of its job, which only the scheduler that still holds the job
 // can start. Marks of jobs this scheduler has finished go; those of jobs it still holds (this
 // run's own, one waiting for a retry) or of other schedulers stay, and so does every mark when it
-// gives no answer.
-void removeFinishedMarks(const QString &spool)
+// gives no answer, or one that does not list this run's job (then another scheduler answered).
+void removeFinishedMarks(const QString &spool, const QString &jobId)
 {
     const QString printer = qEnvironmentVariable("PRINTER");
     const QString lpstat = QStandardPaths::findExecutable(QStringLiteral("lpstat"));
@@ -126,6 +126,8 @@ void removeFinishedMarks(const QString &spool)
         if (!job.isEmpty())
             heldJobs.insert(QString::fromLocal8Bit(job.mid(job.lastIndexOf('-') + 1)));
     }
+    if (!heldJobs.contains(jobId))
+        return;
     const QList<QByteArray> ours = markText(QString()).split('\n');
     for (const QFileInfo &mark : marks) {
         if (mark.isSymLink() || mark.size() > 4096)
@@ -244,7 +246,7 @@ int TPrinterBackend::Run(const QStringList &arguments, const TTextLayout &textLa
         report("ERROR", QStringLiteral("cannot take the document"));
         return Failed;
     }
-    removeFinishedMarks(spool);
+    removeFinishedMarks(spool, arguments.at(0));
     const QString handedOver = handedOverMark(spool, arguments.at(0), digest);
     if (QFileInfo::exists(handedOver)) {
         report("INFO", QStringLiteral("job %1 was handed over before").arg(arguments.at(0)));

@@ -197,10 +197,14 @@ TEST(PrinterBackendTest, AJobsMarkGoesOnceTheSchedulerHasFinishedTheJob)
     print("23");
     EXPECT_EQ(tiffs(), 3);
     EXPECT_EQ(marks(), 1);
-    // A scheduler that gives no answer takes no mark away.
+    // A scheduler that gives no answer, or one that does not know the job it runs (another
+    // scheduler), takes no mark away.
     QFile::remove(held);
     print("24");
     EXPECT_EQ(marks(), 2);
+    ASSERT_TRUE(qvtest::writeFile(held, "FaxQueue-7 user 1024 Wed 16 Dec 2026\n"));
+    print("25");
+    EXPECT_EQ(marks(), 3);
 }
 
 TEST(PrinterBackendTest, JobsWhoseUserTheSchedulerDidNotVouchForAreRefused)
