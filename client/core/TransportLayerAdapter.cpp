@@ -1,7 +1,33 @@
 #include "client/core/TransportLayerAdapter.h"
 
+#include "client/core/MainWindowHooks.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "transports/core/TransportLayerFactory.h"
 #include "transports/core/TransportSettings.h"
+
+namespace {
+
+constexpr int kBooksNotLoadedCaption = 90480;
+constexpr int kBooksNotLoadedRetry = 90481;
+constexpr int kBooksNotLoaded = 90482;
+
+void tellBooksNotLoaded(const QString &reason, int nextTryMs)
+{
+    const QString text = nextTryMs >= 0 ? FormatText(GetLanguageText(kBooksNotLoadedRetry),
+                                                     {reason, QString::number(qMax(1, (nextTryMs + 59999) / 60000))})
+                                        : FormatText(GetLanguageText(kBooksNotLoaded), {reason});
+    TMainWindowHooks::ShowBalloon(GetLanguageText(kBooksNotLoadedCaption), text, true);
+}
+
+} // namespace
+
+TTransportLayerAdapter::TTransportLayerAdapter(std::unique_ptr<TAbstractTransportLayer> layer)
+    : m_layer(std::move(layer))
+{
+    if (IContactsStorage *storage = m_layer ? m_layer->ContactsStorage() : nullptr)
+        QObject::connect(storage, &IContactsStorage::LoadFailed, storage, &tellBooksNotLoaded);
+}
 
 bool TTransportLayerAdapter::IsConnectionOpen()
 {

@@ -9,7 +9,8 @@
 class TTransportLayerAdapter : public IClientTransport
 {
 public:
-    explicit TTransportLayerAdapter(std::unique_ptr<TAbstractTransportLayer> layer) : m_layer(std::move(layer)) {}
+    // A failed address-book load is told to the user in a tray balloon, once per series.
+    explicit TTransportLayerAdapter(std::unique_ptr<TAbstractTransportLayer> layer);
 
     bool IsConnectionOpen() override;
     bool CreateConnect(TErrorObject &error) override;

@@ -120,10 +120,11 @@ void GooglePeerFixture::setFeed(const QStringList &groups, const QStringList &co
 
 QList<QJsonObject> GooglePeerFixture::feedRequests() const { return readJournal(m_feedFolder + "/requests.jsonl"); }
 
-void GooglePeerFixture::setTokenReply(int status, const QByteArray &body) const
+void GooglePeerFixture::setTokenReply(int status, const QByteArray &body, double delaySeconds) const
 {
     writeJson(m_tokenFolder + "/replies.json",
-              {{"/o/oauth2/token", QJsonObject{{"status", status}, {"body", QString::fromUtf8(body)}}}});
+              {{"/o/oauth2/token",
+                QJsonObject{{"status", status}, {"body", QString::fromUtf8(body)}, {"delay", delaySeconds}}}});
 }
 
 QList<QJsonObject> GooglePeerFixture::tokenRequests() const { return readJournal(m_tokenFolder + "/requests.jsonl"); }

@@ -35,8 +35,9 @@ protected:
     void setFeed(const QStringList &groups, const QStringList &contacts, int pageSize = 2,
                  const QJsonObject &extra = {}) const;
     QList<QJsonObject> feedRequests() const;
-    // Token endpoint replies by path, as oauth_peer.py reads them.
-    void setTokenReply(int status, const QByteArray &body) const;
+    // Token endpoint replies by path, as oauth_peer.py reads them; a slow endpoint answers after
+    // the delay.
+    void setTokenReply(int status, const QByteArray &body, double delaySeconds = 0) const;
     QList<QJsonObject> tokenRequests() const;
 
     // tinyproxy on loopback with a Basic login; its port.

@@ -14,7 +14,8 @@ version, $contacts the size of the contacts folder. Unknown operations get a SOA
   "major":    server major version (default 15)
   "contacts": number of contacts in the folder with the id "contacts-folder" (default 0)
   "replies":  {"<Operation>": reply or list of replies served in turn (the last repeats)};
-              a reply is {"status": n, "file": fixture name} or {"status": n, "body": text}
+              a reply is {"status": n, "file": fixture name} or {"status": n, "body": text},
+              either with "delay": seconds before the answer (a slow server)
 
 Every request that passed authentication is appended as one JSON line to
 <folder>/requests.jsonl (operation, path, headers, body); refused ones go to refused.jsonl.
@@ -25,6 +26,7 @@ import base64
 import os
 import string
 import sys
+import time
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -132,6 +134,7 @@ def main():
 
             override = https_peer.in_turn(operation, cfg.get("replies", {}).get(operation))
             if override is not None:
+                time.sleep(override.get("delay", 0))
                 status = override.get("status", 200)
                 if "file" in override:
                     self.reply(status, fixture(override["file"], values))

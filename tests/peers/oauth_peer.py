@@ -4,12 +4,14 @@ Usage: oauth_peer.py <work folder> --cert <pem> --key <pem>
 
 Every request is appended as one JSON line to <folder>/requests.jsonl (method, path, query,
 headers, body). Replies come from <folder>/replies.json, read at each request: a map from path to
-a reply {"status": n, "body": text} or a list of replies served in turn (the last one repeats).
+a reply {"status": n, "body": text, "delay": seconds (optional, before the answer)} or a list of
+replies served in turn (the last one repeats).
 Unknown paths get 404.
 """
 
 import os
 import sys
+import time
 from urllib.parse import urlsplit
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -31,6 +33,7 @@ def main():
             reply = https_peer.in_turn(parts.path, replies.get(parts.path))
             if reply is None:
                 reply = {"status": 404, "body": '{"error":"not_found"}'}
+            time.sleep(reply.get("delay", 0))
             self.send_text(reply["status"], "application/json", reply["body"])
 
         do_GET = do_POST = do_PUT = do_DELETE = handle_any

@@ -7,8 +7,10 @@
 #include "platform/ipc/LocalFrameClient.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTextStream>
+#include <QUuid>
 
 #include <cstdio>
 
@@ -22,8 +24,9 @@ int usage(FILE *out = stderr)
         "usage: quorvane-send [--timeout MS] [--socket PATH] pipe COMMAND [NAME=VALUE ...]\n"
         "       quorvane-send [--timeout MS] [--socket PATH] message NAME [--wparam N] [--lparam N] [--data TEXT]\n"
         "       quorvane-send [--timeout MS] [--socket PATH] raw FILE   (the file's bytes as one pipe document)\n"
-        "Prints the answer document (pipe, raw) or the message result. Exit status: 0 answered,\n"
-        "1 usage, 2 no client listening, 3 no answer in time.\n",
+        "Prints the answer document (pipe, raw) or the message result. A pipe command carries a\n"
+        "RequestID (one is made unless given) and only the answer echoing it is printed.\n"
+        "Exit status: 0 answered, 1 usage, 2 no client listening, 3 no answer in time.\n",
         out);
     return Usage;
 }
@@ -44,6 +47,16 @@ int help()
           kWmQuorvaneLoadTemplatesAndExtensions, kWmQuorvaneTerminate, kWmTaskbarCreated})
         std::printf("  %s\n", qPrintable(name));
     return Answered;
+}
+
+// The client sends every pipe answer to every connected client; the id it echoes tells which is
+// ours. A request without an id (a raw document) takes the first answer that carries none.
+bool isOurAnswer(const QByteArray &reply, const QString &requestId)
+{
+    TPipeDocument answer;
+    if (!answer.Parse(reply))
+        return requestId.isEmpty();
+    return answer.Value(kPipeRequestIdElement) == requestId;
 }
 
 } // namespace
@@ -71,6 +84,7 @@ int main(int argc, char *argv[])
     const QString mode = args.takeFirst();
 
     QByteArray request;
+    QString requestId;
     if (mode == QLatin1String("pipe")) {
         const QString command = args.takeFirst();
         QList<QPair<QString, QString>> parameters;
@@ -80,6 +94,13 @@ int main(int argc, char *argv[])
                 return usage();
             parameters.append({argument.left(at), argument.mid(at + 1)});
         }
+        for (const auto &parameter : std::as_const(parameters))
+            if (parameter.first == kPipeRequestIdElement)
+                requestId = parameter.second;
+        if (requestId.isEmpty()) {
+            requestId = QStringLiteral("quorvane-send-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            parameters.append({kPipeRequestIdElement, requestId});
+        }
         request = BuildPipeRequest(command, parameters);
     } else if (mode == QLatin1String("raw")) {
         QFile file(args.takeFirst());
@@ -88,6 +109,9 @@ int main(int argc, char *argv[])
             return Usage;
         }
         request = file.read(kMaxLocalFrameSize + 1);
+        TPipeDocument document;
+        if (document.Parse(request))
+            requestId = document.Value(kPipeRequestIdElement);
     } else if (mode == QLatin1String("message")) {
         const QString name = args.takeFirst();
         qint64 wParam = 0;
@@ -124,10 +148,21 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return NoConnection;
     }
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto remaining = [&deadline] { return int(qMax<qint64>(1, deadline.remainingTime())); };
     QByteArray reply;
-    if (!client.SendFrame(request, timeoutMs, &error) || !client.ReadFrame(reply, timeoutMs, &error)) {
+    if (!client.SendFrame(request, remaining(), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return NoAnswer;
+    }
+    // Window messages are answered on their own connection; pipe answers reach every client.
+    for (;;) {
+        if (!client.ReadFrame(reply, remaining(), &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return NoAnswer;
+        }
+        if (mode == QLatin1String("message") || isOurAnswer(reply, requestId))
+            break;
     }
     client.Disconnect();
     if (mode == QLatin1String("message")) {

@@ -2,8 +2,10 @@
 
 #include "transports/addressbooks/ProviderUtils.h"
 #include "transports/addressbooks/ThreadLoadAddressBooksEntries.h"
+#include "transports/core/TransportsLog.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QThread>
 
 #include <limits>
@@ -72,8 +74,14 @@ void TContactsStorage::stopLoadingThread()
     if (!_threadLoadAddressBooksEntries->isFinished()) {
         _threadLoadAddressBooksEntries->Terminate();
         _terminatedGetAddressBooksEntries = true;
-        // The loader only posts, so waiting here cannot block it.
-        _threadLoadAddressBooksEntries->wait();
+        // The loader only posts, so waiting here cannot block it; the providers end their
+        // running exchange once they see the stop.
+        if (!_threadLoadAddressBooksEntries->wait(StopWaitMs)) {
+            qCWarning(lcTransports) << "The address-book loader did not stop within" << StopWaitMs
+                                    << "ms; waiting for its provider to give up";
+            // It uses the cache and the provider: neither may go while it runs.
+            _threadLoadAddressBooksEntries->wait();
+        }
     }
     // Freeing the loader drops the events it posted that have not arrived yet: they are stale.
     // Off the owner thread, which may be handing the loader one of them right now, the loader
@@ -172,11 +180,34 @@ void TContactsStorage::AddressBookLoadedHandler(const QString &addressBookName, 
 
 void TContactsStorage::FullLoadedHandler(const TErrorObject &error)
 {
-    Q_UNUSED(error);
+    const bool failed = !error.FErrorMessage.isEmpty();
+    _failedLoads = failed ? _failedLoads + 1 : 0;
     _ready = true;
     emit AddressBookLoading(QString(), kLoadEnded);
     if (_cacheForAllEnabled)
         startRefreshThread(_interval);
+    if (!failed)
+        return;
+    const int nextTry = _refreshTimer.isActive() ? _refreshTimer.interval() : -1;
+    if (nextTry >= 0)
+        qCWarning(lcTransports).noquote()
+            << QStringLiteral("Address books not loaded (%1 failed load(s) in a row): %2; next try in %3 s, at %4")
+                   .arg(_failedLoads)
+                   .arg(error.FErrorMessage)
+                   .arg(nextTry / 1000)
+                   .arg(QDateTime::currentDateTime().addMSecs(nextTry).toString(Qt::ISODate));
+    else
+        qCWarning(lcTransports).noquote() << "Address books not loaded:" << error.FErrorMessage;
+    if (_failedLoads == 1)
+        emit LoadFailed(error.FErrorMessage, nextTry);
+}
+
+int TContactsStorage::RetryDelay(int failedLoads, int refreshDelayMs)
+{
+    qint64 delay = FirstRetryMs;
+    for (int i = 1; i < failedLoads && delay < LastRetryMs; ++i)
+        delay *= 2;
+    return int(qMax<qint64>(refreshDelayMs, qMin<qint64>(delay, LastRetryMs)));
 }
 
 int TContactsStorage::RefreshDelay(qint64 intervalMs, bool cacheEmpty)
@@ -193,7 +224,9 @@ void TContactsStorage::startRefreshThread(qint64 intervalMs)
     _cacheDB->GetListOfTables(tables);
     tables.removeAll(TAddressBooksCacheDB::kFieldsTable);
     _refreshTimer.stop();
-    _refreshTimer.start(RefreshDelay(intervalMs, tables.isEmpty()));
+    const int delay = RefreshDelay(intervalMs, tables.isEmpty());
+    // A failed read is not tried again at once, whatever the cache holds.
+    _refreshTimer.start(_failedLoads > 0 ? RetryDelay(_failedLoads, delay) : delay);
 }
 
 void TContactsStorage::ChangeCacheInterval(qint64 intervalMs)

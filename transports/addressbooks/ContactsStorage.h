@@ -49,6 +49,16 @@ public:
     // Delay before the next load: 1 s when the cache holds no book, else the interval rounded up
     // to whole seconds plus one second.
     static int RefreshDelay(qint64 intervalMs, bool cacheEmpty);
+    // After the given number of loads in a row that failed (1 and on): a minute, doubling with
+    // each further failure up to an hour, and never sooner than the refresh delay.
+    static int RetryDelay(int failedLoads, int refreshDelayMs);
+    static constexpr int FirstRetryMs = 60 * 1000;
+    static constexpr int LastRetryMs = 60 * 60 * 1000;
+    int FailedLoadsInARow() const { return _failedLoads; }
+
+    // The longest the owner thread waits for a stopped loader: the loader ends its provider
+    // exchange at once, so only a provider that ignores the stop makes the wait run out.
+    static constexpr int StopWaitMs = 1000;
 
 private:
     void stopLoadingThread();
@@ -73,6 +83,8 @@ private:
     std::atomic<bool> _terminatedGetAddressBooksEntries{false};
     // Set by StopThreads: a pending refresh must not start another load.
     std::atomic<bool> _threadsStopped{false};
+    // Loads in a row that ended with a failed read; 0 after a whole one.
+    int _failedLoads = 0;
     qint64 _interval = 0;
     TTypeOfConnection _connectionType = SMTPConnection;
 };

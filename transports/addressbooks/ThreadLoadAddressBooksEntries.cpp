@@ -1,5 +1,7 @@
 #include "transports/addressbooks/ThreadLoadAddressBooksEntries.h"
 
+#include "commons_clients/system/EventServingWait.h"
+
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/addressbooks/AddressBookLoadWait.h"
 #include "transports/addressbooks/AddressBooksCacheDB.h"
@@ -25,6 +27,14 @@ TThreadLoadAddressBooksEntries::~TThreadLoadAddressBooksEntries()
 {
     Terminate();
     wait();
+}
+
+bool TThreadLoadAddressBooksEntries::StopRequestedHere()
+{
+    if (EventServingWait::Cancelled())
+        return true;
+    const auto *loader = qobject_cast<const TThreadLoadAddressBooksEntries *>(QThread::currentThread());
+    return loader && loader->IsTerminationRequested();
 }
 
 void TThreadLoadAddressBooksEntries::SetFieldNames(const TAddressBookFieldNames &fieldNames)

@@ -44,6 +44,9 @@ public:
     // Asks the thread to end at its next check.
     void Terminate() { _terminated = true; }
     bool IsTerminationRequested() const { return _terminated; }
+    // For a provider's exchange: True on a loader thread asked to end, and on any thread once
+    // the program quits, so a slow or endless read ends between pages and within a request.
+    static bool StopRequestedHere();
 
 signals:
     // A book starts (0), the provider's progress through it (1 to 100), or it is stored (100).

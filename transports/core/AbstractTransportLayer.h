@@ -80,6 +80,8 @@ protected:
     // For concrete destructors: ends the storage's threads before the connector goes.
     void StopBackgroundWork();
 
-    std::unique_ptr<TAbstractConnector> _connector;
+    // Shared: an operation that waits for its provider holds the connector, so whatever frees the
+    // layer meanwhile cannot free the connector under it.
+    std::shared_ptr<TAbstractConnector> _connector;
     std::unique_ptr<IContactsStorage> _contactsStorage;
 };

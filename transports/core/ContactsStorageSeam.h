@@ -87,6 +87,9 @@ signals:
     // inside a call into it: book name (empty at start and end) and 0 to 100, or 150 when the
     // load has ended.
     void AddressBookLoading(const QString &addressBookName, int progress);
+    // A load failed after one that did not (or after the start): the user is told once, not at
+    // every retry. The message is the provider's; the next try comes after nextTryMs.
+    void LoadFailed(const QString &message, int nextTryMs);
 };
 
 using TContactsStorageFactory = std::function<std::unique_ptr<IContactsStorage>()>;

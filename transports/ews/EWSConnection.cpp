@@ -1,12 +1,15 @@
 #include "transports/ews/EWSConnection.h"
 
 #include "commons_clients/texts/LanguageTexts.h"
+#include "transports/addressbooks/ThreadLoadAddressBooksEntries.h"
 #include "transports/core/BoundedHttp.h"
+#include "transports/core/RequestAbortWatch.h"
 #include "transports/core/TrustedCertificates.h"
 #include "transports/ews/EWSHttpError.h"
 #include "transports/ews/EWSXml.h"
 #include "transports/ntlm/NTLM.h"
-#include "transports/oauth/OAuthConnectThread.h"
+#include "transports/oauth/OAuthRegistration.h"
+#include "transports/oauth/TokenRefresh.h"
 #include "transports/proxy/WindowsInternetSettings.h"
 
 #include <QAuthenticator>
@@ -24,8 +27,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kMicrosoftKind = 2;
 
 qint64 SteadyMilliseconds()
 {
@@ -91,7 +92,7 @@ TEWSConnection::TEWSConnection(bool _isOAuth2, const QString &_login, const QStr
                                const QString &_ProxyLogin, const QString &_ProxyPassword)
     : fIsOAuth2(_isOAuth2), fLogin(_login), fPassword(_password), fURL(_url), fRefreshToken(_refreshToken),
       fProxyHost(_ProxyHost), fProxyPort(_ProxyPort), fProxyLogin(_ProxyLogin), fProxyPassword(_ProxyPassword),
-      m_clock(SteadyMilliseconds), m_refresher(ThreadRefresher())
+      m_clock(SteadyMilliseconds)
 {
 }
 
@@ -123,9 +124,13 @@ void TEWSConnection::SetClock(TClock clock)
 
 void TEWSConnection::SetTokenRefresher(TTokenRefresher refresher)
 {
-    QMutexLocker lock(&m_refreshMutex);
-    m_refresher = refresher ? std::move(refresher) : ThreadRefresher();
+    const std::lock_guard<std::mutex> lock(m_refreshMutex);
+    m_refresher = std::move(refresher);
 }
+
+void TEWSConnection::Cancel() { m_cancelled = true; }
+
+bool TEWSConnection::IsCancelled() const { return m_cancelled || TThreadLoadAddressBooksEntries::StopRequestedHere(); }
 
 QString TEWSConnection::AccessToken() const
 {
@@ -135,6 +140,9 @@ QString TEWSConnection::AccessToken() const
 
 QString TEWSConnection::GetData(const QByteArray &sXmlMsg)
 {
+    const auto cancelledText = [this] { return QStringLiteral("The request to %1 was cancelled").arg(fURL); };
+    if (IsCancelled())
+        throw EEWSHttpError(cancelledText());
     if (sXmlMsg.size() > MaxPostSize)
         throw EEWSHttpError(QStringLiteral("The request of %1 bytes exceeds the largest post of %2 bytes (%3)")
                                 .arg(QString::number(sXmlMsg.size()), QString::number(MaxPostSize), fURL));
@@ -201,6 +209,7 @@ QString TEWSConnection::GetData(const QByteArray &sXmlMsg)
                          authenticator->setPassword(fProxyPassword);
                      });
 
+    const TRequestAbortWatch abortWatch(manager, [this] { return IsCancelled(); });
     BoundedHttp::TAnswer answer = BoundedHttp::Perform(manager, request, "POST", &sXmlMsg, Limits());
     const auto refused = [&] { return answer.Failure == BoundedHttp::TFailure::None && answer.Status == 401; };
     bool refusedInClear = false;
@@ -227,6 +236,8 @@ QString TEWSConnection::GetData(const QByteArray &sXmlMsg)
         // parameters and whatever the server offered before.
         refusedInClear = refused() && Offers(OfferedSchemes(answer.Headers), "basic");
     }
+    if (abortWatch.Aborted())
+        throw EEWSHttpError(cancelledText());
     if (refusedInClear)
         throw EEWSHttpError(QStringLiteral("%1 (%2)").arg(GetLanguageText(BasicOverPlainHttpText), fURL),
                             answer.Status);
@@ -322,12 +333,8 @@ bool TEWSConnection::RefreshDue() const
 bool TEWSConnection::CheckConnection(QString &errorMessage)
 {
     errorMessage.clear();
-    if (fIsOAuth2) {
-        // Serialised: a second thread waits for the running refresh and then finds it done.
-        QMutexLocker refreshLock(&m_refreshMutex);
-        if (RefreshDue() && !RefreshAccessToken(errorMessage))
-            return false;
-    }
+    if (fIsOAuth2 && RefreshDue() && !RefreshAccessToken(errorMessage))
+        return false;
     const QString reply = GetData(EWSXml::GetIdOnly("Folder", R"(<t:DistinguishedFolderId Id="inbox"/>)"));
     if (IsError(reply, errorMessage))
         return false;
@@ -359,9 +366,33 @@ bool TEWSConnection::RefreshAccessToken(QString &errorMessage)
         QMutexLocker lock(&m_tokenMutex);
         refreshToken = fRefreshToken;
     }
-    const TRefreshResult result = m_refresher(refreshToken);
+    std::shared_ptr<TTokenRefresh> refresh;
+    {
+        // A second caller joins the running refresh; the refresher is copied into it, so the
+        // refresh needs nothing of this connection while it runs.
+        const std::lock_guard<std::mutex> lock(m_refreshMutex);
+        if (!m_refresh || m_refresh->Finished()) {
+            TTokenRefresher refresher = m_refresher ? m_refresher : EndpointRefresher(m_useSystemProxy);
+            m_refresh = TTokenRefresh::Start([refresher = std::move(refresher), refreshToken] {
+                const TRefreshResult result = refresher(refreshToken);
+                TTokenRefresh::TResult shared;
+                shared.Connected = result.Connected;
+                shared.AccessToken = result.AccessToken;
+                shared.ExpiresIn = result.ExpiresIn;
+                shared.RefreshToken = result.RefreshToken;
+                shared.Error.SetErrorMessage(result.ErrorText);
+                return shared;
+            });
+        }
+        refresh = m_refresh;
+    }
+    TTokenRefresh::TResult result;
+    if (!refresh->Wait(result)) {
+        errorMessage = QStringLiteral("TEXSession.RefreshAccessToken()") + QStringLiteral("the refresh did not end");
+        return false;
+    }
     if (!result.Connected) {
-        errorMessage = QStringLiteral("TEXSession.RefreshAccessToken()") + result.ErrorText;
+        errorMessage = QStringLiteral("TEXSession.RefreshAccessToken()") + result.Error.FErrorMessage;
         return false;
     }
     QMutexLocker lock(&m_tokenMutex);
@@ -375,29 +406,20 @@ bool TEWSConnection::RefreshAccessToken(QString &errorMessage)
     return true;
 }
 
-TEWSConnection::TTokenRefresher TEWSConnection::ThreadRefresher()
+TEWSConnection::TTokenRefresher TEWSConnection::EndpointRefresher(bool useSystemProxy)
 {
-    return [this](const QString &refreshToken) { return RefreshThroughThread(refreshToken, m_useSystemProxy); };
-}
-
-TEWSConnection::TRefreshResult TEWSConnection::RefreshThroughThread(const QString &refreshToken, bool useSystemProxy)
-{
-    TRefreshResult result;
-    // Switched on without a proxy host, the refresh goes through the desktop's proxy.
-    auto thread = std::make_unique<TOAuthConnectThread>(true, kMicrosoftKind, refreshToken, QString(), QString(),
-                                                        QString(), QString(), useSystemProxy);
-    thread->start();
-    if (!thread->wait()) {
-        result.ErrorText = QStringLiteral("the refresh did not end");
+    // Values, not the connection: the refresh may outlive it.
+    return [useSystemProxy](const QString &refreshToken) {
+        // Switched on without a proxy host, the refresh goes through the desktop's proxy.
+        const TTokenRefresh::TResult shared =
+            TTokenRefresh::ThroughEndpoint(static_cast<int>(TOAuthKind::Microsoft), refreshToken, QString(), QString(),
+                                           QString(), QString(), useSystemProxy);
+        TRefreshResult result;
+        result.Connected = shared.Connected;
+        result.AccessToken = shared.AccessToken;
+        result.ExpiresIn = shared.ExpiresIn;
+        result.RefreshToken = shared.RefreshToken;
+        result.ErrorText = shared.Error.FErrorMessage;
         return result;
-    }
-    result.Connected = thread->Connected();
-    if (result.Connected) {
-        result.AccessToken = thread->AccessToken();
-        result.ExpiresIn = thread->ExpiresIn();
-        result.RefreshToken = thread->RefreshToken();
-    } else {
-        result.ErrorText = thread->Error().FErrorMessage;
-    }
-    return result;
+    };
 }

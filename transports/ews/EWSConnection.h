@@ -9,12 +9,18 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
+
+class TTokenRefresh;
 
 enum TServerVersion { svUndefined, sv2010Minus, sv2013Plus };
 
 // One EWS endpoint: posts SOAP 1.1 envelopes over HTTPS, checks replies, and keeps the OAuth 2
 // access token fresh. GetData may run on several threads at once (the GUI thread and the
-// address-book loader); the token fields are guarded and refreshes are serialised.
+// address-book loader); the token fields are guarded and callers share one running refresh. No
+// lock is held while a request or refresh runs: the GUI thread serves events meanwhile and may
+// come here again.
 class TEWSConnection
 {
 public:
@@ -56,8 +62,14 @@ public:
     void SetLimits(const BoundedHttp::TLimits &limits);
     BoundedHttp::TLimits Limits() const;
 
+    // Ends the running requests and refuses new ones, on every thread; for a connection whose
+    // owner goes away. A quit of the program (EventServingWait::CancelAll) does the same, and a
+    // stopped address-book loader for its own requests.
+    void Cancel();
+    bool IsCancelled() const;
+
     // Posts one envelope and returns the reply text; a SOAP fault (500) comes back as text.
-    // Other failures throw EEWSHttpError.
+    // Other failures, a cancelled request too, throw EEWSHttpError.
     QString GetData(const QByteArray &sXmlMsg);
     static bool IsError(const QString &xmlResponse, QString &errorMessage);
     // The same for a reply already parsed, so a page is parsed once.
@@ -81,8 +93,8 @@ public:
 private:
     bool RefreshDue() const;
     bool RefreshAccessToken(QString &errorMessage);
-    static TRefreshResult RefreshThroughThread(const QString &refreshToken, bool useSystemProxy);
-    TTokenRefresher ThreadRefresher();
+    // The Microsoft token endpoint, through the desktop's proxy when asked to.
+    static TTokenRefresher EndpointRefresher(bool useSystemProxy);
 
     const bool fIsOAuth2;
     const QString fLogin;
@@ -103,8 +115,10 @@ private:
     bool m_useSystemProxy = false;
     BoundedHttp::TLimits m_limits{MaxReplyBytes, TransferTimeoutMs, DeadlineMs};
     TClock m_clock;
-    TTokenRefresher m_refresher;
-    mutable QMutex m_tokenMutex;  // the token fields
-    QMutex m_refreshMutex;        // one refresh at a time
+    TTokenRefresher m_refresher; // empty: the endpoint
+    mutable QMutex m_tokenMutex; // the token fields
+    std::mutex m_refreshMutex;   // the refresher and the running refresh
+    std::shared_ptr<TTokenRefresh> m_refresh;
     mutable QMutex m_configMutex; // CA file, limits
+    std::atomic<bool> m_cancelled{false};
 };

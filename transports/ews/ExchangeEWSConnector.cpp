@@ -28,10 +28,18 @@ QString ExceptionText(const std::exception &exception, const QString &operation)
 TExchangeEWSConnector::TExchangeEWSConnector() = default;
 TExchangeEWSConnector::~TExchangeEWSConnector() = default;
 
-TEWSCommunicator *TExchangeEWSConnector::Communicator() const
+std::shared_ptr<TEWSCommunicator> TExchangeEWSConnector::Communicator() const
 {
     QMutexLocker lock(&m_mutex);
-    return fCommunicator.get();
+    return fCommunicator;
+}
+
+void TExchangeEWSConnector::Cancel()
+{
+    m_cancelled = true;
+    m_connected = false;
+    if (const std::shared_ptr<TEWSCommunicator> communicator = Communicator())
+        communicator->Connection()->Cancel();
 }
 
 bool TExchangeEWSConnector::CheckSettings(TErrorObject &error)
@@ -56,11 +64,11 @@ bool TExchangeEWSConnector::Connect(TErrorObject &error)
     if (!CheckSettings(error))
         return m_connected;
     try {
-        TEWSCommunicator *communicator = nullptr;
+        std::shared_ptr<TEWSCommunicator> communicator;
         {
             QMutexLocker lock(&m_mutex);
             if (!fCommunicator) {
-                fCommunicator = std::make_unique<TEWSCommunicator>(
+                fCommunicator = std::make_shared<TEWSCommunicator>(
                     TransportSettings::ExchangeIsOffice365(), TransportSettings::ExchangeLogin(),
                     TransportSettings::ExchangePassword(), TransportSettings::ExchangeUrl(),
                     TransportSettings::ExchangeRefreshToken(), QString(), QString(), QString(), QString());
@@ -69,11 +77,15 @@ bool TExchangeEWSConnector::Connect(TErrorObject &error)
                 fCommunicator->Connection()->SetUseSystemProxy(
                     TProxyChoice{TransportSettings::ProxyEnabled(), TransportSettings::ProxyHost(), {}, {}, {}}
                         .UsesSystemProxy());
+                if (m_cancelled)
+                    fCommunicator->Connection()->Cancel();
             }
-            communicator = fCommunicator.get();
+            communicator = fCommunicator;
         }
         QString message;
-        m_connected = communicator->CheckConnection(message);
+        // Held by this call: the request may outlast the connector's owner.
+        const bool connected = communicator->CheckConnection(message);
+        m_connected = connected && !m_cancelled;
         if (!message.isEmpty()) {
             error.SetErrorMessage(message);
             error.SetErrorLevel(elCritical);
@@ -85,12 +97,19 @@ bool TExchangeEWSConnector::Connect(TErrorObject &error)
     return m_connected;
 }
 
+std::shared_ptr<TEWSCommunicator> TExchangeEWSConnector::Session(TErrorObject &error)
+{
+    if (!Connect(error))
+        return nullptr;
+    return Communicator();
+}
+
 bool TExchangeEWSConnector::GetSession(QVariant &session, TErrorObject &error)
 {
     try {
         if (!Connect(error))
             return false;
-        session = QVariant::fromValue(reinterpret_cast<quintptr>(Communicator()));
+        session = QVariant::fromValue(reinterpret_cast<quintptr>(Communicator().get()));
         return true;
     } catch (const std::exception &exception) {
         error.SetErrorMessage(ExceptionText(exception, QStringLiteral("TExchangeEWSConnector.GetSession")));

@@ -43,6 +43,9 @@ TExchangeEWSTransport::TExchangeEWSTransport()
 
 TExchangeEWSTransport::~TExchangeEWSTransport()
 {
+    // Requests that still run (the loader's, or one further down the GUI thread's stack) end
+    // now instead of at their deadline; the loader then stops at once.
+    Connector().Cancel();
     StopBackgroundWork();
     fFieldNames.clear();
     _connector->Disconnect();
@@ -52,6 +55,11 @@ TExchangeEWSTransport::~TExchangeEWSTransport()
 TExchangeEWSConnector &TExchangeEWSTransport::Connector() const
 {
     return static_cast<TExchangeEWSConnector &>(*_connector);
+}
+
+std::shared_ptr<TExchangeEWSConnector> TExchangeEWSTransport::SharedConnector() const
+{
+    return std::static_pointer_cast<TExchangeEWSConnector>(_connector);
 }
 
 void TExchangeEWSTransport::DestroyConnect() { _connector->Disconnect(); }
@@ -104,10 +112,12 @@ std::unique_ptr<TEWSMessage> TExchangeEWSTransport::CreateFaxMessage(TMessagesFo
 bool TExchangeEWSTransport::SendMail(QString &messageId, const TMailObject &mailObject, TErrorObject &error)
 {
     try {
-        QVariant session;
-        if (!Connector().GetSession(session, error))
+        // The connector and communicator are held, never this layer: it may be freed while the
+        // requests wait.
+        const std::shared_ptr<TExchangeEWSConnector> connector = SharedConnector();
+        const std::shared_ptr<TEWSCommunicator> communicator = connector->Session(error);
+        if (!communicator)
             return false;
-        TEWSCommunicator *communicator = Connector().Communicator();
         std::unique_ptr<TMessagesFolder> drafts;
         QString message;
         bool result = communicator->GetMessageFolder(QStringLiteral("Drafts"), drafts, message);
@@ -130,11 +140,11 @@ bool TExchangeEWSTransport::GetOwnerInfo(TOwnerInfo &ownerInfo, TErrorObject &er
     QString email = TransportSettings::ExchangeLogin();
     if (!email.isEmpty()) {
         try {
-            QVariant session;
-            if (Connector().GetSession(session, error)) {
+            const std::shared_ptr<TExchangeEWSConnector> connector = SharedConnector();
+            if (const std::shared_ptr<TEWSCommunicator> communicator = connector->Session(error)) {
                 QString resolved;
                 QString message;
-                if (Connector().Communicator()->ResolveEmail(email, resolved, message))
+                if (communicator->ResolveEmail(email, resolved, message))
                     email = resolved;
                 else
                     error.SetErrorMessage(message);
@@ -152,12 +162,13 @@ bool TExchangeEWSTransport::GetAddressBookList(QStringList *&addressBookList, TE
 {
     addressBookList = new QStringList;
     try {
-        QVariant session;
-        if (!Connector().GetSession(session, error))
+        const std::shared_ptr<TExchangeEWSConnector> connector = SharedConnector();
+        const std::shared_ptr<TEWSCommunicator> communicator = connector->Session(error);
+        if (!communicator)
             return false;
         TContactsFolderList folders;
         QString message;
-        if (!Connector().Communicator()->GetContactFolders(folders, message)) {
+        if (!communicator->GetContactFolders(folders, message)) {
             error.SetErrorMessage(message);
             return false;
         }
@@ -182,8 +193,9 @@ bool TExchangeEWSTransport::GetAddressBookEntries(const QString &addressBookName
         if (receivingType == rtPicker && GetAddressBookEntriesFromCache(addressBookName, addressBookEntries, error))
             return true;
         addressBookEntries = new TAddressBookEntries;
-        QVariant session;
-        if (!Connector().GetSession(session, error))
+        const std::shared_ptr<TExchangeEWSConnector> connector = SharedConnector();
+        const std::shared_ptr<TEWSCommunicator> communicator = connector->Session(error);
+        if (!communicator)
             return false;
         TContactList contacts;
         QString message;
@@ -191,8 +203,8 @@ bool TExchangeEWSTransport::GetAddressBookEntries(const QString &addressBookName
             if (onChangeProgress)
                 onChangeProgress(name, percent);
         };
-        if (!Connector().Communicator()->GetContacts(addressBookName, contacts, message,
-                                                     onChangeProgress ? progress : TLoadingProgressEvent())) {
+        if (!communicator->GetContacts(addressBookName, contacts, message,
+                                       onChangeProgress ? progress : TLoadingProgressEvent())) {
             error.SetErrorMessage(message);
             return false;
         }

@@ -37,6 +37,8 @@ public:
                                TGetAddressBookEntriesType receivingType) override;
 
     TExchangeEWSConnector &Connector() const;
+    // Held by each operation for as long as it runs.
+    std::shared_ptr<TExchangeEWSConnector> SharedConnector() const;
     // The twelve fields with their provider ids and local names.
     static TAddressBookFieldNames FieldNames();
     static TAddressBookEntryPtr ContactToEntry(const EWS::TContact &contact);

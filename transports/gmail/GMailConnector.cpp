@@ -6,8 +6,8 @@
 #include "transports/core/TransportsLog.h"
 #include "transports/gmail/GoogleEndpoints.h"
 #include "transports/gmail/feed/HTTPSender.h"
-#include "transports/oauth/OAuthConnectThread.h"
 #include "transports/oauth/OAuthRegistration.h"
+#include "transports/oauth/TokenRefresh.h"
 #include "transports/proxy/WindowsInternetSettings.h"
 #include "transports/smtp/SmtpHelpers.h"
 
@@ -108,7 +108,6 @@ bool TGMailConnector::GetSession(QVariant &session, TErrorObject &error)
 
 bool TGMailConnector::Connect(TErrorObject &error)
 {
-    QMutexLocker serial(&m_connectMutex);
     const QString refreshToken = TransportSettings::GMailRefreshToken();
     if (refreshToken.isEmpty()) {
         error.SetErrorMessage(GetLanguageText(kMissingRefreshTokenText));
@@ -148,20 +147,30 @@ bool TGMailConnector::Connect(TErrorObject &error)
 
 bool TGMailConnector::RefreshToken(const QString &refreshToken, TErrorObject &error)
 {
-    TOAuthConnectThread thread(true, static_cast<int>(TOAuthKind::Google), refreshToken,
-                               TransportSettings::ProxyLogin(), TransportSettings::ProxyPassword(),
-                               TransportSettings::ProxyHost(), TransportSettings::ProxyPort(),
-                               TransportSettings::ProxyEnabled());
-    thread.start();
-    thread.wait();
-    error = thread.Error();
-    if (!thread.Connected()) {
+    const QString proxyLogin = TransportSettings::ProxyLogin();
+    const QString proxyPassword = TransportSettings::ProxyPassword();
+    const QString proxyHost = TransportSettings::ProxyHost();
+    const QString proxyPort = TransportSettings::ProxyPort();
+    const bool proxyEnabled = TransportSettings::ProxyEnabled();
+    const std::shared_ptr<TTokenRefresh> refresh = TTokenRefresh::Join(m_refresh, m_refreshMutex, [=] {
+        return TTokenRefresh::ThroughEndpoint(static_cast<int>(TOAuthKind::Google), refreshToken, proxyLogin,
+                                              proxyPassword, proxyHost, proxyPort, proxyEnabled);
+    });
+    TTokenRefresh::TResult result;
+    if (!refresh->Wait(result)) {
+        // The program quits: the refresh ends on its own, nobody takes its token.
+        error.SetErrorMessage(GetLanguageText(TransportTexts::kLoginFailed));
+        error.SetErrorLevel(elCritical);
+        return false;
+    }
+    error = result.Error;
+    if (!result.Connected) {
         qCWarning(lcTransports) << "Gmail token refresh failed";
         return false;
     }
     QMutexLocker lock(&m_stateMutex);
-    fAccessTokenRefreshTimeout = thread.ExpiresIn();
-    fAccessToken = thread.AccessToken();
+    fAccessTokenRefreshTimeout = result.ExpiresIn;
+    fAccessToken = result.AccessToken;
     fPreviousRefreshTime = m_clock();
     return true;
 }

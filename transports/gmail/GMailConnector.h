@@ -6,11 +6,16 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
-// Connector of the Gmail transport: keeps an OAuth access token fresh through the token-refresh
-// thread and proves it with an SMTP login. Used from the GUI thread and the contacts loader
-// thread at once, so its state is guarded and one connect runs at a time.
+class TTokenRefresh;
+
+// Connector of the Gmail transport: keeps an OAuth access token fresh through the token refresh
+// and proves it with an SMTP login. Used from the GUI thread and the contacts loader thread at
+// once: its state is guarded, callers share one running refresh, and no lock is held while an
+// exchange runs (the GUI thread serves events meanwhile and may come here again).
 class TGMailConnector : public TAbstractConnector
 {
 public:
@@ -40,7 +45,8 @@ private:
     bool RefreshDue() const;
 
     TClock m_clock;
-    QMutex m_connectMutex;
+    std::mutex m_refreshMutex;
+    std::shared_ptr<TTokenRefresh> m_refresh;
     mutable QMutex m_stateMutex;
     int fAccessTokenRefreshTimeout = 0;
     std::optional<qint64> fPreviousRefreshTime;

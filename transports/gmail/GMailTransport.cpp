@@ -3,6 +3,7 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/addressbooks/ContactsStorage.h"
+#include "transports/addressbooks/ThreadLoadAddressBooksEntries.h"
 #include "transports/core/TransportSettings.h"
 #include "transports/core/TransportTexts.h"
 #include "transports/core/TransportsLog.h"
@@ -35,6 +36,7 @@ std::unique_ptr<TGoogleContact> newClient(const QString &accessToken)
     client->SortOrder = Ts_None;
     client->ShowDeleted = false;
     client->Auth = accessToken;
+    client->StopRequested = &TThreadLoadAddressBooksEntries::StopRequestedHere;
     return client;
 }
 
@@ -86,7 +88,8 @@ QString TGMailTransport::FromField(const QString &fromText, const QString &login
 bool TGMailTransport::SendMail(QString &messageId, const TMailObject &mailObject, TErrorObject &error)
 {
     QVariant session;
-    if (!GMailConnector().GetSession(session, error))
+    // Held while the token and the login are waited for: the layer may go meanwhile.
+    if (!std::static_pointer_cast<TGMailConnector>(_connector)->GetSession(session, error))
         return false;
     try {
         return SendWithToken(messageId, mailObject, session.toString(), error);
@@ -122,7 +125,8 @@ bool TGMailTransport::GetAddressBookList(QStringList *&addressBookList, TErrorOb
 {
     addressBookList = new QStringList;
     QVariant session;
-    if (!GMailConnector().GetSession(session, error))
+    // Held while the token and the login are waited for: the layer may go meanwhile.
+    if (!std::static_pointer_cast<TGMailConnector>(_connector)->GetSession(session, error))
         return false;
     try {
         const std::unique_ptr<TGoogleContact> client = newClient(session.toString());
@@ -152,7 +156,8 @@ bool TGMailTransport::GetAddressBookEntries(const QString &addressBookName, TAdd
     // A failed read hands back no list, so no caller takes part of a book for all of it.
     auto entries = std::make_unique<TAddressBookEntries>();
     QVariant session;
-    if (!GMailConnector().GetSession(session, error))
+    // Held while the token and the login are waited for: the layer may go meanwhile.
+    if (!std::static_pointer_cast<TGMailConnector>(_connector)->GetSession(session, error))
         return false;
     try {
         if (!ReadBook(addressBookName, session.toString(), *entries, receivingType))

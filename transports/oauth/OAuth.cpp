@@ -2,7 +2,9 @@
 
 #include "transports/oauth/OAuthRedirectListener.h"
 
+#include "commons_clients/system/EventServingWait.h"
 #include "transports/core/BoundedHttp.h"
+#include "transports/core/RequestAbortWatch.h"
 #include "transports/core/TrustedCertificates.h"
 #include "transports/proxy/ProxyChoice.h"
 
@@ -134,6 +136,9 @@ QByteArray TOAuth::Request(const QByteArray &verb, const QString &url, const QSt
     if (body)
         request.setHeader(QNetworkRequest::ContentTypeHeader, mime);
 
+    // A quit ends the exchange at once: a token refresh nobody waits for any more must not hold
+    // the program's end.
+    const TRequestAbortWatch quitWatch(manager, [] { return EventServingWait::Cancelled(); });
     const BoundedHttp::TAnswer answer = BoundedHttp::Perform(manager, request, verb, body, Limits);
     if (answer.Failure != BoundedHttp::TFailure::None)
         throw EOAuthError(answer.FailureText(request.url()));

@@ -23,6 +23,9 @@ public:
     QString RefreshToken() const { return m_refreshToken; }
     bool RefreshTokenRotated() const { return m_rotated; }
 
+    // The refresh on the calling thread (a pool task that already is a thread of its own).
+    void Execute() { run(); }
+
 protected:
     void run() override;
 

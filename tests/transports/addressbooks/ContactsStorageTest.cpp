@@ -1,5 +1,7 @@
 #include "transports/addressbooks/ContactsStorage.h"
 
+#include "tests/common/LogCapture.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
@@ -30,6 +32,7 @@ public:
     QMap<QString, TAddressBookEntryList> books;
     QStringList allBooks;
     QStringList brokenFieldNames;
+    QString failWith; // every read fails with this reason
     std::atomic<bool> hold{false};
     std::atomic<bool> entered{false};
 
@@ -50,19 +53,23 @@ public:
             fields = {{4, " Business Fax "}};
             return true;
         };
-        storage.GetAddressBookEntriesDelegate = [this, s](const QString &name, TAddressBookEntries *&list, QThread *&,
-                                                          TErrorObject &, TLoadingAddressBookProgressEvent progress,
-                                                          TGetAddressBookEntriesType type) {
-            record(QStringLiteral("entries %1 %2").arg(name).arg(type));
-            entered = true;
-            while (hold && !s->TerminatedGetAddressBooksEntries())
-                QThread::msleep(2);
-            if (hold)
-                return false;
-            progress(name, 50);
-            list = new TAddressBookEntries(books.value(name));
-            return true;
-        };
+        storage.GetAddressBookEntriesDelegate =
+            [this, s](const QString &name, TAddressBookEntries *&list, QThread *&, TErrorObject &error,
+                      TLoadingAddressBookProgressEvent progress, TGetAddressBookEntriesType type) {
+                record(QStringLiteral("entries %1 %2").arg(name).arg(type));
+                if (!failWith.isEmpty()) {
+                    error.SetErrorMessage(failWith);
+                    return false;
+                }
+                entered = true;
+                while (hold && !s->TerminatedGetAddressBooksEntries())
+                    QThread::msleep(2);
+                if (hold)
+                    return false;
+                progress(name, 50);
+                list = new TAddressBookEntries(books.value(name));
+                return true;
+            };
         storage.GetAddressBookEntriesByListDelegate = [this](const QString &name, const QStringList &names,
                                                              TAddressBookEntries *&list, QThread *&, TErrorObject &,
                                                              TGetAddressBookEntriesType) {
@@ -254,6 +261,65 @@ TEST_F(ContactsStorageTest, ChangedIntervalRefreshesWithCacheForAll)
     ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(); }, 10000));
     EXPECT_TRUE(m_storage->CacheDB().IsAddressBookTableExists("Gamma"));
     EXPECT_TRUE(m_storage->IsRefreshArmed());
+}
+
+// A read that failed (an endless body cut at its cap, a feed past its deadline) was tried again
+// every second while the cache was empty, for ever. Each failure in a row now doubles the wait
+// up to an hour, the log says when the next try comes, and the user is told once.
+TEST_F(ContactsStorageTest, FailedLoadsBackOffAndAreReportedOnce)
+{
+    m_provider.failWith = "The reply of https://feed.example/ exceeds the limit of 33554432 bytes";
+    QList<int> reported;
+    QObject::connect(m_storage.get(), &IContactsStorage::LoadFailed,
+                     [&](const QString &, int nextTryMs) { reported << nextTryMs; });
+    const qvtest::LogCapture log("qv.transports");
+    m_storage->SetAddressBooksList({"Alpha"});
+    // Ten minutes, driven through the delays the storage arms: a load starts whenever the armed
+    // delay has passed, as its timer would start it.
+    qint64 now = 0;
+    int reads = 0;
+    QList<int> delays;
+    while (now < 10 * 60 * 1000) {
+        m_events.clear();
+        m_storage->StartLoadAddressBooksEntries(true, 900000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(); }, 10000));
+        ++reads;
+        ASSERT_TRUE(m_storage->IsRefreshArmed());
+        delays << m_storage->RefreshDelayMs();
+        now += delays.last();
+    }
+    EXPECT_EQ(reads, 4);
+    EXPECT_EQ(delays, QList<int>({60000, 120000, 240000, 480000}));
+    EXPECT_EQ(reported, QList<int>({60000}));
+    EXPECT_TRUE(log.Joined().contains("next try in 60 s")) << log.Joined().toStdString();
+    EXPECT_TRUE(log.Joined().contains("next try in 480 s")) << log.Joined().toStdString();
+
+    // A whole load ends the series: the usual interval again, and a later failure is told anew.
+    m_provider.failWith.clear();
+    m_events.clear();
+    m_storage->StartLoadAddressBooksEntries(true, 900000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(); }, 10000));
+    EXPECT_EQ(m_storage->RefreshDelayMs(), 901000);
+    m_provider.failWith = "Not Found";
+    m_events.clear();
+    m_storage->StartLoadAddressBooksEntries(true, 900000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(); }, 10000));
+    EXPECT_EQ(m_storage->RefreshDelayMs(), 901000);
+    EXPECT_EQ(reported, QList<int>({60000, 901000}));
+}
+
+TEST(ContactsStorageRefreshTest, RetryDelayDoublesUpToAnHour)
+{
+    struct Case
+    {
+        int failedLoads;
+        int refreshDelay;
+        int delay;
+    };
+    const Case cases[] = {{1, 1000, 60000},    {2, 1000, 120000},   {6, 1000, 1920000},  {7, 1000, 3600000},
+                          {40, 1000, 3600000}, {1, 901000, 901000}, {3, 901000, 901000}, {5, 901000, 960000}};
+    for (const Case &c : cases)
+        EXPECT_EQ(TContactsStorage::RetryDelay(c.failedLoads, c.refreshDelay), c.delay) << c.failedLoads;
 }
 
 TEST(ContactsStorageRefreshTest, DelayFromInterval)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -379,6 +380,33 @@ TEST_F(ExchangeTransportTest, TheSystemProxyCarriesEwsWhenChosen)
         EXPECT_TRUE(layer->CreateConnect(error)) << error.FErrorMessage.toStdString();
         const QString logged = QString::fromUtf8(qvtest::readFile(folder + "/tinyproxy.log"));
         EXPECT_EQ(logged.contains(tunnel), enabled) << logged.toStdString();
+    }
+}
+
+// A Quit taken while the picker's book list waits for a slow server freed the layer from inside
+// the request's wait: the request went on with a freed connector. Now the request ends at once
+// with an error and the caller goes on soundly.
+TEST_F(ExchangeTransportTest, FreeingTheLayerWhileARequestWaitsEndsTheRequest)
+{
+    for (const char *slow : {"GetFolder", "FindFolder"}) {
+        SCOPED_TRACE(slow);
+        configureBasicAuth(
+            {{"replies", QJsonObject{{slow, QJsonObject{{"file", QString(slow) + ".xml"}, {"delay", 60}}}}}});
+        std::unique_ptr<TAbstractTransportLayer> layer = create();
+        TAbstractTransportLayer *const running = layer.get();
+        QTimer freeWhenAsked;
+        QObject::connect(&freeWhenAsked, &QTimer::timeout, [&] {
+            if (operations().contains(slow))
+                layer.reset();
+        });
+        freeWhenAsked.start(20);
+        QStringList *books = nullptr;
+        TErrorObject error;
+        EXPECT_FALSE(running->GetAddressBookList(books, error));
+        freeWhenAsked.stop();
+        delete books;
+        EXPECT_EQ(layer, nullptr);
+        EXPECT_TRUE(error.FErrorMessage.contains("cancelled")) << error.FErrorMessage.toStdString();
     }
 }
 

@@ -1,6 +1,8 @@
 #include "tests/common/GooglePeerFixture.h"
+#include "tests/common/LogCapture.h"
 
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/addressbooks/ContactsStorage.h"
@@ -11,6 +13,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 
 #include <atomic>
@@ -80,6 +85,39 @@ TEST_F(GMailTransportTest, ConnectRefreshesOnlyWhenDue)
         EXPECT_TRUE(connector.Connect(error));
         EXPECT_EQ(tokenRequests().size(), step.tokenRequests);
         EXPECT_EQ(journal().size() > smtpBefore, step.tokenRequests == 2);
+    }
+}
+
+// The GUI thread waited for the token refresh: with a slow token endpoint one CheckStatus waited
+// until the sign-in deadline. The refresh now runs beside the program, which keeps answering,
+// and a quit ends the wait at once.
+TEST_F(GMailTransportTest, ASlowTokenEndpointLeavesTheProgramAnswering)
+{
+    startSmtp();
+    setTokenReply(200, QByteArray(R"({"access_token":")") + Token + R"(","expires_in":3600})", 3);
+    for (const bool quitMeanwhile : {false, true}) {
+        SCOPED_TRACE(quitMeanwhile ? "quit during the refresh" : "refresh to its end");
+        TGMailConnector connector;
+        bool connecting = true;
+        int answeredMeanwhile = 0;
+        // A pipe client asking CheckStatus now and then.
+        QTimer status;
+        QObject::connect(&status, &QTimer::timeout, [&] {
+            if (!connecting)
+                return;
+            EXPECT_FALSE(connector.IsConnectionOpen());
+            if (++answeredMeanwhile == 3 && quitMeanwhile)
+                EventServingWait::CancelAll();
+        });
+        status.start(50);
+        TErrorObject error;
+        EXPECT_EQ(connector.Connect(error), !quitMeanwhile) << error.FErrorMessage.toStdString();
+        connecting = false;
+        EXPECT_GE(answeredMeanwhile, 3);
+        EXPECT_EQ(connector.IsConnectionOpen(), !quitMeanwhile);
+        // The refresh left behind ends too (its request is cut by the quit).
+        QThreadPool::globalInstance()->waitForDone();
+        EventServingWait::Resume();
     }
 }
 
@@ -419,6 +457,31 @@ TEST_F(GMailTransportTest, AFailingSecondPageFailsTheReadAndTheCacheKeepsItsRows
     ASSERT_TRUE(loadEnds());
     EXPECT_EQ(friendsInCache(), 5);
     transport.ContactsStorage()->StopThreads();
+    SetContactsStorageFactory(nullptr);
+}
+
+// A book the feed refuses was read again every second while the cache was empty. The next try
+// now comes after a minute, and the log says when.
+TEST_F(GMailTransportTest, AFailedBookReadIsTriedAgainAfterAMinuteAndTheLogSaysWhen)
+{
+    startSmtp();
+    setFeed({groupEntry(kFriends, "Friends")}, {contactEntry("c1", "Friend 1", membership(kFriends))}, 2,
+            {{"fail_start", 1}});
+    SetContactsStorageFactory([] { return std::make_unique<TContactsStorage>(); });
+    SetCacheEnabled(true);
+    SetListOfSelectedAddressBooksValue(Login, "Friends;");
+    const qvtest::LogCapture log("qv.transports");
+    {
+        TGMailTransport transport;
+        auto *storage = static_cast<TContactsStorage *>(transport.ContactsStorage());
+        TErrorObject error;
+        ASSERT_TRUE(transport.CreateConnect(error)) << error.FErrorMessage.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return storage->IsRefreshArmed(); }, 20000));
+        EXPECT_EQ(storage->FailedLoadsInARow(), 1);
+        EXPECT_EQ(storage->RefreshDelayMs(), TContactsStorage::FirstRetryMs);
+        EXPECT_TRUE(log.Joined().contains("next try in 60 s")) << log.Joined().toStdString();
+        storage->StopThreads();
+    }
     SetContactsStorageFactory(nullptr);
 }
 

@@ -6,6 +6,9 @@
 #include "transports/gmail/feed/HTTPSender.h"
 
 #include <QDir>
+#include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -207,6 +210,48 @@ TEST_F(GoogleContactTest, AReadEndsAtItsEntryCapAndAtItsDeadline)
         FAIL() << "no exception";
     } catch (const ECPException &exception) {
         EXPECT_TRUE(exception.Message().contains("took longer than 1.5 s")) << exception.Message().toStdString();
+    }
+}
+
+// A loader asked to stop (or a quit) ended a read of an endless feed only at its 15-minute
+// deadline: the read looks for the stop between pages and ends a running request at once.
+TEST_F(GoogleContactTest, AStopEndsTheReadBetweenPagesAndWithinARequest)
+{
+    struct Case
+    {
+        const char *name;
+        double pageDelay;
+        int stopAfterRequests; // feed requests seen before the stop is asked for
+    };
+    const Case cases[] = {{"between pages", 0, 6}, {"within a slow page", 60, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setFeed({}, contacts(3, kFriends), 2, {{"endless", true}, {"page_delay", c.pageDelay}});
+        client = TGoogleContact();
+        client.Gmail = Login;
+        client.Auth = Token;
+        std::atomic<bool> stop{false};
+        const qsizetype before = feedRequests().size();
+        const auto requested = [&] { return feedRequests().size() - before; };
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (requested() >= c.stopAfterRequests)
+                stop = true;
+        });
+        watch.start(20);
+        client.StopRequested = [&stop] { return stop.load(); };
+        // Between pages the request flag is also looked at before each page.
+        client.OnRetriveXML = [&](const QString &) {
+            if (requested() >= c.stopAfterRequests)
+                stop = true;
+        };
+        try {
+            client.RetriveContacts("");
+            FAIL() << "no exception";
+        } catch (const ECPException &exception) {
+            EXPECT_TRUE(exception.Message().contains("stopped")) << exception.Message().toStdString();
+        }
+        EXPECT_LE(requested(), c.stopAfterRequests + 2);
     }
 }
 

@@ -76,7 +76,12 @@ void TGoogleContact::ReadPages(QUrl url,
     QSet<QString> visited;
     const QDeadlineTimer deadline(DeadlineMs);
     qint64 entries = 0;
+    const auto throwIfStopped = [this] {
+        if (StopRequested && StopRequested())
+            throw ECPException(QStringLiteral("The contacts feed read was stopped"));
+    };
     while (!url.isEmpty()) {
+        throwIfStopped();
         if (visited.size() >= MaxPages)
             throw ECPException(QStringLiteral("The contacts feed links on past %1 pages").arg(MaxPages));
         if (deadline.hasExpired())
@@ -97,10 +102,13 @@ void TGoogleContact::ReadPages(QUrl url,
             if (OnReadData)
                 OnReadData(FTotalBytes, FBytesCount);
         };
+        sender.StopRequested = StopRequested;
         FTotalBytes = sender.GetLength(address);
+        throwIfStopped();
         if (OnRetriveXML)
             OnRetriveXML(address);
         if (!sender.SendRequest()) {
+            throwIfStopped();
             if (deadline.hasExpired())
                 throw ECPException(QStringLiteral("The contacts feed took longer than %1 s").arg(DeadlineMs / 1000.0));
             throw ECPException(sender.FailureText());

@@ -45,6 +45,8 @@ public:
     std::function<void(const QString &kind, int total, int position)> OnBeginParse;
     std::function<void(const QString &kind, int position)> OnEndParse;
     std::function<void(qint64 total, qint64 count)> OnReadData;
+    // Looked at before each request and while it runs: True ends the read (it throws).
+    std::function<bool()> StopRequested;
 
     const std::vector<std::unique_ptr<TContactGroup>> &Groups() const { return FGroups; }
     const std::vector<std::unique_ptr<GMail::TContact>> &Contacts() const { return FContacts; }

@@ -1,5 +1,6 @@
 #include "transports/gmail/feed/HTTPSender.h"
 
+#include "transports/core/RequestAbortWatch.h"
 #include "transports/core/TrustedCertificates.h"
 #include "transports/proxy/ProxyChoice.h"
 
@@ -78,6 +79,7 @@ BoundedHttp::TAnswer THTTPSender::Perform(const QByteArray &verb, const QString 
         if (colon > 0)
             request.setRawHeader(line.left(colon).trimmed().toUtf8(), line.mid(colon + 1).trimmed().toUtf8());
     }
+    const TRequestAbortWatch stopWatch(manager, StopRequested);
     // The token goes only where the request was addressed: no redirect is followed.
     return BoundedHttp::Perform(manager, request, verb, nullptr, Limits, OnReadData);
 }

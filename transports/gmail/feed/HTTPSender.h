@@ -51,6 +51,8 @@ public:
 
     // Called with the number of bytes each time more of the response body arrived.
     std::function<void(qint64 bytes)> OnReadData;
+    // Looked at while a request runs: True ends it at once (as a failed exchange).
+    std::function<bool()> StopRequested;
 
     // False without any traffic when method, address, token or version is blank, and when no
     // whole HTTP answer came (no connection, a redirect, a reply over the cap, the deadline);
