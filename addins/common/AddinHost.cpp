@@ -16,6 +16,8 @@ namespace {
 constexpr int kTextDocumentClosed = 90701;
 constexpr int kTextNoAnswer = 90702;
 constexpr int kTextDisconnected = 90703;
+constexpr int kTextEnded = 90705;
+constexpr int kTextBroken = 90706;
 
 } // namespace
 
@@ -40,9 +42,14 @@ QString HostErrorText(const std::exception &error)
     case THostError::DocumentClosed:
         return GetLanguageText(kTextDocumentClosed);
     case THostError::NoAnswer:
-        return FormatText(GetLanguageText(kTextNoAnswer), {what});
+        return GetLanguageText(kTextNoAnswer);
+    case THostError::Ended:
+        return GetLanguageText(kTextEnded);
+    case THostError::Broken:
+        return GetLanguageText(kTextBroken);
     case THostError::Disconnected:
         return GetLanguageText(kTextDisconnected);
+    case THostError::MergeRefused:
     case THostError::Other:
         break;
     }

@@ -3,7 +3,9 @@
 #include "addins/common/AddinHost.h"
 #include "addins/word/MailMergeValues.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "commons_clients/texts/TextHelpers.h"
+#include "platform/office/ConnectionPoint.h"
 #include "platform/office/MailMergeDataSource.h"
 
 #include <QDateTime>
@@ -19,6 +21,7 @@ constexpr int kTextNoClient = 50058;
 constexpr int kTextNoFaxServer = 80059;
 constexpr int kTextInvalidValue = 83;
 constexpr int kTextCancelled = 90704;
+constexpr int kTextMergeRefused = 90708;
 
 // Reads the values of the active record.
 class RecordReader
@@ -200,10 +203,12 @@ TMailMergeRun::TResult TMailMergeRun::Merge(IMailMergeDataSource &source, const 
         result.error = error;
         return result;
     };
+    int activeRecord = 0;
     try {
         for (int k = 1; k <= count; ++k) {
             if (!included.contains(k))
                 continue;
+            activeRecord = k;
             if (cancelled && cancelled()) {
                 result.cancelled = true;
                 return abandon(GetLanguageText(kTextCancelled));
@@ -229,7 +234,13 @@ TMailMergeRun::TResult TMailMergeRun::Merge(IMailMergeDataSource &source, const 
         }
     } catch (const std::exception &error) {
         result.cancelled = cancelled && cancelled();
-        return abandon(result.cancelled ? GetLanguageText(kTextCancelled) : HostErrorText(error));
+        if (result.cancelled)
+            return abandon(GetLanguageText(kTextCancelled));
+        const auto *hostError = dynamic_cast<const THostError *>(&error);
+        result.hostLost = hostError && hostError->HostLost();
+        if (hostError && hostError->Reason() == THostError::MergeRefused)
+            return abandon(FormatText(GetLanguageText(kTextMergeRefused), {activeRecord}));
+        return abandon(HostErrorText(error));
     }
     result.ok = true;
     return result;

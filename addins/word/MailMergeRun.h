@@ -23,6 +23,8 @@ public:
         bool nothingToDo = false;
         // Ended by the user between records.
         bool cancelled = false;
+        // The host ended or stopped answering: the run cannot go on in this window.
+        bool hostLost = false;
         QString error;
         QList<TFaxEx> jobs;
     };

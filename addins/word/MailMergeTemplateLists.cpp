@@ -1,5 +1,6 @@
 #include "addins/word/MailMergeTemplateLists.h"
 
+#include "client/core/TemplateCatalogue.h"
 #include "commons_clients/records/ClientDataPacket.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
@@ -38,8 +39,16 @@ TMailMergeTemplateLists TMailMergeTemplateLists::Load(const QString &file, int s
             (enclosure ? lists.enclosures : lists.templates).append({text, id});
         }
     }
-    if (settingTemplate != -5)
+    if (settingTemplate != -5) {
         lists.defaultTemplatesID = hasId(lists.templates, settingTemplate) ? settingTemplate : -5;
+    } else {
+        // as the fax window: the cover sheet of the program's language comes before the server's
+        for (const TTemplateEntry &entry : lists.templates)
+            if (TTemplateCatalogue::IsLanguageCoverSheet(entry.text, entry.id)) {
+                lists.defaultTemplatesID = entry.id;
+                break;
+            }
+    }
     if (settingEnclosure != -4)
         lists.defaultEnclosuresID = hasId(lists.enclosures, settingEnclosure) ? settingEnclosure : -4;
     return lists;

@@ -15,6 +15,7 @@ struct TMailMergeTemplateLists
     int defaultEnclosuresID = -4;
 
     // `file` may be missing or unreadable: only the pseudo entries then. The defaults from the
-    // settings win when their id is in the list.
+    // settings win when their id is in the list; without one, the cover sheet named in the program's
+    // language does, then the server's default.
     static TMailMergeTemplateLists Load(const QString &file, int settingTemplate, int settingEnclosure);
 };

@@ -1,6 +1,7 @@
 #include "addins/word/MailMergeThread.h"
 
 #include "addins/common/AddinHost.h"
+#include "platform/office/ConnectionPoint.h"
 #include "platform/office/MailMergeDataSource.h"
 #include "platform/office/WordHost.h"
 
@@ -30,6 +31,8 @@ void TMailMergeThread::run()
             source->RecordCount();
     } catch (const std::exception &error) {
         m_sourceError = HostErrorText(error);
+        const auto *hostError = dynamic_cast<const THostError *>(&error);
+        m_sourceHostLost = hostError && hostError->HostLost();
         return;
     }
     if (!source) {

@@ -29,6 +29,8 @@ public:
     bool NoSource() const { return m_noSource; }
     // The data source could not be read; the host's message.
     QString SourceError() const { return m_sourceError; }
+    // Reading it failed because the host ended or stopped answering.
+    bool SourceHostLost() const { return m_sourceHostLost; }
 
 signals:
     void Progress(int done, int total);
@@ -44,5 +46,6 @@ private:
     TMailMergeRun::TResult m_result;
     bool m_noSource = false;
     QString m_sourceError;
+    bool m_sourceHostLost = false;
     std::atomic<bool> m_cancel{false};
 };

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class TFaxClientController;
 
 // What the captured-pages routing needs of the compose windows; the program plugs in the real
@@ -32,8 +34,9 @@ public:
     // A new compose form for the controller's transport, registered in the form collection.
     virtual QObject *NewForm(TFaxClientController &controller, bool showMessages) = 0;
     // Sends the form's fax without dialogs, then closes and frees the form; the send result. With
-    // `keepUnsent` a fax that did not go stays open, pages and all, for the user.
-    virtual int SendAndClose(QObject *form, bool keepUnsent) = 0;
+    // `keepUnsent` a fax that did not go stays open, pages and all, for the user. `accepted` is
+    // told (on any thread) the moment the mail server has taken the fax.
+    virtual int SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted = {}) = 0;
     virtual void Show(QObject *form) = 0;
 
     enum TAnswer { aYes, aNo, aCancel };

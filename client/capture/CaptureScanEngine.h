@@ -18,6 +18,7 @@ public:
     void Stop() override;
     bool IsStarted() const override { return m_engine.State() == ssStarted; }
     bool IsStopped() const override { return m_engine.State() == ssStoped; }
+    QString LastError() const override { return m_engine.LastError(); }
 
     TScanEngine &Engine() { return m_engine; }
 

@@ -2,6 +2,7 @@
 
 #include "client/core/FaxClientController.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/system/FileHelpers.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
@@ -38,11 +39,12 @@ QString withSlash(const QString &folder)
     return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// Waits in steps while events are served; false when the limit passed first.
+// Waits in steps while events are served; false when the limit passed first or the program quits.
 template <typename Done> bool waitServingEvents(Done done, int limitMs = TClientCapture::WaitLimitMs)
 {
+    const EventServingWait::TNestedWait nested;
     for (int waited = 0; !done(); waited += TClientCapture::WaitStepMs) {
-        if (waited >= limitMs)
+        if (waited >= limitMs || EventServingWait::Cancelled())
             return false;
         QThread::msleep(TClientCapture::WaitStepMs);
         QCoreApplication::processEvents();
@@ -62,6 +64,7 @@ template <typename Work> void runServingEvents(Work work)
             failure = std::current_exception();
         }
     }));
+    const EventServingWait::TNestedWait nested;
     thread->start();
     while (!thread->wait(TClientCapture::WaitStepMs))
         QCoreApplication::processEvents();
@@ -218,9 +221,9 @@ TClientCapture::TPclParts TClientCapture::ConvertPclToPdf(const QString &pclFile
     return parts;
 }
 
-int TClientCapture::printFileToFaxPrinter(const QString &file, bool showMessages, quint64 *printJob)
+int TClientCapture::printFileToFaxPrinter(const QString &file, bool showMessages, quint64 *printJob, bool scanJob)
 {
-    const int rc = m_printer ? m_printer->PrintFile(file, printJob) : 0;
+    const int rc = m_printer ? m_printer->PrintFile(file, printJob, scanJob) : 0;
     if (rc != -1155)
         return rc;
     if (_scanEngineSendFax) {
@@ -242,8 +245,10 @@ QString TClientCapture::convertOne(const QString &file, bool showMessages, bool 
     conversion.scanJob = _scanEngineSendFax;
     conversion.sendFaxResult = sendFaxResult;
     conversion.requester = requester;
+    if (conversion.scanJob && sendFaxResult)
+        conversion.scanRecord = m_scanRecord;
     m_current = &conversion;
-    const int rc = printFileToFaxPrinter(file, showMessages, &conversion.printJob);
+    const int rc = printFileToFaxPrinter(file, showMessages, &conversion.printJob, !conversion.scanRecord.IsNull());
     if (rc > 0)
         waitServingEvents([&] { return conversion.done; });
     if (m_current == &conversion)
@@ -338,16 +343,28 @@ QString TClientCapture::convertFile(TFaxClientController &controller, const QStr
 
 int TClientCapture::SendFaxDocument(TFaxClientController &controller, const QString &fileName)
 {
+    // The file and its faxes are one unit of work: a client that ended during the job finds the
+    // file again, and its record says which of its faxes the mail server had already taken.
+    TSendRecord::RemoveFinishedScanRecords();
+    TSendRecord record = TSendRecord::ForScanFile(fileName);
+    if (record.FromEarlierRun() && record.AllSent()) {
+        WriteScanEngineLog(FormatText(GetLanguageText(ScanFileSentBeforeText), {fileName}), sllInfo);
+        return 0;
+    }
+    record.MarkTaken();
     _scanEngineSendFax = true;
+    m_scanRecord = record;
     int sendFaxResult = -1;
     QString tiff;
     try {
         tiff = convertFile(controller, fileName, false, &sendFaxResult);
     } catch (...) {
         _scanEngineSendFax = false;
+        m_scanRecord = TSendRecord();
         throw;
     }
     _scanEngineSendFax = false;
+    m_scanRecord = TSendRecord();
     return tiff.isEmpty() ? -1 : sendFaxResult;
 }
 
@@ -370,8 +387,9 @@ void TClientCapture::PrinterConvertedReady(const TPageList &bmpList, const QStri
     TConversion *conversion = printJob != 0 && m_current && m_current->printJob == printJob ? m_current : nullptr;
     if (conversion)
         m_current = nullptr;
+    const QString jobFolder = m_printer ? m_printer->CurrentJobFolder() : QString();
     try {
-        handleJob(conversion, bmpList, txtList, tifNameCaption);
+        handleJob(conversion, bmpList, txtList, tifNameCaption, jobFolder);
     } catch (const std::exception &e) {
         qCWarning(lcConvert) << "captured job" << tifNameCaption << "failed:" << e.what();
     }
@@ -390,7 +408,7 @@ void TClientCapture::PrinterConvertedReady(const TPageList &bmpList, const QStri
 }
 
 void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList, const QStringList &txtList,
-                               const QString &caption)
+                               const QString &caption, const QString &jobFolder)
 {
     TFaxClientController *c = controller();
     const QString work = withSlash(c && !c->TempFolder().isEmpty() ? c->TempFolder() : GetWorkTempFolder());
@@ -427,7 +445,19 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
         return page < processor.IgnoredPage.size() && processor.IgnoredPage.at(page);
     };
 
+    // Faxes the mail server took before a crash are not sent again (nor offered again).
+    const TSendRecord jobRecord = TSendRecord::ForJobFolder(jobFolder);
+    const TSendRecord scanRecord = conversion ? conversion->scanRecord : TSendRecord();
     for (qint32 j = 0; j < faxes; ++j) {
+        if (jobRecord.WasSent(j) || scanRecord.WasSent(j)) {
+            qCInfo(lcConvert) << "fax" << j + 1 << "of" << caption << "was sent before the client ended";
+            for (qsizetype q = 0; q < bmpList.size(); ++q)
+                if (faxOfPage(q) == j)
+                    bmpList.Remove(q);
+            if (conversion && conversion->sendFaxResult)
+                *conversion->sendFaxResult = 0;
+            continue;
+        }
         const TFaxFields fields = processor.FaxFields.at(j);
         TPageList pages;
         for (qsizetype q = 0; q < bmpList.size(); ++q)
@@ -540,7 +570,10 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
             if (form)
                 m_forms->BringToFront(form);
         } else {
-            sendFromNewForm(*c, conversion, fields, tiff);
+            sendFromNewForm(*c, conversion, fields, tiff, [jobRecord, scanRecord, j, faxes] {
+                jobRecord.MarkSent(j, int(faxes));
+                scanRecord.MarkSent(j, int(faxes));
+            });
         }
     }
 }
@@ -605,7 +638,7 @@ bool TClientCapture::writeFaxTiff(const TPageList &pages, const QString &tiff, i
 }
 
 void TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversion *conversion,
-                                     const TFaxFields &fields, const QString &tiff)
+                                     const TFaxFields &fields, const QString &tiff, std::function<void()> accepted)
 {
     TFaxClientController *c = &controller;
     const bool scanJob = conversion && conversion->scanJob;
@@ -622,7 +655,7 @@ void TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversi
     const bool complete = m_forms->AddFaxFields(created, fields, !scanJob) && fields.RefusedFiles.isEmpty();
     if (fields.SendFaxEmmidiatelly && complete) {
         // A scan file that did not go is kept by the scan folder; a print has only its form.
-        const int sent = m_forms->SendAndClose(created, !scanJob);
+        const int sent = m_forms->SendAndClose(created, !scanJob, std::move(accepted));
         if (conversion && conversion->sendFaxResult)
             *conversion->sendFaxResult = sent;
         // A fax that did not go stays with its form, pages and all.

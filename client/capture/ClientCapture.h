@@ -2,6 +2,7 @@
 
 #include "client/capture/CaptureForms.h"
 #include "documents/capture/QuorvanePrinter.h"
+#include "documents/capture/SendRecord.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,6 +30,8 @@ public:
     static constexpr int AttachmentRefusedText = 90376;
     // The captured pages cannot go into the work folder; they wait for the next start.
     static constexpr int WorkFolderRefusedText = 90377;
+    // The scan-engine log line of a scan file whose faxes went out before the program ended.
+    static constexpr int ScanFileSentBeforeText = 90675;
 
     explicit TClientCapture(std::shared_ptr<ICaptureForms> forms = nullptr);
     ~TClientCapture() override;
@@ -82,6 +85,7 @@ private:
         QPointer<QObject> requester; // the compose form whose print this is, if one asked
         QString convertedFile;
         int *sendFaxResult = nullptr; // the scan job's immediate-send result goes here
+        TSendRecord scanRecord;       // what became of the scan file's faxes
     };
 
     QString convertFile(TFaxClientController &controller, const QString &fileName, bool showMessages,
@@ -89,11 +93,11 @@ private:
     QString convertOne(const QString &file, bool showMessages, bool isCOMFax, int *sendFaxResult, QObject *requester);
     // The compose form that has just marked itself as printing and whose pages nobody waits for yet.
     QObject *requestingForm(TFaxClientController &controller) const;
-    int printFileToFaxPrinter(const QString &file, bool showMessages, quint64 *printJob);
+    int printFileToFaxPrinter(const QString &file, bool showMessages, quint64 *printJob, bool scanJob = false);
     void message(const QString &text, int caption, bool error, bool showMessages, const char *scanLogFormat);
     TFaxClientController *controller() const;
     void handleJob(TConversion *conversion, const TPageList &bmpList, const QStringList &txtList,
-                   const QString &caption);
+                   const QString &caption, const QString &jobFolder);
     // The form the job's print was made for, and the open forms another job's pages may join.
     struct TPrintingForm
     {
@@ -110,7 +114,7 @@ private:
                              const QString &caption);
     // A new form with the fax: sent at once when its fields ask for it and it is complete, else shown.
     void sendFromNewForm(TFaxClientController &controller, TConversion *conversion, const TFaxFields &fields,
-                         const QString &tiff);
+                         const QString &tiff, std::function<void()> accepted);
 
     QPointer<TQuorvanePrinter> m_printer;
     TFaxClientController *m_controller = nullptr;
@@ -122,5 +126,6 @@ private:
     QList<QPointer<QObject>> m_requesters;
     QList<QPointer<QObject>> m_jobForms;
     bool _scanEngineSendFax = false;
+    TSendRecord m_scanRecord; // of the scan job being converted
     bool m_waitShown = false;
 };

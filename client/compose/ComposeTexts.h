@@ -19,6 +19,10 @@ inline constexpr int kNoRecipient = 284;
 inline constexpr int kFaxNotSent = 285;
 inline constexpr int kRecipientWithoutFaxNumber = 286;
 inline constexpr int kNoFaxServerAddress = 80059;
+// the hints that stand in empty fields, and the body's stand-in without a cover sheet
+inline constexpr int kNoBodyText = 244;
+inline constexpr int kBodyPlaceholder = 426;
+inline constexpr int kSubjectPlaceholder = 427;
 // closing a fax that holds something unsent on a transport that cannot store it
 inline constexpr int kDiscardFax = 90660;
 inline constexpr int kDiscardFaxCaption = 90661;

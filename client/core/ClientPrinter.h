@@ -39,4 +39,6 @@ public:
     virtual void Stop() = 0;
     virtual bool IsStarted() const = 0;
     virtual bool IsStopped() const = 0;
+    // Why the last Start left it stopped, for the user; empty when there is nothing to tell.
+    virtual QString LastError() const { return QString(); }
 };

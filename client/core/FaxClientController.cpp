@@ -12,6 +12,7 @@
 #include "commons_clients/texts/QtTranslations.h"
 #include "commons_clients/texts/TextHelpers.h"
 #include "documents/ordertext/FaxMessageConverter.h"
+#include "platform/system/UserFolders.h"
 #include "transports/core/AbstractTransportLayer.h"
 #include "transports/core/TransportSettings.h"
 
@@ -20,6 +21,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 TFaxClientController *fcc = nullptr;
 
@@ -312,6 +316,21 @@ bool TFaxClientController::SetResolution(int value, bool store)
     return _quorvanePrinter && _quorvanePrinter->SetResolution(value);
 }
 
+QString TFaxClientController::DefaultScanErrorFolder(const QString &scanDir)
+{
+    // Failed documents and the log of a folder others may write (a scanner's shared drop folder)
+    // stay with the user, where nobody else can read or replace them.
+    struct stat st = {};
+    const bool own = ::stat(QFile::encodeName(scanDir.trimmed()).constData(), &st) == 0 && st.st_uid == ::geteuid() &&
+                     (st.st_mode & 022) == 0;
+    if (!own) {
+        const QString data = UserFolders::UserDataFolder();
+        if (!data.isEmpty())
+            return data + QStringLiteral("ScanError/");
+    }
+    return withSlash(withSlash(scanDir) + QStringLiteral("error"));
+}
+
 void TFaxClientController::ScanEngineInit()
 {
     if (!_scanEngine)
@@ -322,11 +341,14 @@ void TFaxClientController::ScanEngineInit()
     if (!scanDir.isEmpty() && !QFileInfo::exists(scanDir))
         QDir().mkpath(scanDir);
     if (errorDir.trimmed().isEmpty() && !scanDir.isEmpty())
-        errorDir = withSlash(withSlash(scanDir) + QStringLiteral("error"));
+        errorDir = DefaultScanErrorFolder(scanDir);
     _scanEngine->SetFolders(scanDir, errorDir);
     if (enabled) {
-        if (!scanDir.trimmed().isEmpty() && QFileInfo::exists(scanDir.trimmed()))
+        if (!scanDir.trimmed().isEmpty() && QFileInfo::exists(scanDir.trimmed())) {
             _scanEngine->Start();
+            if (const QString why = _scanEngine->LastError(); !why.isEmpty() && _services.Dialogs)
+                _services.Dialogs->ShowMessage(why, GetLanguageText(218), TClientMessageIcon::Error);
+        }
     } else {
         _scanEngine->Stop();
     }

@@ -46,6 +46,9 @@ public:
     bool PrinterDeInit(TErrorObject &error);
     bool SetResolution(int value, bool store);
     void ScanEngineInit();
+    // The error folder of `scanDir` when none is set: its "error/" folder, or the user's own
+    // data folder when others may write into the scan folder.
+    static QString DefaultScanErrorFolder(const QString &scanDir);
     // The "Send to" link of the fax printer; there is no such folder to link into here.
     void SetSystemMenuShortcuts() {}
     // Loads the extension and template lists and initialises the printer: 1 when the printer is

@@ -110,20 +110,21 @@ bool TTemplateCatalogue::readTemplateList(const QString &file)
     return true;
 }
 
-int TTemplateCatalogue::languageCoverSheetId() const
+bool TTemplateCatalogue::IsLanguageCoverSheet(const QString &listedText, int id)
 {
     const QString name = GetLanguageText(kLanguageCoverSheetText).trimmed();
-    if (name.isEmpty())
-        return kDefaultTemplateId;
     const QString mark = QStringLiteral(" *");
-    for (int i = 0; i < m_templates.Count(); ++i) {
-        const TTemplateList::TItem &entry = m_templates.At(i);
-        QString text = entry.Text;
-        if (text.endsWith(mark))
-            text.chop(mark.size());
-        if (entry.ID >= 0 && text.trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return entry.ID;
-    }
+    QString text = listedText;
+    if (text.endsWith(mark))
+        text.chop(mark.size());
+    return id >= 0 && !name.isEmpty() && text.trimmed().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+int TTemplateCatalogue::languageCoverSheetId() const
+{
+    for (int i = 0; i < m_templates.Count(); ++i)
+        if (IsLanguageCoverSheet(m_templates.At(i).Text, m_templates.At(i).ID))
+            return m_templates.At(i).ID;
     return kDefaultTemplateId;
 }
 

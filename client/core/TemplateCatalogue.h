@@ -21,6 +21,10 @@ public:
 
     TTemplateCatalogue(TFaxServerEnvironment environment, IFaxServerUi &ui);
 
+    // Whether a listed cover sheet (its text as listed, " *" marking the server's default) is the one
+    // named in the program's language: without a choice of the user's, every window preselects it.
+    static bool IsLanguageCoverSheet(const QString &listedText, int id);
+
     // Refreshes the templates folder from the server (with `IsIP`) and rebuilds both lists.
     // True only when the list file was read through.
     bool LoadTemplates(bool showMessages);

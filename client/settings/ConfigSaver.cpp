@@ -112,6 +112,12 @@ bool TConfigSaver::Validate(const TConfigSaveInput &input, TConfigInputError &er
             return fail(TConfigPage::Account, "edSMTPPort");
         if (proxied && v.proxyEnabled && !isPort(v.proxyPort))
             return fail(TConfigPage::Account, "edProxyPort");
+        if (v.accountType == SMTPConnection && v.smtpAuthenticationEnabled &&
+            (v.smtpLogin.isEmpty() || v.smtpPassword.isEmpty())) {
+            fail(TConfigPage::Account, v.smtpLogin.isEmpty() ? "edSMTPLogin" : "edSMTPPassword");
+            error.message = GetLanguageText(kSmtpCredentialsMissingText);
+            return false;
+        }
     }
     return true;
 }

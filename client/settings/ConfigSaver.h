@@ -33,6 +33,10 @@ struct TConfigInputError
     QString message;
 };
 
+// The text of an SMTP account whose authentication lacks its login or password, as the settings
+// window shows it beside those fields.
+inline constexpr int kSmtpCredentialsMissingText = 90760;
+
 // What differs between the stored and the shown values, as far as saving must react.
 struct TConfigChanges
 {
@@ -60,7 +64,8 @@ public:
     static bool TransportMustChange(const TConfigValues &stored, const TConfigValues &shown);
     static TConfigChanges Compare(const TConfigValues &stored, const TConfigValues &shown, bool addressBookOpened);
 
-    // A port field that would be written must hold a number from 1 to 65535.
+    // A port field that would be written must hold a number from 1 to 65535; an SMTP account with
+    // authentication needs its login and password (the transport would not even try without).
     static bool Validate(const TConfigSaveInput &input, TConfigInputError &error);
 
     // Refused (nothing written) while the transport would change under an open compose window;

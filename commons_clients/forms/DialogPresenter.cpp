@@ -2,6 +2,7 @@
 
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,17 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
+
+int ExecNested(QDialog &dialog)
+{
+    const QPointer<QDialog> guard(&dialog);
+    // Ended as rejected, whatever the dialog's own rule for Escape or its close button says.
+    const EventServingWait::TNestedWait nested([guard] {
+        if (guard)
+            guard->done(QDialog::Rejected);
+    });
+    return dialog.exec();
+}
 
 namespace {
 
@@ -23,7 +35,7 @@ public:
             new TQuorvaneMessageBoxForm(owner, MessageBoxCaption(caption), text, buttonTexts, question);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->raise();
-        const int result = form->exec();
+        const int result = ExecNested(*form);
         delete form.data();
         return result;
     }
@@ -34,7 +46,7 @@ public:
         // the owner may go away while the box is open and takes the box along
         QPointer<QMessageBox> box = new QMessageBox(owner);
         BuildSystemMessageBox(*box, caption, text, icon, buttons);
-        box->exec();
+        ExecNested(*box);
         QMessageBox::StandardButton answer = QMessageBox::Cancel;
         if (box) {
             if (QAbstractButton *clicked = box->clickedButton())
@@ -53,7 +65,7 @@ public:
         }
     }
 
-    int ExecModal(QDialog *dialog) override { return dialog ? dialog->exec() : mrNone; }
+    int ExecModal(QDialog *dialog) override { return dialog ? ExecNested(*dialog) : mrNone; }
 };
 
 IDialogPresenter *&current()

@@ -36,6 +36,11 @@ public:
     virtual int ExecModal(QDialog *dialog) = 0;
 };
 
+// Runs a modal dialog's own loop as a nested wait (EventServingWait::TNestedWait): a quit rejects
+// it, and nothing its owner holds is freed until it has returned. Every modal loop of the program
+// runs through here.
+int ExecNested(QDialog &dialog);
+
 // The presenter in use: the real one unless a test has put another in place.
 // Sets up the plain system box as the program shows it: caption (the program's name when empty), icon
 // (information when none is asked for) and buttons with the words of the language files.

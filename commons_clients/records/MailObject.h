@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // One mail as handed to a transport for sending or read back from it. Attachments is a plain
 // value list: a copy carries its own list.
 struct TMailObject
@@ -20,4 +22,7 @@ struct TMailObject
     QString Email;
     double CreationDate = 0.0; // days since 30 December 1899, fraction = time of day
     QStringList Attachments;
+    // Called once the mail server has taken the mail, before anything else happens (on the
+    // transport's thread): a crash afterwards must not send it again.
+    std::function<void()> Accepted;
 };

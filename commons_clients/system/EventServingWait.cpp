@@ -13,8 +13,10 @@
 
 #include <atomic>
 #include <exception>
+#include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <sys/socket.h>
 
@@ -65,38 +67,73 @@ TDeletionHold &deletionHold()
     return hold;
 }
 
-// Counts the waits and holds deletions while at least one runs.
-class TWaitScope
-{
-public:
-    explicit TWaitScope(QCoreApplication *application) : m_application(application)
-    {
-        if (g_waiting++ == 0)
-            m_application->installEventFilter(&deletionHold());
-    }
-    ~TWaitScope()
-    {
-        if (--g_waiting != 0)
-            return;
-        m_application->removeEventFilter(&deletionHold());
-        deletionHold().Release();
-    }
-    TWaitScope(const TWaitScope &) = delete;
-    TWaitScope &operator=(const TWaitScope &) = delete;
+// The nested waits on the GUI thread's stack, each with what makes it return at a quit. Touched
+// on the GUI thread only.
+std::map<quint64, std::function<void()>> g_nested;
+quint64 g_nextNestedId = 1;
 
-private:
-    QCoreApplication *m_application;
-};
+bool onGuiThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+// Tells one wait to return, when it is still there.
+void quitNested(quint64 id)
+{
+    const auto it = g_nested.find(id);
+    if (it == g_nested.end() || !it->second)
+        return;
+    // Called once: its wait may outlast the call by a few events.
+    const std::function<void()> quit = std::exchange(it->second, {});
+    quit();
+}
 
 } // namespace
 
 void CancelAll()
 {
     g_cancelled = true;
-    const QMutexLocker lock(&g_socketsMutex);
-    // Shut down, not closed: the descriptor stays its owner's until it closes it.
-    for (const qintptr descriptor : std::as_const(g_sockets))
-        ::shutdown(int(descriptor), SHUT_RDWR);
+    {
+        const QMutexLocker lock(&g_socketsMutex);
+        // Shut down, not closed: the descriptor stays its owner's until it closes it.
+        for (const qintptr descriptor : std::as_const(g_sockets))
+            ::shutdown(int(descriptor), SHUT_RDWR);
+    }
+    if (!onGuiThread())
+        return;
+    // Innermost first; a quit may end other waits, so each is looked up again before its call.
+    std::vector<quint64> ids;
+    for (const auto &entry : g_nested)
+        ids.push_back(entry.first);
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+        quitNested(*it);
+}
+
+TNestedWait::TNestedWait(std::function<void()> quit)
+{
+    if (!onGuiThread())
+        return;
+    m_id = g_nextNestedId++;
+    g_nested.emplace(m_id, std::move(quit));
+    if (g_waiting++ == 0)
+        QCoreApplication::instance()->installEventFilter(&deletionHold());
+    if (g_cancelled)
+        // Started after the quit: it returns as soon as its loop runs.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [id = m_id] { quitNested(id); }, Qt::QueuedConnection);
+}
+
+TNestedWait::~TNestedWait()
+{
+    if (m_id == 0)
+        return;
+    g_nested.erase(m_id);
+    if (--g_waiting != 0)
+        return;
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(&deletionHold());
+    deletionHold().Release();
 }
 
 bool Cancelled() { return g_cancelled; }
@@ -133,7 +170,8 @@ void Run(const std::function<void()> &work)
         qCWarning(lcCommons) << "exchange refused:" << g_waiting << "exchanges already wait, one inside the other";
         return;
     }
-    const TWaitScope scope(application);
+    QEventLoop loop;
+    const TNestedWait nested([&loop] { loop.quit(); });
     std::exception_ptr failure;
     const std::unique_ptr<QThread> worker(QThread::create([&work, &failure] {
         try {
@@ -143,7 +181,6 @@ void Run(const std::function<void()> &work)
         }
     }));
     worker->setObjectName(QStringLiteral("server exchange"));
-    QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     worker->start();
     // The user's clicks and keys go through too: the windows stay usable and the tray's Quit can be

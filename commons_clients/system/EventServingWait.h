@@ -19,12 +19,31 @@ void Run(const std::function<void()> &work);
 // A wait of the GUI thread is on the stack.
 bool Waiting();
 
-// The program is quitting: every socket of a running exchange is shut down, which ends its waits
-// at once, and no exchange starts any more (Run returns without running its work).
+// The program is quitting: every socket of a running exchange is shut down, every nested wait is
+// told to return (TNestedWait), and no exchange starts any more (Run returns without running its
+// work).
 void CancelAll();
 bool Cancelled();
 // Exchanges may start again (a new main window in the same process, as in tests).
 void Resume();
+
+// Any wait of the GUI thread that serves events while code below it on the stack waits: a nested
+// event loop, a modal box or dialog, a wait in steps. While one lives, Waiting() is true and
+// windows closed meanwhile are only freed once the outermost has ended. When the program quits
+// (CancelAll, also when the wait starts later), `quit` is called once on the GUI thread: it must
+// make the wait return soon (quit its loop, reject its dialog); a wait in steps also looks at
+// Cancelled(). Made on another thread it registers nothing.
+class TNestedWait
+{
+public:
+    explicit TNestedWait(std::function<void()> quit = {});
+    ~TNestedWait();
+    TNestedWait(const TNestedWait &) = delete;
+    TNestedWait &operator=(const TNestedWait &) = delete;
+
+private:
+    quint64 m_id = 0;
+};
 
 // Registers the socket of a running exchange for CancelAll while it lives; it must end before
 // the socket is closed. A descriptor of -1 registers nothing.

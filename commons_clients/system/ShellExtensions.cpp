@@ -3,19 +3,15 @@
 #include "commons_clients/system/DesktopEntry.h"
 #include "commons_clients/system/MimeAppsList.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-
-#include <algorithm>
-#include <memory>
-#include <vector>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
-constexpr int kToolTimeoutMs = 10000;
+// A larger record is none of ours.
+constexpr qint64 kSizeLimit = 4 * 1024 * 1024;
 const QString kContextMenuMessage = QStringLiteral("WM_QUORVANE_CONTEXT_ADD_ATACH");
 const QString kOpenWithId = QStringLiteral("quorvane-client-fax.desktop");
 // Written by earlier versions into the applications folder with the types they took.
@@ -59,21 +55,86 @@ QString readText(const QString &file)
     return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
 }
 
-// The desktop file a query names: gio's line "Default application for 'TYPE': ID", or
-// xdg-mime's one line.
-QString answerOf(QProcess &query, bool gio)
+// What the user's list held before the client was added to it, so that taking the client out
+// again gives back that very text.
+QString recordFileName() { return DesktopEntry::DataHome() + QStringLiteral("/quorvane/open-with-lists.json"); }
+
+struct ListsRecord
 {
-    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return QString();
-    const QString out = QString::fromUtf8(query.readAllStandardOutput().left(65536));
-    QString id = out.trimmed();
-    if (gio) {
-        id.clear();
-        for (const QString &line : out.split(u'\n'))
-            if (line.startsWith(QLatin1String("Default application for ")))
-                id = line.mid(line.lastIndexOf(QLatin1String(": ")) + 2).trimmed();
-    }
-    return id.endsWith(QLatin1String(".desktop")) && !id.contains(u'\n') ? id : QString();
+    bool valid = false;
+    bool existed = false;
+    QString before;
+    QString after;
+};
+
+ListsRecord readRecord()
+{
+    QFile in(recordFileName());
+    if (!in.open(QIODevice::ReadOnly) || in.size() > kSizeLimit)
+        return {};
+    const QJsonObject object = QJsonDocument::fromJson(in.readAll()).object();
+    if (!object.value(QLatin1String("before")).isString() || !object.value(QLatin1String("after")).isString())
+        return {};
+    return {true, object.value(QLatin1String("existed")).toBool(), object.value(QLatin1String("before")).toString(),
+            object.value(QLatin1String("after")).toString()};
+}
+
+bool writeRecord(const ListsRecord &record)
+{
+    const QJsonObject object{{QLatin1String("existed"), record.existed},
+                             {QLatin1String("before"), record.before},
+                             {QLatin1String("after"), record.after}};
+    return DesktopEntry::Write(recordFileName(), QString::fromUtf8(QJsonDocument(object).toJson()));
+}
+
+QStringList searchPath(const char *variable, const QString &fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return (value.isEmpty() ? fallback : value).split(u':', Qt::SkipEmptyParts);
+}
+
+QStringList applicationFolders()
+{
+    QStringList folders{applicationsFolder()};
+    for (const QString &dir : searchPath("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
+        folders << dir + QStringLiteral("/applications");
+    return folders;
+}
+
+// The id "a-b.desktop" also names the file a/b.desktop of an applications folder.
+bool isInstalled(const QString &id)
+{
+    QStringList names{id};
+    for (qsizetype dash = id.indexOf(u'-'); dash > 0; dash = id.indexOf(u'-', dash + 1))
+        names << QString(id).replace(dash, 1, u'/');
+    for (const QString &folder : applicationFolders())
+        for (const QString &name : names)
+            if (QFileInfo(folder + u'/' + name).isFile())
+                return true;
+    return false;
+}
+
+// Whether a default list the desktop reads names an installed program for the type itself
+// (`userList` standing for the user's own list).
+bool hasInstalledDefault(const QString &mimeType, const QString &userList)
+{
+    QStringList prefixes;
+    for (const QString &desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts))
+        prefixes << desktop.toLower() + u'-';
+    prefixes << QString();
+    QStringList folders{DesktopEntry::ConfigHome()};
+    folders << searchPath("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")) << applicationFolders();
+    QStringList texts{userList};
+    for (const QString &folder : folders)
+        for (const QString &prefix : prefixes)
+            if (const QString file = folder + u'/' + prefix + QStringLiteral("mimeapps.list");
+                file != ShellExtensions::MimeAppsFileName())
+                texts << readText(file);
+    for (const QString &text : texts)
+        for (const QString &id : MimeAppsList::Ids(text, QLatin1String(MimeAppsList::kDefaultApplications), mimeType))
+            if (id != kOpenWithId && isInstalled(id))
+                return true;
+    return false;
 }
 
 } // namespace
@@ -146,42 +207,6 @@ QString OpenWithEntry(const QString &senderProgram)
         .arg(execLine(senderProgram, QStringLiteral("%f")));
 }
 
-QHash<QString, QString> DesktopDefaults(const QStringList &mimeTypes)
-{
-    QString tool = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    const bool gio = !tool.isEmpty();
-    if (!gio)
-        tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    QHash<QString, QString> defaults;
-    if (tool.isEmpty())
-        return defaults;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    // All asked at once: one question per type, and a save should not wait for each in turn.
-    std::vector<std::unique_ptr<QProcess>> queries;
-    for (const QString &type : mimeTypes) {
-        auto query = std::make_unique<QProcess>();
-        query->setProcessEnvironment(environment);
-        query->start(tool, gio ? QStringList{QStringLiteral("mime"), type}
-                               : QStringList{QStringLiteral("query"), QStringLiteral("default"), type});
-        queries.push_back(std::move(query));
-    }
-    QElapsedTimer clock;
-    clock.start();
-    for (std::size_t i = 0; i < queries.size(); ++i) {
-        QProcess &query = *queries[i];
-        if (!query.waitForFinished(int(std::max<qint64>(1, kToolTimeoutMs - clock.elapsed())))) {
-            query.kill();
-            query.waitForFinished(1000);
-            continue;
-        }
-        const QString id = answerOf(query, gio);
-        if (!id.isEmpty())
-            defaults.insert(mimeTypes.at(qsizetype(i)), id);
-    }
-    return defaults;
-}
-
 bool SetSendAsFax(bool on, const QString &senderProgram, const QStringList &mimeTypes)
 {
     if (on && !DesktopEntry::IsStorablePath(senderProgram))
@@ -203,36 +228,45 @@ bool SetSendAsFax(bool on, const QString &senderProgram, const QStringList &mime
     return done;
 }
 
-bool SetOpenWith(bool on, const QString &senderProgram, const QStringList &mimeTypes,
-                 const std::function<QHash<QString, QString>(const QStringList &)> &currentDefaults)
+bool SetOpenWith(bool on, const QString &senderProgram, const QStringList &mimeTypes)
 {
     if (on && !DesktopEntry::IsStorablePath(senderProgram))
         return false;
     const QString listFile = MimeAppsFileName();
-    const QString before = readText(listFile);
-    QString text = MimeAppsList::WithoutId(before, kOpenWithId);
+    const bool existed = QFileInfo::exists(listFile);
+    const QString current = readText(listFile);
+    const ListsRecord record = readRecord();
+    // As the client left it: the list as it was before. Otherwise others have written to it
+    // since, and only the client's own id comes out.
+    const bool asLeft = record.valid && existed && current == record.after;
+    const QString base =
+        asLeft ? record.before
+        : !current.contains(kOpenWithId)
+            ? current
+            : MimeAppsList::WithoutId(current, kOpenWithId, {QLatin1String(MimeAppsList::kAddedAssociations)});
+    const bool baseExisted = asLeft ? record.existed : existed;
+    QString text = base;
     bool done = true;
     if (on) {
         done = DesktopEntry::Write(OpenWithEntryFileName(), OpenWithEntry(senderProgram));
+        // Only types with a default program of their own: the desktop takes a type's default from
+        // the default lists before any association, so the client never becomes it, whatever is
+        // installed later.
         const QString group = QLatin1String(MimeAppsList::kAddedAssociations);
-        // The entry stands behind the program of each type in the lists, so it is never the answer.
-        const QHash<QString, QString> openers =
-            currentDefaults ? currentDefaults(mimeTypes) : QHash<QString, QString>();
-        for (const QString &type : mimeTypes) {
-            const QString opener = openers.value(type);
-            if (opener.isEmpty() || opener == kOpenWithId)
-                continue;
-            QStringList ids = MimeAppsList::Ids(text, group, type);
-            if (!ids.contains(opener))
-                ids << opener;
-            ids << kOpenWithId;
-            text = MimeAppsList::WithIds(text, group, type, ids);
-        }
+        for (const QString &type : mimeTypes)
+            if (hasInstalledDefault(type, base))
+                text = MimeAppsList::WithIds(text, group, type, MimeAppsList::Ids(text, group, type) << kOpenWithId);
     } else {
         done = removeFile(OpenWithEntryFileName());
     }
-    if (text != before)
+    if (!baseExisted && text.isEmpty())
+        done = removeFile(listFile) && done;
+    else if (text != current || !existed)
         done = DesktopEntry::Write(listFile, text) && done;
+    if (text != base)
+        done = writeRecord({true, baseExisted, base, text}) && done;
+    else
+        done = removeFile(recordFileName()) && done;
     return done;
 }
 

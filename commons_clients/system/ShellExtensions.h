@@ -1,18 +1,17 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 // The file manager's ways to hand documents to the running client, for this user. Both run the
 // message sender, which hands the file to the client as the context-menu message, and neither
 // ever becomes the program that opens a type: what a double click opens stays as it was.
 // - "Send as fax": an action in the context menu of the common file managers (the actions format
 //   of Caja and others, Nemo's actions, Dolphin's service menus), for the types the client converts.
-// - "Open with": an entry without types of its own, listed for a type only after the program the
-//   desktop opens that type with, and only for types that have one.
+// - "Open with": an entry without types of its own, added to the "Open with" list of a type only
+//   where a default list already names an installed program for that type, since the desktop takes
+//   a default from those lists before any association. Taking it out again gives back the user's
+//   list as it was, or, where others have written to it since, takes out only the client's id.
 namespace ShellExtensions {
 
 // The action files, one per file manager format.
@@ -26,16 +25,10 @@ QString MimeAppsFileName();
 QString SendAsFaxAction(const QString &file, const QString &senderProgram, const QStringList &mimeTypes);
 QString OpenWithEntry(const QString &senderProgram);
 
-// The desktop file the desktop opens each type with (its file library's own answer where it has
-// the tool, else xdg-mime's); types without one are left out.
-QHash<QString, QString> DesktopDefaults(const QStringList &mimeTypes);
-
 // Writes (on) or removes (off) the actions; false when they could not be written or removed.
 bool SetSendAsFax(bool on, const QString &senderProgram, const QStringList &mimeTypes);
-// Writes (on) or removes (off) the entry and its place in the "Open with" lists; `currentDefaults`
-// answers which program opens each type now.
-bool SetOpenWith(bool on, const QString &senderProgram, const QStringList &mimeTypes,
-                 const std::function<QHash<QString, QString>(const QStringList &)> &currentDefaults = DesktopDefaults);
+// Writes (on) or removes (off) the entry and its place in the "Open with" lists.
+bool SetOpenWith(bool on, const QString &senderProgram, const QStringList &mimeTypes);
 
 // Removes the entries of earlier versions, which named their types themselves and so could
 // become the program that opens them, with every mention of them in the user's lists.

@@ -3,6 +3,7 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FileHelpers.h"
 #include "documents/capture/CaptureDocument.h"
+#include "documents/capture/SendRecord.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "documents/ordertext/FaxFieldProcessor.h"
 #include "platform/printing/CaptureRenderer.h"
@@ -26,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -218,6 +220,13 @@ int TCommonTIFFPrinterConverter::takeOverLeftJobs(const QString &spoolFolder, qi
             if (!isJobFolder(folder) || isJobFolderInHand(folder.absoluteFilePath()))
                 continue;
             QDir job(folder.absoluteFilePath());
+            // The pages of a scan file's print: the file, still in its folder until its job is
+            // done, is handed on again by the scan engine; its pages would send it twice.
+            if (QFileInfo::exists(job.filePath(QLatin1String(ScanJobMark)))) {
+                qCInfo(lcCapture) << "pages of an unfinished scan job removed:" << job.path();
+                job.removeRecursively();
+                continue;
+            }
             const QFileInfoList printed = job.entryInfoList({QStringLiteral("*.tif")}, QDir::Files);
             if (printed.isEmpty() || printed.first().size() <= 0) {
                 job.removeRecursively();
@@ -367,14 +376,17 @@ void TCommonTIFFPrinterConverter::processJob(const QString &tiffName, const QStr
 void TCommonTIFFPrinterConverter::announceJob(TDecodedJob &job, quint64 printJob)
 {
     m_keepJob = false;
+    const QString outer = std::exchange(m_announcedFolder, job.folder);
     emit ConvertedReady(job.bmpList, job.txtList, job.caption, printJob);
+    m_announcedFolder = outer;
     job.keep = m_keepJob;
     m_keepJob = false;
     removeJobFolder(job, false);
 }
 
 void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QString &tagsName,
-                                            const QString &spoolFolder, bool fine, bool cleanUp, TDecodedJob &job)
+                                            const QString &spoolFolder, bool fine, bool cleanUp, TDecodedJob &job,
+                                            bool scanJob)
 {
     if (!QFileInfo(tiffName).isFile())
         return;
@@ -395,8 +407,19 @@ void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QStri
         if (!made.isValid())
             throw std::runtime_error("cannot take " + tiffName.toStdString());
         folder = made.path();
+        holdJobFolder(folder, true);
         tiff = made.filePath(printed.fileName());
+        // Marked before the pages move in: a start after a crash never finds them unmarked.
+        QFile mark(made.filePath(QLatin1String(ScanJobMark)));
+        if (scanJob && !mark.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            holdJobFolder(folder, false);
+            QDir().rmdir(folder);
+            throw std::runtime_error("cannot mark " + tiffName.toStdString());
+        }
+        mark.close();
         if (!QFile::rename(tiffName, tiff)) {
+            QFile::remove(mark.fileName());
+            holdJobFolder(folder, false);
             QDir().rmdir(folder);
             throw std::runtime_error("cannot take " + tiffName.toStdString());
         }
@@ -427,6 +450,10 @@ void TCommonTIFFPrinterConverter::removeJobFolder(const TDecodedJob &job, bool w
         QFile::remove(job.tiff);
         if (!job.tags.isEmpty())
             QFile::remove(job.tags);
+        // The pages are gone: what the record says of them is of no use any more.
+        for (const QString &record :
+             {TSendRecord::ForJobFolder(job.folder).Path(), QDir(job.folder).filePath(QLatin1String(ScanJobMark))})
+            QFile::remove(record);
         QDir().rmdir(job.folder);
     }
     holdJobFolder(job.folder, false);
@@ -457,9 +484,10 @@ TFaxDrawing TCommonTIFFPrinterConverter::faxDrawingFor(const TPrint &print)
     return drawing;
 }
 
-int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *printJob)
+int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *printJob, bool scanJob)
 {
     TPrint print;
+    print.scanJob = scanJob;
     print.title = QFileInfo(fileName).completeBaseName();
     // The same page as a print through the queue: text laid out on the paper and in the
     // orientation of the user's settings, then everything laid out as the queue does.
@@ -518,7 +546,7 @@ void TCommonTIFFPrinterConverter::startNextPrint()
         *result = job;
         decoded->caption = QFileInfo(job.tiffPath).completeBaseName();
         try {
-            decodeJob(job.tiffPath, job.tagsPath, spool, print.fine, print.cleanUp, *decoded);
+            decodeJob(job.tiffPath, job.tagsPath, spool, print.fine, print.cleanUp, *decoded, print.scanJob);
         } catch (const std::exception &e) {
             *error = QString::fromUtf8(e.what());
         }

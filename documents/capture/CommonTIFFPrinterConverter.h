@@ -37,7 +37,9 @@ public:
     // Queues the file for printing: 1 started, -1155 no print path for its type, -1 it cannot be
     // read. `printJob` receives the number its pages will carry. A print that fails later still
     // raises ConvertedReady, with empty lists.
-    int PrintFile(const QString &fileName, quint64 *printJob = nullptr);
+    // `scanJob`: the print of a scan file, which the file itself stands for after a crash (its pages
+    // are never taken over as a print of another program).
+    int PrintFile(const QString &fileName, quint64 *printJob = nullptr, bool scanJob = false);
     bool SetDithering(int) { return true; }
     bool SetResolution(int) { return true; }
     bool DeInit(TErrorObject &) { return true; }
@@ -56,6 +58,11 @@ public:
     // Called by a handler of ConvertedReady that could not put the job anywhere: its pages stay
     // where the next start takes them over again.
     void KeepCurrentJob() { m_keepJob = true; }
+    // The folder of the job a handler of ConvertedReady was called for (read it at the handler's
+    // start: a nested event loop may announce another job); its send record lives there.
+    QString CurrentJobFolder() const { return m_announcedFolder; }
+    // The mark of a job folder that holds the pages of a scan file's print.
+    static constexpr char ScanJobMark[] = "scan-job";
     // Numbers of the prints queued or rendering (the printer releases their waiters when the
     // converter goes).
     QList<quint64> PendingPrints() const;
@@ -91,6 +98,7 @@ private:
         bool fine = false;       // fine send quality
         int dithering = -1;      // the fax's dithering kind
         bool cleanUp = false;    // this job clears out day-old files
+        bool scanJob = false;    // the print of a scan file
         QStringList pageOptions; // the user's page orientation and size, as the queue would apply them
     };
     struct TDecodedJob
@@ -112,7 +120,7 @@ private:
     // The job's pages fitted to the fax page and per-page texts; the TIFF moves into the job's folder,
     // where the pages that need no page file stay until the job has been handled. Any thread.
     static void decodeJob(const QString &tiffName, const QString &tagsName, const QString &spoolFolder, bool fine,
-                          bool cleanUp, TDecodedJob &job);
+                          bool cleanUp, TDecodedJob &job, bool scanJob = false);
     static void removeJobFolder(const TDecodedJob &job, bool withFiles);
     // How the pages of one of the client's own prints become fax pages as they are drawn.
     static TFaxDrawing faxDrawingFor(const TPrint &print);
@@ -127,6 +135,7 @@ private:
     TCaptureChannel m_channel;
     bool m_sweeping = false;
     bool m_keepJob = false;
+    QString m_announcedFolder;
     int m_polls = 0;
     QTimer m_timer;
     QPointer<QThread> m_printing;

@@ -1,9 +1,17 @@
 #include "documents/capture/LogWriter.h"
 
+#include "platform/system/UserFolders.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMutexLocker>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,29 +31,72 @@ const char *tagOf(int level)
     }
 }
 
-// Moves a file of an earlier month aside; its lines go behind those of that month's file.
-void moveMonthAside(const QString &fileName, const QDateTime &today)
+// A regular file of this user with no other name, opened without following a link.
+int openOwnFile(int folder, const QByteArray &name, int flags)
 {
-    const QFileInfo info(fileName);
-    if (!info.exists())
+    const int fd = ::openat(folder, name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+QDate modifiedDate(const struct stat &st) { return QDateTime::fromSecsSinceEpoch(qint64(st.st_mtim.tv_sec)).date(); }
+
+// Moves a file of an earlier month aside; its lines go behind those of that month's file.
+void moveMonthAside(int folder, const QString &name, const QDateTime &today)
+{
+    const QByteArray current = QFile::encodeName(name);
+    struct stat st = {};
+    if (::fstatat(folder, current.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return;
-    const QDate written = info.lastModified().date();
+    const QDate written = modifiedDate(st);
     if (written.year() == today.date().year() && written.month() == today.date().month())
         return;
-    const QString target = QStringLiteral("%1%2-%3").arg(info.absolutePath() + QLatin1Char('/'),
-                                                         written.toString(QStringLiteral("yyyy-MM")), info.fileName());
-    if (!QFileInfo::exists(target)) {
-        QFile::rename(fileName, target);
+    const QByteArray target = QFile::encodeName(written.toString(QStringLiteral("yyyy-MM")) + u'-' + name);
+    struct stat taken = {};
+    if (::fstatat(folder, target.constData(), &taken, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+        ::renameat(folder, current.constData(), folder, target.constData());
         return;
     }
-    QFile from(fileName);
-    QFile to(target);
-    if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        to.write(from.readAll());
-        to.close();
-        from.close();
-        QFile::remove(fileName);
+    const int from = openOwnFile(folder, current, O_RDONLY);
+    const int to = from < 0 ? -1 : openOwnFile(folder, target, O_WRONLY | O_APPEND);
+    bool copied = from >= 0 && to >= 0;
+    char buffer[65536];
+    while (copied) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            copied = n == 0;
+            break;
+        }
+        copied = writeAll(to, QByteArray::fromRawData(buffer, int(n)));
     }
+    if (to >= 0)
+        ::close(to);
+    if (from >= 0)
+        ::close(from);
+    if (copied)
+        ::unlinkat(folder, current.constData(), 0);
 }
 
 } // namespace
@@ -80,18 +131,48 @@ void TLogWriter::SetClock(std::function<QDateTime()> clock)
     m_clock = std::move(clock);
 }
 
+QString TLogWriter::EscapeName(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\r')
+            out += QStringLiteral("\\r");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\x%1").arg(unsigned(u), u < 0x100 ? 2 : 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 void TLogWriter::Write(const QString &text, int level)
 {
     QMutexLocker guard(&m_lock);
     if (level < m_minimumLevel || m_fileName.isEmpty())
         return;
     const QDateTime time = m_clock ? m_clock() : QDateTime::currentDateTime();
-    moveMonthAside(m_fileName, time);
-    const QFileInfo info(m_fileName);
-    const bool header = !info.exists() || !info.lastModified().isValid() || info.lastModified().date() != time.date();
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Only into a folder of this user that nobody else can write, and never through a link: a
+    // log in a shared folder could otherwise be turned onto any file of this user.
+    const QFileInfo place(m_fileName);
+    const int folder = UserFolders::OpenOwnFolder(place.absolutePath());
+    if (folder < 0)
         return;
+    const QString name = place.fileName();
+    moveMonthAside(folder, name, time);
+    const int fd = openOwnFile(folder, QFile::encodeName(name), O_WRONLY | O_APPEND | O_CREAT);
+    ::close(folder);
+    if (fd < 0)
+        return;
+    struct stat st = {};
+    const bool header = ::fstat(fd, &st) != 0 || st.st_size == 0 || modifiedDate(st) != time.date();
     QByteArray out;
     if (header) {
         const QString dashes(40, QLatin1Char('-'));
@@ -110,12 +191,11 @@ void TLogWriter::Write(const QString &text, int level)
             QString::fromLatin1(tagOf(level)) + QStringLiteral("  ") + body)
                .toUtf8() +
            "\r\n";
-    file.write(out);
-    file.close();
+    writeAll(fd, out);
     // The file's time tells the next line which day and month it was last written.
     if (m_clock) {
-        QFile touch(m_fileName);
-        if (touch.open(QIODevice::ReadWrite))
-            touch.setFileTime(time, QFileDevice::FileModificationTime);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time.toSecsSinceEpoch(), 0}};
+        ::futimens(fd, times);
     }
+    ::close(fd);
 }

@@ -10,7 +10,9 @@
 // lines of a text indented by 10 blanks; a day header before the first line of a day or of a new
 // file; a file last written in an earlier month (year and month compared) is first moved aside to
 // "<folder>yyyy-mm-<name>" (appended to when that month's file already exists). When the move
-// fails, the line goes to the old file. A lock makes each line a unit across threads.
+// fails, the line goes to the old file. A lock makes each line a unit across threads. The log is
+// written only into a folder of this user that nobody else may write (made 0700 when missing), as
+// a file of its own (0600) opened without following a link; otherwise the line is lost.
 class TLogWriter
 {
 public:
@@ -26,6 +28,10 @@ public:
 
     // Writes one line when `level` is at least the minimum; a file that cannot be opened loses it.
     void Write(const QString &text, int level);
+
+    // A file name as it goes into a log line: control characters (and the backslash) escaped, so
+    // that a name can never start a line of its own.
+    static QString EscapeName(const QString &name);
 
 private:
     mutable QMutex m_lock;

@@ -131,7 +131,11 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
         QString optionsError;
         const TPrinterPageSetup setup =
             TPrinterPageSetup::FromSettings(GetPrinterPageOrientation(), GetPrinterPageSize());
-        if (!TPrintQueue::SetUserDefaults(_printerName, setup.JobOptions(), optionsError))
+        // Said once: each setting-up of the same queue (the start, the installer's, a save) meets it again.
+        const QString unapplied = TPrintQueue::SetUserDefaults(_printerName, setup.JobOptions(), optionsError)
+                                      ? QString()
+                                      : _printerName + u'\n' + optionsError;
+        if (std::exchange(m_unappliedPageSetup, unapplied) != unapplied && !unapplied.isEmpty())
             qInfo().noquote() << "page settings of" << _printerName << "not applied:" << optionsError;
     }
     SetPrinterType(int(PrinterType()));
@@ -176,12 +180,12 @@ bool TQuorvanePrinter::Refresh(TErrorObject &error)
     return deinit && init;
 }
 
-int TQuorvanePrinter::PrintFile(const QString &fileName, quint64 *printJob)
+int TQuorvanePrinter::PrintFile(const QString &fileName, quint64 *printJob, bool scanJob)
 {
     settle();
     if (!_printerInit || !_printerConverter)
         return 0;
-    return _printerConverter->PrintFile(fileName, printJob);
+    return _printerConverter->PrintFile(fileName, printJob, scanJob);
 }
 
 void TQuorvanePrinter::SetResolution(int value)
@@ -210,6 +214,11 @@ void TQuorvanePrinter::KeepCurrentJob()
 {
     if (_printerConverter)
         _printerConverter->KeepCurrentJob();
+}
+
+QString TQuorvanePrinter::CurrentJobFolder() const
+{
+    return _printerConverter ? _printerConverter->CurrentJobFolder() : QString();
 }
 
 void TQuorvanePrinter::onConverterReady(const TPageList &bmpList, const QStringList &txtList, const QString &caption,

@@ -40,13 +40,15 @@ public:
     bool Refresh(TErrorObject &error);
     // 1 started, 0 not initialised or no converter, -1 failed, -1155 no print path for the type.
     // `printJob` receives the number that the pages of this print carry in ConvertedReady.
-    int PrintFile(const QString &fileName, quint64 *printJob = nullptr);
+    int PrintFile(const QString &fileName, quint64 *printJob = nullptr, bool scanJob = false);
     void SetResolution(int value);
     void SetBlackIcePrinterDithering(int dithering);
     bool SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName);
     // From a handler of ConvertedReady: the job could not be put anywhere, its pages wait for the
     // next start.
     void KeepCurrentJob();
+    // From a handler of ConvertedReady, at its start: the folder of the job it was called for.
+    QString CurrentJobFolder() const;
 
     TPrinterKind PrinterType() const;
     QString PrinterName() const { return _printerName; }
@@ -96,4 +98,6 @@ private:
     bool _printerInit = false;
     TPortLookup m_portLookup;
     QString m_userTempFolder;
+    // The queue and reason of the page settings last reported as not applied.
+    QString m_unappliedPageSetup;
 };

@@ -3,15 +3,24 @@
 #include "documents/capture/ScanEngineLog.h"
 
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "platform/system/UserFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <unistd.h>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcScanEngine, "qv.scanengine")
+
+constexpr int kErrorFolderRefused = 90740;
+constexpr const char *kErrorFolderRefusedEnglish =
+    "The scan folder is not watched: the error folder \"%s\" (setting \"ErrorDir\") must be a folder of yours "
+    "that no other user may write to.";
 
 // The same folder, also when written differently or reached through a link.
 bool sameFolder(const QString &a, const QString &b)
@@ -38,6 +47,7 @@ TScanEngine::~TScanEngine() { Stop(); }
 void TScanEngine::Start()
 {
     Stop();
+    m_lastError.clear();
     if (_scanDir.trimmed().isEmpty() || _errorDir.trimmed().isEmpty())
         return;
     // Files set aside (and the log) would come back as new jobs. Nothing is written there.
@@ -45,6 +55,18 @@ void TScanEngine::Start()
         qCWarning(lcScanEngine) << "scan engine not started: the error folder is the scan folder" << _scanDir;
         return;
     }
+    // Log and failed documents go only into a folder of this user that nobody else can write:
+    // in a folder others control they could be read, or turned onto other files of this user.
+    QString why;
+    const int errorFolder = UserFolders::OpenOwnFolder(_errorDir.trimmed(), &why);
+    if (errorFolder < 0) {
+        const QString text = GetLanguageText(kErrorFolderRefused);
+        m_lastError =
+            FormatText(text.isEmpty() ? QString::fromLatin1(kErrorFolderRefusedEnglish) : text, {_errorDir.trimmed()});
+        qCWarning(lcScanEngine).noquote() << "scan engine not started:" << why;
+        return;
+    }
+    ::close(errorFolder);
     InitScanEngineLog(_errorDir.trimmed(), sllInfo);
     WriteScanEngineLog(QString(43, QLatin1Char('-')), sllInfo);
     WriteScanEngineLog(QStringLiteral("Starting Scan Engine..."), sllInfo);

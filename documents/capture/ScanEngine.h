@@ -22,6 +22,9 @@ public:
     void Stop();
 
     TScanEngineState State() const { return _state; }
+    // Why the last Start left the engine stopped, for the user; empty when it started or had
+    // nothing to watch.
+    QString LastError() const { return m_lastError; }
     QString ScanDirectory() const { return _scanDir; }
     void SetScanDirectory(const QString &folder) { _scanDir = folder; }
     QString ErrorDirectory() const { return _errorDir; }
@@ -42,4 +45,5 @@ private:
     TJobSend _onJobSend;
     std::function<bool(const QString &)> m_remove;
     std::shared_ptr<TScanEngineMemory> m_memory = std::make_shared<TScanEngineMemory>();
+    QString m_lastError;
 };

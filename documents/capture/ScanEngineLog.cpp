@@ -18,14 +18,15 @@ void SetScanEngineLogClock(std::function<QDateTime()> clock) { writer().SetClock
 
 void InitScanEngineLog(const QString &folder, int minimumLevel)
 {
+    // The log stays in its folder: when that is refused, lines are lost rather than written
+    // somewhere nobody looks. The writer makes the folder when it is missing.
     const QString name = QStringLiteral("ScanEngineLog.txt");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        writer().SetFileName(QDir(folder).filePath(name));
-    else
-        writer().SetFileName(name);
+    writer().SetFileName(folder.isEmpty() ? name : QDir(folder).filePath(name));
     writer().SetMinimumLevel(minimumLevel);
 }
 
 QString ScanEngineLogFile() { return writer().FileName(); }
 
 void WriteScanEngineLog(const QString &text, int level) { writer().Write(text, level); }
+
+QString ScanEngineLogName(const QString &file) { return TLogWriter::EscapeName(file); }

@@ -16,6 +16,8 @@ enum TScanEngineLogLevel { sllFull = 0, sllDebug = 1, sllInfo = 2, sllError = 3,
 void InitScanEngineLog(const QString &folder, int minimumLevel);
 // Writes one line when `level` is at least the minimum; a log that cannot be opened loses the line.
 void WriteScanEngineLog(const QString &text, int level);
+// A file name as it goes into a line: control characters escaped, one line whatever the name.
+QString ScanEngineLogName(const QString &file);
 // The log file's path, empty before InitScanEngineLog.
 QString ScanEngineLogFile();
 // The clock of the log lines (tests set a fixed day; null restores the real clock).

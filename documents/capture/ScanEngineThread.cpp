@@ -3,20 +3,26 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
 #include "documents/capture/ScanEngineLog.h"
+#include "platform/system/UserFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QWaitCondition>
 
+#include <cerrno>
 #include <memory>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcScanThread, "qv.scanengine")
 
 QString withSlash(const QString &folder)
 {
@@ -48,11 +54,8 @@ QString TScanEngineThread::ErrorTarget(const QString &errorDir, const QString &f
 {
     const QString folder = withSlash(errorDir);
     QString target = folder + fileName;
-    const QFileInfo info(fileName);
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    const QString base = info.suffix().isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size());
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = QStringLiteral("%1%2_%3%4").arg(folder, base).arg(n).arg(suffix);
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = folder + ErrorTargetName(fileName, n);
     return target;
 }
 
@@ -135,16 +138,88 @@ constexpr int kOpenedForEditing = 90673;
 
 } // namespace
 
+namespace {
+
+// Moves `name` from `from` to a free name in `to` (both checked open folders) and says which; the
+// name is never followed as a link and an existing file is never replaced. A move across file
+// systems copies a regular file of this user and removes it after.
+QString moveInto(int from, const QString &name, int to, bool renameOnly)
+{
+    const QByteArray source = QFile::encodeName(name);
+    for (int n = 1; n < 10000; ++n) {
+        const QString target = TScanEngineThread::ErrorTargetName(name, n);
+        const QByteArray native = QFile::encodeName(target);
+        struct stat st = {};
+        if (::fstatat(to, native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        if (::renameat2(from, source.constData(), to, native.constData(), RENAME_NOREPLACE) == 0)
+            return target;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EXDEV || renameOnly)
+            return QString();
+        const int in = ::openat(from, source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (in < 0)
+            return QString();
+        const int out =
+            ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                ? ::openat(to, native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                : -1;
+        bool copied = out >= 0;
+        char buffer[65536];
+        while (copied) {
+            const ssize_t got = ::read(in, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                copied = got == 0;
+                break;
+            }
+            copied = ::write(out, buffer, size_t(got)) == got;
+        }
+        if (out >= 0 && ::close(out) != 0)
+            copied = false;
+        ::close(in);
+        if (copied && ::unlinkat(from, source.constData(), 0) == 0)
+            return target;
+        if (out >= 0)
+            ::unlinkat(to, native.constData(), 0);
+        return QString();
+    }
+    return QString();
+}
+
+} // namespace
+
+QString TScanEngineThread::ErrorTargetName(const QString &fileName, int n)
+{
+    if (n < 2)
+        return fileName;
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString base = fileName.left(fileName.size() - suffix.size());
+    return QStringLiteral("%1_%2%3").arg(base).arg(n).arg(suffix);
+}
+
 void TScanEngineThread::moveToErrorDir(const QString &file, bool renameOnly)
 {
-    QDir().mkpath(_errorDir);
-    WriteScanEngineLog(QStringLiteral("Move file to error dir: %1").arg(file), sllInfo);
-    const QString target = ErrorTarget(_errorDir, QFileInfo(file).fileName());
-    if (QFile::rename(file, target))
+    WriteScanEngineLog(QStringLiteral("Move file to error dir: %1").arg(ScanEngineLogName(file)), sllInfo);
+    // Only into a folder of this user that nobody else can write, found by what was opened and
+    // checked: a shared error folder would hand this user's documents to others.
+    QString why;
+    const int to = UserFolders::OpenOwnFolder(_errorDir, &why);
+    const int from =
+        ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool moved = to >= 0 && from >= 0 && !moveInto(from, QFileInfo(file).fileName(), to, renameOnly).isEmpty();
+    if (from >= 0)
+        ::close(from);
+    if (to >= 0)
+        ::close(to);
+    if (moved)
         return;
-    if (!renameOnly && QFile::copy(file, target) && QFile::remove(file))
-        return;
-    WriteScanEngineLog(logLine(kMoveFailed, "Move failed, not sent again: %s", {file}), sllError);
+    if (!why.isEmpty())
+        qCWarning(lcScanThread).noquote() << why;
+    WriteScanEngineLog(logLine(kMoveFailed, "Move failed, not sent again: %s", {ScanEngineLogName(file)}), sllError);
 }
 
 void TScanEngineThread::pass()
@@ -188,10 +263,11 @@ void TScanEngineThread::pass()
 void TScanEngineThread::processFile(const QString &file, const Seen &seen)
 {
     _currentFilename = file;
-    WriteScanEngineLog(QStringLiteral("Processing %1").arg(file), sllInfo);
+    WriteScanEngineLog(QStringLiteral("Processing %1").arg(ScanEngineLogName(file)), sllInfo);
     if (m_maxFileBytes >= 0 && seen.size > m_maxFileBytes) {
         // Never read: a file this large would only fill the memory and the error folder.
-        WriteScanEngineLog(logLine(kFileTooLarge, "File larger than %d bytes, not sent: %s", {m_maxFileBytes, file}),
+        WriteScanEngineLog(logLine(kFileTooLarge, "File larger than %d bytes, not sent: %s",
+                                   {m_maxFileBytes, ScanEngineLogName(file)}),
                            sllError);
         m_memory->SetProcessed(file, seen);
         moveToErrorDir(file, true);
@@ -200,7 +276,8 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
     }
     if (const QString owner = foreignOwner(file); !owner.isEmpty()) {
         // In a folder others can write, a file of theirs would go out from this user's account.
-        WriteScanEngineLog(QStringLiteral("File of another user (%1), not sent: %2").arg(owner, file), sllError);
+        WriteScanEngineLog(
+            QStringLiteral("File of another user (%1), not sent: %2").arg(owner, ScanEngineLogName(file)), sllError);
         m_memory->SetProcessed(file, seen);
         moveToErrorDir(file, true);
         _error = true;
@@ -214,20 +291,22 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
         return;
     m_memory->SetProcessed(file, seen);
     if (result == 0) {
-        WriteScanEngineLog(QStringLiteral("Successfull processing: %1").arg(file), sllInfo);
+        WriteScanEngineLog(QStringLiteral("Successfull processing: %1").arg(ScanEngineLogName(file)), sllInfo);
         if (QFileInfo::exists(file)) {
-            WriteScanEngineLog(QStringLiteral("Delete file %1").arg(file), sllInfo);
+            WriteScanEngineLog(QStringLiteral("Delete file %1").arg(ScanEngineLogName(file)), sllInfo);
             if (!(m_remove ? m_remove(file) : QFile::remove(file)))
-                WriteScanEngineLog(logLine(kDeleteFailed, "Delete failed, not sent again: %s", {file}), sllError);
+                WriteScanEngineLog(
+                    logLine(kDeleteFailed, "Delete failed, not sent again: %s", {ScanEngineLogName(file)}), sllError);
         }
         _error = false;
     } else if (result == JobOpenedForEditing) {
         // Its pages wait in a compose form; the file stays, remembered, so that nothing is lost.
-        WriteScanEngineLog(logLine(kOpenedForEditing, "Opened for editing, left in the scan folder: %s", {file}),
-                           sllInfo);
+        WriteScanEngineLog(
+            logLine(kOpenedForEditing, "Opened for editing, left in the scan folder: %s", {ScanEngineLogName(file)}),
+            sllInfo);
         _error = false;
     } else {
-        WriteScanEngineLog(QStringLiteral("Processing failed: %1").arg(file), sllError);
+        WriteScanEngineLog(QStringLiteral("Processing failed: %1").arg(ScanEngineLogName(file)), sllError);
         moveToErrorDir(file);
         _error = true;
     }

@@ -38,6 +38,9 @@ public:
 
     // The error folder's free name for the file: name, then name_2, name_3 ... before the extension.
     static QString ErrorTarget(const QString &errorDir, const QString &fileName);
+    // The `n`-th name tried for `fileName` in the error folder: the name itself for 1, then
+    // name without extension + "_" + n + extension.
+    static QString ErrorTargetName(const QString &fileName, int n);
 
     // A job's handler runs on the GUI thread now; a worker asked to stop then still waits for it
     // and finishes the file before it ends. Read on the GUI thread.

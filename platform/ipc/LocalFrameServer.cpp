@@ -106,17 +106,19 @@ bool TLocalFrameServer::Listen(const QString &socketPath, bool removeStale, QStr
 
 void TLocalFrameServer::Close()
 {
-    std::vector<quint64> ids;
-    for (const auto &entry : m_connections)
-        ids.push_back(entry.first);
-    for (const quint64 id : ids) {
-        auto it = m_connections.find(id);
-        Connection &connection = *it->second;
+    // The connections leave the list, and their sockets stop reporting to this server, before any
+    // socket waits: a wait lets a socket report its peer gone, and its handler would change the
+    // list under this loop. A handler still on the stack finds its connection gone.
+    const auto connections = std::exchange(m_connections, {});
+    for (const auto &entry : connections)
+        if (entry.second->socket)
+            entry.second->socket->disconnect(this);
+    for (const auto &entry : connections) {
+        const Connection &connection = *entry.second;
         // Let answers already queued reach their clients before the sockets go.
         if (QLocalSocket *socket = connection.socket; socket && !connection.gone && socket->bytesToWrite() > 0)
             socket->waitForBytesWritten(200);
         retireSocket(connection.socket);
-        m_connections.erase(it);
     }
     delete m_notifier;
     m_notifier = nullptr;

@@ -23,11 +23,22 @@ public:
         Other,
         // The document the command works on was closed in the host.
         DocumentClosed,
-        // The host did not answer in time; the text says what happened.
+        // The host did not answer in time.
         NoAnswer,
-        // The connection to the host is gone.
+        // The host closed the connection: it has ended.
+        Ended,
+        // The connection broke off (broken pipe, reset); the text says how.
+        Broken,
+        // The connection to the host was given up before.
         Disconnected,
+        // The host refused to merge a record, also when asked again.
+        MergeRefused,
     };
+    // The host can no longer be reached: the command cannot go on.
+    bool HostLost() const
+    {
+        return m_reason == NoAnswer || m_reason == Ended || m_reason == Broken || m_reason == Disconnected;
+    }
     explicit THostError(const std::string &what, TReason reason = Other) : std::runtime_error(what), m_reason(reason) {}
     explicit THostError(const char *what, TReason reason = Other) : std::runtime_error(what), m_reason(reason) {}
     TReason Reason() const { return m_reason; }

@@ -96,13 +96,29 @@ bool TPrintQueue::Install(const QString &queueName, const QString &backendProgra
     return addQueue(queueName, ppdFile, error);
 }
 
-bool TPrintQueue::Remove(const QString &queueName, QString &error)
+bool TPrintQueue::Remove(const QString &queueName, const QString &backendProgram, QString &error)
 {
     if (!CupsAvailable()) {
         error = QStringLiteral("CUPS is not running");
         return false;
     }
-    return run(tool("lpadmin"), {QStringLiteral("-x"), queueName}, error);
+    if (!run(tool("lpadmin"), {QStringLiteral("-x"), queueName}, error))
+        return false;
+    // The copy Install made goes with the queue; the one the installed package put there stays
+    // (it is the program itself, not a copy of it).
+    const QString target = BackendFolder + QStringLiteral("quorvaneclientprinter");
+    const QFileInfo installed(target);
+    if (geteuid() != 0 || !installed.isFile() || installed.isSymLink() || backendProgram.isEmpty() ||
+        installed.canonicalFilePath() == QFileInfo(backendProgram).canonicalFilePath())
+        return true;
+    QFile copy(target);
+    QFile original(backendProgram);
+    if (copy.size() == original.size() && copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly) &&
+        copy.readAll() == original.readAll() && !QFile::remove(target)) {
+        error = QStringLiteral("cannot remove %1").arg(target);
+        return false;
+    }
+    return true;
 }
 
 bool TPrintQueue::QueueMissing(const QString &queueName)

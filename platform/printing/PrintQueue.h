@@ -28,7 +28,9 @@ public:
     // PDF) and the operation policy that makes clients authenticate.
     static bool Install(const QString &queueName, const QString &backendProgram, const QString &ppdFile,
                         QString &error);
-    static bool Remove(const QString &queueName, QString &error);
+    // Removes the queue, and the backend program from CUPS's folder when it is the copy Install
+    // made of `backendProgram` (never the program an installed package put there itself).
+    static bool Remove(const QString &queueName, const QString &backendProgram, QString &error);
     // The scheduler answers and knows no queue of that name.
     static bool QueueMissing(const QString &queueName);
     // Makes `options` the calling user's defaults for the queue (starts lpoptions, without waiting

@@ -192,8 +192,13 @@ bool TPrinterBackend::BecomeUser(const QString &user, QString &error)
     return true;
 }
 
-int TPrinterBackend::Run(const QStringList &arguments, const TTextLayout &textLayout)
+int TPrinterBackend::Run(const QStringList &arguments, const TTextLayout &textLayout,
+                         const std::function<void()> &startApplication)
 {
+    const auto start = [&] {
+        if (startApplication)
+            startApplication();
+    };
     if (arguments.isEmpty()) {
         std::printf("%s\n", DeviceLine.toLocal8Bit().constData());
         return Ok;
@@ -206,6 +211,7 @@ int TPrinterBackend::Run(const QStringList &arguments, const TTextLayout &textLa
         const QString spool = spoolFolder();
         if (spool.isEmpty())
             return Failed;
+        start();
         return renderAndAnnounce(arguments.at(1), spool,
                                  arguments.value(2, QFileInfo(arguments.at(1)).completeBaseName()));
     }
@@ -237,9 +243,13 @@ int TPrinterBackend::Run(const QStringList &arguments, const TTextLayout &textLa
         ::close(source);
         return Failed;
     }
-    // The tools' own temporary files go to the user's private folder, not to CUPS's TempDir,
-    // which the user may not write to.
-    qputenv("TMPDIR", QFile::encodeName(UserFolders::CaptureFolder()));
+    // The tools' own temporary files, and the runtime files of the GUI library, go to the user's
+    // private folder, not to CUPS's TempDir, which the user may not write to.
+    const QByteArray capture = QFile::encodeName(UserFolders::CaptureFolder());
+    qputenv("TMPDIR", capture);
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", capture.endsWith('/') ? capture.chopped(1) : capture);
+    start();
     QTemporaryFile document(spool + QStringLiteral("job-XXXXXX"));
     QByteArray digest;
     if (!takeDocument(source, document, digest)) {

@@ -31,8 +31,11 @@ public:
 
     // Runs one invocation; messages for CUPS go to standard error. The queue hands plain text
     // over as it is (CUPS's text filter makes pages whose text cannot be read back, so the fax
-    // commands in it would be lost): `textLayout` makes its pages.
-    static int Run(const QStringList &arguments, const TTextLayout &textLayout = {});
+    // commands in it would be lost): `textLayout` makes its pages. `startApplication` starts the
+    // GUI library the layout needs, once a job runs as its user in that user's folders: started
+    // as root, it would make a runtime folder for root in CUPS's temp folder.
+    static int Run(const QStringList &arguments, const TTextLayout &textLayout = {},
+                   const std::function<void()> &startApplication = {});
 
     // Whether the scheduler vouches for the job's user. CUPS names whatever user the client asked
     // for (`lp -U`); only when the queue's policy made the client authenticate (peer credentials

@@ -1,4 +1,5 @@
 #include "platform/secrets/KeychainSecretStore.h"
+#include "platform/system/SessionBus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,13 +15,7 @@ namespace {
 
 constexpr int kJobTimeoutMs = 3000;
 
-bool hasSessionBus()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
-}
+bool hasSessionBus() { return SessionBus::Reachable(); }
 
 bool switchedOff()
 {

@@ -1,15 +1,26 @@
 #include "platform/system/UserFolders.h"
 
+#include "platform/system/FileLock.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace UserFolders {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcUserFolders, "qv.folders")
 
 void setError(QString *error, const QString &text)
 {
@@ -61,15 +72,6 @@ bool EnsurePrivateFolder(const QString &path, QString *error)
     return true;
 }
 
-QString UserTempFolder(QString *error)
-{
-    QString base = qEnvironmentVariable("TMPDIR");
-    if (base.isEmpty())
-        base = QStringLiteral("/tmp");
-    const QString folder = withSlash(base) + QStringLiteral("quorvane-%1/").arg(::geteuid());
-    return EnsurePrivateFolder(folder, error) ? folder : QString();
-}
-
 namespace {
 
 // The user's runtime folder that the login manager made ("/run/user/<uid>"); empty when there is
@@ -85,7 +87,208 @@ QString loginRuntimeFolder()
 
 QString sharedTempFolder() { return QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid()); }
 
+// The account's home from the user database: the printer backend has none of the user's
+// environment, and both sides must find the same record.
+QString accountHome()
+{
+    const passwd *account = ::getpwuid(::geteuid());
+    return account && account->pw_dir && *account->pw_dir ? QString::fromLocal8Bit(account->pw_dir) : QString();
+}
+
+QString recordFolderOfAccount()
+{
+    const QString home = accountHome();
+    return home.isEmpty() ? QString() : home + QStringLiteral("/.local/share/quorvane/");
+}
+
+// Creates the parents of `path` as usual and `path` itself mode 0700, then checks it.
+bool ensurePrivateFolderWithParents(const QString &path, QString *error)
+{
+    QDir().mkpath(QFileInfo(QDir::cleanPath(path)).absolutePath());
+    return EnsurePrivateFolder(path, error);
+}
+
+QString readRecord(const QString &file)
+{
+    // Only a regular file of this user that nobody else may change is believed.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    struct stat st = {};
+    QByteArray text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            text = QByteArray(buffer, int(n));
+    }
+    ::close(fd);
+    return QFile::decodeName(text.trimmed());
+}
+
 } // namespace
+
+QString SessionTempFolderIn(const QString &tmpBase, const QString &recordFolder, QString *error)
+{
+    const QString shared = withSlash(tmpBase) + QStringLiteral("quorvane-%1/").arg(::geteuid());
+    QString sharedError;
+    if (EnsurePrivateFolder(shared, &sharedError))
+        return shared;
+    // The name is taken by someone else: a fresh folder of a name nobody can foresee, whose name
+    // is kept where only this user can write, so that the printer backend finds it too.
+    QString why;
+    if (recordFolder.isEmpty() || !ensurePrivateFolderWithParents(recordFolder, &why)) {
+        setError(error, why.isEmpty() ? sharedError : sharedError + QLatin1Char(' ') + why);
+        return QString();
+    }
+    const QString record = withSlash(recordFolder) + QStringLiteral("session-folder");
+    // Client and backend may both need it at once: one of them makes it.
+    TFileLock lock(record + QStringLiteral(".lock"));
+    if (!lock.Lock(10000, &why)) {
+        setError(error, sharedError + QLatin1Char(' ') + why);
+        return QString();
+    }
+    const QString prefix = withSlash(tmpBase) + QStringLiteral("quorvane-%1-").arg(::geteuid());
+    // Said once per process: where this user's files are when they are not where one looks first.
+    static std::atomic_bool told{false};
+    const auto tell = [&](const QString &folder) {
+        if (!told.exchange(true))
+            qCWarning(lcUserFolders).noquote()
+                << QStringLiteral("%1 is not this user's private folder; this user's session folder is %2")
+                       .arg(shared, folder);
+        return withSlash(folder);
+    };
+    const QString recorded = readRecord(record);
+    if (recorded.startsWith(prefix) && !recorded.mid(prefix.size()).contains(u'/') && EnsurePrivateFolder(recorded))
+        return tell(recorded);
+    QByteArray pattern = QFile::encodeName(prefix + QStringLiteral("XXXXXX"));
+    if (!::mkdtemp(pattern.data())) {
+        setError(error, sharedError);
+        return QString();
+    }
+    const QString made = QFile::decodeName(pattern);
+    QSaveFile file(record);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(QFile::encodeName(made) + '\n') < 0 || !file.commit()) {
+        ::rmdir(pattern.constData());
+        setError(error, sharedError);
+        return QString();
+    }
+    return tell(made);
+}
+
+namespace {
+
+// /tmp/quorvane-<uid>/, or the private folder made in its place when someone else has the name.
+QString sessionTempFolder(QString *error)
+{
+    return SessionTempFolderIn(QStringLiteral("/tmp"), recordFolderOfAccount(), error);
+}
+
+// The fallback folder made earlier, when there is one; nothing is created.
+QString recordedSessionFolder()
+{
+    const QString folder = recordFolderOfAccount();
+    if (folder.isEmpty())
+        return QString();
+    const QString recorded = readRecord(folder + QStringLiteral("session-folder"));
+    struct stat st = {};
+    return !recorded.isEmpty() && ::lstat(QFile::encodeName(recorded).constData(), &st) == 0 &&
+                   EnsurePrivateFolder(recorded)
+               ? withSlash(recorded)
+               : QString();
+}
+
+// $XDG_RUNTIME_DIR when it is a folder of this user that nobody else may enter.
+QString sessionRuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat st = {};
+    const bool own = !runtime.isEmpty() && ::lstat(QFile::encodeName(runtime).constData(), &st) == 0 &&
+                     S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    return own ? withSlash(runtime) : QString();
+}
+
+QString privateSubfolder(const QString &base, const QString &name, QString *error)
+{
+    if (base.isEmpty()) {
+        setError(error, QStringLiteral("No home folder is known for this user."));
+        return QString();
+    }
+    const QString folder = withSlash(base) + name + u'/';
+    return ensurePrivateFolderWithParents(folder, error) ? folder : QString();
+}
+
+} // namespace
+
+int OpenOwnFolder(const QString &path, QString *error)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (clean.isEmpty()) {
+        setError(error, QStringLiteral("No folder is given."));
+        return -1;
+    }
+    QDir().mkpath(QFileInfo(clean).absolutePath());
+    const QByteArray native = QFile::encodeName(clean);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        setError(error, QStringLiteral("The folder \"%1\" cannot be created.").arg(path));
+        return -1;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, QStringLiteral("\"%1\" is not a folder.").arg(path));
+        return -1;
+    }
+    // Checked on what was opened: a name swapped afterwards no longer matters.
+    struct stat st = {};
+    QString why;
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
+        why = QStringLiteral("\"%1\" is not a folder.").arg(path);
+    else if (st.st_uid != ::geteuid())
+        why = QStringLiteral("The folder \"%1\" belongs to another user.").arg(path);
+    else if ((st.st_mode & 022) != 0)
+        why = QStringLiteral("Other users may write into the folder \"%1\".").arg(path);
+    if (!why.isEmpty()) {
+        ::close(fd);
+        setError(error, why);
+        return -1;
+    }
+    return fd;
+}
+
+QString UserTempFolder(QString *error)
+{
+    if (const QString runtime = sessionRuntimeFolder(); !runtime.isEmpty()) {
+        const QString folder = runtime + QStringLiteral("quorvane/");
+        return EnsurePrivateFolder(folder, error) ? folder : QString();
+    }
+    const QString base = qEnvironmentVariable("TMPDIR");
+    if (base.isEmpty() || QDir::cleanPath(base) == QLatin1String("/tmp"))
+        return sessionTempFolder(error);
+    const QString folder = withSlash(base) + QStringLiteral("quorvane-%1/").arg(::geteuid());
+    return EnsurePrivateFolder(folder, error) ? folder : QString();
+}
+
+QString UserCacheFolder(QString *error)
+{
+    const QString base =
+        variableOr("XDG_CACHE_HOME", home().isEmpty() ? QString() : home() + QStringLiteral("/.cache"));
+    return privateSubfolder(base, QStringLiteral("quorvane"), error);
+}
+
+QString UserDataFolder(QString *error)
+{
+    const QString base =
+        variableOr("XDG_DATA_HOME", home().isEmpty() ? QString() : home() + QStringLiteral("/.local/share"));
+    return privateSubfolder(base, QStringLiteral("quorvane"), error);
+}
+
+QString EarlierTempFolder()
+{
+    const QString folder = sharedTempFolder();
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && EnsurePrivateFolder(folder) ? folder : QString();
+}
 
 QString CaptureFolder(QString *error)
 {
@@ -94,7 +297,9 @@ QString CaptureFolder(QString *error)
         folder = withSlash(folder);
     } else {
         const QString runtime = loginRuntimeFolder();
-        folder = !runtime.isEmpty() ? runtime + QStringLiteral("/quorvane/") : sharedTempFolder();
+        if (runtime.isEmpty())
+            return sessionTempFolder(error);
+        folder = runtime + QStringLiteral("/quorvane/");
     }
     return EnsurePrivateFolder(folder, error) ? folder : QString();
 }
@@ -107,14 +312,15 @@ QStringList CaptureFolders()
         folders << current;
     if (!qEnvironmentVariable("QUORVANE_CAPTURE_FOLDER").isEmpty())
         return folders;
-    for (const QString &folder : {QStringLiteral("/run/user/%1/quorvane/").arg(::geteuid()),
-                                  QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid())}) {
+    for (const QString &folder : {QStringLiteral("/run/user/%1/quorvane/").arg(::geteuid()), sharedTempFolder()}) {
         struct stat st = {};
         // Checked without creating: a folder another user made is not looked into.
         if (!folders.contains(folder) && ::lstat(QFile::encodeName(folder).constData(), &st) == 0 &&
             EnsurePrivateFolder(folder))
             folders << folder;
     }
+    if (const QString recorded = recordedSessionFolder(); !recorded.isEmpty() && !folders.contains(recorded))
+        folders << recorded;
     return folders;
 }
 
@@ -131,11 +337,15 @@ QStringList InstanceFolders(QString *error)
         if (EnsurePrivateFolder(folder, error))
             folders << folder;
     }
-    QString tempError;
-    if (EnsurePrivateFolder(sharedTempFolder(), &tempError))
+    if (folders.isEmpty()) {
+        const QString temp = sessionTempFolder(error);
+        return temp.isEmpty() ? QStringList() : QStringList{temp};
+    }
+    // Only what a start before the login folder may have used; nothing is made for it now.
+    if (EnsurePrivateFolder(sharedTempFolder()))
         folders << sharedTempFolder();
-    else if (folders.isEmpty() && error)
-        *error = tempError;
+    else if (const QString recorded = recordedSessionFolder(); !recorded.isEmpty())
+        folders << recorded;
     return folders;
 }
 

@@ -6,22 +6,42 @@
 // The per-user folders of the program and the Windows folder macros mapped onto them.
 namespace UserFolders {
 
-// $TMPDIR (else /tmp) + "/quorvane-<uid>/", created mode 0700. An existing folder that is not a
-// real folder owned by this user, or that others may enter, is refused: the result is empty and
-// `error` tells why. The result ends with "/".
+// The per-session folder of the program (work folder, %TEMP%): $XDG_RUNTIME_DIR/quorvane/ when
+// that is this user's private folder, else $TMPDIR + "/quorvane-<uid>/" (an existing folder that is
+// not a real folder owned by this user, or that others may enter, is refused: the result is empty
+// and `error` tells why). Under /tmp (no TMPDIR) a name someone else took is replaced by a fresh
+// private folder, as CaptureFolder() does. Created mode 0700; ends with "/".
 QString UserTempFolder(QString *error = nullptr);
+
+// $XDG_CACHE_HOME/quorvane/ (~/.cache/quorvane/) and $XDG_DATA_HOME/quorvane/
+// (~/.local/share/quorvane/): what the program keeps beyond a session. Created mode 0700 (their
+// parents as usual) and checked as above; empty with `error` filled when refused.
+QString UserCacheFolder(QString *error = nullptr);
+QString UserDataFolder(QString *error = nullptr);
+
+// "/tmp/quorvane-<uid>/" of earlier versions when it exists and is this user's private folder,
+// else empty. Nothing is created.
+QString EarlierTempFolder();
+
+// `tmpBase` + "/quorvane-<uid>/" when it is (or can be made) this user's private folder; when
+// someone else has that name, a fresh private folder `tmpBase` + "/quorvane-<uid>-XXXXXX" whose
+// name is kept in `recordFolder` (a private folder of the user) and used again while it stays
+// private. Ends with "/"; empty with `error` filled when neither can be used.
+QString SessionTempFolderIn(const QString &tmpBase, const QString &recordFolder, QString *error = nullptr);
 
 // The user's private folder where the client and the printer backend meet: the same for both
 // whatever their TMPDIR or XDG_RUNTIME_DIR, since CUPS starts the backend without the user's
 // environment. "/run/user/<uid>/quorvane/" where the user's runtime folder exists (nobody else can
-// make it), else "/tmp/quorvane-<uid>/"; $QUORVANE_CAPTURE_FOLDER when set (tests give each run its
-// own). Created mode 0700; a folder that is not this user's private one is refused: the result is
-// empty and `error` names it. Ends with "/".
+// make it), else "/tmp/quorvane-<uid>/", or when someone else took that name the private folder
+// made in its place, recorded in the account's ~/.local/share/quorvane/; $QUORVANE_CAPTURE_FOLDER when set (tests give
+// each run its own). Created mode 0700; a folder that is not this user's private one is refused: the result is empty
+// and `error` names it. Ends with "/".
 QString CaptureFolder(QString *error = nullptr);
 
 // Every capture folder of this user that already exists and is private, CaptureFolder() first:
-// the backend uses /tmp/quorvane-<uid>/ while the user has no runtime folder and the runtime one
-// once there is one, so jobs may wait in either. Nothing is created. Each ends with "/".
+// the backend uses /tmp/quorvane-<uid>/ (or the folder recorded in its place) while the user has no
+// runtime folder and the runtime one once there is one, so jobs may wait in any. Nothing is
+// created. Each ends with "/".
 QStringList CaptureFolders();
 
 // Folder for the program's local sockets and lock files: $XDG_RUNTIME_DIR/quorvane/ when that
@@ -30,7 +50,8 @@ QString RuntimeFolder(QString *error = nullptr);
 
 // The folders where the program's single-instance lock lives, found by every start of this user
 // whatever its environment says (XDG_RUNTIME_DIR, TMPDIR): "/run/user/<uid>/quorvane/" where the
-// user's runtime folder exists, and "/tmp/quorvane-<uid>/" when it is this user's private folder.
+// user's runtime folder exists, and "/tmp/quorvane-<uid>/" when it is this user's private folder
+// (or the folder made in its place when someone else took that name).
 // $QUORVANE_INSTANCE_SCOPE alone when set: tests give each client they start a scope of its own.
 // Empty with `error` filled when none can be used.
 QStringList InstanceFolders(QString *error = nullptr);
@@ -38,6 +59,12 @@ QStringList InstanceFolders(QString *error = nullptr);
 // Creates `path` mode 0700 when missing and checks that it is a folder of this user that nobody
 // else may enter.
 bool EnsurePrivateFolder(const QString &path, QString *error = nullptr);
+
+// Opens `path` as a folder this user may write into, without following a link at its place:
+// created mode 0700 when missing (its parents as usual), a folder of this user that neither group
+// nor others may write. The open descriptor (O_DIRECTORY, close-on-exec), or -1 with `error`
+// naming the folder and why.
+int OpenOwnFolder(const QString &path, QString *error = nullptr);
 
 // The value of a Windows environment macro name (without the "%"): TEMP is UserTempFolder()
 // without its trailing "/"; ALLUSERSPROFILE, LOCALAPPDATA, APPDATA and USERPROFILE take the

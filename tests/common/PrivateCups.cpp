@@ -115,6 +115,11 @@ bool PrivateCups::InstallFaxQueue(QString &error)
                                             TPrintQueue::PpdFileFor(binaryPath(QStringLiteral("bin"))), error);
 }
 
+QStringList PrivateCups::Folders() const
+{
+    return {m_root + QStringLiteral("tmp"), m_root + QStringLiteral("etc/ppd"), m_root + QStringLiteral("spool")};
+}
+
 QByteArray PrivateCups::ErrorLog() const { return readFile(m_root + QStringLiteral("log/error_log")); }
 
 } // namespace qvtest

@@ -29,6 +29,9 @@ public:
     QString Start();
     // The scheduler's error log, for failure messages.
     QByteArray ErrorLog() const;
+    // The scheduler's own folders (its TempDir, printer descriptions, requests), for what a job or
+    // a queue may leave behind.
+    QStringList Folders() const;
     // The scheduler root started for this user's run: its queue exists, and only root changes it.
     bool Shared() const { return m_shared; }
     // Installs the fax printer's queue with its printer description from the build tree; a shared

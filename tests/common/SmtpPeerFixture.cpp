@@ -103,9 +103,9 @@ void SmtpPeerFixture::storePlainSmtpAccount(const QString &faxServer)
     SetFaxserver(faxServer);
 }
 
-void SmtpPeerFixture::startPeerForClient(const QString &faxServer)
+void SmtpPeerFixture::startPeerForClient(const QString &faxServer, const QStringList &peerOptions)
 {
-    startPeer({});
+    startPeer(peerOptions);
     SetAccountType(3);
     storePlainSmtpAccount(faxServer);
     SetSMTPPort(QString::number(port()));

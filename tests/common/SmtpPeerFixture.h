@@ -41,9 +41,9 @@ protected:
     // Stores a plain SMTP account on the loopback host (no login, no TLS, no proxy) with a fixed
     // sender and this fax-server address; the port is set once the peer runs.
     void storePlainSmtpAccount(const QString &faxServer);
-    // Starts the peer with no options and stores that account, on the peer's port, as the SMTP
+    // Starts the peer (with these options) and stores that account, on the peer's port, as the SMTP
     // transport of a client program that starts quietly (no splash, no autostart entry).
-    void startPeerForClient(const QString &faxServer);
+    void startPeerForClient(const QString &faxServer, const QStringList &peerOptions = {});
 
     std::unique_ptr<qvtest::Sandbox> m_sandbox;
     std::unique_ptr<qvtest::PeerProcess> m_peer;

@@ -19,13 +19,15 @@ namespace qvtest {
 Sandbox::Sandbox()
 {
     const QString r = m_dir.path();
-    for (const char *sub : {"home", "config", "data", "runtime", "tmp", "machine", "allusers", "capture", "instance"})
+    for (const char *sub :
+         {"home", "config", "data", "cache", "runtime", "tmp", "machine", "allusers", "capture", "instance"})
         QDir(r).mkpath(QString::fromLatin1(sub));
     for (const char *sub : {"/runtime", "/capture", "/instance"})
         QFile::setPermissions(r + sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setVar("HOME", r + "/home");
     setVar("XDG_CONFIG_HOME", r + "/config");
     setVar("XDG_DATA_HOME", r + "/data");
+    setVar("XDG_CACHE_HOME", r + "/cache");
     setVar("XDG_RUNTIME_DIR", r + "/runtime");
     setVar("TMPDIR", r + "/tmp");
     // The client and the printer side of this test meet here, not in the user's real folder.

@@ -103,6 +103,11 @@ class Handler:
 
     async def handle_DATA(self, server, session, envelope):
         self.journal.write("DATA")
+        # The whole message is here; it counts as taken only once the answer goes out.
+        await hold(self.args.hold, "data")
+        if server.transport is None or server.transport.is_closing():
+            return "451 Client gone"
+        session.took_mail = True
         self.count += 1
         if self.args.maildir:
             base = os.path.join(self.args.maildir, f"{self.count:04d}")
@@ -112,6 +117,17 @@ class Handler:
                 json.dump({"mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos,
                            "mail_options": envelope.mail_options, "tls": server.transport.get_extra_info("ssl_object") is not None}, f)
         return "250 Message accepted"
+
+
+async def hold(folder, step):
+    """While <folder>/<step> exists, the answer to that step waits; <folder>/<step>.held says it
+    does. A client that goes meanwhile ends the session without that answer."""
+    if not folder or not os.path.exists(os.path.join(folder, step)):
+        return
+    with open(os.path.join(folder, step + ".held"), "w", encoding="utf-8"):
+        pass
+    while os.path.exists(os.path.join(folder, step)):
+        await asyncio.sleep(0.05)
 
 
 class PeerSMTP(SMTP):
@@ -132,6 +148,9 @@ class PeerSMTP(SMTP):
 
     async def smtp_QUIT(self, arg):
         self.journal.write("QUIT")
+        # Only the end of a session that delivered a mail (not a connection check).
+        if getattr(self.session, "took_mail", False):
+            await hold(self.hold, "quit")
         await super().smtp_QUIT(arg)
 
     async def smtp_AUTH(self, arg):
@@ -156,6 +175,7 @@ def main():
     parser.add_argument("--refuse-rcpt", action="append", default=[])
     parser.add_argument("--refuse-ehlo", action="store_true")
     parser.add_argument("--maildir")
+    parser.add_argument("--hold", help="folder whose files 'data' and 'quit' hold those answers back")
     parser.add_argument("--log")
     args = parser.parse_args()
 
@@ -175,6 +195,7 @@ def main():
                         enable_SMTPUTF8=False)
         smtp.journal = journal
         smtp.refuse_ehlo = args.refuse_ehlo
+        smtp.hold = args.hold
         if not offered:
             smtp._auth_methods = {}
         return smtp

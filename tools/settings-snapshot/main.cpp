@@ -102,6 +102,10 @@ int main(int argc, char *argv[])
     }
     form.findChild<QComboBox *>("UcmbExchangeIsOffice365")->setCurrentIndex(1);
     ok &= SnapshotArgs::Save(form, args.outFolder + "/settings-account-exchange-online.png");
+    // Save with authentication on and no login: the note beside the fields
+    provider->setCurrentIndex(3);
+    form.btnSaveClick();
+    ok &= SnapshotArgs::Save(form, args.outFolder + "/settings-account-smtp-no-login.png");
     form.hide();
 
     // the tray menu with every item shown (no controller: nothing connects or listens)

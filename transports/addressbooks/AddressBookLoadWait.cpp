@@ -1,5 +1,6 @@
 #include "transports/addressbooks/AddressBookLoadWait.h"
 
+#include "commons_clients/system/EventServingWait.h"
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/core/AddressBookLoadThread.h"
 
@@ -16,7 +17,14 @@ bool TakeResults(QThread *loadThread, TAddressBookEntries *&list, TErrorObject &
     auto *provider = dynamic_cast<IAddressBookLoadThread *>(loadThread);
     if (!provider)
         return false;
+    // Known to the program's waits: a quit asks the thread to end.
+    const EventServingWait::TNestedWait nested;
+    bool terminationRequested = false;
     while (!provider->IsThreadTerminated()) {
+        if (EventServingWait::Cancelled() && !terminationRequested) {
+            provider->RequestTermination();
+            terminationRequested = true;
+        }
         if (whileWaiting)
             whileWaiting(*provider);
         QThread::msleep(100);

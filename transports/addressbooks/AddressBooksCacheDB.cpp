@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QtDebug>
 
@@ -86,13 +87,38 @@ void moveCorruptCacheAside(const QString &path)
 
 } // namespace
 
+namespace {
+
+const QString kCacheFileName = QStringLiteral("AddressBooksCache.db3");
+
+// Earlier versions kept the cache in the work folder under /tmp: it is moved over once, so that a
+// new start finds the books it had (only from this user's own private folder).
+void takeEarlierCache(const QString &path)
+{
+    const QString earlier = UserFolders::EarlierTempFolder();
+    if (earlier.isEmpty())
+        return;
+    const QString old = earlier + QStringLiteral("Brimo/") + kCacheFileName;
+    if (!QFileInfo(old).isFile() || QFileInfo(old).isSymLink())
+        return;
+    if (!QFile::rename(old, path)) {
+        qWarning().noquote() << "Address-book cache" << old << "could not be moved to" << path;
+        return;
+    }
+    QFile::rename(old + QStringLiteral("-wal"), path + QStringLiteral("-wal"));
+    QFile::remove(old + QStringLiteral("-shm"));
+    qInfo().noquote() << "Address-book cache moved from" << old << "to" << path;
+}
+
+} // namespace
+
 TAddressBooksCacheDB::TAddressBooksCacheDB(const QString &path) : m_path(path.isEmpty() ? PreparePathForCreate() : path)
 {
     if (m_path.isEmpty()) {
         // Without a work folder of its own the cache stays closed rather than moving elsewhere.
         QString why;
-        UserFolders::UserTempFolder(&why);
-        m_openError = QStringLiteral("The address-book cache has no work folder. %1").arg(why).trimmed();
+        UserFolders::UserCacheFolder(&why);
+        m_openError = QStringLiteral("The address-book cache has no folder. %1").arg(why).trimmed();
         qWarning().noquote() << m_openError;
         return;
     }
@@ -115,10 +141,15 @@ TAddressBooksCacheDB::~TAddressBooksCacheDB() = default;
 
 QString TAddressBooksCacheDB::PreparePathForCreate()
 {
-    const QString folder = GetWorkTempFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    // A cache outlives the session: it goes with the user's other cached data, not into a
+    // temporary folder whose name anyone could take first.
+    const QString folder = UserFolders::UserCacheFolder();
+    if (folder.isEmpty())
         return QString();
-    return QDir(folder).filePath(QStringLiteral("AddressBooksCache.db3"));
+    const QString path = folder + kCacheFileName;
+    if (!QFileInfo::exists(path))
+        takeEarlierCache(path);
+    return path;
 }
 
 QString TAddressBooksCacheDB::TableNameForBook(const QString &addressBookName)

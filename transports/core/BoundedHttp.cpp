@@ -1,5 +1,7 @@
 #include "transports/core/BoundedHttp.h"
 
+#include "commons_clients/system/EventServingWait.h"
+
 #include <QByteArrayList>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -45,6 +47,15 @@ QString TAnswer::FailureText(const QUrl &url) const
 TAnswer Perform(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &verb, const QByteArray *body,
                 const TLimits &limits, const std::function<void(qint64)> &onBytes)
 {
+    if (EventServingWait::Cancelled()) {
+        // The program is quitting: no exchange starts any more.
+        TAnswer cancelled;
+        cancelled.Failure = TFailure::Network;
+        cancelled.Error = QNetworkReply::OperationCanceledError;
+        cancelled.ErrorText = QStringLiteral("The program is quitting");
+        cancelled.MaxReplyBytes = limits.MaxReplyBytes;
+        return cancelled;
+    }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(limits.InactivityMs);
 
@@ -97,9 +108,18 @@ TAnswer Perform(QNetworkAccessManager &manager, QNetworkRequest request, const Q
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { cutShort(TFailure::Deadline); });
     deadline.start(limits.DeadlineMs);
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        // The loop runs on the GUI thread among the program's other waits: a quit ends the exchange.
+        const EventServingWait::TNestedWait nested([&] {
+            cutShort(TFailure::Network);
+            loop.quit();
+        });
         loop.exec();
+    }
     deadline.stop();
+    // The loop also returns when the program quits before the reply has ended.
+    if (!reply->isFinished())
+        cutShort(TFailure::Network);
 
     if (answer.Failure == TFailure::None && reply->bytesAvailable() > 0) {
         const QByteArray rest = reply->readAll();

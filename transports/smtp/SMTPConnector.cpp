@@ -49,9 +49,14 @@ bool TSMTPConnector::Connect(TErrorObject &error)
     _connected = false;
     bool result = false;
     const std::unique_ptr<TSMTPSend> client = NewClient();
-    if (!client->TargetHost.isEmpty() && !client->TargetPort.isEmpty() &&
-        (!TransportSettings::SMTPAuthenticationEnabled() ||
-         (!client->UserName.isEmpty() && !client->Password.isEmpty())))
+    const bool serverNamed = !client->TargetHost.isEmpty() && !client->TargetPort.isEmpty();
+    if (serverNamed && TransportSettings::SMTPAuthenticationEnabled() &&
+        (client->UserName.isEmpty() || client->Password.isEmpty())) {
+        qCWarning(lcTransports) << "SMTP login not tried: authentication is on without a login or password";
+        error.SetErrorMessage(GetLanguageText(CredentialsMissingText));
+        return false;
+    }
+    if (serverNamed)
         EventServingWait::Run([&] {
             result = client->Login();
             if (!result)

@@ -19,6 +19,9 @@ public:
 
     std::unique_ptr<TSMTPSend> NewClient() const;
 
+    // Authentication is on, but the login or the password is empty: no server is asked.
+    static constexpr int CredentialsMissingText = 90761;
+
     // Language text n with "Gmail" named "SMTP".
     static QString SmtpText(int number);
 };

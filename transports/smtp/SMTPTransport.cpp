@@ -110,6 +110,8 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
                     TEncodedMessage encoded;
                     if (message.Encode(encoded, buildFailure))
                         result = SmtpSendEnvelope(*client, sender, mailObject.Recipients, encoded);
+                    if (result && mailObject.Accepted)
+                        mailObject.Accepted();
                 }
             } catch (...) {
                 client->Logout();

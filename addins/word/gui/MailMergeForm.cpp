@@ -45,6 +45,7 @@ namespace {
 constexpr int kTextHeld = 90650;
 constexpr int kTextNoFolder = 90552;
 constexpr int kTextCancelled = 90704;
+constexpr int kTextStartAgain = 90707;
 
 QString text(int number) { return GetLanguageText(number); }
 QString labelText(int number) { return GetLanguageText(number) + QStringLiteral(" :"); }
@@ -348,6 +349,8 @@ TMailMergeForm::TMailMergeForm(IWordHost &wordApp, QWidget *owner, TMailMergeLin
     findChild<QLabel *>("lblForDays")->setText(text(39));
     findChild<QLabel *>("lblTage")->setText(text(40));
     findChild<QLabel *>("lblBis")->setText(text(41));
+    // Day names in the language the user chose.
+    m_ui.DateTimePicker->setLocale(GetLanguageLocale());
     m_ui.chkVersandNachricht->setText(text(20006));
     m_ui.ChkStatusOK_PDF->setText(text(20038));
     m_ui.chkFehlerNachricht->setText(text(20007));
@@ -627,6 +630,10 @@ void TMailMergeForm::mergeEnded()
         m_ui.pages->setEnabled(true);
         runEnded();
     };
+    if (merge->SourceHostLost() || (!result.ok && result.hostLost)) {
+        hostLost(merge->SourceHostLost() ? merge->SourceError() : result.error);
+        return;
+    }
     if (!merge->SourceError().isEmpty()) {
         setHeader(merge->SourceError(), true);
         m_ui.LblStatus->setText(text(37));
@@ -653,6 +660,23 @@ void TMailMergeForm::mergeEnded()
         return;
     }
     startHandOver(result.jobs);
+}
+
+void TMailMergeForm::hostLost(const QString &what)
+{
+    // Jobs go to the client only once every record is merged: none of this run has.
+    const int handedOver = 0;
+    m_files.Remove();
+    const QString message = what + QLatin1Char(' ') + FormatText(text(kTextStartAgain), {handedOver});
+    setHeader(message, true);
+    m_ui.LblStatus->setText(message);
+    // Nothing more can be done over this connection: Send could only fail.
+    m_ui.SendAction->setEnabled(false);
+    m_ui.CancelAction->setText(text(4));
+    const bool closing = m_closeWhenDone;
+    runEnded();
+    if (!closing)
+        ShowStandardMessageBox(this, text(69), message, 2, false);
 }
 
 void TMailMergeForm::startHandOver(const QList<TFaxEx> &jobs)

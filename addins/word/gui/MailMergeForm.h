@@ -141,6 +141,8 @@ protected:
 private:
     void LoadTemplateLists();
     void mergeEnded();
+    // Writer ended or stopped answering under the run: the window can only be closed.
+    void hostLost(const QString &what);
     void startHandOver(const QList<TFaxEx> &jobs);
     void runEnded();
     void ShowSelectedFields();

@@ -6,18 +6,27 @@ the merge of one record. Calls travel on a local socket in a private folder: eve
 frame of a 4-byte big-endian length and UTF-8 JSON, {"call": name, "args": [...]} answered by
 {"ok": true, "value": ...} or {"ok": false, "error": text}. Only a peer of our own uid is served.
 
+Calls on Writer's documents take turns: every bridge of one Writer (each command runs in a thread
+of its own) waits for the one lock of this module before it touches Writer, so that no two merges,
+stores, closes or printer changes ever overlap; Writer breaks when they do.
+
 Inside Writer the extension's commands call run_command(); outside Writer (tests, scripts) the
-module connects to a running Writer over a UNO pipe:
+module connects to a running Writer over a UNO pipe, and the bridges of that Writer, each a process
+of its own, also share a lock file named after the pipe:
 
     python3 quorvane_writer_bridge.py --uno NAME --document FILE --socket PATH
     python3 quorvane_writer_bridge.py --uno NAME --document FILE --run PROGRAM ARGS...
 """
 
+import contextlib
+import fcntl
 import json
 import os
+import re
 import select
 import shutil
 import socket
+import stat
 import struct
 import subprocess
 import sys
@@ -31,10 +40,57 @@ FRAME_TIMEOUT_S = 10.0
 # How long a program we start may take to connect.
 CONNECT_TIMEOUT_S = 30.0
 MAX_RECORDS = 100000
+# How long a call waits for its turn on Writer while another bridge's calls run.
+TURN_TIMEOUT_S = 600.0
+
+# The turn on Writer, shared by every bridge in this process.
+_writer_turn = threading.Lock()
+# Outside Writer: the lock file shared with the other processes serving the same Writer.
+_turn_file = None
+# Writer's mail-merge service, one for all bridges (see WriterDocumentBridge._merge_once).
+_merge_service = None
 
 
 class BridgeError(Exception):
     pass
+
+
+class MergeRefused(BridgeError):
+    """Writer refused the merge of a record, also when asked again."""
+
+    def __init__(self, record):
+        BridgeError.__init__(self, "Writer refused the merge of record %d" % record)
+        self.record = record
+
+
+@contextlib.contextmanager
+def writer_turn(given_up=lambda: False):
+    """Waits until no other bridge of this Writer is calling it; BridgeError when the caller gave up
+    meanwhile or the wait is too long."""
+    deadline = time.monotonic() + TURN_TIMEOUT_S
+
+    def wait_more():
+        if given_up() or time.monotonic() > deadline:
+            raise BridgeError("Writer is busy with another fax command")
+
+    while not _writer_turn.acquire(timeout=0.2):
+        wait_more()
+    held = None
+    try:
+        if _turn_file:
+            held = os.open(_turn_file, os.O_RDWR | os.O_CREAT | os.O_NOFOLLOW | os.O_CLOEXEC, 0o600)
+            while True:
+                try:
+                    fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                    break
+                except BlockingIOError:
+                    wait_more()
+                    time.sleep(0.05)
+        yield
+    finally:
+        if held is not None:
+            os.close(held)
+        _writer_turn.release()
 
 
 def _pv(name, value):
@@ -44,6 +100,12 @@ def _pv(name, value):
     p.Name = name
     p.Value = value
     return p
+
+
+def _nv(name, value):
+    import uno  # noqa: F401  (the UNO bridge must be loaded before its types)
+    from com.sun.star.beans import NamedValue
+    return NamedValue(name, value)
 
 
 def _file_url(path):
@@ -90,16 +152,29 @@ class WriterDocumentBridge:
                 return str(prop.Value)
         return ""
 
+    def _keeping_modified_flag(self, change):
+        """Writer marks the document as changed when its printer is set: the user's unchanged
+        document stays unchanged."""
+        was_modified = self.doc.isModified()
+        try:
+            change()
+        finally:
+            if not was_modified and self.doc.isModified():
+                try:
+                    self.doc.setModified(False)
+                except Exception:
+                    pass
+
     def set_active_printer(self, name):
         if not isinstance(name, str) or not name.strip():
             raise BridgeError("No printer name")
-        self.doc.setPrinter((_pv("Name", name),))
+        self._keeping_modified_flag(lambda: self.doc.setPrinter((_pv("Name", name),)))
         if self.active_printer() != name:
             raise BridgeError("Writer does not know the printer %s" % name)
         return None
 
     def print_document(self):
-        self.doc.print((_pv("Wait", True),))
+        self._keeping_modified_flag(lambda: self.doc.print((_pv("Wait", True),)))
         return None
 
     # -- mail-merge data source ------------------------------------------------------------
@@ -208,27 +283,57 @@ class WriterDocumentBridge:
             self.stored_copy = path
         return self.stored_copy
 
-    def _documents(self):
-        try:
-            desktop = self._create("com.sun.star.frame.Desktop")
-            found = desktop.getComponents().createEnumeration()
-        except Exception:
-            return []
-        documents = []
-        while found.hasMoreElements():
-            documents.append(found.nextElement())
-        return documents
-
-    def _close_new_documents(self, before):
-        """Closes what the merge service left open (a hidden document per run otherwise stays in
-        Writer until it ends); the user's own documents are in `before`."""
-        for document in self._documents():
-            if document == self.doc or any(document == kept for kept in before):
-                continue
+    def _merge_once(self, source, record, out):
+        global _merge_service
+        import uno
+        if not source.rowset.absolute(record):
+            raise BridgeError("No record %s" % record)
+        # Given with the call, the document is loaded for this merge alone and closed again in it,
+        # while Writer holds its own lock. The service makes an empty document of its own, which it
+        # frees only when it goes, on whatever thread lets go of it last: one service lives as long
+        # as Writer, and its empty document is closed at once.
+        if _merge_service is None:
+            service = self._create("com.sun.star.text.MailMerge")
             try:
-                document.close(True)
+                service.Model.close(True)
             except Exception:
                 pass
+            _merge_service = service
+        arguments = {
+            "DocumentURL": _file_url(self._store_copy()),
+            "DataSourceName": source.name,
+            "Command": source.command,
+            "CommandType": source.command_type,
+            "OutputType": uno.Any("short", 2),  # file
+            "OutputURL": _file_url(out),
+            "FileNamePrefix": "merged",
+            "SaveAsSingleFile": True,
+            # The name ends in .doc: the file is one.
+            "SaveFilter": "MS Word 97",
+            "ResultSet": source.rowset,
+            "Selection": uno.Any("[]any", (source.rowset.getBookmark(),)),
+        }
+        try:
+            _merge_service.execute(tuple(_nv(name, value) for name, value in arguments.items()))
+        except Exception:
+            self._close_left_behind()
+            raise
+
+    def _close_left_behind(self):
+        """A merge that failed half way may leave the document it loaded open (hidden): known by
+        its place in this command's own folder, it is closed; no other document is touched."""
+        try:
+            found = self._create("com.sun.star.frame.Desktop").getComponents().createEnumeration()
+            while found.hasMoreElements():
+                document = found.nextElement()
+                url = getattr(document, "URL", "") or ""
+                if url.startswith("file:"):
+                    import uno
+                    path = uno.fileUrlToSystemPath(url)
+                    if os.path.commonpath([path, self.work]) == self.work:
+                        document.close(True)
+        except Exception:
+            pass
 
     def merge_record(self, record, target):
         source = self._need_source()
@@ -236,49 +341,50 @@ class WriterDocumentBridge:
             raise BridgeError("No record %s" % record)
         if not isinstance(target, str) or not os.path.isabs(target) or os.path.isdir(target):
             raise BridgeError("Not a file name: %s" % target)
-        out = tempfile.mkdtemp(dir=self.work)
         partial = None
-        before = self._documents()
-        try:
-            merge = self._create("com.sun.star.text.MailMerge")
-            merge.DocumentURL = _file_url(self._store_copy())
-            merge.DataSourceName = source.name
-            merge.CommandType = source.command_type
-            merge.Command = source.command
-            merge.OutputType = 2  # file
-            merge.OutputURL = _file_url(out)
-            merge.FileNamePrefix = "merged"
-            merge.SaveAsSingleFile = True
-            # The name ends in .doc: the file is one.
-            merge.SaveFilter = "MS Word 97"
-            if not source.rowset.absolute(record):
-                raise BridgeError("No record %s" % record)
-            merge.ResultSet = source.rowset
-            merge.Selection = (source.rowset.getBookmark(),)
-            merge.execute(())
-            produced = [f for f in os.listdir(out) if os.path.isfile(os.path.join(out, f))]
-            if len(produced) != 1:
-                raise BridgeError("The merge of record %s gave no document" % record)
-            # A caller that stopped waiting (its deadline, or the user cancelled) gets no letter
-            # with a person's data in its folder.
-            if self.caller_gone():
-                raise BridgeError("The caller gave up on the merge of record %s" % record)
-            # Copied beside the target and renamed, so the target is never half written.
-            partial = os.path.join(os.path.dirname(target), ".%s.part" % os.path.basename(target))
-            shutil.copyfile(os.path.join(out, produced[0]), partial)
-            os.replace(partial, target)
-            self.made.append(target)
-            partial = None
-        finally:
-            shutil.rmtree(out, ignore_errors=True)
-            if partial and os.path.exists(partial):
-                os.remove(partial)
-            self._close_new_documents(before)
+        for attempt in (1, 2):
+            out = tempfile.mkdtemp(dir=self.work)
+            try:
+                try:
+                    self._merge_once(source, record, out)
+                except BridgeError:
+                    raise
+                except Exception:
+                    # Writer sometimes refuses a merge it does the next time.
+                    if attempt == 2 or self.caller_gone() or self.writer_ended() or self.document_closed():
+                        raise MergeRefused(record)
+                    continue
+                produced = [f for f in os.listdir(out) if os.path.isfile(os.path.join(out, f))]
+                if len(produced) != 1:
+                    raise BridgeError("The merge of record %s gave no document" % record)
+                # A caller that stopped waiting (its deadline, or the user cancelled) gets no letter
+                # with a person's data in its folder.
+                if self.caller_gone():
+                    raise BridgeError("The caller gave up on the merge of record %s" % record)
+                # Copied beside the target and renamed, so the target is never half written.
+                partial = os.path.join(os.path.dirname(target), ".%s.part" % os.path.basename(target))
+                shutil.copyfile(os.path.join(out, produced[0]), partial)
+                os.replace(partial, target)
+                self.made.append(target)
+                partial = None
+                return None
+            finally:
+                shutil.rmtree(out, ignore_errors=True)
+                if partial and os.path.exists(partial):
+                    os.remove(partial)
         return None
 
     def document_closed(self):
         try:
             self.doc.getArgs()
+            return False
+        except Exception:
+            return True
+
+    def writer_ended(self):
+        """Writer is gone (outside Writer the bridge outlives it)."""
+        try:
+            self._create("com.sun.star.frame.Desktop")
             return False
         except Exception:
             return True
@@ -363,24 +469,82 @@ def answer(bridge, payload):
         request = json.loads(payload.decode("utf-8"))
         if not isinstance(request, dict):
             raise BridgeError("Not a call")
-        value = bridge.handle(request.get("call"), request.get("args", []))
-        reply = {"ok": True, "value": value}
+        with writer_turn(bridge.caller_gone):
+            try:
+                value = bridge.handle(request.get("call"), request.get("args", []))
+                reply = {"ok": True, "value": value}
+            except Exception:
+                if bridge.writer_ended():
+                    reply = {"ok": False, "error": "Writer has ended", "reason": "ended"}
+                elif bridge.document_closed():
+                    # Writer's own text for that is only a place in its sources; the caller shows its own.
+                    reply = {"ok": False, "error": "The document was closed in Writer", "reason": "closed"}
+                else:
+                    raise
+    except MergeRefused as error:
+        reply = {"ok": False, "error": str(error), "reason": "merge", "record": error.record}
     except Exception as error:  # every failure of Writer becomes the caller's host error
-        if bridge.document_closed():
-            # Writer's own text for that is only a place in its sources; the caller shows its own.
-            reply = {"ok": False, "error": "The document was closed in Writer", "reason": "closed"}
-        else:
-            text = getattr(error, "Message", "") or str(error) or type(error).__name__
-            reply = {"ok": False, "error": text}
+        text = getattr(error, "Message", "") or str(error) or type(error).__name__
+        reply = {"ok": False, "error": text}
     return json.dumps(reply).encode("utf-8")
 
 
 # -- serving --------------------------------------------------------------------------------
-def private_folder():
+FOLDER_PREFIX = "quorvane-writer-"
+# A command's folder names the process it lives in (the Writer it serves): pid and start time.
+_OWNED_FOLDER = re.compile(re.escape(FOLDER_PREFIX) + r"(\d+)-(\d+)-\w+")
+
+
+def runtime_folder():
     base = os.environ.get("XDG_RUNTIME_DIR") or tempfile.gettempdir()
-    if not os.path.isdir(base):
-        base = tempfile.gettempdir()
-    return tempfile.mkdtemp(prefix="quorvane-writer-", dir=base)  # mode 0700
+    return base if os.path.isdir(base) else tempfile.gettempdir()
+
+
+def process_start(pid):
+    """When the process began (clock ticks after boot, as text); None when it does not run."""
+    try:
+        with open("/proc/%d/stat" % pid, encoding="ascii", errors="replace") as status:
+            data = status.read()
+        # After the name in brackets, which may hold anything: state is field 3, start time 22.
+        return data[data.rindex(")") + 2:].split()[19]
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+def remove_orphaned_folders(base):
+    """Removes the folders of commands whose Writer has ended without cleaning up (it crashed or
+    was killed): they hold copies of the user's letters."""
+    try:
+        names = os.listdir(base)
+    except OSError:
+        return
+    for name in names:
+        owner = _OWNED_FOLDER.fullmatch(name)
+        if owner is None:
+            continue
+        path = os.path.join(base, name)
+        try:
+            info = os.lstat(path)
+        except OSError:
+            continue
+        if not stat.S_ISDIR(info.st_mode) or info.st_uid != os.getuid():
+            continue
+        if process_start(int(owner.group(1))) == owner.group(2):
+            continue
+        shutil.rmtree(path, ignore_errors=True)
+
+
+def private_folder():
+    base = runtime_folder()
+    remove_orphaned_folders(base)
+    prefix = "%s%d-%s-" % (FOLDER_PREFIX, os.getpid(), process_start(os.getpid()) or "0")
+    return tempfile.mkdtemp(prefix=prefix, dir=base)  # mode 0700
+
+
+def share_turn_with(pipe_name):
+    """Outside Writer: calls take turns with the other processes serving the Writer of this pipe."""
+    global _turn_file
+    _turn_file = os.path.join(runtime_folder(), "%sturn-%s.lock" % (FOLDER_PREFIX, re.sub(r"[^\w.-]", "_", pipe_name)))
 
 
 def listen(folder):
@@ -613,6 +777,7 @@ def main(argv):
     options = parser.parse_args(argv)
     if not options.socket and not options.run:
         parser.error("--socket or --run is needed")
+    share_turn_with(options.uno)
     try:
         ctx = connect(options.uno, options.connect_timeout)
     except BridgeError as error:

@@ -4,6 +4,7 @@
 #include "client/core/FaxClientController.h"
 #include "client/gui/compose/ControllerComposeHost.h"
 #include "client/gui/compose/FaxForm.h"
+#include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
 #include <QLineEdit>
@@ -74,11 +75,12 @@ QObject *TComposeCaptureForms::NewForm(TFaxClientController &controller, bool sh
     return form;
 }
 
-int TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent)
+int TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted)
 {
     QPointer<TFaxForm> f = faxForm(form);
     if (!f)
         return -1;
+    f->SetMailAcceptedHook(std::move(accepted));
     const int result = f->SendFax();
     if (f) {
         f->SetShowDialogs(true);
@@ -106,12 +108,12 @@ ICaptureForms::TAnswer TComposeCaptureForms::AskTarget(bool withUnsentForms)
         QPushButton *create = box.addButton(GetLanguageText(20020), QMessageBox::NoRole);
         QPushButton *cancel = box.addButton(GetLanguageText(3), QMessageBox::RejectRole);
         box.setDefaultButton(cancel);
-        box.exec();
+        ExecNested(box);
         return box.clickedButton() == add ? aYes : box.clickedButton() == create ? aNo : aCancel;
     }
     QPushButton *create = box.addButton(GetLanguageText(20020), QMessageBox::YesRole);
     QPushButton *cancel = box.addButton(GetLanguageText(3), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
-    box.exec();
+    ExecNested(box);
     return box.clickedButton() == create ? aYes : aNo;
 }

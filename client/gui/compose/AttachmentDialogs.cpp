@@ -1,6 +1,7 @@
 #include "client/gui/compose/AttachmentDialogs.h"
 
 #include "client/gui/widgets/DesktopOpening.h"
+#include "commons_clients/forms/DialogPresenter.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -12,7 +13,7 @@ QString TDefaultAttachmentDialogs::OpenDocument(QWidget *owner, const QStringLis
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(nameFilters);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ExecNested(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
 }
@@ -27,7 +28,7 @@ QString TDefaultAttachmentDialogs::SaveFile(QWidget *owner, const QString &propo
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.setNameFilters(nameFilters);
     dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ExecNested(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
 }

@@ -5,6 +5,7 @@
 #include "client/compose/FaxNumberRules.h"
 #include "client/compose/FaxOrderBuilder.h"
 #include "client/compose/FaxOrderSender.h"
+#include "client/compose/KeptFaxStore.h"
 #include "client/compose/RecipientsPopupRules.h"
 #include "client/compose/SendSchedule.h"
 #include "client/compose/SettingsProfileStore.h"
@@ -54,8 +55,11 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -63,12 +67,12 @@ namespace {
 const QColor kNormalColour(0x2F, 0x34, 0x36);
 const QColor kPlaceholderColour(0x97, 0x99, 0x9A);
 
-constexpr int kSubjectPlaceholder = 427;
-constexpr int kBodyPlaceholder = 426;
+using ComposeTexts::kBodyPlaceholder;
+using ComposeTexts::kSubjectPlaceholder;
 constexpr int kRecipientsPlaceholder = 428;
 constexpr int kNoAddressBooks = 308;      // "not available for the chosen mail account"
 constexpr int kAccountHasNoBooks = 90682; // the status of a transport without address books
-constexpr int kNoBodyText = 244;
+using ComposeTexts::kNoBodyText;
 constexpr int kDefaultCoverSheetId = -5;
 
 // Stored faxes on Exchange need some recipient; this one is the program's own and never delivered.
@@ -559,6 +563,10 @@ void TFaxForm::closeEvent(QCloseEvent *event)
     removePreviewFiles();
     m_attachments->RemoveShownFiles();
     m_attachments->DeleteLocalAttachmentFiles();
+    // Kept at a session's end and now sent or let go by the user: nothing to offer again. (At the
+    // program's end it was kept just before.)
+    if (!m_keptId.isEmpty() && !_host.ClientShuttingDown())
+        TKeptFaxStore().Forget(std::exchange(m_keptId, QString()));
     _host.FaxFormClosed(this);
     event->accept();
 }
@@ -930,7 +938,19 @@ void TFaxForm::SendActionExecute()
                     error.SetErrorMessage(text(308));
                     return false;
                 }
-                return _transportLayer->SendMail(messageId, mail, error);
+                if (!m_mailAccepted)
+                    return _transportLayer->SendMail(messageId, mail, error);
+                // Told once: by a transport that knows the moment, else when it returns.
+                auto told = std::make_shared<std::atomic<bool>>(false);
+                TMailObject accepted = mail;
+                accepted.Accepted = [told, hook = m_mailAccepted] {
+                    if (!told->exchange(true))
+                        hook();
+                };
+                const bool sent = _transportLayer->SendMail(messageId, accepted, error);
+                if (sent)
+                    accepted.Accepted();
+                return sent;
             },
             m_pause);
         TFaxOrderSender::Request request;

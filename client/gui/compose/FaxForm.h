@@ -3,6 +3,7 @@
 #include "client/compose/ComposeHost.h"
 #include "client/compose/ComposeRecipients.h"
 #include "client/compose/FaxOrderSender.h"
+#include "client/compose/KeptFax.h"
 #include "client/compose/Profile.h"
 #include "client/compose/ProfileList.h"
 #include "client/gui/compose/AttachmentListView.h"
@@ -80,10 +81,20 @@ public:
     // False when a document the fields name could not be attached.
     bool AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMessages);
     QString GetOrderState(const QString &orderId);
+    // The fax as it stands, to be kept when the program must end without asking the user.
+    TKeptFax KeptFax() const;
+    // Fills the form with a kept fax; its documents are copied into the work folder as the form's
+    // own. `keptId` stays with the form: keeping it again replaces what was kept.
+    void RestoreKeptFax(const TKeptFax &fax, const QString &keptId);
+    // The id the form's fax is kept under (empty: none).
+    const QString &KeptId() const { return m_keptId; }
+    void SetKeptId(const QString &id) { m_keptId = id; }
 
     // Sending and storing.
     void SendActionExecute();
     int SendFax();
+    // Told (on any thread) each time the mail server has taken a mail of this form's fax.
+    void SetMailAcceptedHook(std::function<void()> hook) { m_mailAccepted = std::move(hook); }
     bool SaveActionExecute();
     TFaxMessageConverter BuildFaxMessageConverter(bool asFile);
     // The rich-text body file of this form: "outBody.rtf" in a work subfolder of its own.
@@ -239,6 +250,8 @@ private:
     IAttachmentDialogs *_attachmentDialogs = nullptr;
     // The rich-text body file the order names; it travels with the documents but is not listed.
     QString m_bodyAttachment;
+    std::function<void()> m_mailAccepted;
+    QString m_keptId;
 
     TAbstractTransportLayer *_transportLayer = nullptr;
     QString _currentMessageId;

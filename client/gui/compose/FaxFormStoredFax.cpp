@@ -2,6 +2,7 @@
 // printed document carried in its fax field commands.
 
 #include "client/compose/ComposeFormRules.h"
+#include "client/compose/ComposeTexts.h"
 #include "client/compose/SendSchedule.h"
 #include "client/faxserver/FaxTCPClient.h"
 #include "client/gui/compose/FaxForm.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -334,4 +336,71 @@ bool TFaxForm::AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMe
     _sendNow = fields.SendFaxEmmidiatelly && complete;
     UpdateFormState();
     return complete;
+}
+
+TKeptFax TFaxForm::KeptFax() const
+{
+    TKeptFax fax;
+    fax.recipientsText = _recipients.RecipientsText();
+    // Recipients shown in the edit are the list itself, not numbers typed besides it.
+    const QString typed = GetTypedNumbers();
+    if (_recipients.IsEmpty() || typed != _recipients.EditLine())
+        fax.typedNumbers = typed;
+    fax.subject = TComposeFormRules::FieldText(m_ui.TxtSubject->text(), text(ComposeTexts::kSubjectPlaceholder));
+    const QString plain =
+        TComposeFormRules::FieldText(m_ui.UmTxtFax->toPlainText(), text(ComposeTexts::kBodyPlaceholder));
+    if (plain.trimmed().compare(text(ComposeTexts::kNoBodyText), Qt::CaseInsensitive) != 0)
+        fax.plainBody = plain;
+    if (!m_bodyEditors->RichEmpty(text(ComposeTexts::kBodyPlaceholder)))
+        fax.richBodyHtml = m_ui.RETxtFax->toHtml();
+    for (const TAttachmentEntry &entry : m_attachments->List().Entries()) {
+        fax.pages << entry.FullPath();
+        fax.pageNames << entry.caption;
+    }
+    return fax;
+}
+
+void TFaxForm::RestoreKeptFax(const TKeptFax &fax, const QString &keptId)
+{
+    m_keptId = keptId;
+    {
+        ViewLock lock(*this);
+        if (!fax.recipientsText.isEmpty()) {
+            _recipients.ParseRecipientsText(fax.recipientsText);
+            ShowRecipientsInEdit();
+        }
+        if (!fax.typedNumbers.isEmpty() && GetTypedNumbers() != fax.typedNumbers) {
+            m_ui.txtFaxNr->setText(fax.typedNumbers);
+            applyNormalColour(m_ui.txtFaxNr);
+        }
+        if (!fax.subject.isEmpty()) {
+            m_ui.TxtSubject->setText(fax.subject);
+            applyNormalColour(m_ui.TxtSubject);
+        }
+        if (!fax.plainBody.isEmpty()) {
+            m_ui.UmTxtFax->setPlainText(fax.plainBody);
+            applyNormalColour(m_ui.UmTxtFax);
+        }
+        if (!fax.richBodyHtml.isEmpty()) {
+            m_ui.RichEditor->ClearPlaceholder();
+            m_ui.RETxtFax->setHtml(fax.richBodyHtml);
+        }
+    }
+    const QString work = _host.WorkFolder();
+    for (qsizetype i = 0; i < fax.pages.size(); ++i) {
+        const QString name = MakeValidFileName(i < fax.pageNames.size() && !fax.pageNames.at(i).isEmpty()
+                                                   ? fax.pageNames.at(i)
+                                                   : QFileInfo(fax.pages.at(i)).fileName(),
+                                               QStringLiteral("_"), 150);
+        const QFileInfo info(name);
+        const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+        // A name no file of the work folder has: copying never overwrites.
+        QString copy = QDir(work).filePath(name);
+        for (int n = 2; !QFile::copy(fax.pages.at(i), copy) && n < 10000; ++n)
+            copy = QDir(work).filePath(QStringLiteral("%1_%2%3").arg(info.completeBaseName()).arg(n).arg(suffix));
+        if (QFileInfo(copy).isFile())
+            m_attachments->AddFileToAttachmentList(copy, true, true);
+    }
+    _Modified = true;
+    UpdateFormState();
 }

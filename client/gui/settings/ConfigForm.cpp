@@ -109,6 +109,8 @@ TConfigForm::TConfigForm(TFaxClientController *controller, QWidget *owner)
         port->installEventFilter(this);
     for (QLineEdit *name : {ui.edProfileFrom, ui.edProfileCompany})
         name->installEventFilter(this);
+    for (QLineEdit *credential : {ui.edSMTPLogin, ui.edSMTPPassword})
+        connect(credential, &QLineEdit::textChanged, this, [this] { applyEnabling(); });
     connectAccountPage();
     connectProfilesPage();
     DesignLanguage();
@@ -261,6 +263,7 @@ void TConfigForm::FormShow()
     m_processProxyChanged = false;
     endNewProfile();
     ui.pageButtons[std::size_t(TConfigPage::AddressBook)]->setEnabled(true);
+    ui.lblSMTPCredentialsMissing->hide();
 
     TSettingsConfigStore store;
     m_stored = LoadConfigValues(store);
@@ -394,6 +397,8 @@ void TConfigForm::applyEnabling()
                        static_cast<QWidget *>(ui.lblSMTPPassword), static_cast<QWidget *>(ui.edSMTPPassword)})
         w->setEnabled(auth);
     ui.grpDirectoryScanning->setEnabled(ui.chbEnableScanEngine->isChecked());
+    if (!auth || (!ui.edSMTPLogin->text().isEmpty() && !ui.edSMTPPassword->text().isEmpty()))
+        ui.lblSMTPCredentialsMissing->hide();
 
     // a group just switched on puts the focus into its first empty field
     auto *source = qobject_cast<QAbstractButton *>(sender());
@@ -673,9 +678,16 @@ bool TConfigForm::btnSaveClick()
     setEnabled(true);
     if (result == TConfigSaveResult::InvalidInput) {
         OpenPage(inputError.page);
-        if (auto *field = findChild<QLineEdit *>(inputError.field))
+        auto *field = findChild<QLineEdit *>(inputError.field);
+        if (field)
             field->setFocus();
-        ShowStandardMessageBox(this, QString(), inputError.message, 2, false);
+        // what the login and password lack is said beside them, where the user types
+        if (field == ui.edSMTPLogin || field == ui.edSMTPPassword) {
+            ui.lblSMTPCredentialsMissing->setText(inputError.message);
+            ui.lblSMTPCredentialsMissing->show();
+        } else {
+            ShowStandardMessageBox(this, QString(), inputError.message, 2, false);
+        }
         return false;
     }
     if (result != TConfigSaveResult::Saved)

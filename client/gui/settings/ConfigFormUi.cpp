@@ -314,6 +314,11 @@ QWidget *TConfigFormUi::BuildSmtpSettings(QWidget *account)
     smtp->addWidget(chbSMTPAuthenticationEnabled, smtp->rowCount(), 1, 1, 2);
     row(smtp, lblSMTPLogin, edSMTPLogin);
     row(smtp, lblSMTPPassword, edSMTPPassword);
+    lblSMTPCredentialsMissing = make<QLabel>(pnlSMTPSettings, "lblSMTPCredentialsMissing");
+    lblSMTPCredentialsMissing->setStyleSheet(QStringLiteral("color: #c00000"));
+    lblSMTPCredentialsMissing->setWordWrap(true);
+    lblSMTPCredentialsMissing->hide();
+    smtp->addWidget(lblSMTPCredentialsMissing, smtp->rowCount(), 1, 1, 2);
     return pnlSMTPSettings;
 }
 

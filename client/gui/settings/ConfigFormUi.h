@@ -81,6 +81,7 @@ struct TConfigFormUi
     QLabel *lblSMTPLogin = nullptr;
     QLineEdit *edSMTPLogin = nullptr;
     QLabel *lblSMTPPassword = nullptr;
+    QLabel *lblSMTPCredentialsMissing = nullptr;
     QLineEdit *edSMTPPassword = nullptr;
     QCheckBox *chbSMTPSSLEnabled = nullptr;
     QLabel *lblProxySettings = nullptr;

@@ -4,6 +4,7 @@
 #include "client/core/GlobalControllerOwner.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
+#include "client/gui/tray/FaxFormKeeping.h"
 #include "client/gui/tray/InputRemote.h"
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/ModalBoxRemote.h"
@@ -23,11 +24,13 @@
 #include "platform/printing/PrintQueue.h"
 #include "platform/settings/AtomicFile.h"
 #include "platform/settings/Registry.h"
+#include "platform/system/SessionBus.h"
 #include "platform/system/TerminationSignals.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QLoggingCategory>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <cstdio>
@@ -88,7 +91,8 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
     }
     TErrorObject ignored;
     fcc->PrinterDeInit(ignored);
-    if (!TPrintQueue::Remove(queue, queueError)) {
+    if (!TPrintQueue::Remove(queue, TPrintQueue::BackendProgramFor(QCoreApplication::applicationDirPath()),
+                             queueError)) {
         std::fprintf(stderr, "The fax printer queue \"%s\" cannot be removed: %s\n", qPrintable(queue),
                      qPrintable(queueError));
         return 1;
@@ -125,24 +129,33 @@ int runNormalStart(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The end of the desktop session or a service stop (SIGTERM), a closed terminal (SIGHUP) and
-    // Ctrl+C are the tray's Quit. While the window holds new actions back (the splash, a send)
-    // the Quit waits for it, as it would for a click.
+    // Ctrl+C are the tray's Quit, taken at once whatever runs; only the start's splash holds it
+    // back for its few seconds, as it does a click.
     std::unique_ptr<TFaxClientForm> form;
     TTerminationSignals terminationSignals;
     QTimer quitWhenFree;
     quitWhenFree.setInterval(200);
     const auto quit = [&form, &quitWhenFree] {
-        if (form && form->Terminated())
+        if (form && form->ExitRequested())
             return;
-        if (!form || form->LockNewAction()) {
+        if (!form || form->SplashShowing()) {
             quitWhenFree.start();
             return;
         }
         quitWhenFree.stop();
+        // Nobody is there to ask about the open faxes: they are kept for the next start.
+        if (fcc)
+            FaxFormKeeping::KeepUnsentForms(fcc->FormCollection());
         form->ExitCommand();
     };
     QObject::connect(&terminationSignals, &TTerminationSignals::Received, &app, quit);
     QObject::connect(&quitWhenFree, &QTimer::timeout, &app, quit);
+    // The session manager's last call before the session ends: the unsent faxes are kept now,
+    // whatever ends the program afterwards.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager &) {
+        if (fcc)
+            FaxFormKeeping::KeepUnsentForms(fcc->FormCollection());
+    });
 
     TFaxClientFormOptions options;
     options.pipeSocketPath = ClientPipeSocketPath();
@@ -153,6 +166,7 @@ int runNormalStart(int argc, char **argv)
     options.openUserGuide = [](const QString &language) { return DesktopOpening::ShowUserGuide(nullptr, language); };
     options.isGroupWisePresent = [] { return IsGroupWiseInstalled() || IsGroupWiseRunning(); };
     options.setProgramIcon = [] { QApplication::setWindowIcon(TFormImages::LoadIcon(QStringLiteral("program_icon"))); };
+    options.finishExitAfterLoop = true;
     form = std::make_unique<TFaxClientForm>(fcc, options);
     // The pipe listens before the start reads settings and files or waits for other programs, so
     // that an add-in starting the client connects at once; its requests wait for the message loop.
@@ -181,23 +195,29 @@ int runNormalStart(int argc, char **argv)
         ~FormFirst() { form.reset(); }
     } formFirst{form};
     form->FormCreate();
-    if (fcc)
+    if (fcc && !form->ExitRequested())
         fcc->ScanEngineInit();
+    // The faxes an earlier session's end kept.
+    if (fcc && !form->Terminated())
+        FaxFormKeeping::OfferKeptFaxes(*fcc);
     settingsBatch->Commit();
     settingsBatch.reset();
     // Scripts and launchers read it too, not only a terminal.
-    if (!form->Terminated()) {
+    if (!form->ExitRequested()) {
         std::printf("%s\n", qPrintable(ReadyLine(options.pipeSocketPath)));
         std::fflush(stdout);
     }
-    if (!form->Terminated() && SettingsNotWritable())
+    if (!form->ExitRequested() && SettingsNotWritable())
         TProgramClientDialogs().ShowMessage(
             QStringLiteral("Your settings cannot be saved (%1 cannot be written). The program runs with them as they "
                            "are; changes are lost when it ends.")
                 .arg(TRegistry::RootFileName(TRegistryRoot::CurrentUser)),
             QStringLiteral("Warning"), TClientMessageIcon::Warning);
-    // The exit command can come while the creation still waits in a box.
-    return form->Terminated() ? 0 : QApplication::exec();
+    // The exit command can come while the creation still waits in a box. Its last step (freeing the
+    // forms, the controller and the transport) runs here, once every wait has returned.
+    const int code = form->ExitRequested() ? 0 : QApplication::exec();
+    form->FinishExit();
+    return code;
 }
 
 } // namespace
@@ -237,6 +257,7 @@ QString ReadyLine(const QString &pipeSocketPath)
 
 int RunClientProgram(int argc, char **argv)
 {
+    SessionBus::PreventAutolaunch();
     QLoggingCategory::setFilterRules(ProgramLoggingRules(qgetenv("QUORVANE_DEBUG")));
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

@@ -133,6 +133,7 @@ void TFaxClientForm::showSplash()
     if (!_splash)
         return;
     _lockNewAction = true;
+    _splashShowing = true;
     if (auto *splash = qobject_cast<TSplash *>(_splash.data()))
         splash->ShowSplash();
     else
@@ -143,6 +144,7 @@ void TFaxClientForm::showSplash()
         QCoreApplication::processEvents();
         QThread::msleep(step);
     }
+    _splashShowing = false;
     _lockNewAction = false;
     if (auto *splash = qobject_cast<TSplash *>(_splash.data())) {
         splash->setAttribute(Qt::WA_DeleteOnClose);
@@ -167,7 +169,7 @@ void TFaxClientForm::firstConnection()
     _signingIn = !wasLocked;
     const bool connected = _controller->GetTransportLayer(layer, error);
     _signingIn = false;
-    if (_exitPending)
+    if (_exitRequested)
         return;
     _lockNewAction = wasLocked;
     if (connected)
@@ -238,7 +240,7 @@ void TFaxClientForm::TrayMenuAboutToShow()
     Design();
     const bool isIP = _controller && _controller->Services().GetIsIP && _controller->Services().GetIsIP();
     // Opened while a tray action waits for a server, the menu offers only what is taken then: Quit.
-    const bool free = !(_lockNewAction && !_signingIn && quitTakenWhileLocked());
+    const bool free = !(LockNewAction() && !_signingIn);
     for (QAction *item : {mnuJournal, mnuPendingsFaxes}) {
         item->setVisible(isIP);
         item->setEnabled(isIP && free);
@@ -256,8 +258,9 @@ bool TFaxClientForm::LockNewAction() const { return _lockNewAction || TMainWindo
 
 bool TFaxClientForm::quitTakenWhileLocked() const
 {
-    // A tray action that waits for a server ends with the program; a fax that is being sent does not.
-    return _signingIn || (_lockNewAction && EventServingWait::Waiting() && !TMainWindowHooks::NewActionLockHeld());
+    // Whatever runs (a tray action waiting for a server, a box, a send) ends with the program; only
+    // the start's splash holds the Quit back.
+    return !_splashShowing;
 }
 
 bool TFaxClientForm::SystrayPlaceIcon()
@@ -449,42 +452,39 @@ void TFaxClientForm::ViewFax(const QString &messageId, const QString &messagePar
 
 void TFaxClientForm::ExitCommand()
 {
-    if ((_lockNewAction && !quitTakenWhileLocked()) || TMainWindowHooks::NewActionLockHeld())
+    if (_exitRequested || _splashShowing)
         return;
+    _exitRequested = true;
     _lockNewAction = true; // stays set: nothing new starts from here on
-    // An exchange that runs now (a slow login, a template download) ends at once, and none
-    // starts after it: the program ends within moments, not at the exchange's deadline.
+    // Running exchanges end at once, none starts after them, and every nested wait (a box, a
+    // dialog, a conversion, an exchange's loop) is told to return.
     EventServingWait::CancelAll();
     if (_controller)
         _controller->SetDestroyed(true);
-    if (_splash) {
-        _splash->close();
-        delete _splash.data();
-    }
-    if (_mainActionsForm) {
-        _mainActionsForm->close();
-        delete _mainActionsForm.data();
-    }
-    // A command that waits further down the stack (a box, a conversion, an exchange started in a
-    // window) still uses the controller: its wait is ended now, the rest of the exit follows when
-    // it has returned, or the program's end frees the controller.
+    // The windows go at once; they are freed only when the code that may still use them (a box's
+    // owner, a wait further down the stack) has returned.
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (const QPointer<QWidget> window : windows)
+        if (window && window != this && window->isVisible())
+            window->hide();
     _exitPending = true;
-    if (_commandDepth == 0 && !EventServingWait::Waiting())
-        finishExit();
-    else
+    finishExitWhenOutermost();
+    if (_exitPending)
         _options.quitApplication();
 }
 
 void TFaxClientForm::mnuExitClick()
 {
+    if (LockNewAction()) {
+        // Taken while something runs: that ends with the program, and the open faxes stay as they are.
+        if (quitTakenWhileLocked())
+            ExitCommand();
+        return;
+    }
     bool allClosed = true;
     // The open faxes close first, each asking about what it holds unsent; a fax the user goes back
     // to keeps the client running.
-    const auto askForms = [this, &allClosed] { allClosed = CloseFaxFormsAsking(); };
-    if (_lockNewAction && quitTakenWhileLocked())
-        askForms();
-    else
-        lockedAction(askForms);
+    lockedAction([this, &allClosed] { allClosed = CloseFaxFormsAsking(); });
     if (allClosed)
         ExitCommand();
 }
@@ -509,9 +509,29 @@ bool TFaxClientForm::CloseFaxFormsAsking()
     return true;
 }
 
+void TFaxClientForm::FinishExit()
+{
+    if (_exitPending)
+        finishExit();
+}
+
+void TFaxClientForm::finishExitWhenOutermost()
+{
+    if (_exitPending && !_options.finishExitAfterLoop && _commandDepth == 0 && !EventServingWait::Waiting())
+        finishExit();
+}
+
 void TFaxClientForm::finishExit()
 {
     _exitPending = false;
+    if (_splash) {
+        _splash->close();
+        delete _splash.data();
+    }
+    if (_mainActionsForm) {
+        _mainActionsForm->close();
+        delete _mainActionsForm.data();
+    }
     if (TFaxClientController *controller = _controller) {
         if (controller->ScanEngine())
             controller->ScanEngine()->Stop();
@@ -531,8 +551,8 @@ TFaxClientForm::CommandScope::~CommandScope()
 {
     if (!m_form)
         return;
-    if (--m_form->_commandDepth == 0 && m_form->_exitPending)
-        m_form->finishExit();
+    --m_form->_commandDepth;
+    m_form->finishExitWhenOutermost();
 }
 
 void TFaxClientForm::PrintFile(const QString &fileName)

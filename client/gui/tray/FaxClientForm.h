@@ -37,6 +37,9 @@ struct TFaxClientFormOptions
     std::function<void()> setProgramIcon;
     // Milliseconds the splash stays, in 100 steps.
     int splashMilliseconds = 5000;
+    // The exit's last step (freeing forms, controller and transport) is left to FinishExit, which
+    // the program calls once its loop has returned: no code that waits is on the stack then.
+    bool finishExitAfterLoop = false;
 };
 
 // The client's main window. Never shown: it owns the pipe and message servers, the tray icon
@@ -60,6 +63,13 @@ public:
     bool LockNewAction() const;
     // The exit command has run to its end (the message loop must not start or go on).
     bool Terminated() const { return _terminated; }
+    // The exit command was taken; its last step may still wait for FinishExit.
+    bool ExitRequested() const { return _exitRequested; }
+    // The exit's last step, when the exit was taken and it has not run yet; called from the
+    // outermost level, once every wait has returned.
+    void FinishExit();
+    // The start's splash holds every action back, the exit command too.
+    bool SplashShowing() const { return _splashShowing; }
     void SetLockNewAction(bool value) { _lockNewAction = value; }
     bool IsPipeListening() const;
     bool IsMessageServerListening() const;
@@ -113,6 +123,9 @@ private:
     };
 
     void finishExit();
+    // Frees what the exit leaves, when no command and no wait is on the stack and the program does
+    // not do it after its loop.
+    void finishExitWhenOutermost();
     // The exit command (and the tray menu for it) is taken although new actions are locked.
     bool quitTakenWhileLocked() const;
     bool CloseFaxFormsAsking();
@@ -133,6 +146,8 @@ private:
     bool _signingIn = false; // the start's first sign-in runs: only a quit is taken
     int _commandDepth = 0;
     bool _exitPending = false;
+    bool _exitRequested = false;
+    bool _splashShowing = false;
     bool _terminated = false;
     std::unique_ptr<CommandScope> _creationScope; // from Listen() to the end of FormCreate()
     QSystemTrayIcon *_trayIcon = nullptr;

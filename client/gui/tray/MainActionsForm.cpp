@@ -98,11 +98,14 @@ TFaxBitBtn *TMainActionsForm::CreateButton(const QString &name, const QString &p
     auto *button = new TFaxBitBtn(this);
     button->setObjectName(name);
     button->setGeometry(QRect(QPoint(left, kButtonTop), kButtonSize));
-    // Verdana 8 keeps the longer captions inside the 84-pixel buttons.
+    // Verdana 8 keeps the longer captions inside the 84-pixel buttons; one longer than the button
+    // is wide ("Ausstehende Faxe") takes a second line.
     button->setFont(TFormStyle::Font(QStringLiteral("Verdana"), 8));
+    button->SetWordWrap(true);
     button->SetLayout(blGlyphTop);
-    button->SetMargin(6);
-    button->SetSpacing(4);
+    // room for the picture and two lines of caption
+    button->SetMargin(3);
+    button->SetSpacing(2);
     button->SetPNGImage1(TFormImages::Load(picture));
     button->SetPNGImage2(TFormImages::Load(QStringLiteral("mainactions_down")));
     return button;

@@ -81,8 +81,13 @@ TQuorvaneMessageBoxForm::TQuorvaneMessageBoxForm(QWidget *owner, const QString &
 
 void TQuorvaneMessageBoxForm::reject()
 {
-    if (ShowCloseButton())
+    if (ShowCloseButton()) {
         done(mrCancel);
+        return;
+    }
+    // Escape without a Cancel takes the default button, the answer that loses nothing
+    const QList<int> results = MessageBoxButtonResults(int(m_buttons.size()));
+    done(results.value(MessageBoxDefaultButton(int(m_buttons.size())), mrNo));
 }
 
 void TQuorvaneMessageBoxForm::closeEvent(QCloseEvent *event)

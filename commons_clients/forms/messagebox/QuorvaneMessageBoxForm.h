@@ -27,8 +27,9 @@ public:
     bool ShowsQuestionIcon() const { return m_question; }
 
 public slots:
-    // Closing (Escape, the close button, the window system) answers Cancel, and is refused while
-    // the close button is hidden: a Yes/No question needs an answer.
+    // Closing (Escape, the close button, the window system) answers Cancel. While the close button is
+    // hidden (a Yes/No question needs an answer) only Escape closes, answering as the default button
+    // (No) does.
     void reject() override;
 
 protected:

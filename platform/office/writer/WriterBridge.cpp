@@ -20,10 +20,29 @@ QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 THostError::TReason reasonOf(const QString &reason)
 {
-    return reason == QLatin1String("closed") ? THostError::DocumentClosed : THostError::Other;
+    if (reason == QLatin1String("closed"))
+        return THostError::DocumentClosed;
+    if (reason == QLatin1String("merge"))
+        return THostError::MergeRefused;
+    if (reason == QLatin1String("ended"))
+        return THostError::Ended;
+    return THostError::Other;
 }
 
 } // namespace
+
+TWriterBridge::TFailure TWriterBridge::TFailure::TimeOut()
+{
+    return {THostError::NoAnswer, QStringLiteral("time-out")};
+}
+
+// The bridge lives in Writer: a connection it closes, or one that breaks off, means Writer ended.
+TWriterBridge::TFailure TWriterBridge::TFailure::Closed()
+{
+    return {THostError::Ended, QStringLiteral("the connection was closed")};
+}
+
+TWriterBridge::TFailure TWriterBridge::TFailure::Broken() { return {THostError::Broken, systemError()}; }
 
 TWriterBridge::~TWriterBridge()
 {
@@ -82,7 +101,7 @@ void TWriterBridge::AbortCall()
         ::shutdown(socket, SHUT_RDWR);
 }
 
-bool TWriterBridge::sendAll(const QByteArray &bytes, qint64 deadline, QString &error)
+bool TWriterBridge::sendAll(const QByteArray &bytes, qint64 deadline, TFailure &failure)
 {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
@@ -90,7 +109,7 @@ bool TWriterBridge::sendAll(const QByteArray &bytes, qint64 deadline, QString &e
         const qint64 left = deadline - QDeadlineTimer::current().deadline();
         if (left <= 0 || ::poll(&wait, 1, int(qMin<qint64>(left, 1000))) < 0) {
             if (left <= 0 || errno != EINTR) {
-                error = left <= 0 ? QStringLiteral("time-out") : systemError();
+                failure = left <= 0 ? TFailure::TimeOut() : TFailure::Broken();
                 return false;
             }
             continue;
@@ -101,7 +120,7 @@ bool TWriterBridge::sendAll(const QByteArray &bytes, qint64 deadline, QString &e
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            error = n < 0 ? systemError() : QStringLiteral("closed");
+            failure = n < 0 ? TFailure::Broken() : TFailure::Closed();
             return false;
         }
         sent += n;
@@ -109,19 +128,19 @@ bool TWriterBridge::sendAll(const QByteArray &bytes, qint64 deadline, QString &e
     return true;
 }
 
-bool TWriterBridge::readExactly(char *data, qsizetype size, qint64 deadline, QString &error)
+bool TWriterBridge::readExactly(char *data, qsizetype size, qint64 deadline, TFailure &failure)
 {
     qsizetype got = 0;
     while (got < size) {
         pollfd wait{m_socket.load(), POLLIN, 0};
         const qint64 left = deadline - QDeadlineTimer::current().deadline();
         if (left <= 0) {
-            error = QStringLiteral("time-out");
+            failure = TFailure::TimeOut();
             return false;
         }
         const int ready = ::poll(&wait, 1, int(qMin<qint64>(left, 1000)));
         if (ready < 0 && errno != EINTR) {
-            error = systemError();
+            failure = TFailure::Broken();
             return false;
         }
         if (ready <= 0)
@@ -130,7 +149,7 @@ bool TWriterBridge::readExactly(char *data, qsizetype size, qint64 deadline, QSt
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            error = n < 0 ? systemError() : QStringLiteral("the connection was closed");
+            failure = n < 0 ? TFailure::Broken() : TFailure::Closed();
             return false;
         }
         got += n;
@@ -156,23 +175,23 @@ QJsonValue TWriterBridge::Call(const QString &name, const QJsonArray &args, int 
     const QByteArray request =
         QJsonDocument(QJsonObject{{QStringLiteral("call"), name}, {QStringLiteral("args"), args}})
             .toJson(QJsonDocument::Compact);
-    QString error;
+    TFailure failure;
     QByteArray reply;
     const qint64 now = QDeadlineTimer::current().deadline();
-    bool answered = sendAll(EncodeLocalFrame(request), now + kCallTimeoutMs, error);
+    bool answered = sendAll(EncodeLocalFrame(request), now + kCallTimeoutMs, failure);
     if (answered) {
         const qint64 deadline = now + timeoutMs;
         unsigned char header[4] = {};
-        answered = readExactly(reinterpret_cast<char *>(header), 4, deadline, error);
+        answered = readExactly(reinterpret_cast<char *>(header), 4, deadline, failure);
         const quint32 length =
             quint32(header[0]) << 24 | quint32(header[1]) << 16 | quint32(header[2]) << 8 | header[3];
         if (answered && length > quint32(kMaxLocalFrameSize)) {
-            error = QStringLiteral("answer too large");
+            failure = {THostError::Broken, QStringLiteral("answer too large")};
             answered = false;
         }
         if (answered) {
             reply.resize(qsizetype(length));
-            answered = readExactly(reply.data(), reply.size(), deadline, error);
+            answered = readExactly(reply.data(), reply.size(), deadline, failure);
         }
     }
     if (!answered) {
@@ -182,7 +201,7 @@ QJsonValue TWriterBridge::Call(const QString &name, const QJsonArray &args, int 
         giveUp();
         if (aborted)
             throw THostError("Writer is no longer connected", THostError::Disconnected);
-        throw THostError(error.toStdString(), THostError::NoAnswer);
+        throw THostError(failure.text.toStdString(), failure.reason);
     }
     const QJsonObject answer = QJsonDocument::fromJson(reply).object();
     if (!answer.value(QStringLiteral("ok")).toBool()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/office/ConnectionPoint.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
@@ -10,7 +12,8 @@
 // The connection to the bridge module inside Writer, which makes the calls on Writer's objects
 // for one document. Each call is one frame {"call", "args"} answered by {"ok", "value"} or
 // {"ok": false, "error", "reason"}. A failing call, a broken connection or a bridge that does not
-// answer in time throws THostError; after a broken connection every call throws.
+// answer in time throws THostError with the reason (time-out, closed or broken connection, a
+// closed document, a refused merge); after a broken connection every call throws.
 // Calls may come from any one thread at a time (the mass-fax window makes them off its own
 // thread); AbortCall may come from another thread meanwhile.
 class TWriterBridge
@@ -39,9 +42,20 @@ public:
     int LongCallTimeoutMs() const { return m_longCallTimeoutMs; }
 
 private:
+    // Why the connection failed, in the terms of THostError, and Writer's side of it in words.
+    struct TFailure
+    {
+        THostError::TReason reason = THostError::Broken;
+        QString text;
+        static TFailure TimeOut();
+        static TFailure Closed();
+        // From errno.
+        static TFailure Broken();
+    };
+
     void giveUp();
-    bool sendAll(const QByteArray &bytes, qint64 deadline, QString &error);
-    bool readExactly(char *data, qsizetype size, qint64 deadline, QString &error);
+    bool sendAll(const QByteArray &bytes, qint64 deadline, TFailure &failure);
+    bool readExactly(char *data, qsizetype size, qint64 deadline, TFailure &failure);
 
     std::atomic<int> m_socket{-1};
     std::atomic<bool> m_broken{false};

@@ -1,12 +1,16 @@
 // The Word add-in with LibreOffice Writer as its host: a headless Writer with a private profile,
 // the bridge module serving one document, the real client program and a real SMTP server.
+#include "addins/common/ClientProcesses.h"
 #include "addins/word/MailMergeRun.h"
+#include "addins/word/Quorvane_WordAddin_Class.h"
+#include "addins/word/WordAddinUi.h"
 #include "addins/word/gui/MailMergeForm.h"
 #include "client/ipc/WindowMessages.h"
 #include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/office/ConnectionPoint.h"
 #include "platform/office/MailMergeDataSource.h"
@@ -63,7 +67,11 @@ public:
     // a swapping machine would.
     void Pause() { ::kill(-pid_t(m_process.processId()), SIGSTOP); }
     void Resume() { ::kill(-pid_t(m_process.processId()), SIGCONT); }
+    // Writer crashes; from any thread.
+    void Crash() { ::kill(-m_group, SIGKILL); }
     bool WaitForEnd(int timeoutMs) { return m_process.waitForFinished(timeoutMs); }
+    // Writer still runs and answers.
+    bool Answers() const { return m_process.state() == QProcess::Running && Fixture({"ready"}).exitCode == 0; }
     ~HeadlessWriter() { Stop(); }
 
     // Empty when Writer answers; else why not.
@@ -81,6 +89,7 @@ public:
                                       m_options);
         if (!m_process.waitForStarted(10000))
             return QStringLiteral("soffice does not start");
+        m_group = pid_t(m_process.processId());
         const ProgramRun ready = Fixture({"ready"}, 120000);
         return ready.exitCode == 0 ? QString() : QString::fromUtf8(ready.err);
     }
@@ -112,6 +121,7 @@ private:
     QString m_pipe;
     QStringList m_options;
     QProcess m_process;
+    std::atomic<pid_t> m_group{0};
 };
 
 // The test program's one Writer.
@@ -314,7 +324,7 @@ protected:
         QMap<QString, QList<QByteArray>> found;
         const QStringList mails = deliveredMessages();
         for (int i = 0; i < mails.size(); ++i) {
-            const QString folder = m_sandbox->path(QStringLiteral("attachments%1").arg(i));
+            const QString folder = m_sandbox->path(QStringLiteral("attachments%1").arg(++m_attachmentFolders));
             QDir().mkpath(folder);
             const ProgramRun run =
                 runProgram(kPython, {qvtest::sourcePath("tests/peers/mail_inspect.py"), mails[i], folder}, 30000);
@@ -335,6 +345,56 @@ protected:
         }
     }
 
+    // One round of two mass faxes from two new letters, the second started `apartMs` after the first.
+    void roundOfTwoMassFaxes(int apartMs, const QStringList &fields, const QStringList &names)
+    {
+        const auto first = openHost(letter(5));
+        ASSERT_TRUE(first);
+        const auto second = openHost(letter(3, QString(), 5));
+        ASSERT_TRUE(second);
+        TMailMergeForm formA(*first);
+        TMailMergeForm formB(*second);
+        for (TMailMergeForm *form : {&formA, &formB}) {
+            form->SetFieldNames(fields);
+            form->FormShow();
+            form->show();
+        }
+        formA.Ui().SendAction->trigger();
+        QTest::qWait(apartMs);
+        formB.Ui().SendAction->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !formA.IsSending() && !formB.IsSending(); }, 240000));
+        QTest::qWait(50);
+        ASSERT_TRUE(m_writer->Answers()) << "Writer has ended";
+        EXPECT_EQ(formA.Ui().LblStatus->text(), QString("5 ") + GetLanguageText(70));
+        EXPECT_EQ(formB.Ui().LblStatus->text(), QString("3 ") + GetLanguageText(70));
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+
+        ASSERT_EQ(deliveredMessages().size(), 8);
+        EXPECT_EQ(recipients(), QStringList({"0301111@fax.example", "0302222@fax.example", "0303333@fax.example",
+                                             "0304444@fax.example", "0305555@fax.example", "0306666@fax.example",
+                                             "0307777@fax.example", "0308888@fax.example"}));
+        const QMap<QString, QList<QByteArray>> letters = attachmentsBySubject();
+        for (const QString &name : names) {
+            const QString subject = "Offer for " + name.section(' ', 0, 0);
+            ASSERT_EQ(letters.value(subject).size(), 1) << subject.toStdString();
+            const QByteArray page = letters.value(subject).first();
+            EXPECT_TRUE(documentHolds(page, name)) << subject.toStdString();
+            for (const QString &other : names) {
+                if (other != name) {
+                    EXPECT_FALSE(documentHolds(page, other))
+                        << subject.toStdString() << " holds " << other.toStdString();
+                }
+            }
+        }
+        EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
+        EXPECT_TRUE(QDir(GetWorkTempFolder()).entryList({"FaxEx*", "bmSerienfax*"}, QDir::AllEntries).isEmpty());
+        // The next round counts its own mails.
+        for (const QString &mail : deliveredMessages()) {
+            QFile::remove(mail);
+            QFile::remove(QString(mail).replace(".eml", ".json"));
+        }
+    }
+
     HeadlessWriter *m_writer = nullptr;
     std::unique_ptr<FakeFaxServer> m_faxServer;
     std::vector<std::unique_ptr<QProcess>> m_bridgeProcesses;
@@ -345,6 +405,18 @@ protected:
     QString header;
     int m_letters = 0;
     int m_bridges = 0;
+    mutable int m_attachmentFolders = 0;
+};
+
+// The add-in's boxes, noted.
+class NotedUi : public IWordAddinUi
+{
+public:
+    void ShowMessage(const QString &text) override { shown << text; }
+    void ShowMessageBox(const QString &text, const QString &) override { shown << text; }
+    void OpenMailMergeForm(IWordHost &, const QStringList &) override {}
+    void CloseMailMergeForm() override {}
+    QStringList shown;
 };
 
 } // namespace
@@ -379,53 +451,94 @@ TEST_F(WriterAddinTest, MassFaxOfThreeRecordsWithOneExcludedSendsTwoFaxes)
     EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
 }
 
-// Two mass faxes started within a second from two Writer documents (5 and 3 recipients), each run
-// merging and handing over beside the other: every recipient gets one mail with their own letter.
+// Two mass faxes from two documents in one Writer (5 and 3 recipients), started 0 and 0.5 s apart,
+// each run merging and handing over beside the other: Writer goes on, each run ends with all its
+// faxes, and every recipient gets one mail with their own letter.
 TEST_F(WriterAddinTest, TwoMassFaxesAtOnceGiveEveryRecipientTheirOwnLetter)
 {
     startClient();
-    const auto first = openHost(letter(5));
-    ASSERT_TRUE(first);
-    const auto second = openHost(letter(3, QString(), 5));
-    ASSERT_TRUE(second);
     const TScopedDialogPresenter presenter(&dialogs);
     const QStringList fields{"ReceiverName", "ReceiverFax", "Subject"};
-    TMailMergeForm formA(*first);
-    TMailMergeForm formB(*second);
-    for (TMailMergeForm *form : {&formA, &formB}) {
-        form->SetFieldNames(fields);
-        form->FormShow();
-        form->show();
-    }
-    formA.Ui().SendAction->trigger();
-    QTest::qWait(500);
-    formB.Ui().SendAction->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !formA.IsSending() && !formB.IsSending(); }, 240000));
-    QTest::qWait(50);
-    EXPECT_EQ(formA.Ui().LblStatus->text(), QString("5 ") + GetLanguageText(70));
-    EXPECT_EQ(formB.Ui().LblStatus->text(), QString("3 ") + GetLanguageText(70));
-    EXPECT_TRUE(dialogs.shown.isEmpty());
-
     const QStringList names{"Anna Alpha",   "Bert Beta", "Carl Gamma",    "Dora Delta",
                             "Emil Epsilon", "Zora Zeta", "Yusuf Ypsilon", "Xaver Xi"};
-    ASSERT_EQ(deliveredMessages().size(), 8);
-    EXPECT_EQ(recipients(), QStringList({"0301111@fax.example", "0302222@fax.example", "0303333@fax.example",
-                                         "0304444@fax.example", "0305555@fax.example", "0306666@fax.example",
-                                         "0307777@fax.example", "0308888@fax.example"}));
-    const QMap<QString, QList<QByteArray>> letters = attachmentsBySubject();
-    for (const QString &name : names) {
-        const QString subject = "Offer for " + name.section(' ', 0, 0);
-        ASSERT_EQ(letters.value(subject).size(), 1) << subject.toStdString();
-        const QByteArray page = letters.value(subject).first();
-        EXPECT_TRUE(documentHolds(page, name)) << subject.toStdString();
-        for (const QString &other : names) {
-            if (other != name) {
-                EXPECT_FALSE(documentHolds(page, other)) << subject.toStdString() << " holds " << other.toStdString();
-            }
-        }
+    for (const int apartMs : {0, 500}) {
+        SCOPED_TRACE(apartMs);
+        roundOfTwoMassFaxes(apartMs, fields, names);
+        closeBridge();
+        if (HasFatalFailure())
+            return;
     }
+}
+
+// While a mass fax of twelve records runs, the user makes new documents and types into them and
+// opens files, again and again: all of them are still open with their text afterwards, and the
+// letter is as it was.
+TEST_F(WriterAddinTest, DocumentsTheUserMakesDuringAMassFaxStayOpen)
+{
+    startClient();
+    const QString document = letter(12);
+    const auto host = openHost(document);
+    ASSERT_TRUE(host);
+    const QString stop = m_sandbox->path("user-stops");
+    QProcess user;
+    user.start(kPython, {fixtureScript(), "--uno", m_writer->Pipe(), "busy", m_sandbox->path("user"), stop});
+    ASSERT_TRUE(user.waitForReadyRead(120000) && user.readLine().startsWith("busy"))
+        << user.readAllStandardError().toStdString();
+    const TScopedDialogPresenter presenter(&dialogs);
+    const QString status = sendFromTheWindow(*host, {"ReceiverName", "ReceiverFax", "Subject"});
+    qvtest::writeFile(stop, "");
+    ASSERT_TRUE(user.waitForFinished(120000));
+    EXPECT_EQ(status, QString("12 ") + GetLanguageText(70));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    const QStringList said = QString::fromUtf8(user.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(said.size(), 2) << said.join('\n').toStdString() << user.readAllStandardError().toStdString();
+    const int made = said[0].section(' ', 1).toInt();
+    EXPECT_GE(made, 10) << "the user was not busy during the run";
+    EXPECT_EQ(said[1], QStringLiteral("kept %1").arg(made));
+    const ProgramRun open = m_writer->Fixture({"documents"});
+    ASSERT_EQ(open.exitCode, 0) << open.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(open.out).split('\n', Qt::SkipEmptyParts),
+              QStringList{QUrl::fromLocalFile(document).toString()});
+    EXPECT_EQ(recipients().size(), 12);
     EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
-    EXPECT_TRUE(QDir(GetWorkTempFolder()).entryList({"FaxEx*", "bmSerienfax*"}, QDir::AllEntries).isEmpty());
+}
+
+// Writer ends under a run: the window says so, that no fax was handed over and that the command
+// is to be started again from Writer, and offers no Send that could only fail. Nothing merged stays.
+TEST_F(WriterAddinTest, WriterEndingUnderARunIsToldAndSendIsOff)
+{
+    QTemporaryDir profile;
+    HeadlessWriter writer(profile.filePath("profile"),
+                          QStringLiteral("qvtest-ends-%1").arg(QCoreApplication::applicationPid()));
+    const QString notStarted = writer.Start();
+    ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
+    m_writer = &writer;
+    startClient();
+    {
+        const auto host = openHost(letter(5));
+        ASSERT_TRUE(host);
+        host->afterMerge = [&writer](int merged, const QString &) {
+            if (merged == 2)
+                writer.Crash();
+        };
+        const TScopedDialogPresenter presenter(&dialogs);
+        TMailMergeForm form(*host);
+        form.SetFieldNames({"ReceiverName", "ReceiverFax", "Subject"});
+        form.FormShow();
+        form.show();
+        form.Ui().SendAction->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.IsSending(); }, 120000));
+        const QString told = GetLanguageText(90705) + " " + FormatText(GetLanguageText(90707), {0});
+        EXPECT_EQ(form.Ui().LblStatus->text(), told);
+        EXPECT_FALSE(form.Ui().SendAction->isEnabled());
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].text, told);
+    }
+    closeBridge();
+    m_writer = nullptr;
+    EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(deliveredMessages().isEmpty());
 }
 
 // The bridge serves one client: a second connection is refused at once. Runs close the hidden
@@ -649,6 +762,27 @@ TEST_F(WriterAddinTest, SendAsFaxOfTwoPagesOpensAComposeFormWithTwoPages)
     const QStringList pages = QDir(GetWorkTempFolder()).entryList({"*.tif"}, QDir::Files);
     ASSERT_EQ(pages.size(), 1) << pages.join(',').toStdString();
     EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(GetWorkTempFolder() + pages.first()), 2);
+
+    // The add-in's send as fax over the open, unchanged document leaves it unchanged and on its
+    // own printer.
+    {
+        const auto host = openHost(document);
+        ASSERT_TRUE(host);
+        const QString printer = host->ActivePrinter();
+        TClientProcesses processes;
+        NotedUi ui;
+        TQuorvane_WordAddin_Class addin(processes, ui);
+        addin.OnConnection(host.get());
+        addin.SendAsFaxRibbonClick();
+        EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join('\n').toStdString();
+        EXPECT_EQ(host->ActivePrinter(), printer);
+        const ProgramRun open = m_writer->Fixture({"documents"});
+        ASSERT_EQ(open.exitCode, 0) << open.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(open.out).split('\n', Qt::SkipEmptyParts),
+                  QStringList{QUrl::fromLocalFile(document).toString()});
+        addin.OnDisconnection();
+    }
+    closeBridge();
     m_writer = nullptr;
 }
 

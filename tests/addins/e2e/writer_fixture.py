@@ -6,7 +6,11 @@
         filter, and FOLDER/letter.odt with a merge field for each column
     writer_fixture.py --uno PIPE plain FILE PAGES   a document of PAGES pages without data source
     writer_fixture.py --uno PIPE close FILE         closes the open documents of FILE
-    writer_fixture.py --uno PIPE documents          the URLs of the documents open in Writer
+    writer_fixture.py --uno PIPE documents          the URLs of the documents open in Writer, each
+                                                    followed by " (modified)" when it is
+    writer_fixture.py --uno PIPE busy FOLDER STOP   acts as a user until the file STOP exists: makes
+        new documents and types into them, and opens files it stored in FOLDER, again and again;
+        then prints "made N" and "kept N" (still open with their text), and closes them
     writer_fixture.py --uno PIPE menu               the extension's menu and tool bar entries, the
                                                     tool bar's name and the commands' pictures
     writer_fixture.py --uno PIPE dispatch COMMAND [FILE]
@@ -26,7 +30,9 @@ COLUMNS = ("ReceiverName", "ReceiverFax", "Subject")
 RECIPIENTS = [("Anna Alpha", "0301111", "Offer for Anna"), ("Bert Beta", "0302222", "Offer for Bert"),
               ("Carl Gamma", "0303333", "Offer for Carl"), ("Dora Delta", "0304444", "Offer for Dora"),
               ("Emil Epsilon", "0305555", "Offer for Emil"), ("Zora Zeta", "0306666", "Offer for Zora"),
-              ("Yusuf Ypsilon", "0307777", "Offer for Yusuf"), ("Xaver Xi", "0308888", "Offer for Xaver")]
+              ("Yusuf Ypsilon", "0307777", "Offer for Yusuf"), ("Xaver Xi", "0308888", "Offer for Xaver"),
+              ("Fritz Phi", "0309999", "Offer for Fritz"), ("Greta Chi", "0301212", "Offer for Greta"),
+              ("Hanna Psi", "0301313", "Offer for Hanna"), ("Ida Omega", "0301414", "Offer for Ida")]
 
 
 def pv(name, value):
@@ -135,7 +141,46 @@ def documents(desktop):
     found = desktop.getComponents().createEnumeration()
     while found.hasMoreElements():
         component = found.nextElement()
-        print(getattr(component, "URL", "") or "(new)")
+        modified = hasattr(component, "isModified") and component.isModified()
+        print((getattr(component, "URL", "") or "(new)") + (" (modified)" if modified else ""))
+
+
+def busy(desktop, folder, stop):
+    """What a user does in Writer meanwhile: new documents typed into, files opened."""
+    os.makedirs(folder, exist_ok=True)
+    made = []  # (document, its text)
+    round_ = 0
+    while not os.path.exists(stop):
+        round_ += 1
+        typed = desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, ())
+        text = "Typed by the user, round %d" % round_
+        typed.Text.insertString(typed.Text.getEnd(), text, False)
+        made.append((typed, text))
+        path = os.path.join(folder, "file%d.odt" % round_)
+        stored = new_document(desktop)
+        content = "Stored by the user, round %d" % round_
+        stored.Text.insertString(stored.Text.getEnd(), content, False)
+        stored.storeToURL(uno.systemPathToFileUrl(path), (pv("FilterName", "writer8"),))
+        stored.close(True)
+        opened = desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0, ())
+        made.append((opened, content))
+        if round_ == 1:
+            print("busy", flush=True)
+        time.sleep(0.05)
+    kept = 0
+    for document, text in made:
+        try:
+            if document.Text.getString() == text:
+                kept += 1
+        except Exception:  # closed: the object is gone
+            pass
+    print("made %d" % len(made))
+    print("kept %d" % kept)
+    for document, _ in made:
+        try:
+            document.close(True)
+        except Exception:
+            pass
 
 
 def menu(ctx, desktop):
@@ -217,6 +262,8 @@ def main():
         dispatch(ctx, desktop, options.args[0], options.args[1] if len(options.args) > 1 else None)
     elif options.what == "documents":
         documents(desktop)
+    elif options.what == "busy":
+        busy(desktop, options.args[0], options.args[1])
     elif options.what == "terminate":
         try:
             desktop.terminate()

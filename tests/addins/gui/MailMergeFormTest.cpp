@@ -1,19 +1,24 @@
 #include "addins/word/gui/MailMergeForm.h"
 #include "client/ipc/WindowMessages.h"
+#include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "platform/office/ConnectionPoint.h"
 #include "tests/addins/fakes/AddinFakes.h"
 #include "tests/addins/fakes/FakeWordHost.h"
+#include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMutex>
 #include <QPlainTextEdit>
@@ -222,4 +227,46 @@ TEST_F(MailMergeFormTest, SendActionHandsEveryRecordOver)
     EXPECT_EQ(host.source.merged.size(), 3);
     for (const QString &file : std::as_const(host.source.merged))
         EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+}
+
+// In a German client the window's date is German, and when Writer ends or stops answering under a
+// run the window says so in German, tells the user to close it and start again from Writer, and
+// offers no Send that could only fail.
+TEST_F(MailMergeFormTest, GermanWindowShowsGermanDateAndWriterReasons)
+{
+    ASSERT_TRUE(LoadLanguage("Deutsch", qvtest::sourcePath("data/Languages")));
+    threeRecipients();
+    qvtest::FakeDialogPresenter dialogs;
+    const TScopedDialogPresenter presenter(&dialogs);
+    const QDate today = QDate::currentDate();
+    const struct
+    {
+        THostError::TReason reason;
+        const char *said;
+    } rows[] = {
+        {THostError::Ended, "Writer wurde beendet: die Verbindung zu Writer wurde geschlossen."},
+        {THostError::NoAnswer, "Writer hat nicht rechtzeitig geantwortet (Zeitüberschreitung)."},
+    };
+    for (const auto &row : rows) {
+        host.source.onMerge = [&row](int record) {
+            if (record == 2)
+                throw THostError("the connection was closed", row.reason);
+        };
+        auto form = showForm();
+        const TMailMergeFormUi &ui = form->Ui();
+        EXPECT_EQ(ui.DateTimePicker->text(), QLocale(QLocale::German).dayName(today.dayOfWeek(), QLocale::ShortFormat) +
+                                                 today.toString(", dd.MM yyyy"));
+        ui.SendAction->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !form->IsSending(); }));
+        const QString expected = QString::fromUtf8(row.said) +
+                                 " 0 Faxe wurden an den Client übergeben. Schließen Sie dieses Fenster und starten "
+                                 "Sie den Befehl in Writer erneut.";
+        EXPECT_EQ(ui.LblStatus->text(), expected);
+        EXPECT_EQ(ui.LblHeader->text(), expected);
+        EXPECT_FALSE(ui.SendAction->isEnabled());
+        EXPECT_EQ(ui.CancelAction->text(), GetLanguageText(4));
+        ASSERT_FALSE(dialogs.shown.isEmpty());
+        EXPECT_EQ(dialogs.shown.last().text, expected);
+    }
+    EXPECT_FALSE(messenger->messages().join(',').contains(kWmQuorvaneSendFaxEx));
 }

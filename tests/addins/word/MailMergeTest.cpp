@@ -5,6 +5,7 @@
 #include "addins/word/SendFaxThread.h"
 #include "client/ipc/WindowMessages.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "platform/office/ConnectionPoint.h"
 #include "tests/addins/fakes/AddinFakes.h"
 #include "tests/addins/fakes/FakeWordHost.h"
 #include "tests/common/TestSupport.h"
@@ -66,7 +67,8 @@ protected:
     {
         QByteArray lines =
             "00070=faxes handed over\n00073= Sending fax \n00083=Invalid value in fax no.\n"
-            "00071=subject or fax number missing\n50058=no client\n80059=no fax server\n90704=cancelled\n";
+            "00071=subject or fax number missing\n50058=no client\n80059=no fax server\n90704=cancelled\n"
+            "90702=no answer in time\n90705=Writer ended\n90708=Writer refused record %d\n";
         qvtest::writeFile(m_languages.filePath("Probe.lgx"), lines);
         ASSERT_TRUE(LoadLanguage("Probe", m_languages.path()));
         work = m_work.path() + "/";
@@ -252,6 +254,35 @@ TEST_F(MailMergeTest, InvalidRecordValueEndsTheRun)
     }
 }
 
+// Writer fails under the third record (the fifth of the source): a refused merge names the
+// record in the user's language, never Writer's own words; a Writer that ended or stopped
+// answering ends the run for this window. Nothing merged stays.
+TEST_F(MailMergeTest, HostFailureNamesTheRecordOrEndsTheRun)
+{
+    const struct
+    {
+        THostError::TReason reason;
+        const char *message;
+        bool hostLost;
+    } rows[] = {
+        {THostError::MergeRefused, "Writer refused record 5", false},
+        {THostError::Ended, "Writer ended", true},
+        {THostError::NoAnswer, "no answer in time", true},
+    };
+    for (const auto &row : rows) {
+        source.onMerge = [&row](int record) {
+            if (record == 5)
+                throw THostError("at ./sw/source/uibase/uno/unomailmerge.cxx:592", row.reason);
+        };
+        const TMailMergeRun::TResult merged = TMailMergeRun::Merge(source, choices, work, "id");
+        EXPECT_FALSE(merged.ok) << row.message;
+        EXPECT_EQ(merged.error, row.message);
+        EXPECT_EQ(merged.hostLost, row.hostLost) << row.message;
+        EXPECT_TRUE(merged.jobs.isEmpty()) << row.message;
+        EXPECT_TRUE(workFiles().isEmpty()) << row.message << ": " << workFiles().join(' ').toStdString();
+    }
+}
+
 // Cancel ends the merge before the next record and the hand-over before the next job; what was
 // merged and not handed over is deleted, the run's folder with it.
 TEST_F(MailMergeTest, CancelEndsTheRunBetweenRecordsAndLeavesNothing)
@@ -383,4 +414,26 @@ TEST(MailMergeTemplateLists, FileEntriesAndDefaults)
         EXPECT_EQ(lists.defaultTemplatesID, row.expectedTemplate) << row.name;
         EXPECT_EQ(lists.defaultEnclosuresID, row.expectedEnclosure) << row.name;
     }
+}
+
+// Without a cover sheet of the user's choice the mass-fax window preselects what the fax window
+// does: the cover sheet named in the program's language, before the server's default ("Cover
+// sheet *" was preselected in German while the fax window showed "Deckblatt").
+TEST(MailMergeTemplateLists, TheProgramsLanguageNamesTheDefaultCoverSheet)
+{
+    const QString file = qvtest::sourcePath("data/templates/FaxTemplates.xml");
+    const struct
+    {
+        const char *language;
+        int settingTemplate;
+        int expected;
+    } rows[] = {
+        {"English", -5, 1}, {"Deutsch", -5, 2}, {"Deutsch", 1, 1}, // the user's choice wins
+    };
+    for (const auto &row : rows) {
+        ASSERT_TRUE(LoadLanguage(row.language, qvtest::sourcePath("data/Languages")));
+        EXPECT_EQ(TMailMergeTemplateLists::Load(file, row.settingTemplate, -4).defaultTemplatesID, row.expected)
+            << row.language << " " << row.settingTemplate;
+    }
+    ASSERT_TRUE(LoadLanguage("English", qvtest::sourcePath("data/Languages")));
 }

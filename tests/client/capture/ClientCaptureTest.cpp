@@ -4,10 +4,12 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "documents/capture/CommonTIFFPrinterConverter.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "documents/capture/ScanEngineLog.h"
 #include "documents/capture/ScanEngineThread.h"
+#include "documents/capture/SendRecord.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/printing/CaptureRenderer.h"
 #include "platform/system/UserFolders.h"
@@ -43,6 +45,8 @@ public:
     QHash<QObject *, Form> forms;
     QList<QObject *> created;
     int sendResult = 0;
+    // The result of each send, in place of sendResult.
+    std::function<int(QObject *form)> onSend;
     // What adding the fields does beyond recording them (the real form prints the documents the
     // fields name); its result tells whether they were all attached.
     std::function<bool(QObject *form, const TFaxFields &fields)> onAddFaxFields;
@@ -84,12 +88,15 @@ public:
         created << form;
         return form;
     }
-    int SendAndClose(QObject *form, bool keepUnsent) override
+    int SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted) override
     {
-        forms[form].keptUnsent = keepUnsent && sendResult != 0;
+        const int result = onSend ? onSend(form) : sendResult;
+        forms[form].keptUnsent = keepUnsent && result != 0;
+        if (result == 0 && accepted)
+            accepted(); // the mail server took it
         forms[form].sent = true;
         forms[form].state.faxWasSent = true;
-        return sendResult;
+        return result;
     }
     void Show(QObject *form) override { forms[form].shown = true; }
     TAnswer AskTarget(bool withUnsentForms) override
@@ -653,6 +660,81 @@ TEST_F(ClientCaptureTest, AWorkFolderOthersHoldGetsNoFaxAndThePagesWaitForTheNex
     ASSERT_EQ(attached.size(), 1);
     EXPECT_EQ(attached.first(), GetWorkTempFolder() + QStringLiteral("Letter.tif"));
     EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
+}
+
+// The record of a scan file as a run of the program that has ended left it.
+void recordOfAnEarlierRun(const QString &scanFile)
+{
+    const QString path = TSendRecord::ForScanFile(scanFile).Path();
+    QByteArray text = qvtest::readFile(path);
+    const qsizetype run = text.indexOf("run=");
+    ASSERT_GE(run, 0) << text.constData();
+    text.replace(run, text.indexOf('\n', run) - run, "run=earlier");
+    ASSERT_TRUE(qvtest::writeFile(path, text));
+}
+
+TEST_F(ClientCaptureTest, AfterACrashOnlyTheFaxesTheMailServerHadNotTakenGoOut)
+{
+    SetNewFaxOption(1);
+    TCommonTIFFPrinterConverter *converter = capture->Printer()->Converter();
+    ASSERT_NE(converter, nullptr);
+    const QString pdf = sandbox.path(QStringLiteral("Two.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(
+        pdf, {QStringLiteral("@@fn 0301111@@ @@ss@@ first"), QStringLiteral("@@new@@ @@fn 0302222@@ @@ss@@ second")}));
+    TCaptureJob job;
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Render(pdf, converter->SpoolFolder(), QStringLiteral("Two"), job, error))
+        << error.toStdString();
+    // The server takes the first fax; the client is killed before the second is taken (its job
+    // folder stays where the next start finds it).
+    QStringList sentTo;
+    forms->onSend = [&](QObject *form) {
+        sentTo << forms->forms[form].fields.value(0).Faxnumbers;
+        return sentTo.size() == 1 ? 0 : -1;
+    };
+    QMetaObject::Connection killed = QObject::connect(capture->Printer(), &TQuorvanePrinter::ConvertedReady,
+                                                      [this] { capture->Printer()->KeepCurrentJob(); });
+    ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+    QObject::disconnect(killed);
+    ASSERT_EQ(sentTo, (QStringList{QStringLiteral("0301111"), QStringLiteral("0302222")}));
+
+    // The next start.
+    sentTo.clear();
+    forms->onSend = [&](QObject *form) {
+        sentTo << forms->forms[form].fields.value(0).Faxnumbers;
+        return 0;
+    };
+    EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
+    EXPECT_EQ(sentTo, QStringList{QStringLiteral("0302222")});
+    EXPECT_TRUE(
+        QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ClientCaptureTest, AScanFileWhoseFaxWentOutBeforeACrashIsDoneWithoutSendingAgain)
+{
+    InitScanEngineLog(sandbox.path(QStringLiteral("error")), 2);
+    const QString scanned = sandbox.path(QStringLiteral("order.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(scanned, {QStringLiteral("@@fn 0308105@@ @@ss@@ scanned")}));
+    forms->sendResult = 0;
+    EXPECT_EQ(capture->SendFaxDocument(*controller, scanned), 0);
+    ASSERT_EQ(forms->created.size(), 1);
+    // The client was killed before the scan engine removed the file: the next start finds it.
+    recordOfAnEarlierRun(scanned);
+    forms->created.clear();
+    EXPECT_EQ(capture->SendFaxDocument(*controller, scanned), 0);
+    EXPECT_TRUE(forms->created.isEmpty());
+    EXPECT_TRUE(qvtest::readFile(ScanEngineLogFile())
+                    .contains(FormatText(GetLanguageText(TClientCapture::ScanFileSentBeforeText), {scanned}).toUtf8()));
+    // One that it had not sent goes out then.
+    const QString unsent = sandbox.path(QStringLiteral("unsent.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(unsent, {QStringLiteral("@@fn 0308106@@ @@ss@@ scanned")}));
+    forms->sendResult = -1;
+    EXPECT_EQ(capture->SendFaxDocument(*controller, unsent), -1);
+    recordOfAnEarlierRun(unsent);
+    forms->sendResult = 0;
+    EXPECT_EQ(capture->SendFaxDocument(*controller, unsent), 0);
+    ASSERT_EQ(forms->created.size(), 2);
+    EXPECT_TRUE(forms->forms[forms->created.last()].sent);
 }
 
 TEST(RunProcessAndWaitTest, ExitCodeDecidesAndAHangingProgramIsKilled)

@@ -2,6 +2,7 @@
 #include "client/core/MainWindowHooks.h"
 #include "client/gui/compose/FaxForm.h"
 #include "commons_clients/records/FaxEx.h"
+#include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "documents/ordertext/FaxMessageConverter.h"
 #include "tests/client/common/FakeClientServices.h"
@@ -565,4 +566,68 @@ TEST(MainWindowHooks, NewActionLockIsCountedPerHolder)
     TMainWindowHooks::ReleaseNewActionLock();
     TMainWindowHooks::ReleaseNewActionLock(); // an extra release never goes below zero
     EXPECT_FALSE(TMainWindowHooks::NewActionLockHeld());
+}
+
+namespace {
+
+class RefusingScanEngine : public IClientScanEngine
+{
+public:
+    explicit RefusingScanEngine(QString *errorFolder) : m_errorFolder(errorFolder) {}
+    void SetFolders(const QString &, const QString &errorFolder) override { *m_errorFolder = errorFolder; }
+    void Start() override {}
+    void Stop() override {}
+    bool IsStarted() const override { return false; }
+    bool IsStopped() const override { return true; }
+    QString LastError() const override { return QStringLiteral("error folder refused"); }
+
+private:
+    QString *m_errorFolder;
+};
+
+} // namespace
+
+TEST_F(ControllerTest, AScanFolderOthersMayWriteKeepsItsErrorFolderWithTheUser)
+{
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/quorvane/ScanError/");
+    const struct
+    {
+        const char *what;
+        mode_t mode;
+        bool otherOwner;
+        bool own;
+    } cases[] = {
+        {"own private scan folder", 0700, false, true},     {"own scan folder others may read", 0755, false, true},
+        {"shared drop folder", 01777, false, false},        {"scan folder its group may write", 0770, false, false},
+        {"scan folder of another user", 0755, true, false},
+    };
+    for (const auto &c : cases) {
+        if (c.otherOwner && ::geteuid() != 0)
+            continue; // only root can give a folder away
+        const QString scan = sandbox.path(QStringLiteral("scan-%1").arg(int(&c - cases)));
+        QDir().mkpath(scan);
+        ::chmod(QFile::encodeName(scan).constData(), c.mode);
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(QFile::encodeName(scan).constData(), 65534, 65534), 0);
+        }
+        const QString folder = TFaxClientController::DefaultScanErrorFolder(scan);
+        EXPECT_EQ(folder, c.own ? scan + QStringLiteral("/error/") : data) << c.what;
+    }
+    struct stat st = {};
+    ASSERT_EQ(
+        ::stat(QFile::encodeName(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/quorvane")).constData(), &st),
+        0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    // An engine that refuses its error folder is not silent: the user is told why.
+    QString errorFolder;
+    TClientControllerServices services = TestControllerServices(work, factory, dialogs);
+    services.CreateScanEngine = [&errorFolder] { return std::make_unique<RefusingScanEngine>(&errorFolder); };
+    TFaxClientController controller(services);
+    SetScanEngineEnabled(true);
+    SetScanDir(sandbox.path(QStringLiteral("scan-2")));
+    SetErrorDir(QString());
+    controller.ScanEngineInit();
+    EXPECT_EQ(errorFolder, data);
+    EXPECT_EQ(dialogs->shown, QStringList{GetLanguageText(218) + QStringLiteral("|error folder refused")});
 }

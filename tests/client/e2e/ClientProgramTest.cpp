@@ -19,6 +19,7 @@
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/TemplateListData.h"
 #include "tests/client/e2e/InputRemoteClient.h"
+#include "tests/client/e2e/RunningClient.h"
 #include "tests/common/PrivateCups.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/ResponsivenessProbe.h"
@@ -70,64 +71,6 @@ QString pipeStatus(const QByteArray &answer)
     return document.Parse(answer.trimmed()) ? document.Command() + "/" + document.Value("Status") : QString();
 }
 
-// A running client in the sandbox, ended by the test or killed at the end.
-class RunningClient
-{
-public:
-    // openFiles: the client's descriptor limit, as `prlimit --nofile` sets it; 0 keeps the test's.
-    explicit RunningClient(rlim_t openFiles = 0)
-    {
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        if (openFiles > 0)
-            process.setChildProcessModifier([openFiles] {
-                const rlimit limit{openFiles, openFiles};
-                ::setrlimit(RLIMIT_NOFILE, &limit);
-            });
-        process.start(qvtest::programPath("QuorvaneClient"), {});
-    }
-    ~RunningClient()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            // A killed client leaves its capture block behind; whoever opens it alone and closes
-            // it again removes it.
-            TCaptureChannel().Open();
-        }
-    }
-    // Both sockets take connections.
-    bool waitUntilListening()
-    {
-        for (int i = 0; i < 300; ++i) {
-            TLocalFrameClient pipe;
-            TLocalFrameClient messages;
-            if (pipe.Connect(ClientPipeSocketPath(), 100) && messages.Connect(ClientMessageSocketPath(), 100))
-                return true;
-            if (process.state() == QProcess::NotRunning)
-                return false;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-    // The pipe answers: unlike a connection, which sockets a killed client left may still take.
-    bool waitUntilAnswering()
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 30000) {
-            QByteArray reply;
-            if (TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("CheckStatus"), 1000, reply) &&
-                !reply.isEmpty())
-                return true;
-            if (process.state() == QProcess::NotRunning)
-                return false;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-    QProcess process;
-};
-
 } // namespace
 
 TEST(ClientProgram, SwitchesEndAtOnceAlsoBesideARunningClient)
@@ -174,6 +117,26 @@ TEST(ClientProgram, RemovingThePrinterSaysWhatItDid)
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(run.out.trimmed(), "The fax printer queue \"QuorvaneClientPrinter\" is removed.");
     EXPECT_TRUE(TPrintQueue::QueueMissing("QuorvaneClientPrinter"));
+}
+
+// The installer's path sets the printer up twice (the controller's start, then after installing):
+// what it reports about the page settings it says once, also when the queue is there already.
+TEST(ClientProgram, InstallingThePrinterSaysEachThingOnce)
+{
+    qvtest::Sandbox sandbox;
+    qvtest::PrivateCups cups(sandbox);
+    const QString why = cups.Start();
+    if (!why.isEmpty() || cups.Shared())
+        GTEST_SKIP() << (why.isEmpty() ? "only root changes the shared scheduler's queues" : why.toStdString());
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const ProgramRun install = runProgram("QuorvaneClient", {"/ip"});
+        EXPECT_EQ(install.out.trimmed(), "The fax printer queue \"QuorvaneClientPrinter\" is installed.");
+        qsizetype pageLines = 0;
+        for (const QByteArray &line : install.err.split('\n'))
+            pageLines += line.contains("page settings of") ? 1 : 0;
+        EXPECT_LE(pageLines, 1) << install.err.constData();
+    }
 }
 
 TEST(ClientProgram, SecondStartEndsSilentlyAndTheFirstKeepsServing)

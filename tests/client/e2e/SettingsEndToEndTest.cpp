@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -170,4 +171,54 @@ TEST_F(SettingsEndToEndTest, TheFirstSaveLeavesTheDesktopAsItWas)
         delete controller;
         controller = nullptr;
     }
+}
+
+// Authentication stays ticked, as it is preset, for a server that wants no login: the settings
+// window says at Save, beside the empty fields, what is missing, and a start with such settings
+// (written by hand) says the same in its box, and so does New fax.
+TEST_F(SettingsEndToEndTest, SmtpAuthenticationWithoutLoginOrPasswordIsNamedAtSaveAndAtStart)
+{
+    startPeer({});
+    TScopedDialogPresenter scope(&presenter);
+    startClient();
+    TConfigForm *config = TConfigForm::Instance();
+    ASSERT_TRUE(config && config->isVisible());
+    QTest::mouseClick(field<QWidget>(config, "btnAccount"), Qt::LeftButton);
+    field<QComboBox>(config, "cmbChooseProvider")->setCurrentIndex(SMTPConnection);
+    ASSERT_TRUE(field<QCheckBox>(config, "chbSMTPAuthenticationEnabled")->isChecked()) << "the preset";
+    field<QLineEdit>(config, "edSMTPHost")->setText("127.0.0.1");
+    field<QLineEdit>(config, "edSMTPPort")->setText(QString::number(port()));
+    field<QLineEdit>(config, "edSMTPSenderEmail")->setText("Fax Sender <sender@example.test>");
+    QTest::mouseClick(field<QWidget>(config, "btnServer"), Qt::LeftButton);
+    field<QLineEdit>(config, "edFaxServerEmail")->setText("<TO>@fax.example.test");
+    QTest::mouseClick(field<QPushButton>(config, "btnSave"), Qt::LeftButton);
+
+    ASSERT_TRUE(config->isVisible()) << "nothing is stored that could not connect";
+    auto *missing = field<QLabel>(config, "lblSMTPCredentialsMissing");
+    EXPECT_TRUE(missing->isVisible());
+    EXPECT_EQ(missing->text(), GetLanguageText(90760));
+    EXPECT_TRUE(field<QLineEdit>(config, "edSMTPLogin")->isVisible()) << "the Account page is shown again";
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->shown.join(" | ").toStdString();
+    EXPECT_TRUE(presenter.shown.isEmpty());
+    EXPECT_TRUE(GetFaxserver().isEmpty());
+    // unticked, as the text says, the note goes and the save goes through
+    field<QCheckBox>(config, "chbSMTPAuthenticationEnabled")->setChecked(false);
+    EXPECT_FALSE(missing->isVisible());
+    QTest::mouseClick(field<QPushButton>(config, "btnSave"), Qt::LeftButton);
+    ASSERT_FALSE(config->isVisible()) << dialogs->shown.join(" | ").toStdString();
+    form.reset();
+    delete controller;
+    controller = nullptr;
+
+    // the same settings written by hand, authentication on
+    SetSMTPAuthenticationEnabled(true);
+    SetSMTPLogin("");
+    SetSMTPPassword("");
+    dialogs->shown.clear();
+    startClient();
+    const QString said = GetLanguageText(218) + "|" + GetLanguageText(90761);
+    EXPECT_EQ(dialogs->shown, QStringList{said});
+    controller->NewFax();
+    EXPECT_EQ(controller->FormCollection().FaxFormsCount(), 0);
+    EXPECT_EQ(dialogs->shown, (QStringList{said, said}));
 }

@@ -20,6 +20,7 @@ protected:
         stored.accountType = SMTPConnection;
         stored.smtpHost = "mail.example.test";
         stored.smtpPort = "25";
+        stored.smtpAuthenticationEnabled = false; // a server that takes mail without a login
         stored.language = "English";
         input.stored = stored;
         input.shown = stored;
@@ -236,6 +237,49 @@ TEST_F(ConfigSaverTest, PortThatIsNoNumberInRangeStopsTheSaveBeforeAnyWrite)
     store.writes.clear();
     EXPECT_EQ(save(), TConfigSaveResult::Saved);
     EXPECT_FALSE(store.writtenNames().contains("ServerPort"));
+}
+
+// An SMTP account with authentication but no login or password could never connect: the save
+// stops at the empty field and says why, instead of storing it and failing with no reason.
+TEST_F(ConfigSaverTest, SmtpAuthenticationWithoutLoginOrPasswordStopsTheSaveAndSaysWhy)
+{
+    const struct
+    {
+        const char *name;
+        int accountType;
+        bool authentication;
+        QString login, password;
+        const char *field; // null: saved
+    } cases[] = {
+        {"no login", SMTPConnection, true, "", "pw", "edSMTPLogin"},
+        {"no password", SMTPConnection, true, "u", "", "edSMTPPassword"},
+        {"neither", SMTPConnection, true, "", "", "edSMTPLogin"},
+        {"both", SMTPConnection, true, "u", "pw", nullptr},
+        {"authentication off", SMTPConnection, false, "", "", nullptr},
+        {"another account", GMailConnection, true, "", "", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        input.shown = stored;
+        input.shown.accountType = c.accountType;
+        input.shown.smtpAuthenticationEnabled = c.authentication;
+        input.shown.smtpLogin = c.login;
+        input.shown.smtpPassword = c.password;
+        input.opened = {};
+        open(TConfigPage::Account);
+        store.writes.clear();
+        inputError = {};
+        if (!c.field) {
+            EXPECT_EQ(save(), TConfigSaveResult::Saved);
+            continue;
+        }
+        EXPECT_EQ(save(), TConfigSaveResult::InvalidInput);
+        EXPECT_EQ(inputError.page, TConfigPage::Account);
+        EXPECT_EQ(inputError.field, c.field);
+        EXPECT_EQ(inputError.message, GetLanguageText(kSmtpCredentialsMissingText));
+        EXPECT_TRUE(inputError.message.contains("Authentication"));
+        EXPECT_TRUE(store.writes.isEmpty()) << store.writes.join(",").toStdString();
+    }
 }
 
 TEST_F(ConfigSaverTest, WriteFailureHalfwayPutsTheIniSwitchBack)

@@ -2,13 +2,16 @@
 #include "commons_clients/forms/FormTexts.h"
 #include "commons_clients/forms/messagebox/MessageBoxLayout.h"
 #include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/TestSupport.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -127,12 +130,22 @@ TEST(MessageBoxForm, EnterAtOnceAnswersNoForAYesNoQuestion)
 
 TEST(MessageBoxForm, ClosingFollowsTheCloseButtonRule)
 {
-    { // Two buttons: no close button, closing and Escape are swallowed.
-        TQuorvaneMessageBoxForm form(nullptr, "C", "T", {"Yes", "No"}, true);
+    { // Two buttons: no close button, closing is swallowed; Escape answers as the default No does
+      // ("Discard" or "Back to the fax": Escape goes back to the fax).
+        TQuorvaneMessageBoxForm form(nullptr, "C", "T", {"Discard", "Back to the fax"}, true);
         form.show();
         EXPECT_FALSE(form.close());
-        QTest::keyClick(&form, Qt::Key_Escape);
         EXPECT_TRUE(form.isVisible());
+        QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), mrNo);
+    }
+    { // One button: Escape closes it as before.
+        TQuorvaneMessageBoxForm form(nullptr, "C", "T", {"OK"}, false);
+        form.show();
+        QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), mrCancel);
     }
     { // Three buttons: closing answers Cancel; Cancel is the default.
         TQuorvaneMessageBoxForm form(nullptr, "C", "T", {"Yes", "No", "Cancel"}, true);
@@ -181,3 +194,29 @@ TEST(MessageBox, StandardBoxAsksForTheTextsOfItsKind)
 }
 
 } // namespace
+
+// A quit while a box of the program is open: the box is rejected and its loop returns to the code
+// that opened it, whose window still lives.
+TEST(MessageBox, AQuitRejectsTheOpenBox)
+{
+    auto *owner = new QWidget;
+    const QPointer<QWidget> watched(owner);
+    owner->setAttribute(Qt::WA_DeleteOnClose);
+    owner->show();
+    int answer = -1;
+    bool ownerAliveAfterBox = false;
+    QTimer::singleShot(0, [&] {
+        // The end comes while the box is open and closes its owner.
+        QTimer::singleShot(100, [&] {
+            owner->close();
+            EventServingWait::CancelAll();
+        });
+        answer = ShowStandardMessageBox(owner, "Caption", "Text", 0, true);
+        ownerAliveAfterBox = !watched.isNull();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer != -1; }, 5000));
+    EXPECT_NE(answer, mrYes);
+    EXPECT_TRUE(ownerAliveAfterBox);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 5000));
+    EventServingWait::Resume();
+}

@@ -153,7 +153,7 @@ TEST_F(SettingsTest, NonAdministratorWritesOnlyItsPrivateCopyAndOwnKey)
     EXPECT_EQ(qvtest::readFile(sharedIniPath()), shared);
     EXPECT_EQ(userValue("ServerPort").value_or(""), "4100");
     EXPECT_EQ(GetServerPort(), 4000);
-    EXPECT_TRUE(QFileInfo::exists(sandbox.path("tmp/quorvane-%1/QuorvaneClientSettings.ini").arg(::geteuid())));
+    EXPECT_TRUE(QFileInfo::exists(sandbox.path("runtime/quorvane/QuorvaneClientSettings.ini")));
 
     // The copy without its shared file means the INI is not in use.
     QFile::remove(sharedIniPath());
@@ -196,7 +196,7 @@ TEST_F(SettingsTest, LockedPrinterSettingsChangeTheTempFolderRules)
 
 TEST_F(SettingsTest, FolderValuesExpandOneMacroAndKeepTheStoredText)
 {
-    const QString temp = sandbox.path("tmp/quorvane-%1/").arg(::geteuid());
+    const QString temp = sandbox.path("runtime/quorvane/");
     const struct
     {
         const char *stored;

@@ -1,7 +1,9 @@
 #include "commons_clients/system/EventServingWait.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPointer>
+#include <QStringList>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -60,4 +62,39 @@ TEST(EventServingWait, WaitsNestedTooDeepAreRefused)
     EXPECT_EQ(deepest, 8);
     EXPECT_GT(refused, 0);
     EXPECT_FALSE(EventServingWait::Waiting());
+}
+
+// A quit tells every nested wait on the stack to return, the innermost first, and one that starts
+// after the quit is told as soon as its loop runs; none of them counts once it has returned.
+TEST(EventServingWait, AQuitEndsEveryNestedWaitAndThoseStartedAfterIt)
+{
+    QStringList quitOrder;
+    bool startedAfterQuitReturned = false;
+    QTimer::singleShot(0, [&] {
+        QEventLoop outer;
+        const EventServingWait::TNestedWait outerWait([&] {
+            quitOrder << "outer";
+            outer.quit();
+        });
+        QTimer::singleShot(0, [&] {
+            QEventLoop inner;
+            const EventServingWait::TNestedWait innerWait([&] {
+                quitOrder << "inner";
+                inner.quit();
+            });
+            QTimer::singleShot(0, [] { EventServingWait::CancelAll(); });
+            inner.exec();
+            EXPECT_TRUE(EventServingWait::Waiting());
+            // A box the returning code opens after the quit does not stay.
+            QEventLoop late;
+            const EventServingWait::TNestedWait lateWait([&] { late.quit(); });
+            late.exec();
+            startedAfterQuitReturned = true;
+        });
+        outer.exec();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return startedAfterQuitReturned && !EventServingWait::Waiting(); }, 5000));
+    EXPECT_EQ(quitOrder, (QStringList{"inner", "outer"}));
+    EXPECT_TRUE(EventServingWait::Cancelled());
+    EventServingWait::Resume();
 }

@@ -22,9 +22,12 @@ mode_t modeOf(const QString &path)
     return st.st_mode & 0777;
 }
 
+// The temp folder under TMPDIR, as a session without a runtime folder has it.
 class FolderHelpersTest : public ::testing::Test
 {
 protected:
+    FolderHelpersTest() { sandbox.setEnv("XDG_RUNTIME_DIR", QString()); }
+
     qvtest::Sandbox sandbox;
     QString userTemp() const { return sandbox.path("tmp") + QStringLiteral("/quorvane-%1/").arg(::geteuid()); }
 };

@@ -38,9 +38,7 @@ TEST(ShellExtensionsTest, ActionsAndEntryHoldTheSenderAsOneArgument)
              ShellExtensions::SendAsFaxActionFileNames() + QStringList{ShellExtensions::OpenWithEntryFileName()})
             QFile::remove(file);
         EXPECT_EQ(ShellExtensions::SetSendAsFax(true, c.program, {"application/pdf", "text/plain"}), c.written);
-        EXPECT_EQ(ShellExtensions::SetOpenWith(true, c.program, {"application/pdf"},
-                                               [](const QStringList &) { return QHash<QString, QString>(); }),
-                  c.written);
+        EXPECT_EQ(ShellExtensions::SetOpenWith(true, c.program, {"application/pdf"}), c.written);
         for (const QString &file :
              ShellExtensions::SendAsFaxActionFileNames() + QStringList{ShellExtensions::OpenWithEntryFileName()}) {
             // Nemo has no escape for a percent sign: that path gets no Nemo action
@@ -102,39 +100,100 @@ TEST(ShellExtensionsTest, MimeAppsListChangesOnlyTheLinesAskedFor)
 }
 
 // The extensions never change what a double click opens, with or without a program for the
-// type; "Open with" lists the client after the program that opens the type.
+// type: "Open with" lists the client only for types with a default of their own, so a program
+// installed later gets the types it would get without the client. Switched off, the user's list is
+// the very text it was.
 TEST(ShellExtensionsTest, WhatOpensEveryTypeStaysAsItWas)
 {
     // a program that exists: the desktop lists no entry whose program is missing
     const QString sender = QStringLiteral("/bin/echo");
-    for (const bool pdfProgram : {true, false}) {
-        SCOPED_TRACE(pdfProgram ? "with a PDF program" : "without");
+    const QStringList types = kAskedTypes + QStringList{"application/rtf"};
+    const struct
+    {
+        const char *name;
+        bool reader;
+        QByteArray systemList; // the machine's defaults
+        QByteArray userList;   // empty: the user has none
+        QStringList listed;    // the types whose "Open with" names the client
+    } cases[] = {
+        {"no program at all", false, {}, {}, {}},
+        {"programs without defaults", true, {}, {}, {}},
+        {"a default of the machine's",
+         true,
+         "[Default Applications]\napplication/pdf=reader.desktop\n",
+         {},
+         {"application/pdf"}},
+        {"the user's defaults and lists in a hand-written form",
+         true,
+         {},
+         "# mine\n[Default Applications]\ntext/plain=reader.desktop\nimage/png=gone.desktop\n"
+         "text/html=gone.desktop\n\n[Added Associations]\ntext/plain = reader.desktop\nimage/jpeg=reader.desktop",
+         {"text/plain"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         qvtest::Sandbox sandbox;
         qvtest::PrivateDesktop desktop(sandbox);
-        if (pdfProgram) {
-            ASSERT_TRUE(
-                desktop.Install("reader.desktop", "/bin/true %f", {"application/pdf", "text/plain", "image/jpeg"}));
+        if (c.reader) {
+            ASSERT_TRUE(desktop.Install("reader.desktop", "/bin/true %f",
+                                        {"application/pdf", "text/plain", "image/jpeg", "text/html"}));
+        } else {
+            ASSERT_TRUE(TProcessRunner::Run("update-desktop-database", {desktop.applications()}, 30000).ok());
         }
-        const QStringList before = qvtest::PrivateDesktop::Defaults(kAskedTypes);
-        if (pdfProgram) {
-            ASSERT_TRUE(before.first().endsWith("xdg-mime reader.desktop, gio reader.desktop"))
-                << before.first().toStdString();
+        if (!c.systemList.isEmpty()) {
+            ASSERT_TRUE(qvtest::writeFile(desktop.applications() + "/mimeapps.list", c.systemList));
+        }
+        const QString list = ShellExtensions::MimeAppsFileName();
+        if (!c.userList.isEmpty()) {
+            ASSERT_TRUE(qvtest::writeFile(list, c.userList));
+        }
+        const QStringList before = qvtest::PrivateDesktop::Defaults(types);
+
+        ASSERT_TRUE(ShellExtensions::SetSendAsFax(true, sender, types));
+        ASSERT_TRUE(ShellExtensions::SetOpenWith(true, sender, types));
+        const QByteArray ticked = qvtest::readFile(list);
+        // saved again: the same
+        ASSERT_TRUE(ShellExtensions::SetOpenWith(true, sender, types));
+        EXPECT_EQ(qvtest::readFile(list), ticked);
+        EXPECT_EQ(qvtest::PrivateDesktop::Defaults(types), before);
+        for (const QString &type : types) {
+            // the type's own list; "Open with" also shows those of its parent types
+            const QString listing = qvtest::PrivateDesktop::GioListing(type);
+            const qsizetype own = listing.indexOf("Recommended applications:");
+            EXPECT_EQ(own >= 0 && listing.mid(own).contains("quorvane-client-fax.desktop"), c.listed.contains(type))
+                << type.toStdString() << listing.toStdString();
         }
 
-        ASSERT_TRUE(ShellExtensions::SetSendAsFax(true, sender, kAskedTypes));
-        ASSERT_TRUE(ShellExtensions::SetOpenWith(true, sender, kAskedTypes));
-        EXPECT_EQ(qvtest::PrivateDesktop::Defaults(kAskedTypes), before);
-        EXPECT_EQ(qvtest::PrivateDesktop::GioListing("application/pdf").contains("quorvane-client-fax.desktop"),
-                  pdfProgram);
-        // saved again: still as it was
-        ASSERT_TRUE(ShellExtensions::SetOpenWith(true, sender, kAskedTypes));
-        EXPECT_EQ(qvtest::PrivateDesktop::Defaults(kAskedTypes), before);
-
-        // switched off: the user's lists name the client no more
+        // a program installed later for every type gets what it would get without the client
+        ASSERT_TRUE(desktop.Install("later.desktop", "/bin/true %f", types));
+        const QStringList withClient = qvtest::PrivateDesktop::Defaults(types);
         ASSERT_TRUE(ShellExtensions::SetOpenWith(false, sender, {}));
-        EXPECT_FALSE(qvtest::readFile(ShellExtensions::MimeAppsFileName()).contains("quorvane"));
-        EXPECT_EQ(qvtest::PrivateDesktop::Defaults(kAskedTypes), before);
+        EXPECT_EQ(qvtest::PrivateDesktop::Defaults(types), withClient);
+        EXPECT_EQ(QFileInfo::exists(list), !c.userList.isEmpty());
+        EXPECT_EQ(qvtest::readFile(list), c.userList);
     }
+}
+
+// What the user or another program writes into the list after the client was added stays when the
+// client is taken out again; only the client's id goes.
+TEST(ShellExtensionsTest, SwitchingOpenWithOffKeepsWhatOthersWroteMeanwhile)
+{
+    qvtest::Sandbox sandbox;
+    qvtest::PrivateDesktop desktop(sandbox);
+    ASSERT_TRUE(desktop.Install("reader.desktop", "/bin/true %f", {"application/pdf", "text/plain"}));
+    const QString list = ShellExtensions::MimeAppsFileName();
+    ASSERT_TRUE(qvtest::writeFile(list, "[Default Applications]\napplication/pdf=reader.desktop\n"));
+    ASSERT_TRUE(ShellExtensions::SetOpenWith(true, kSender, {"application/pdf", "text/plain"}));
+    ASSERT_EQ(qvtest::readFile(list), "[Default Applications]\napplication/pdf=reader.desktop\n\n"
+                                      "[Added Associations]\napplication/pdf=quorvane-client-fax.desktop;\n");
+    QByteArray text = qvtest::readFile(list);
+    text.replace("application/pdf=quorvane-client-fax.desktop;",
+                 "application/pdf=quorvane-client-fax.desktop;other.desktop;\ntext/plain=other.desktop;");
+    ASSERT_TRUE(qvtest::writeFile(list, text));
+    ASSERT_TRUE(ShellExtensions::SetOpenWith(false, kSender, {}));
+    EXPECT_EQ(qvtest::readFile(list),
+              "[Default Applications]\napplication/pdf=reader.desktop\n\n"
+              "[Added Associations]\napplication/pdf=other.desktop;\ntext/plain=other.desktop;\n");
 }
 
 // What earlier versions wrote made the client the program for its types; the next start takes

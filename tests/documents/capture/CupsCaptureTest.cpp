@@ -8,7 +8,9 @@
 #include "tests/common/TestPdf.h"
 #include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -67,6 +69,47 @@ public:
 private:
     QProcess m_process;
     QStringList m_lines;
+};
+
+// An ordinary account with a home of its own, made for one test and removed with what it had.
+class TemporaryUser
+{
+public:
+    TemporaryUser()
+        : m_name(QStringLiteral("qvtmp%1").arg(QCoreApplication::applicationPid())),
+          m_home(QStringLiteral("/tmp/%1-home").arg(m_name))
+    {
+        m_made = TProcessRunner::Run(QStringLiteral("useradd"),
+                                     {QStringLiteral("--create-home"), QStringLiteral("--home-dir"), m_home,
+                                      QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
+                                      QStringLiteral("--user-group"), m_name},
+                                     30000)
+                     .ok();
+        const passwd *account = m_made ? getpwnam(m_name.toLocal8Bit().constData()) : nullptr;
+        m_uid = account ? account->pw_uid : 0;
+    }
+    ~TemporaryUser()
+    {
+        if (!m_made)
+            return;
+        TProcessRunner::Run(QStringLiteral("userdel"), {QStringLiteral("--remove"), m_name}, 30000);
+        // Its folders in /tmp, the one someone else took among them.
+        for (const QFileInfo &entry :
+             QDir(QStringLiteral("/tmp"))
+                 .entryInfoList({QStringLiteral("quorvane-%1").arg(m_uid), QStringLiteral("quorvane-%1-*").arg(m_uid)},
+                                QDir::AllEntries | QDir::Hidden | QDir::System))
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        QDir(m_home).removeRecursively();
+    }
+    bool Made() const { return m_made && m_uid != 0; }
+    QString Name() const { return m_name; }
+    uid_t Uid() const { return m_uid; }
+
+private:
+    QString m_name;
+    QString m_home;
+    bool m_made = false;
+    uid_t m_uid = 0;
 };
 
 // The fax printer's queue in a private CUPS scheduler, printed to by two ordinary users (the stock
@@ -203,8 +246,76 @@ TEST_F(CupsCaptureTest, OnlyTheUserWhoPrintedGetsThePagesOfWhatHePrinted)
         EXPECT_EQ(takePages(lines.first()), c.pages) << c.title.toStdString();
     }
 
-    ASSERT_TRUE(TPrintQueue::Remove(Queue, error)) << error.toStdString();
+    ASSERT_TRUE(TPrintQueue::Remove(Queue, QString(), error)) << error.toStdString();
     EXPECT_TRUE(TPrintQueue::QueueMissing(Queue));
+}
+
+// Another user made the victim's folder in /tmp before the victim's first start, with what the
+// program keeps there: the victim's prints still reach the victim's client, through a folder of
+// the victim's own, and nothing goes into or comes from the one the other user made.
+TEST_F(CupsCaptureTest, AFolderAnotherUserMadeUnderTheVictimsNameStopsNoPrint)
+{
+    TemporaryUser victim;
+    if (!victim.Made())
+        GTEST_SKIP() << "needs useradd to make a user with a home";
+    const passwd *other = getpwnam("nobody");
+    const QString squat = QStringLiteral("/tmp/quorvane-%1").arg(victim.Uid());
+    for (const char *folder : {"/Brimo", "/Printer"})
+        ASSERT_TRUE(QDir().mkpath(squat + QString::fromLatin1(folder)));
+    ASSERT_TRUE(qvtest::writeFile(squat + QStringLiteral("/capture.key"), QByteArray(32, '0')));
+    for (const char *entry : {"", "/Brimo", "/Printer", "/capture.key"}) {
+        const QByteArray path = QFile::encodeName(squat + QString::fromLatin1(entry));
+        ASSERT_EQ(::chown(path.constData(), other->pw_uid, other->pw_gid), 0);
+        ::chmod(path.constData(), 0777);
+    }
+
+    const QString pdf = sandbox.path(QStringLiteral("Letter.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("one")}));
+    ::chmod(QFile::encodeName(pdf).constData(), 0644);
+    Listener client(victim.Name());
+    ASSERT_TRUE(client.WaitUntilReady()) << client.Errors().constData();
+    const TProcessResult lp = lpAs(victim.Name(), {pdf});
+    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+    ASSERT_TRUE(client.WaitForLines(1)) << cups.ErrorLog().constData() << client.Errors().constData();
+    const QString line = client.Lines().first();
+    EXPECT_TRUE(line.startsWith(squat + QStringLiteral("-"))) << line.toStdString();
+    EXPECT_EQ(QFileInfo(line.section(';', 0, 0)).ownerId(), victim.Uid());
+    EXPECT_EQ(takePages(line), 1);
+    EXPECT_TRUE(QDir(squat + QStringLiteral("/Printer")).isEmpty());
+    EXPECT_EQ(qvtest::readFile(squat + QStringLiteral("/capture.key")), QByteArray(32, '0'));
+
+    // Nothing of the program stays in the scheduler's folders once the queue is removed: not the
+    // runtime folder Qt makes for root, not the printer description.
+    QString error;
+    ASSERT_TRUE(TPrintQueue::Remove(Queue, QString(), error)) << error.toStdString();
+    for (const QString &folder : cups.Folders())
+        for (const QFileInfo &entry :
+             QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^[cd][0-9]+(-[0-9]+)?$")).match(entry.fileName()).hasMatch())
+                << entry.absoluteFilePath().toStdString();
+}
+
+// The backend program the installer switch copied into CUPS's folder goes with the queue; the one
+// the installed package put there is the package's own and stays.
+TEST_F(CupsCaptureTest, RemovingTheQueueTakesOnlyTheBackendCopyItMade)
+{
+    const QString target = TPrintQueue::BackendFolder + QStringLiteral("quorvaneclientprinter");
+    if (QFileInfo::exists(target) || !QFileInfo(TPrintQueue::BackendFolder).isDir())
+        GTEST_SKIP() << "CUPS's backend folder is not ours to change here";
+    const QString built = qvtest::binaryPath(QStringLiteral("bin/quorvaneclientprinter"));
+    const QString ppd = TPrintQueue::PpdFileFor(qvtest::binaryPath("bin"));
+    QString error;
+    ASSERT_TRUE(TPrintQueue::Install(Queue, built, ppd, error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(target));
+    ASSERT_TRUE(TPrintQueue::Remove(Queue, built, error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    // Installed by the package: the program's own backend is the one in CUPS's folder.
+    ASSERT_TRUE(QFile::copy(built, target));
+    ASSERT_TRUE(TPrintQueue::Install(Queue, target, ppd, error)) << error.toStdString();
+    ASSERT_TRUE(TPrintQueue::Remove(Queue, target, error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(target));
+    QFile::remove(target);
 }
 
 TEST_F(CupsCaptureTest, TheQueueIsNotOfferedToTheNetwork)

@@ -351,6 +351,35 @@ TEST_F(PrinterCaptureTest, AJobNotFinishedWaitsWholeForTheNextStartWhateverItsAg
     EXPECT_EQ(converter->TakeOverLeftJobs(), 0);
 }
 
+TEST_F(PrinterCaptureTest, TheStartLeavesAScanFilesPagesToTheFileAndTakesOverOtherUnfinishedJobs)
+{
+    // Killed while handling two jobs: its own print of a scan file, which the file in the scan
+    // folder stands for until its job is done, and another program's print.
+    QMetaObject::Connection keep = QObject::connect(converter.get(), &TCommonTIFFPrinterConverter::ConvertedReady,
+                                                    [this] { converter->KeepCurrentJob(); });
+    const QString scanned = sandbox.path(QStringLiteral("Scanned.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(scanned, {QStringLiteral("@@fn 0308105@@ @@ss@@ scanned")}));
+    quint64 printJob = 0;
+    ASSERT_EQ(converter->PrintFile(scanned, &printJob, true), 1);
+    ASSERT_TRUE(waitForEvents(1, 60000));
+    const TCaptureJob other = render({QStringLiteral("other")}, QStringLiteral("Other"));
+    ASSERT_TRUE(converter->SendTiffAndTagsToPrinterObject(other.tiffPath, other.tagsPath));
+    QObject::disconnect(keep);
+    const QStringList left = QDir(spool).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(left.size(), 2);
+    const QString otherTiff = spool + left.at(0) + QStringLiteral("/Other.tif");
+    const QString scanJob = spool + (QFileInfo::exists(otherTiff) ? left.at(1) : left.at(0));
+    ASSERT_FALSE(QDir(scanJob).entryList({QStringLiteral("*.tif")}, QDir::Files).isEmpty());
+
+    events.clear();
+    converter.reset();
+    SetUp();
+    EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().caption, QStringLiteral("Other"));
+    EXPECT_FALSE(QFileInfo::exists(scanJob));
+}
+
 // A page of text above a grey and coloured picture, as office documents print.
 bool writePicturePdf(const QString &path, const QString &text)
 {

@@ -14,8 +14,11 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -110,6 +113,60 @@ TEST_F(ScanEngineLogTest, NewDayGetsAHeaderAndNewMonthMovesTheFileAside)
     EXPECT_TRUE(april.startsWith("earlier\r\n"));
     EXPECT_TRUE(april.contains("next day"));
     EXPECT_FALSE(log().contains(QStringLiteral("next day")));
+}
+
+TEST_F(ScanEngineLogTest, ALogPlacedAsALinkOrASecondNameIsNeverWrittenThrough)
+{
+    // What another user could have left where the log goes: the user's own file must stay as it is.
+    const QString target = sandbox.path(QStringLiteral("target.txt"));
+    const QString logFile = folder + QStringLiteral("/ScanEngineLog.txt");
+    const struct
+    {
+        const char *what;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"symbolic link", [&] { return QFile::link(target, logFile); }},
+        {"hard link",
+         [&] { return ::link(QFile::encodeName(target).constData(), QFile::encodeName(logFile).constData()) == 0; }},
+    };
+    for (const auto &c : cases) {
+        QDir().mkpath(folder);
+        qvtest::writeFile(target, "private\n");
+        QFile::remove(logFile);
+        ASSERT_TRUE(c.plant()) << c.what;
+        WriteScanEngineLog(QStringLiteral("Processing x"), sllInfo);
+        EXPECT_EQ(qvtest::readFile(target), "private\n") << c.what;
+    }
+}
+
+TEST_F(ScanEngineLogTest, AFolderOthersMayWriteGetsNoLog)
+{
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    WriteScanEngineLog(QStringLiteral("Processing x"), sllInfo);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/ScanEngineLog.txt")));
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    WriteScanEngineLog(QStringLiteral("Processing x"), sllInfo);
+    EXPECT_TRUE(log().contains(QStringLiteral("Processing x")));
+}
+
+TEST(ScanEngineLogName, ControlCharactersAreEscaped)
+{
+    const struct
+    {
+        QString name;
+        QString logged;
+    } cases[] = {
+        {QStringLiteral("/s/a b.pdf"), QStringLiteral("/s/a b.pdf")},
+        {QStringLiteral("/s/inj\necho INJECTED\n.pdf"), QStringLiteral("/s/inj\\necho INJECTED\\n.pdf")},
+        {QStringLiteral("/s/cr\rtab\t.pdf"), QStringLiteral("/s/cr\\rtab\\t.pdf")},
+        {QStringLiteral("/s/esc\x1b[2J.pdf"), QStringLiteral("/s/esc\\x1b[2J.pdf")},
+        {QStringLiteral("/s/back\\n.pdf"), QStringLiteral("/s/back\\\\n.pdf")},
+        {QString::fromUtf8("/s/\xc3\xa4\xe2\x80\xa8.pdf"),
+         QString::fromUtf8("/s/\xc3\xa4") + QStringLiteral("\\x2028.pdf")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ScanEngineLogName(c.name), c.logged) << c.name.toStdString();
 }
 
 class ScanEngineTest : public ::testing::Test
@@ -357,6 +414,121 @@ TEST_F(ScanEngineTest, AnErrorFolderThatIsTheScanFolderIsRefused)
     // The error folder below the scan folder (the default) is no part of its files.
     engine.Start();
     EXPECT_EQ(engine.State(), ssStarted);
+}
+
+TEST_F(ScanEngineTest, AFileNameWithLineBreaksGivesOneLogLine)
+{
+    const QString name = QStringLiteral("inj\necho INJECTED\n.pdf");
+    qvtest::writeFile(scan + name, "x");
+    engine.SetOnJobSend([this](const QString &file) {
+        sent << file;
+        return -1;
+    });
+    engine.Start();
+    serveEventsUntil([&] { return !QFileInfo::exists(scan + name); }, 10000);
+    engine.Stop();
+    EXPECT_TRUE(QFileInfo::exists(errors + name));
+    const QString text = log();
+    for (const QString &line : text.split(QStringLiteral("\r\n")))
+        EXPECT_FALSE(line.trimmed().startsWith(QStringLiteral("echo"))) << line.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[INFO]  Processing %1inj\\necho INJECTED\\n.pdf\r\n").arg(scan)))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("[ERROR]  Processing failed: %1inj\\necho INJECTED\\n.pdf\r\n").arg(scan)));
+}
+
+TEST_F(ScanEngineTest, TheErrorFolderAndLogItMakesArePrivate)
+{
+    qvtest::writeFile(scan + QStringLiteral("a.pdf"), "x");
+    engine.SetOnJobSend([](const QString &) { return -1; });
+    engine.Start();
+    serveEventsUntil([&] { return QFileInfo::exists(errors + QStringLiteral("a.pdf")); }, 10000);
+    engine.Stop();
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(errors).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(errors + QStringLiteral("ScanEngineLog.txt")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// Another user made the error folder of a shared scan folder first and put a link to a file of
+// this user where the log goes.
+TEST_F(ScanEngineTest, AnErrorFolderOthersControlIsRefusedAndNothingOfTheUserIsTouched)
+{
+    const passwd *other = ::getpwnam("nobody");
+    ::chmod(QFile::encodeName(sandbox.root()).constData(), 0711);
+    ::chmod(QFile::encodeName(scan).constData(), 01777);
+    const QString target = sandbox.path(QStringLiteral("home/target.txt"));
+    const struct
+    {
+        const char *what;
+        mode_t mode;
+        bool otherOwner;
+    } cases[] = {
+        {"folder of another user", 0777, true},
+        {"folder of another user that only he may write", 0755, true},
+        {"own folder everyone may write", 0777, false},
+        {"own folder its group may write", 0770, false},
+    };
+    for (const auto &c : cases) {
+        if (c.otherOwner && (::geteuid() != 0 || !other))
+            continue; // only root can give a folder away
+        QDir(errors).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(errors));
+        ASSERT_EQ(::chmod(QFile::encodeName(errors).constData(), c.mode), 0);
+        ASSERT_TRUE(QFile::link(target, errors + QStringLiteral("ScanEngineLog.txt")));
+        if (c.otherOwner) {
+            ASSERT_EQ(::lchown(QFile::encodeName(errors + QStringLiteral("ScanEngineLog.txt")).constData(),
+                               other->pw_uid, other->pw_gid),
+                      0);
+            ASSERT_EQ(::chown(QFile::encodeName(errors).constData(), other->pw_uid, other->pw_gid), 0);
+        }
+        qvtest::writeFile(target, "private\n");
+        ::chmod(QFile::encodeName(target).constData(), 0600);
+        qvtest::writeFile(scan + QStringLiteral("own.pdf"), "document");
+        engine.SetOnJobSend([this](const QString &file) {
+            sent << file;
+            return -1;
+        });
+        engine.Start();
+        EXPECT_EQ(engine.State(), ssStoped) << c.what;
+        // The user is told, with the folder and the setting named.
+        EXPECT_TRUE(engine.LastError().contains(QDir::cleanPath(errors)) &&
+                    engine.LastError().contains(QStringLiteral("ErrorDir")))
+            << c.what << ": " << engine.LastError().toStdString();
+        serveEventsUntil([] { return false; }, 500);
+        engine.Stop();
+        EXPECT_EQ(qvtest::readFile(target), "private\n") << c.what;
+        EXPECT_EQ(qvtest::readFile(scan + QStringLiteral("own.pdf")), "document") << c.what;
+        EXPECT_EQ(QDir(errors).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList{QStringLiteral("ScanEngineLog.txt")})
+            << c.what;
+        EXPECT_TRUE(sent.isEmpty()) << c.what;
+    }
+}
+
+// The error folder was fine when the engine started and was replaced by a link afterwards: the
+// failed document is not moved through it.
+TEST_F(ScanEngineTest, AnErrorFolderReplacedByALinkGetsNoDocument)
+{
+    const QString elsewhere = sandbox.path(QStringLiteral("home/private/"));
+    QDir().mkpath(elsewhere);
+    engine.SetOnJobSend([this, elsewhere](const QString &file) {
+        // Swapped while the job runs, between the start's check and the move.
+        QDir(errors).removeRecursively();
+        QFile::link(elsewhere, QDir::cleanPath(errors));
+        sent << file;
+        return -1;
+    });
+    qvtest::writeFile(scan + QStringLiteral("a.pdf"), "x");
+    engine.Start();
+    ASSERT_EQ(engine.State(), ssStarted);
+    serveEventsUntil([&] { return !sent.isEmpty(); }, 10000);
+    serveEventsUntil([] { return false; }, 500);
+    engine.Stop();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(scan + QStringLiteral("a.pdf")));
 }
 
 TEST(ScanEngineThreadTest, ErrorTargetCountsFromTwo)

@@ -231,8 +231,9 @@ TEST_F(UnpackedPackageTest, UnpackedClientRunsFromItsDataFolderAndWritesOnlyUser
 
     EXPECT_EQ(listing(root()), before);
     // New files only in the user's own folders.
-    const QStringList userFolders = {QStringLiteral("home/"),    QStringLiteral("config/"), QStringLiteral("data/"),
-                                     QStringLiteral("runtime/"), QStringLiteral("tmp/"),    QStringLiteral("capture/")};
+    const QStringList userFolders = {QStringLiteral("home/"),   QStringLiteral("config/"),  QStringLiteral("data/"),
+                                     QStringLiteral("cache/"),  QStringLiteral("runtime/"), QStringLiteral("tmp/"),
+                                     QStringLiteral("capture/")};
     const QMap<QString, QString> sandboxAfter = listing(sandbox.root());
     for (auto it = sandboxAfter.cbegin(); it != sandboxAfter.cend(); ++it) {
         if (sandboxBefore.contains(it.key()) || QFileInfo(it.key()).isDir())

@@ -379,3 +379,21 @@ TEST_F(LocalFrameServerTest, OutOfDescriptorsTheServerShedsTheClientAndKeepsList
     ASSERT_TRUE(waitForFrame(later, frame));
     EXPECT_EQ(frame, "echo:ping");
 }
+
+// Clients that asked and left before reading their answers: closing the server waits a moment for
+// each answer still queued, and meanwhile the sockets report that their peers are gone.
+TEST_F(LocalFrameServerTest, ClosingAfterClientsLeftWithoutReadingTheirAnswers)
+{
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < 5; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(path));
+        ASSERT_TRUE(peers.back()->Connected());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ConnectionCount() == 5; }, 5000));
+    // More than the kernel buffers: part of each answer waits in the server's socket.
+    EXPECT_EQ(server.Broadcast(QByteArray(900 * 1024, 'a')), 5);
+    peers.clear();
+    server.Close();
+    EXPECT_EQ(server.ConnectionCount(), 0);
+    EXPECT_FALSE(QFile::exists(path));
+}

@@ -25,12 +25,14 @@ unsigned modeOf(const QString &path)
 TEST(UserFolders, TempAndRuntimeFoldersArePrivate)
 {
     qvtest::Sandbox sandbox;
-    const QString temp = UserFolders::UserTempFolder();
-    EXPECT_EQ(temp, sandbox.path("tmp/quorvane-%1/").arg(::geteuid()));
-    EXPECT_EQ(modeOf(temp), 0700u);
+    // The session's folder where the desktop keeps it; the temp folder without one.
+    EXPECT_EQ(UserFolders::UserTempFolder(), sandbox.path("runtime/quorvane/"));
     EXPECT_EQ(UserFolders::RuntimeFolder(), sandbox.path("runtime/quorvane/"));
 
     sandbox.setEnv("XDG_RUNTIME_DIR", QString());
+    const QString temp = UserFolders::UserTempFolder();
+    EXPECT_EQ(temp, sandbox.path("tmp/quorvane-%1/").arg(::geteuid()));
+    EXPECT_EQ(modeOf(temp), 0700u);
     EXPECT_EQ(UserFolders::RuntimeFolder(), sandbox.path("capture/run/"));
     EXPECT_EQ(modeOf(sandbox.path("capture/run")), 0700u);
 }
@@ -113,6 +115,7 @@ TEST(UserFolders, CaptureFolderTakenBySomeoneElseIsNamedInTheError)
 TEST(UserFolders, FoldersOthersCanReachAreRefused)
 {
     qvtest::Sandbox sandbox;
+    sandbox.setEnv("XDG_RUNTIME_DIR", QString());
     const QString temp = sandbox.path("tmp/quorvane-%1").arg(::geteuid());
     ASSERT_TRUE(QDir().mkpath(temp));
     QFile::setPermissions(temp, kPrivate | QFileDevice::ReadOther | QFileDevice::ExeOther);
@@ -136,6 +139,132 @@ TEST(UserFolders, FoldersOthersCanReachAreRefused)
     }
 }
 
+TEST(UserFolders, ANameSomeoneElseTookIsReplacedByAFreshPrivateFolderFoundAgain)
+{
+    qvtest::Sandbox sandbox;
+    const QString base = sandbox.path("shared-tmp");
+    QDir().mkpath(base);
+    ::chmod(QFile::encodeName(base).constData(), 01777);
+    const QString records = sandbox.path("home/.local/share/quorvane/");
+    const QString taken = base + QStringLiteral("/quorvane-%1").arg(::geteuid());
+    const struct
+    {
+        const char *what;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"open folder",
+         [&] { return QDir().mkpath(taken + "/Brimo") && ::chmod(QFile::encodeName(taken).constData(), 0777) == 0; }},
+        {"link", [&] { return QFile::link(sandbox.path("home"), taken); }},
+        {"other owner",
+         [&] {
+             return ::geteuid() == 0 && QDir().mkpath(taken + "/Printer") &&
+                    ::chmod(QFile::encodeName(taken).constData(), 0777) == 0 &&
+                    ::chown(QFile::encodeName(taken).constData(), 65534, 65534) == 0;
+         }},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(taken);
+        QDir(taken).removeRecursively();
+        QDir(records).removeRecursively();
+        if (!c.plant())
+            continue; // only root can give a folder away
+        QString error;
+        const QString folder = UserFolders::SessionTempFolderIn(base, records, &error);
+        ASSERT_FALSE(folder.isEmpty()) << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(folder.startsWith(taken + "-")) << folder.toStdString();
+        EXPECT_EQ(modeOf(folder), 0700u) << c.what;
+        EXPECT_EQ(modeOf(records + "session-folder"), 0600u) << c.what;
+        // Every later start, and the printer backend, find the same folder.
+        EXPECT_EQ(UserFolders::SessionTempFolderIn(base, records), folder) << c.what;
+        // Once its name is someone else's too, it is given up for a new one.
+        if (::geteuid() == 0) {
+            ::chown(QFile::encodeName(folder).constData(), 65534, 65534);
+            const QString next = UserFolders::SessionTempFolderIn(base, records);
+            EXPECT_TRUE(!next.isEmpty() && next != folder && modeOf(next) == 0700u) << next.toStdString();
+            QDir(next).removeRecursively();
+        }
+        QDir(folder).removeRecursively();
+    }
+    // A free name is simply taken, and an own private one is kept as it is.
+    QFile::remove(taken);
+    QDir(taken).removeRecursively();
+    EXPECT_EQ(UserFolders::SessionTempFolderIn(base, records), taken + "/");
+    EXPECT_EQ(modeOf(taken), 0700u);
+}
+
+TEST(UserFolders, LastingDataGoesWhereTheDesktopKeepsIt)
+{
+    qvtest::Sandbox sandbox;
+    EXPECT_EQ(UserFolders::UserCacheFolder(), sandbox.path("cache/quorvane/"));
+    EXPECT_EQ(UserFolders::UserDataFolder(), sandbox.path("data/quorvane/"));
+    sandbox.setEnv("XDG_CACHE_HOME", QString());
+    sandbox.setEnv("XDG_DATA_HOME", QString());
+    EXPECT_EQ(UserFolders::UserCacheFolder(), sandbox.path("home/.cache/quorvane/"));
+    EXPECT_EQ(UserFolders::UserDataFolder(), sandbox.path("home/.local/share/quorvane/"));
+    for (const char *folder : {"cache/quorvane", "data/quorvane", "home/.cache/quorvane", "home/.local/share/quorvane"})
+        EXPECT_EQ(modeOf(sandbox.path(folder)), 0700u) << folder;
+    // Refused, not made elsewhere, when someone else can write there.
+    ::chmod(QFile::encodeName(sandbox.path("home/.cache/quorvane")).constData(), 0777);
+    QString error;
+    EXPECT_EQ(UserFolders::UserCacheFolder(&error), QString());
+    EXPECT_TRUE(error.contains(sandbox.path("home/.cache/quorvane"))) << error.toStdString();
+}
+
+TEST(UserFolders, OwnFolderIsOpenedOnlyWhenNobodyElseCanWriteThere)
+{
+    qvtest::Sandbox sandbox;
+    const QString folder = sandbox.path("logs/errors");
+    const struct
+    {
+        const char *what;
+        std::function<bool()> plant;
+        const char *error; // empty: opened
+    } cases[] = {
+        {"missing (made private)", [] { return true; }, ""},
+        {"own, others may read",
+         [&] { return QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder).constData(), 0755) == 0; }, ""},
+        {"group may write",
+         [&] { return QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder).constData(), 0770) == 0; },
+         "Other users may write"},
+        {"everyone may write",
+         [&] { return QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder).constData(), 01777) == 0; },
+         "Other users may write"},
+        {"link to an own folder",
+         [&] { return QDir().mkpath(sandbox.path("logs/real")) && QFile::link(sandbox.path("logs/real"), folder); },
+         "is not a folder"},
+        {"file", [&] { return qvtest::writeFile(folder, "x"); }, "is not a folder"},
+        {"other owner",
+         [&] {
+             return ::geteuid() == 0 && QDir().mkpath(folder) &&
+                    ::chmod(QFile::encodeName(folder).constData(), 0700) == 0 &&
+                    ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0;
+         },
+         "belongs to another user"},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        if (!c.plant())
+            continue;
+        QString error;
+        const int fd = UserFolders::OpenOwnFolder(folder, &error);
+        if (fd >= 0)
+            ::close(fd);
+        if (*c.error) {
+            EXPECT_LT(fd, 0) << c.what;
+            EXPECT_TRUE(error.contains(c.error) && error.contains(folder)) << c.what << ": " << error.toStdString();
+        } else {
+            EXPECT_GE(fd, 0) << c.what << ": " << error.toStdString();
+        }
+    }
+    QFile::remove(folder);
+    QDir(folder).removeRecursively();
+    const int fd = UserFolders::OpenOwnFolder(folder);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(modeOf(folder), 0700u);
+}
+
 TEST(UserFolders, MacrosMapToTheUsersFolders)
 {
     qvtest::Sandbox sandbox;
@@ -147,12 +276,9 @@ TEST(UserFolders, MacrosMapToTheUsersFolders)
         const char *macro;
         QString expected;
     } cases[] = {
-        {"TEMP", sandbox.path("tmp/quorvane-%1").arg(::geteuid())},
-        {"temp", sandbox.path("tmp/quorvane-%1").arg(::geteuid())},
-        {"ALLUSERSPROFILE", "/var/lib/quorvane"},
-        {"LOCALAPPDATA", home + "/.local/share"},
-        {"APPDATA", sandbox.path("config")},
-        {"USERPROFILE", home},
+        {"TEMP", sandbox.path("runtime/quorvane")}, {"temp", sandbox.path("runtime/quorvane")},
+        {"ALLUSERSPROFILE", "/var/lib/quorvane"},   {"LOCALAPPDATA", home + "/.local/share"},
+        {"APPDATA", sandbox.path("config")},        {"USERPROFILE", home},
         {"QV_SURELY_UNSET_VARIABLE", QString()},
     };
     for (const auto &c : cases)

@@ -160,14 +160,26 @@ TEST(WriterHost, BridgeFailuresAreHostErrors)
 {
     ScriptedBridge bridge(
         {QJsonDocument(QJsonObject{{"ok", false}, {"error", "The document was closed"}, {"reason", "closed"}}).toJson(),
+         QJsonDocument(
+             QJsonObject{
+                 {"ok", false}, {"error", "Writer refused the merge of record 2"}, {"reason", "merge"}, {"record", 2}})
+             .toJson(),
          "not json"});
-    TWriterHost host(connectTo(bridge));
+    const std::shared_ptr<TWriterBridge> connection = connectTo(bridge);
+    TWriterHost host(connection);
     try {
         host.SetActivePrinter("QuorvaneClientPrinter");
         ADD_FAILURE() << "no error";
     } catch (const THostError &error) {
         EXPECT_STREQ(error.what(), "The document was closed");
         EXPECT_EQ(error.Reason(), THostError::DocumentClosed);
+    }
+    try {
+        connection->Call("merge", {2, "/tmp/merged.doc"});
+        ADD_FAILURE() << "no error";
+    } catch (const THostError &error) {
+        EXPECT_EQ(error.Reason(), THostError::MergeRefused);
+        EXPECT_FALSE(error.HostLost());
     }
     EXPECT_THROW(host.PrintActiveDocument(), THostError);
     // The script has ended and the bridge closed the connection; after that nothing is sent.
@@ -179,9 +191,12 @@ TEST(WriterHost, BridgeFailuresAreHostErrors)
         }
         return THostError::Other;
     };
-    EXPECT_EQ(reason([&host] { host.ActivePrinter(); }), THostError::NoAnswer);
+    // Writer's end closes the bridge's connection; a request on its way meets a reset one.
+    const THostError::TReason ended = reason([&host] { host.ActivePrinter(); });
+    EXPECT_TRUE(ended == THostError::Ended || ended == THostError::Broken) << ended;
     EXPECT_EQ(reason([&host] { host.MailMergeDataSource(); }), THostError::Disconnected);
-    EXPECT_EQ(bridge.Calls(), QStringList({"setActivePrinter [\"QuorvaneClientPrinter\"]", "print []"}));
+    EXPECT_EQ(bridge.Calls(), QStringList({"setActivePrinter [\"QuorvaneClientPrinter\"]",
+                                           "merge [2,\"/tmp/merged.doc\"]", "print []"}));
 
     TWriterBridge nobody;
     QString why;

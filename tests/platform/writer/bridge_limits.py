@@ -1,9 +1,12 @@
-"""Checks the bridge module's socket rules without Writer: frame size cap, deadline for a begun
-frame, answers to broken calls, and that only a peer of our own uid is served. Prints one line
-per check and exits 1 when one fails."""
+"""Checks the bridge module's rules without Writer: frame size cap, deadline for a begun frame,
+answers to broken calls, that only a peer of our own uid is served, that calls of two bridges take
+turns, that a refused merge is asked once more, that the printer calls leave the document's
+modified flag alone, and that folders of ended Writers are removed. Prints one line per check and
+exits 1 when one fails."""
 
 import json
 import os
+import shutil
 import socket
 import struct
 import sys
@@ -24,8 +27,15 @@ def check(name, ok):
         failures.append(name)
 
 
+class Services:
+    """A running Writer's services, as far as the bridge asks for them here."""
+
+    def createInstanceWithContext(self, name, ctx):
+        return object()
+
+
 class NoWriter:
-    ServiceManager = None
+    ServiceManager = Services()
 
 
 class OpenDocument:
@@ -84,6 +94,136 @@ for name, request, expected in [
     ours.close()
     worker.join(5)
     check("%s is refused" % name, reply.get("ok") is False and (expected is None or reply.get("error") == expected))
+
+
+# Two bridges of one Writer: their calls take turns, and both are answered.
+class SlowBridge:
+    def __init__(self, log):
+        self.log = log
+        self.caller_gone = lambda: False
+
+    def handle(self, call, args):
+        self.log.append("begin")
+        time.sleep(0.3)
+        self.log.append("end")
+        return call
+
+    def document_closed(self):
+        return False
+
+
+log = []
+replies = []
+callers = [threading.Thread(target=lambda: replies.append(json.loads(bridge.answer(
+    SlowBridge(log), json.dumps({"call": "merge", "args": []}).encode())))) for _ in range(3)]
+for caller in callers:
+    caller.start()
+for caller in callers:
+    caller.join(10)
+check("calls of several bridges take turns", log == ["begin", "end"] * 3)
+check("every bridge's call is answered", [r.get("ok") for r in replies] == [True] * 3)
+
+
+# A merge Writer refuses is asked once more; refused again, the answer names the record.
+class Document(OpenDocument):
+    def __init__(self, modified):
+        self.modified = modified
+        self.printer = "Office Laser"
+
+    def isModified(self):
+        return self.modified
+
+    def setModified(self, value):
+        self.modified = value
+
+    def getPrinter(self):
+        return (bridge._pv("Name", self.printer),)
+
+    def setPrinter(self, properties):
+        self.printer = properties[0].Value
+        self.modified = True  # as Writer does
+
+    def print(self, properties):
+        pass
+
+
+def merging(refusals):
+    work = tempfile.mkdtemp()
+    served_bridge = bridge.WriterDocumentBridge(NoWriter(), OpenDocument(), work)
+    served_bridge.source = bridge.DataSourceState("people", "people", 0, None, ["Name"], 3, [True] * 3)
+    attempts = []
+
+    def merge_once(source, record, out):
+        attempts.append(record)
+        if len(attempts) <= refusals:
+            raise RuntimeError("at ./sw/source/uibase/uno/unomailmerge.cxx:592")
+        with open(os.path.join(out, "merged0.doc"), "w") as merged:
+            merged.write("record %d" % record)
+
+    served_bridge._merge_once = merge_once
+    target = os.path.join(work, "out.doc")
+    reply = json.loads(bridge.answer(served_bridge, json.dumps({"call": "merge", "args": [2, target]}).encode()))
+    return reply, attempts, os.path.exists(target)
+
+
+reply, attempts, written = merging(1)
+check("a merge refused once is asked again", reply.get("ok") is True and attempts == [2, 2] and written)
+reply, attempts, written = merging(2)
+check("a merge refused twice names the record, not Writer's sources",
+      reply.get("ok") is False and reply.get("reason") == "merge" and reply.get("record") == 2
+      and "sw/source" not in reply.get("error", "") and attempts == [2, 2] and not written)
+
+
+
+class EndedWriter:
+    """Outside Writer the bridge outlives a Writer that crashed: every call fails."""
+
+    class ServiceManager:
+        @staticmethod
+        def createInstanceWithContext(name, ctx):
+            raise RuntimeError("Binary URP bridge disposed during call")
+
+
+served_bridge = bridge.WriterDocumentBridge(EndedWriter(), OpenDocument(), "/")
+served_bridge.source = bridge.DataSourceState("people", "people", 0, None, ["Name"], 3, [True] * 3)
+reply = json.loads(bridge.answer(served_bridge, json.dumps({"call": "merge", "args": [1, "/tmp/x.doc"]}).encode()))
+check("a call after Writer ended says so", reply.get("ok") is False and reply.get("reason") == "ended")
+
+try:
+    import uno  # noqa: F401  (PropertyValue needs Writer's Python bridge)
+    have_uno = True
+except ImportError:
+    have_uno = False
+if have_uno:
+    for modified in (False, True):
+        document = Document(modified)
+        printing = bridge.WriterDocumentBridge(NoWriter(), document, "/")
+        printing.set_active_printer("QuorvaneClientPrinter")
+        printing.print_document()
+        printing.set_active_printer("Office Laser")
+        check("the printer calls leave a%s document so" % (" changed" if modified else "n unchanged"),
+              document.modified == modified and document.printer == "Office Laser")
+
+# Folders of commands whose Writer ended without cleaning up are removed at the next start; those
+# of running Writers, and other folders, stay.
+base = tempfile.mkdtemp()
+child = os.fork()
+if child == 0:
+    os._exit(0)
+os.waitpid(child, 0)
+own = "%d-%s" % (os.getpid(), bridge.process_start(os.getpid()))
+folders = {"quorvane-writer-%d-1-abc" % child: False, "quorvane-writer-%d-1-abc" % os.getpid(): False,
+           "quorvane-writer-%s-abc" % own: True, "quorvane-writer-turn-x.lock": True, "other": True}
+for name in folders:
+    os.mkdir(os.path.join(base, name))
+    with open(os.path.join(base, name, "letter.odt"), "w") as letter:
+        letter.write("Dear Anna")
+os.environ["XDG_RUNTIME_DIR"] = base
+made = bridge.private_folder()
+check("a new command's folder names its Writer", os.path.basename(made).startswith("quorvane-writer-%s-" % own))
+for name, stays in folders.items():
+    check("%s %s" % (name, "stays" if stays else "is removed"), os.path.isdir(os.path.join(base, name)) == stays)
+shutil.rmtree(base)
 
 if os.getuid() == 0:
     folder = tempfile.mkdtemp()

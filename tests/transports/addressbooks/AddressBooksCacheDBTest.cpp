@@ -14,6 +14,7 @@
 #include <functional>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -421,10 +422,11 @@ TEST_F(CacheDBTest, LoaderAndSearcherUseTheirOwnConnections)
     writer.join();
 }
 
-TEST(CacheDBWorkFolder, AWorkFolderSomeoneElseHoldsClosesTheCacheInsteadOfMovingIt)
+TEST(CacheDBWorkFolder, AWorkFolderSomeoneElseHoldsLeavesTheCacheWorking)
 {
-    // Another user made the predictable per-user temp folder first.
+    // Another user made the predictable per-user temp folder first: the cache lives elsewhere.
     qvtest::Sandbox sandbox;
+    sandbox.setEnv("XDG_RUNTIME_DIR", QString());
     SetIsUseSystemTemp(true);
     const QString taken = sandbox.path(QStringLiteral("tmp/quorvane-%1").arg(::geteuid()));
     ASSERT_TRUE(QDir().mkpath(taken));
@@ -433,10 +435,44 @@ TEST(CacheDBWorkFolder, AWorkFolderSomeoneElseHoldsClosesTheCacheInsteadOfMoving
                                                  QFileDevice::WriteOther));
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/AddressBooksCache.db3");
     const bool wasThere = QFile::exists(beside);
-    TAddressBooksCacheDB cache;
-    EXPECT_FALSE(cache.IsOpen());
-    EXPECT_TRUE(cache.OpenError().contains(taken)) << cache.OpenError().toStdString();
+    {
+        TAddressBooksCacheDB cache;
+        EXPECT_TRUE(cache.IsOpen()) << cache.OpenError().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(sandbox.path(QStringLiteral("cache/quorvane/AddressBooksCache.db3"))));
+    }
+    // A cache folder others may write closes the cache instead of moving it.
+    const QString cache = sandbox.path(QStringLiteral("cache/quorvane"));
+    ASSERT_TRUE(QFile::setPermissions(cache, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther));
+    TAddressBooksCacheDB refused;
+    EXPECT_FALSE(refused.IsOpen());
+    EXPECT_TRUE(refused.OpenError().contains(cache)) << refused.OpenError().toStdString();
     EXPECT_EQ(QFile::exists(beside), wasThere);
+}
+
+TEST(CacheDBWorkFolder, TheCacheOfAnEarlierVersionIsTakenOver)
+{
+    // Earlier versions kept it in the user's folder under /tmp.
+    qvtest::Sandbox sandbox;
+    const QString earlier = QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid());
+    const QString old = earlier + QStringLiteral("Brimo/AddressBooksCache.db3");
+    if (QFileInfo::exists(old))
+        GTEST_SKIP() << "this user has a real cache there";
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(earlier).constData(), &st) == 0 &&
+        (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 || !S_ISDIR(st.st_mode)))
+        GTEST_SKIP() << "the folder is not this user's own";
+    ASSERT_TRUE(QDir().mkpath(earlier + QStringLiteral("Brimo")));
+    ::chmod(QFile::encodeName(earlier).constData(), 0700);
+    {
+        TAddressBooksCacheDB first(sandbox.path(QStringLiteral("first.db3")));
+        ASSERT_TRUE(first.IsOpen());
+    }
+    ASSERT_TRUE(QFile::copy(sandbox.path(QStringLiteral("first.db3")), old));
+    TAddressBooksCacheDB cache;
+    EXPECT_TRUE(cache.IsOpen()) << cache.OpenError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(sandbox.path(QStringLiteral("cache/quorvane/AddressBooksCache.db3"))));
 }
 
 } // namespace

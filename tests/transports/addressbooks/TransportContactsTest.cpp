@@ -1,5 +1,6 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FolderHelpers.h"
+#include "platform/system/UserFolders.h"
 #include "tests/common/TestSupport.h"
 #include "transports/addressbooks/ContactsStorage.h"
 #include "transports/core/AbstractTransportLayer.h"
@@ -102,7 +103,7 @@ TEST_F(TransportContactsTest, ATransportWithBooksCompletesNamesFromItsCache)
     ASSERT_EQ(hints.size(), 1);
     EXPECT_EQ(hints[0].Name, "Ärger Anna");
     EXPECT_TRUE(storage->GetHintsByMask("o'b", IContactsStorage::hsName, hints));
-    EXPECT_TRUE(QFileInfo::exists(GetWorkTempFolder() + "AddressBooksCache.db3"));
+    EXPECT_TRUE(QFileInfo::exists(UserFolders::UserCacheFolder() + "AddressBooksCache.db3"));
 
     TAddressBookFieldNames names;
     EXPECT_TRUE(transport.GetLocalFieldNamesFromCache("Contacts", names, error));

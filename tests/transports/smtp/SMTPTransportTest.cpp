@@ -69,12 +69,31 @@ TEST_F(SMTPTransportTest, ConnectIsALoginTest)
         bool connected;
         bool reachesServer;
         QStringList auth;
+        int text; // of the failure
     } cases[] = {
-        {"valid login", "127.0.0.1", "u", "pw", true, true, true, {"AUTH PLAIN ok"}},
-        {"wrong password", "127.0.0.1", "u", "bad", true, false, true, {"AUTH PLAIN fail", "AUTH LOGIN fail"}},
-        {"no host", "", "u", "pw", true, false, false, {}},
-        {"authentication on without password", "127.0.0.1", "u", "", true, false, false, {}},
-        {"authentication off sends no AUTH", "127.0.0.1", "u", "bad", false, true, true, {}},
+        {"valid login", "127.0.0.1", "u", "pw", true, true, true, {"AUTH PLAIN ok"}, 0},
+        {"wrong password", "127.0.0.1", "u", "bad", true, false, true, {"AUTH PLAIN fail", "AUTH LOGIN fail"}, 198},
+        {"no host", "", "u", "pw", true, false, false, {}, 198},
+        // says what is missing, not that the server could not be reached
+        {"authentication on without password",
+         "127.0.0.1",
+         "u",
+         "",
+         true,
+         false,
+         false,
+         {},
+         TSMTPConnector::CredentialsMissingText},
+        {"authentication on without login",
+         "127.0.0.1",
+         "",
+         "pw",
+         true,
+         false,
+         false,
+         {},
+         TSMTPConnector::CredentialsMissingText},
+        {"authentication off sends no AUTH", "127.0.0.1", "u", "bad", false, true, true, {}, 0},
     };
     ASSERT_FALSE(smtpText(198).contains("Gmail", Qt::CaseInsensitive));
     ASSERT_TRUE(smtpText(198).contains("SMTP"));
@@ -89,7 +108,7 @@ TEST_F(SMTPTransportTest, ConnectIsALoginTest)
         TErrorObject error;
         EXPECT_EQ(transport.CreateConnect(error), c.connected);
         EXPECT_EQ(transport.Connector()->IsConnectionOpen(), c.connected);
-        EXPECT_EQ(error.FErrorMessage, c.connected ? QString() : smtpText(198));
+        EXPECT_EQ(error.FErrorMessage, c.text == 0 ? QString() : smtpText(c.text));
         QStringList auth;
         for (const QString &line : journal())
             if (line.endsWith(" ok") || line.endsWith(" fail"))

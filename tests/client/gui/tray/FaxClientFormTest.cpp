@@ -156,22 +156,20 @@ TEST_F(FaxClientFormTest, EveryConnectedClientGetsTheAnswer)
     EXPECT_EQ(kindAndStatus(answer), "StatusAnswer/Ready");
 }
 
-TEST_F(FaxClientFormTest, TerminateIsIgnoredWhileLockedAndEndsTheClientOtherwise)
+// Whatever holds new actions back (a tray action, a send), the terminate command is taken at once.
+TEST_F(FaxClientFormTest, TerminateEndsTheClientAlsoWhileNewActionsAreLocked)
 {
     TLocalFrameClient client;
     ASSERT_TRUE(client.Connect(sandbox.path("runtime/pipe"), 2000));
     form->SetLockNewAction(true);
-    EXPECT_EQ(kindAndStatus(pipeRequest(client, BuildPipeRequest("QuorvaneTerminate"))), "ResponseAnswer/Complete");
-    EXPECT_EQ(message("WM_QUORVANE_TERMINATE"), 0);
-    EXPECT_EQ(quits, 0);
-    EXPECT_NE(controller, nullptr);
-
-    form->SetLockNewAction(false);
     EXPECT_EQ(kindAndStatus(pipeRequest(client, BuildPipeRequest("quorvaneterminate"))), "ResponseAnswer/Complete");
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(controller, nullptr); // freed and cleared by the exit command
     EXPECT_TRUE(form->Terminated());
     EXPECT_EQ(kindAndStatus(pipeRequest(client, BuildPipeRequest("CheckStatus"))), "StatusAnswer/Not Ready");
+    // A second terminate finds nothing left to end.
+    EXPECT_EQ(message("WM_QUORVANE_TERMINATE"), 0);
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(FaxClientFormTest, ExitDuringAWaitingCommandWaitsForIt)

@@ -3,6 +3,7 @@
 #include "client/gui/widgets/FaxBitBtn.h"
 #include "commons_clients/forms/FormTexts.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/texts/LanguageTexts.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCheckBox>
@@ -34,6 +35,26 @@ TEST(MainActionsForm, LooksAsDesigned)
     }
     EXPECT_FALSE(form.mask().contains(QPoint(0, 0))); // rounded corners
     EXPECT_TRUE(form.mask().contains(QPoint(142, 69)));
+}
+
+// The buttons have a fixed size: every caption of every language shows whole inside its button
+// (the German "Ausstehende Faxe" was cut at both ends).
+TEST(MainActionsForm, EveryCaptionShowsWholeInEveryLanguage)
+{
+    for (const char *language : {"Deutsch", "English"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(LoadLanguage(language, qvtest::binaryPath("bin/Languages")));
+        TMainActionsForm form(nullptr, [] { return true; });
+        for (TFaxBitBtn *b : {form.BtnNewFax(), form.BtnFaxJournal(), form.BtnPending()}) {
+            ASSERT_FALSE(b->text().isEmpty());
+            const QRect content = b->ContentRect();
+            const QRect text = b->ContentLayout(content).text;
+            EXPECT_TRUE(content.contains(text))
+                << b->text().toStdString() << ": " << text.width() << "x" << text.height() << "+" << text.x() << "+"
+                << text.y() << " in " << content.width() << "x" << content.height() << "+" << content.x() << "+"
+                << content.y();
+        }
+    }
 }
 
 TEST(MainActionsForm, JournalButtonsOnlyWithIsIP)

@@ -1,0 +1,202 @@
+#include "client/compose/KeptFaxStore.h"
+
+#include "platform/system/UserFolders.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcKeptFaxes, "qv.compose")
+
+constexpr char FieldsFile[] = "fax.json";
+// The fields of a fax are a few kilobytes; a larger file is not one of ours.
+constexpr qint64 MaxFieldsBytes = 16 * 1024 * 1024;
+constexpr QFileDevice::Permissions PrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void fail(QString *error, const QString &text)
+{
+    qCWarning(lcKeptFaxes).noquote() << "fax not kept:" << text;
+    if (error)
+        *error = text;
+}
+
+QJsonArray toArray(const QStringList &list)
+{
+    QJsonArray array;
+    for (const QString &item : list)
+        array.append(item);
+    return array;
+}
+
+QStringList fromArray(const QJsonValue &value)
+{
+    QStringList list;
+    for (const QJsonValue &item : value.toArray())
+        list << item.toString();
+    return list;
+}
+
+} // namespace
+
+TKeptFaxStore::TKeptFaxStore(const QString &folder) : m_folder(folder.isEmpty() ? DefaultFolder() : folder) {}
+
+QString TKeptFaxStore::DefaultFolder()
+{
+    const QString data = UserFolders::EnvironmentMacroValue(QStringLiteral("LOCALAPPDATA"));
+    return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("quorvane/KeptFaxes"));
+}
+
+bool TKeptFaxStore::validId(const QString &id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9-]{1,64}$"));
+    return pattern.match(id).hasMatch();
+}
+
+QString TKeptFaxStore::folderOf(const QString &id) const
+{
+    return validId(id) && !m_folder.isEmpty() ? QDir(m_folder).filePath(id) : QString();
+}
+
+bool TKeptFaxStore::Keep(QString &id, const TKeptFax &fax, QString *error)
+{
+    if (m_folder.isEmpty()) {
+        fail(error, QStringLiteral("no data folder"));
+        return false;
+    }
+    // The program's data folder is private too (others refuse it otherwise).
+    const QString program = QFileInfo(m_folder).absolutePath();
+    QDir().mkpath(QFileInfo(program).absolutePath());
+    QString why;
+    if (!UserFolders::EnsurePrivateFolder(program, &why) || !UserFolders::EnsurePrivateFolder(m_folder, &why)) {
+        fail(error, why);
+        return false;
+    }
+    if (id.isEmpty())
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!validId(id)) {
+        fail(error, QStringLiteral("invalid id %1").arg(id));
+        return false;
+    }
+    // Written aside and put in place whole (a temporary folder is the user's alone).
+    QTemporaryDir made(QDir(m_folder).filePath(QStringLiteral(".new-XXXXXX")));
+    if (!made.isValid()) {
+        fail(error, made.errorString());
+        return false;
+    }
+    QJsonArray pages;
+    for (qsizetype i = 0; i < fax.pages.size(); ++i) {
+        const QFileInfo source(fax.pages.at(i));
+        const QString name = QStringLiteral("%1-%2").arg(i + 1).arg(source.fileName());
+        if (!source.isFile() || !QFile::copy(source.absoluteFilePath(), made.filePath(name)) ||
+            !QFile::setPermissions(made.filePath(name), PrivateFile)) {
+            fail(error, QStringLiteral("cannot copy %1").arg(source.absoluteFilePath()));
+            return false;
+        }
+        pages.append(name);
+    }
+    QJsonObject fields{{"recipients", fax.recipientsText},
+                       {"typedNumbers", fax.typedNumbers},
+                       {"subject", fax.subject},
+                       {"plainBody", fax.plainBody},
+                       {"richBody", fax.richBodyHtml},
+                       {"pages", pages},
+                       {"pageNames", toArray(fax.pageNames)},
+                       {"kept", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+    QSaveFile file(made.filePath(QLatin1String(FieldsFile)));
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PrivateFile) ||
+        file.write(QJsonDocument(fields).toJson()) < 0 || !file.commit()) {
+        fail(error, file.errorString());
+        return false;
+    }
+    const QString target = folderOf(id);
+    QString old;
+    if (QFileInfo::exists(target)) {
+        old = QDir(m_folder).filePath(QStringLiteral(".old-%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        if (!QDir().rename(target, old)) {
+            fail(error, QStringLiteral("cannot replace %1").arg(target));
+            return false;
+        }
+    }
+    if (!QDir().rename(made.path(), target)) {
+        if (!old.isEmpty())
+            QDir().rename(old, target);
+        fail(error, QStringLiteral("cannot write %1").arg(target));
+        return false;
+    }
+    made.setAutoRemove(false);
+    if (!old.isEmpty())
+        QDir(old).removeRecursively();
+    return true;
+}
+
+QStringList TKeptFaxStore::Ids() const
+{
+    if (m_folder.isEmpty())
+        return {};
+    QFileInfoList kept;
+    for (const QFileInfo &entry :
+         QDir(m_folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (entry.fileName().startsWith(QLatin1Char('.'))) {
+            // Left by a keeping that a crash cut short: the fax it replaced (or none) still stands.
+            QDir(entry.absoluteFilePath()).removeRecursively();
+            continue;
+        }
+        if (validId(entry.fileName()) && QFileInfo(QDir(entry.absoluteFilePath()).filePath(FieldsFile)).isFile())
+            kept << entry;
+    }
+    std::sort(kept.begin(), kept.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return QFileInfo(QDir(a.absoluteFilePath()).filePath(FieldsFile)).lastModified() <
+               QFileInfo(QDir(b.absoluteFilePath()).filePath(FieldsFile)).lastModified();
+    });
+    QStringList ids;
+    for (const QFileInfo &entry : kept)
+        ids << entry.fileName();
+    return ids;
+}
+
+bool TKeptFaxStore::Load(const QString &id, TKeptFax &fax) const
+{
+    const QString folder = folderOf(id);
+    if (folder.isEmpty())
+        return false;
+    QFile file(QDir(folder).filePath(QLatin1String(FieldsFile)));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFieldsBytes)
+        return false;
+    const QJsonObject fields = QJsonDocument::fromJson(file.readAll()).object();
+    if (fields.isEmpty())
+        return false;
+    fax = TKeptFax();
+    fax.recipientsText = fields.value("recipients").toString();
+    fax.typedNumbers = fields.value("typedNumbers").toString();
+    fax.subject = fields.value("subject").toString();
+    fax.plainBody = fields.value("plainBody").toString();
+    fax.richBodyHtml = fields.value("richBody").toString();
+    fax.pageNames = fromArray(fields.value("pageNames"));
+    for (const QString &name : fromArray(fields.value("pages"))) {
+        // Only files of the fax's own folder.
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+            return false;
+        fax.pages << QDir(folder).filePath(name);
+    }
+    return true;
+}
+
+void TKeptFaxStore::Forget(const QString &id)
+{
+    const QString folder = folderOf(id);
+    if (!folder.isEmpty())
+        QDir(folder).removeRecursively();
+}

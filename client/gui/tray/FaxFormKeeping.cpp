@@ -1,0 +1,90 @@
+#include "client/gui/tray/FaxFormKeeping.h"
+
+#include "client/compose/KeptFaxStore.h"
+#include "client/core/FaxClientController.h"
+#include "client/core/FaxFormCollection.h"
+#include "client/gui/capture/ComposeCaptureForms.h"
+#include "client/gui/compose/FaxForm.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcKeeping, "qv.client")
+
+} // namespace
+
+namespace FaxFormKeeping {
+
+bool Keep(TFaxForm &form, TKeptFaxStore &store, QString *error)
+{
+    if (!form.HoldsUnsentWork()) {
+        if (!form.KeptId().isEmpty())
+            store.Forget(form.KeptId());
+        form.SetKeptId(QString());
+        return true;
+    }
+    QString id = form.KeptId();
+    if (!store.Keep(id, form.KeptFax(), error))
+        return false;
+    form.SetKeptId(id);
+    return true;
+}
+
+bool Keep(TFaxForm &form, QString *error)
+{
+    TKeptFaxStore store;
+    return Keep(form, store, error);
+}
+
+int KeepUnsentForms(TFaxFormCollection &collection)
+{
+    QList<QPointer<TFaxForm>> forms;
+    for (int i = 0; i < collection.FaxFormsCount(); ++i)
+        if (auto *form = qobject_cast<TFaxForm *>(collection.FaxFormItem(i)))
+            forms << form;
+    TKeptFaxStore store;
+    int kept = 0;
+    for (const QPointer<TFaxForm> &form : forms) {
+        if (!form || !form->HoldsUnsentWork())
+            continue;
+        QString why;
+        if (Keep(*form, store, &why))
+            ++kept;
+        else
+            qCWarning(lcKeeping).noquote() << "an unsent fax could not be kept:" << why;
+    }
+    return kept;
+}
+
+int OfferKeptFaxes(TFaxClientController &controller)
+{
+    TKeptFaxStore store;
+    const QStringList ids = store.Ids();
+    if (ids.isEmpty())
+        return 0;
+    TErrorObject error;
+    if (!controller.EnsureTransportLayer(error))
+        qCWarning(lcKeeping).noquote() << "kept faxes open without a mail account:" << error.FErrorMessage;
+    TComposeCaptureForms forms;
+    int opened = 0;
+    for (const QString &id : ids) {
+        TKeptFax fax;
+        if (!store.Load(id, fax)) {
+            qCWarning(lcKeeping) << "a kept fax cannot be read and stays where it is:" << store.Folder() << id;
+            continue;
+        }
+        QPointer<TFaxForm> form = qobject_cast<TFaxForm *>(forms.NewForm(controller, false));
+        if (!form)
+            continue;
+        form->RestoreKeptFax(fax, id);
+        form->SetShowDialogs(true);
+        form->show();
+        form->raise();
+        ++opened;
+    }
+    return opened;
+}
+
+} // namespace FaxFormKeeping

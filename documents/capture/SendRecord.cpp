@@ -1,0 +1,234 @@
+#include "documents/capture/SendRecord.h"
+
+#include "platform/system/UserFolders.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QUuid>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSendRecord, "qv.capture")
+
+constexpr char JobRecordName[] = "sent.rec";
+constexpr char ScanRecordSuffix[] = ".rec";
+// A record is a few short lines; anything larger is not one.
+constexpr qint64 MaxRecordBytes = 64 * 1024;
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A new file beside the target, on the disk before it replaces the target, and the folder's
+// entry on the disk after: a crash at any moment leaves the old record or the new one.
+bool replaceDurably(const QString &path, const QByteArray &content)
+{
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.record-XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temp.constData(), target.constData()) != 0) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+// This run of the program, told apart from the run that wrote a record.
+const QByteArray &thisRun()
+{
+    static const QByteArray run = QUuid::createUuid().toByteArray(QUuid::Id128);
+    return run;
+}
+
+} // namespace
+
+TSendRecord TSendRecord::ForJobFolder(const QString &jobFolder)
+{
+    TSendRecord record;
+    if (!jobFolder.isEmpty())
+        record.m_path = QDir(jobFolder).filePath(QLatin1String(JobRecordName));
+    return record;
+}
+
+QString TSendRecord::DefaultScanRecordFolder()
+{
+    const QString data = UserFolders::EnvironmentMacroValue(QStringLiteral("LOCALAPPDATA"));
+    return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("quorvane/ScanJobs"));
+}
+
+TSendRecord TSendRecord::ForScanFile(const QString &scanFile, const QString &recordFolder)
+{
+    TSendRecord record;
+    if (recordFolder.isEmpty() || scanFile.isEmpty())
+        return record;
+    const QFileInfo info(scanFile);
+    record.m_scanFile = info.absoluteFilePath();
+    record.m_size = info.size();
+    record.m_modified = info.lastModified().toMSecsSinceEpoch();
+    const QByteArray name = QCryptographicHash::hash(record.m_scanFile.toUtf8(), QCryptographicHash::Sha1).toHex();
+    record.m_path = QDir(recordFolder).filePath(QString::fromLatin1(name) + QLatin1String(ScanRecordSuffix));
+    return record;
+}
+
+void TSendRecord::RemoveFinishedScanRecords(const QString &recordFolder)
+{
+    if (recordFolder.isEmpty())
+        return;
+    const QFileInfoList records =
+        QDir(recordFolder)
+            .entryInfoList({QStringLiteral("*") + QLatin1String(ScanRecordSuffix)}, QDir::Files | QDir::NoSymLinks);
+    for (const QFileInfo &entry : records) {
+        TSendRecord record;
+        record.m_path = entry.absoluteFilePath();
+        const TContent content = record.read();
+        if (content.valid && !content.file.isEmpty()) {
+            const TSendRecord now = ForScanFile(content.file, recordFolder);
+            if (now.m_path == record.m_path && QFileInfo::exists(content.file) && now.matches(content))
+                continue;
+        }
+        QFile::remove(record.m_path);
+    }
+}
+
+TSendRecord::TContent TSendRecord::read() const
+{
+    TContent content;
+    if (m_path.isEmpty())
+        return content;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxRecordBytes)
+        return content;
+    content.valid = true;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0)
+            continue;
+        const QByteArray key = line.left(equals);
+        const QByteArray value = line.mid(equals + 1);
+        if (key == "file")
+            content.file = QString::fromUtf8(value);
+        else if (key == "size")
+            content.size = value.toLongLong();
+        else if (key == "modified")
+            content.modified = value.toLongLong();
+        else if (key == "run")
+            content.run = value;
+        else if (key == "faxes")
+            content.faxes = value.toInt();
+        else if (key == "sent")
+            for (const QByteArray &fax : value.split(','))
+                if (bool ok = false; !fax.isEmpty() && (fax.toInt(&ok), ok))
+                    content.sent << fax.toInt();
+    }
+    return content;
+}
+
+bool TSendRecord::matches(const TContent &content) const
+{
+    // A job folder's record is the job's; a scan file's only while the file is the same one.
+    return m_scanFile.isEmpty() ||
+           (content.file == m_scanFile && content.size == m_size && content.modified == m_modified);
+}
+
+bool TSendRecord::write(const TContent &content) const
+{
+    if (m_path.isEmpty())
+        return false;
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!m_scanFile.isEmpty()) {
+        // The program's data folder is private too (others refuse it otherwise).
+        const QString program = QFileInfo(folder).absolutePath();
+        QDir().mkpath(QFileInfo(program).absolutePath());
+        QString why;
+        if (!UserFolders::EnsurePrivateFolder(program, &why) || !UserFolders::EnsurePrivateFolder(folder, &why)) {
+            qCWarning(lcSendRecord) << "cannot keep the record of a scan job:" << why;
+            return false;
+        }
+    }
+    QByteArray text;
+    if (!m_scanFile.isEmpty())
+        text += "file=" + m_scanFile.toUtf8() + "\nsize=" + QByteArray::number(m_size) +
+                "\nmodified=" + QByteArray::number(m_modified) + '\n';
+    text += "run=" + thisRun() + "\nfaxes=" + QByteArray::number(content.faxes) + "\nsent=";
+    QByteArrayList sent;
+    for (const int fax : content.sent)
+        sent << QByteArray::number(fax);
+    text += sent.join(',') + '\n';
+    if (!replaceDurably(m_path, text)) {
+        qCWarning(lcSendRecord) << "cannot write the send record" << m_path;
+        return false;
+    }
+    return true;
+}
+
+bool TSendRecord::MarkTaken() const { return write(FromEarlierRun() ? read() : TContent()); }
+
+bool TSendRecord::MarkSent(int fax, int faxes) const
+{
+    TContent content = read();
+    if (!content.valid || !matches(content))
+        content = TContent();
+    if (!content.sent.contains(fax))
+        content.sent << fax;
+    std::sort(content.sent.begin(), content.sent.end());
+    content.faxes = qMax(content.faxes, faxes);
+    return write(content);
+}
+
+bool TSendRecord::WasSent(int fax) const
+{
+    const TContent content = read();
+    return content.valid && matches(content) && content.sent.contains(fax);
+}
+
+bool TSendRecord::AllSent() const
+{
+    const TContent content = read();
+    if (!content.valid || !matches(content) || content.faxes <= 0)
+        return false;
+    for (int fax = 0; fax < content.faxes; ++fax)
+        if (!content.sent.contains(fax))
+            return false;
+    return true;
+}
+
+bool TSendRecord::FromEarlierRun() const
+{
+    const TContent content = read();
+    return content.valid && matches(content) && content.run != thisRun();
+}
+
+bool TSendRecord::Exists() const
+{
+    const TContent content = read();
+    return content.valid && matches(content);
+}

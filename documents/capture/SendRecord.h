@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// What became of the faxes of one captured job, kept on disk: a client killed mid-send finds at
+// its next start which faxes the mail server had already taken, and sends only the others. A
+// record lives in the job's own folder, or, for a scan file's job, in the user's data folder
+// under the file's name and state (the file stays in the scan folder until its job is done, so
+// the file and its record are one unit of work). Every change is written to a new file that
+// reaches the disk and then replaces the record.
+class TSendRecord
+{
+public:
+    // Without a path: records nothing, every fax is unsent.
+    TSendRecord() = default;
+    // The record of the job whose pages wait in `jobFolder`.
+    static TSendRecord ForJobFolder(const QString &jobFolder);
+    // The record of the scan file as it is now (size and time of its last change): a new file of
+    // the same name has none.
+    static TSendRecord ForScanFile(const QString &scanFile, const QString &recordFolder = DefaultScanRecordFolder());
+    // Where the records of scan files are kept: the user's data folder.
+    static QString DefaultScanRecordFolder();
+    // Removes the records of scan files that have gone or changed since (their job is over).
+    static void RemoveFinishedScanRecords(const QString &recordFolder = DefaultScanRecordFolder());
+
+    bool IsNull() const { return m_path.isEmpty(); }
+    QString Path() const { return m_path; }
+
+    // The job has begun in this run of the program. What an earlier run recorded of the same job
+    // stays (it ended during the job); a record of this run is a job handed on again, which
+    // starts afresh.
+    bool MarkTaken() const;
+    // The mail server has taken fax `fax` (counted from 0) of `faxes`. Safe on any thread.
+    bool MarkSent(int fax, int faxes) const;
+    bool WasSent(int fax) const;
+    // The number of faxes is known and every one of them went out.
+    bool AllSent() const;
+    bool Exists() const;
+    // Written by an earlier run of the program, which ended during the job.
+    bool FromEarlierRun() const;
+
+private:
+    struct TContent
+    {
+        QString file;
+        qint64 size = -1;
+        qint64 modified = -1;
+        int faxes = -1;
+        QList<int> sent;
+        QByteArray run;
+        bool valid = false;
+    };
+    TContent read() const;
+    bool write(const TContent &content) const;
+    // The record belongs to the scan file as it is now.
+    bool matches(const TContent &content) const;
+
+    QString m_path;
+    QString m_scanFile;
+    qint64 m_size = -1;
+    qint64 m_modified = -1;
+};

@@ -1,0 +1,142 @@
+#include "client/gui/tray/FaxFormKeeping.h"
+#include "client/compose/KeptFaxStore.h"
+#include "client/gui/compose/FaxForm.h"
+#include "commons_clients/forms/messagebox/MessageBoxKinds.h"
+#include "commons_clients/settings/Settings.h"
+#include "documents/imaging/TIFFConversion.h"
+#include "tests/client/common/ComposeFakes.h"
+#include "tests/client/common/EnglishTexts.h"
+#include "tests/client/common/PreviewFixture.h"
+#include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace qvtest;
+
+namespace {
+
+class FaxFormKeepingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sandbox = std::make_unique<Sandbox>();
+        ASSERT_TRUE(LoadEnglishTexts());
+        SetFaxserver("<TO>@fax.example.test");
+        SetFaxBodyTextStyle(0);
+        host.workFolder = sandbox->path("work/");
+        QDir().mkpath(host.workFolder);
+        presenterScope = std::make_unique<TScopedDialogPresenter>(&presenter);
+    }
+
+    void TearDown() override
+    {
+        host.shuttingDown = true; // nothing asks
+        for (const QPointer<TFaxForm> &form : forms)
+            delete form.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        presenterScope.reset();
+        sandbox.reset();
+    }
+
+    TFaxForm *newForm()
+    {
+        auto *form = new TFaxForm(host);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        forms << form;
+        form->SetRecipientDialogs(&dialogs);
+        form->SetPause([](int) {});
+        form->NewFax(&transport, false, false);
+        form->show();
+        return form;
+    }
+
+    template <typename T> static T *control(TFaxForm *form, const char *name) { return form->findChild<T *>(name); }
+
+    std::unique_ptr<Sandbox> sandbox;
+    FakeDialogPresenter presenter;
+    std::unique_ptr<TScopedDialogPresenter> presenterScope;
+    FakeComposeHost host;
+    FakeRecipientDialogs dialogs;
+    FakeTransport transport;
+    QList<QPointer<TFaxForm>> forms;
+};
+
+// The end of a session closes the forms without asking: what the user put into one comes back
+// at the next start, in a private folder of the user's data meanwhile.
+TEST_F(FaxFormKeepingTest, AFaxKeptAtTheEndComesBackWholeAndGoesOnceTheUserLetsItGo)
+{
+    TFaxForm *form = newForm();
+    QTest::keyClicks(control<QLineEdit>(form, "txtFaxNr"), "0310001");
+    QTest::keyClick(control<QLineEdit>(form, "txtFaxNr"), Qt::Key_Return);
+    QTest::keyClicks(control<QLineEdit>(form, "TxtSubject"), "Order 4711");
+    QTest::keyClicks(control<QPlainTextEdit>(form, "UmTxtFax"), "Please deliver by Friday.");
+    ASSERT_TRUE(writeFaxTiff(host.workFolder + "Printed.tif", 2));
+    form->AddAttachment(host.workFolder + "Printed.tif");
+    ASSERT_EQ(form->GetAttachmentFileList().size(), 1);
+    const QByteArray pages = readFile(host.workFolder + "Printed.tif");
+    const TKeptFax before = form->KeptFax();
+
+    // Kept twice (the session manager asks first, the signal comes after): one fax is kept.
+    ASSERT_TRUE(FaxFormKeeping::Keep(*form));
+    ASSERT_TRUE(FaxFormKeeping::Keep(*form));
+    TKeptFaxStore store;
+    ASSERT_EQ(store.Ids(), QStringList{form->KeptId()});
+    for (const QString &folder : {store.Folder(), QFileInfo(store.Folder()).absolutePath()})
+        EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0) << folder.toStdString();
+    for (const QFileInfo &file : QDir(store.Folder() + "/" + form->KeptId()).entryInfoList(QDir::Files))
+        EXPECT_EQ(file.permissions() & 0x0077, 0) << file.fileName().toStdString();
+    host.shuttingDown = true;
+    form->close();
+    host.shuttingDown = false;
+    EXPECT_FALSE(QFileInfo::exists(host.workFolder + "Printed.tif")); // the form's own pages went with it
+
+    // The next start.
+    TKeptFax kept;
+    ASSERT_TRUE(store.Load(store.Ids().first(), kept));
+    TFaxForm *again = newForm();
+    again->RestoreKeptFax(kept, store.Ids().first());
+    EXPECT_EQ(again->Recipients().Count(), 1);
+    EXPECT_EQ(again->Recipients().Items().value(0).Fax, "0310001");
+    EXPECT_EQ(control<QLineEdit>(again, "TxtSubject")->text(), "Order 4711");
+    EXPECT_EQ(control<QPlainTextEdit>(again, "UmTxtFax")->toPlainText(), "Please deliver by Friday.");
+    ASSERT_EQ(again->GetAttachmentFileList().size(), 1);
+    EXPECT_EQ(readFile(again->GetAttachmentFileList().first()), pages);
+    EXPECT_EQ(again->KeptFax().recipientsText, before.recipientsText);
+    EXPECT_TRUE(again->HoldsUnsentWork());
+
+    // The user lets it go: it is not offered again.
+    presenter.answer = mrYes;
+    again->close();
+    EXPECT_TRUE(store.Ids().isEmpty());
+}
+
+TEST_F(FaxFormKeepingTest, AFaxThatCannotBeKeptWholeLeavesNothingHalfWritten)
+{
+    TFaxForm *form = newForm();
+    QTest::keyClicks(control<QLineEdit>(form, "TxtSubject"), "Order 4711");
+    ASSERT_TRUE(writeFaxTiff(host.workFolder + "Printed.tif", 1));
+    form->AddAttachment(host.workFolder + "Printed.tif");
+    ASSERT_TRUE(QFile::remove(host.workFolder + "Printed.tif"));
+    QString why;
+    EXPECT_FALSE(FaxFormKeeping::Keep(*form, &why));
+    EXPECT_TRUE(why.contains("Printed.tif")) << why.toStdString();
+    TKeptFaxStore store;
+    EXPECT_TRUE(store.Ids().isEmpty());
+    EXPECT_TRUE(QDir(store.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    // An empty form is nothing to keep.
+    TFaxForm *empty = newForm();
+    EXPECT_TRUE(FaxFormKeeping::Keep(*empty));
+    EXPECT_TRUE(store.Ids().isEmpty());
+}
+
+} // namespace

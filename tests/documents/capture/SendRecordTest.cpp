@@ -1,0 +1,95 @@
+#include "documents/capture/SendRecord.h"
+
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Writes the record as an earlier run of the program left it (it ended during the job).
+void fromEarlierRun(const TSendRecord &record)
+{
+    QByteArray text = qvtest::readFile(record.Path());
+    const qsizetype run = text.indexOf("run=");
+    ASSERT_GE(run, 0);
+    text.replace(run, text.indexOf('\n', run) - run, "run=earlier");
+    ASSERT_TRUE(qvtest::writeFile(record.Path(), text));
+}
+
+TEST(SendRecordTest, AJobFolderRecordsEachFaxTheServerTookDurablyAndPrivately)
+{
+    qvtest::Sandbox sandbox;
+    const QString job = sandbox.path("Printer/.job-abc");
+    ASSERT_TRUE(QDir().mkpath(job));
+    TSendRecord record = TSendRecord::ForJobFolder(job);
+    EXPECT_FALSE(record.Exists());
+    EXPECT_FALSE(record.WasSent(0));
+
+    ASSERT_TRUE(record.MarkSent(1, 3));
+    // Read again as a start after a crash reads it: only what went out counts.
+    const TSendRecord later = TSendRecord::ForJobFolder(job);
+    EXPECT_TRUE(later.WasSent(1));
+    EXPECT_FALSE(later.WasSent(0));
+    EXPECT_FALSE(later.AllSent());
+    ASSERT_TRUE(record.MarkSent(0, 3));
+    ASSERT_TRUE(record.MarkSent(2, 3));
+    EXPECT_TRUE(later.AllSent());
+    EXPECT_EQ(QFileInfo(later.Path()).permissions() & 0x0077, 0);
+    // Every change replaced the record whole: no temporary copy is left beside it.
+    EXPECT_EQ(QDir(job).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(later.Path()).fileName()});
+    EXPECT_TRUE(TSendRecord().IsNull());
+    EXPECT_FALSE(TSendRecord().WasSent(0));
+}
+
+TEST(SendRecordTest, AScanFileRecordBelongsToThatFileAsItIsAndToTheRunThatWroteIt)
+{
+    qvtest::Sandbox sandbox;
+    const QString records = sandbox.path("data/quorvane/ScanJobs");
+    const QString scan = sandbox.path("scan/order.pdf");
+    ASSERT_TRUE(QDir().mkpath(sandbox.path("scan")));
+    ASSERT_TRUE(qvtest::writeFile(scan, "first order"));
+
+    TSendRecord record = TSendRecord::ForScanFile(scan, records);
+    ASSERT_TRUE(record.MarkTaken());
+    // The program's data folder too: the scan engine's memory beside it refuses one open to others.
+    for (const QString &folder : {records, sandbox.path("data/quorvane")})
+        EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0) << folder.toStdString();
+    ASSERT_TRUE(record.MarkSent(0, 1));
+    EXPECT_TRUE(TSendRecord::ForScanFile(scan, records).AllSent());
+    // A file handed on again in the same run is a new job of its own.
+    EXPECT_FALSE(TSendRecord::ForScanFile(scan, records).FromEarlierRun());
+    TSendRecord again = TSendRecord::ForScanFile(scan, records);
+    ASSERT_TRUE(again.MarkTaken());
+    EXPECT_FALSE(again.WasSent(0));
+
+    // An earlier run that ended after the server took the fax: the next start knows it.
+    ASSERT_TRUE(again.MarkSent(0, 1));
+    fromEarlierRun(again);
+    TSendRecord afterCrash = TSendRecord::ForScanFile(scan, records);
+    EXPECT_TRUE(afterCrash.FromEarlierRun());
+    EXPECT_TRUE(afterCrash.AllSent());
+    // Taken up again, what the earlier run sent stays sent.
+    ASSERT_TRUE(afterCrash.MarkTaken());
+    EXPECT_TRUE(afterCrash.WasSent(0));
+
+    // A new file under the same name (other content, other time) has no record; the old record
+    // goes once its file has gone or changed.
+    ASSERT_TRUE(qvtest::writeFile(scan, "second, longer order"));
+    EXPECT_FALSE(TSendRecord::ForScanFile(scan, records).Exists());
+    EXPECT_FALSE(TSendRecord::ForScanFile(scan, records).WasSent(0));
+    const QString other = sandbox.path("scan/other.pdf");
+    ASSERT_TRUE(qvtest::writeFile(other, "other"));
+    ASSERT_TRUE(TSendRecord::ForScanFile(other, records).MarkTaken());
+    TSendRecord::RemoveFinishedScanRecords(records);
+    EXPECT_EQ(QDir(records).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(TSendRecord::ForScanFile(other, records).Exists());
+    ASSERT_TRUE(QFile::remove(other));
+    TSendRecord::RemoveFinishedScanRecords(records);
+    EXPECT_TRUE(QDir(records).entryList(QDir::Files).isEmpty());
+}
+
+} // namespace
