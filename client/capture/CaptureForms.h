@@ -22,6 +22,7 @@ public:
         bool printedAsAttachment = false;
         bool faxWasSent = false;
         int printQuality = -1;
+        bool sending = false; // its fax is going out right now
     };
     // False when the entry is no compose form (or gone).
     virtual bool State(QObject *form, TFormState &state) = 0;
@@ -32,9 +33,10 @@ public:
     virtual void BringToFront(QObject *form) = 0;
     // A new compose form for the controller's transport, registered in the form collection.
     virtual QObject *NewForm(TFaxClientController &controller, bool showMessages) = 0;
-    // Sends the form's fax without dialogs, then closes and frees the form; the send result.
-    // `accepted` is told (on any thread) the moment the mail server has taken the fax.
-    virtual int SendAndClose(QObject *form, std::function<void()> accepted = {}) = 0;
+    // Sends the form's fax without dialogs, then closes and frees the form; the send result. With
+    // `keepUnsent` a fax that did not go stays open, pages and all, for the user. `accepted` is
+    // told (on any thread) the moment the mail server has taken the fax.
+    virtual int SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted = {}) = 0;
     virtual void Show(QObject *form) = 0;
 
     enum TAnswer { aYes, aNo, aCancel };

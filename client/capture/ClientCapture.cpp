@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -135,6 +136,19 @@ QString TClientCapture::MakeConvertedTiffName(const QString &workFolder, const Q
     }
 }
 
+QString TClientCapture::ClaimConvertedTiff(const QString &workFolder, const QString &tifNameCaption)
+{
+    // The name is the job's from its creation on: a job handled meanwhile finds it taken.
+    for (;;) {
+        const QString path = MakeConvertedTiffName(workFolder, tifNameCaption);
+        QFile claim(path);
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (!QFileInfo::exists(path))
+            return QString();
+    }
+}
+
 bool TClientCapture::RunProcessAndWait(const QString &program, const QStringList &arguments, int timeoutMs)
 {
     QProcess process;
@@ -220,7 +234,8 @@ int TClientCapture::printFileToFaxPrinter(const QString &file, bool showMessages
     return -1;
 }
 
-QString TClientCapture::convertOne(const QString &file, bool showMessages, bool isCOMFax, int *sendFaxResult)
+QString TClientCapture::convertOne(const QString &file, bool showMessages, bool isCOMFax, int *sendFaxResult,
+                                   QObject *requester)
 {
     // One conversion at a time: a request that comes in during another one's wait takes its turn.
     if (!waitServingEvents([this] { return m_current == nullptr; }))
@@ -229,6 +244,7 @@ QString TClientCapture::convertOne(const QString &file, bool showMessages, bool 
     conversion.isCOMFax = isCOMFax;
     conversion.scanJob = _scanEngineSendFax;
     conversion.sendFaxResult = sendFaxResult;
+    conversion.requester = requester;
     if (conversion.scanJob && sendFaxResult)
         conversion.scanRecord = m_scanRecord;
     m_current = &conversion;
@@ -245,10 +261,45 @@ QString TClientCapture::ConvertFile(TFaxClientController &controller, const QStr
     return convertFile(controller, fileName, showMessages, nullptr);
 }
 
+QObject *TClientCapture::requestingForm(TFaxClientController &controller) const
+{
+    // A form marks itself right before it asks, with no event in between; one whose print is
+    // already under way is not asking again.
+    if (!m_forms)
+        return nullptr;
+    TFaxFormCollection &collection = controller.FormCollection();
+    for (int i = collection.FaxFormsCount() - 1; i >= 0; --i) {
+        QObject *form = collection.FaxFormItem(i);
+        ICaptureForms::TFormState s;
+        if (m_forms->State(form, s) && (s.printedFromDragDrop || s.printedAsAttachment) && !s.faxWasSent &&
+            !m_requesters.contains(form))
+            return form;
+    }
+    return nullptr;
+}
+
 QString TClientCapture::convertFile(TFaxClientController &controller, const QString &fileName, bool showMessages,
                                     int *sendFaxResult)
 {
     m_controller = &controller;
+    // Whose print this is is known now, before any event runs.
+    const QPointer<QObject> requester = requestingForm(controller);
+    struct Requesting
+    {
+        QList<QPointer<QObject>> &requesters;
+        QPointer<QObject> form;
+        Requesting(QList<QPointer<QObject>> &list, QObject *f) : requesters(list), form(f)
+        {
+            if (form)
+                requesters.append(form);
+        }
+        ~Requesting()
+        {
+            if (form)
+                requesters.removeOne(form);
+            requesters.removeAll(nullptr);
+        }
+    } requesting(m_requesters, requester);
     // The caller's wish for the TIFF alone belongs to this conversion; the controller's flag is
     // cleared so that later prints from other programs are routed again.
     const bool isCOMFax = controller.IsCOMFax();
@@ -279,9 +330,9 @@ QString TClientCapture::convertFile(TFaxClientController &controller, const QStr
     }
     QString result;
     if (!file.isEmpty() && QFileInfo(file).isFile())
-        result = convertOne(file, showMessages, isCOMFax, sendFaxResult);
+        result = convertOne(file, showMessages, isCOMFax, sendFaxResult, requester);
     if (!pcl.tagsFile.isEmpty() && QFileInfo(pcl.tagsFile).isFile()) {
-        const QString tags = convertOne(pcl.tagsFile, showMessages, isCOMFax, nullptr);
+        const QString tags = convertOne(pcl.tagsFile, showMessages, isCOMFax, nullptr, requester);
         // A caller that wants the TIFF alone gets the document's; the tags' own is not needed.
         if (isCOMFax && !tags.isEmpty() && tags != result)
             QFile::remove(tags);
@@ -407,12 +458,15 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
                 *conversion->sendFaxResult = 0;
             continue;
         }
-        QString tiff = MakeConvertedTiffName(work, caption);
         const TFaxFields fields = processor.FaxFields.at(j);
         TPageList pages;
         for (qsizetype q = 0; q < bmpList.size(); ++q)
             if (faxOfPage(q) == j && !ignored(q))
                 pages.Append(bmpList, q);
+        // Claimed before anything else may run: this fax's file is its own from here on.
+        const QString tiff = pages.isEmpty() ? QString() : ClaimConvertedTiff(work, caption);
+        if (!pages.isEmpty() && tiff.isEmpty())
+            qCWarning(lcConvert) << "fax" << j + 1 << "of" << caption << "not written: no file in" << work;
 
         TFaxFormCollection *collection = c ? &c->FormCollection() : nullptr;
         const int formCount = collection ? collection->FaxFormsCount() : 0;
@@ -422,10 +476,9 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
             QCoreApplication::processEvents();
         }
 
-        const TPrintingForm printing = printingForm(collection);
-        QObject *form = printing.form;
-        const ICaptureForms::TFormState &formState = printing.state;
-        const int unsent = printing.unsent;
+        TPrintingForm printing = printingForm(collection, conversion);
+        QPointer<QObject> form = printing.form;
+        const ICaptureForms::TFormState formState = printing.state;
 
         int quality = fields.SendQuality;
         if (quality < 0)
@@ -433,7 +486,7 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
         const int yResolution = quality == 1 ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal;
 
         addWatermarks(fields, pages);
-        const bool written = !pages.isEmpty() && writeFaxTiff(pages, tiff, yResolution, j, caption);
+        const bool written = !tiff.isEmpty() && writeFaxTiff(pages, tiff, yResolution, j, caption);
         for (qsizetype q = 0; q < bmpList.size(); ++q)
             if (faxOfPage(q) == j) {
                 bmpList.Remove(q);
@@ -462,8 +515,10 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
             if (formState.printedFromDragDrop && !formState.faxWasSent) {
                 m_forms->Attach(form, tiff);
                 m_forms->AddFaxFields(form, fields, true);
-                m_forms->BringToFront(form);
-                m_forms->ClearPrintFlags(form, true, true);
+                if (form)
+                    m_forms->BringToFront(form);
+                if (form)
+                    m_forms->ClearPrintFlags(form, true, true);
                 return;
             }
             if (formState.printedAsAttachment && !formState.faxWasSent) {
@@ -471,6 +526,9 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
                 option = 0;
             }
         }
+        // A fax with its own number or send command is a fax of its own: it joins no other form.
+        if (!form && (!fields.Faxnumbers.trimmed().isEmpty() || fields.SendFaxEmmidiatelly))
+            option = 1;
 
         TErrorObject error;
         if (!c->EnsureTransportLayer(error)) {
@@ -486,8 +544,9 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
         c->SetTiffSupport(true);
 
         if (option == 2) {
-            const ICaptureForms::TAnswer answer = m_forms->AskTarget(unsent > 0);
-            if (unsent > 0) {
+            const bool withUnsent = printing.unsent > 0;
+            const ICaptureForms::TAnswer answer = m_forms->AskTarget(withUnsent);
+            if (withUnsent) {
                 if (answer == ICaptureForms::aCancel)
                     return;
                 option = answer == ICaptureForms::aYes ? 0 : 1;
@@ -496,21 +555,21 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
                     return;
                 option = 1;
             }
+            // The question waited for the user: the forms are looked at again.
+            printing = printingForm(collection, conversion);
+            if (form && form != printing.form)
+                form = nullptr;
         }
-        if (unsent == 0)
+        if (printing.unsent == 0 && !form)
             option = 1;
-        if (!form && option == 0) {
-            for (int i = collection->FaxFormsCount() - 1; i >= 0 && !form; --i) {
-                ICaptureForms::TFormState s;
-                if (m_forms->State(collection->FaxFormItem(i), s) && !s.faxWasSent)
-                    form = collection->FaxFormItem(i);
-            }
-        }
+        if (!form && option == 0)
+            form = printing.lastUnsent;
         if (option == 0 && form) {
             m_forms->Attach(form, tiff);
             m_forms->AddFaxFields(form, fields, true);
-            m_forms->BringToFront(form);
-        } else if (option == 1 || !form) {
+            if (form)
+                m_forms->BringToFront(form);
+        } else {
             sendFromNewForm(*c, conversion, fields, tiff, [jobRecord, scanRecord, j, faxes] {
                 jobRecord.MarkSent(j, int(faxes));
                 scanRecord.MarkSent(j, int(faxes));
@@ -519,26 +578,25 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
     }
 }
 
-TClientCapture::TPrintingForm TClientCapture::printingForm(TFaxFormCollection *collection) const
+TClientCapture::TPrintingForm TClientCapture::printingForm(TFaxFormCollection *collection,
+                                                           TConversion *conversion) const
 {
-    // The form that printed this document, if one waits for its pages.
     TPrintingForm printing;
     if (!m_forms || !collection)
         return printing;
-    for (int i = collection->FaxFormsCount() - 1; i >= 0 && !printing.form; --i) {
-        ICaptureForms::TFormState s;
-        if (m_forms->State(collection->FaxFormItem(i), s) && s.printedFromDragDrop)
-            printing.form = collection->FaxFormItem(i), printing.state = s;
-    }
-    for (int i = collection->FaxFormsCount() - 1; i >= 0 && !printing.form; --i) {
-        ICaptureForms::TFormState s;
-        if (m_forms->State(collection->FaxFormItem(i), s) && s.printedAsAttachment && !s.faxWasSent)
-            printing.form = collection->FaxFormItem(i), printing.state = s;
-    }
+    // The form that printed this document, known by the conversion it asked for.
+    ICaptureForms::TFormState s;
+    if (conversion && conversion->requester && m_forms->State(conversion->requester, s) && !s.faxWasSent && !s.sending)
+        printing.form = conversion->requester, printing.state = s;
+    // Forms that may take the pages of another print: none that is sent or going out, waits for
+    // its own print or is being filled by another job.
     for (int i = 0; i < collection->FaxFormsCount(); ++i) {
-        ICaptureForms::TFormState s;
-        if (m_forms->State(collection->FaxFormItem(i), s) && !s.faxWasSent)
+        QObject *form = collection->FaxFormItem(i);
+        if (m_forms->State(form, s) && !s.faxWasSent && !s.sending && !s.printedFromDragDrop &&
+            !s.printedAsAttachment && !m_requesters.contains(form) && !m_jobForms.contains(form)) {
             ++printing.unsent;
+            printing.lastUnsent = form;
+        }
     }
     return printing;
 }
@@ -566,11 +624,6 @@ bool TClientCapture::writeFaxTiff(const TPageList &pages, const QString &tiff, i
                                   const QString &caption)
 {
     try {
-        // Claimed first: a job handled while this one is written takes another name.
-        QFile claim(tiff);
-        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw std::runtime_error("cannot create " + tiff.toStdString());
-        claim.close();
         const int dithering = GetPDFCreatorPrinterDitherings();
         runServingEvents([&] {
             TTIFFConversion::ConvertFaxBMPToTIFF(pages, tiff, dithering, yResolution, TTIFFConversion::FaxResX);
@@ -589,16 +642,25 @@ void TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversi
 {
     TFaxClientController *c = &controller;
     const bool scanJob = conversion && conversion->scanJob;
-    QObject *created = m_forms->NewForm(*c, !scanJob);
+    const QPointer<QObject> created = m_forms->NewForm(*c, !scanJob);
     if (!created)
         return;
+    // Until this job is done with it, the form is its own: other jobs' pages do not join it.
+    m_jobForms.append(created);
+    const auto release = qScopeGuard([this, created] {
+        m_jobForms.removeOne(created);
+        m_jobForms.removeAll(nullptr);
+    });
     m_forms->Attach(created, tiff);
     const bool complete = m_forms->AddFaxFields(created, fields, !scanJob) && fields.RefusedFiles.isEmpty();
     if (fields.SendFaxEmmidiatelly && complete) {
-        const int sent = m_forms->SendAndClose(created, std::move(accepted));
+        // A scan file that did not go is kept by the scan folder; a print has only its form.
+        const int sent = m_forms->SendAndClose(created, !scanJob, std::move(accepted));
         if (conversion && conversion->sendFaxResult)
             *conversion->sendFaxResult = sent;
-        QFile::remove(tiff);
+        // A fax that did not go stays with its form, pages and all.
+        if (sent == 0)
+            QFile::remove(tiff);
     } else {
         if (fields.SendFaxEmmidiatelly) {
             // A document it names is missing or refused: the fax is not sent as if it were

@@ -55,6 +55,9 @@ public:
 
     // A fax TIFF path in the work folder that no file uses yet, named after the job.
     static QString MakeConvertedTiffName(const QString &workFolder, const QString &tifNameCaption);
+    // Such a path, created empty for the caller alone (exclusive creation); empty when the folder
+    // takes no file.
+    static QString ClaimConvertedTiff(const QString &workFolder, const QString &tifNameCaption);
 
     // A PCL print file: its "@@" lines as the program's own fax field lines (tags file) and the
     // PCL data behind them as PDF (empty when no converter is configured or it fails).
@@ -79,6 +82,7 @@ private:
         bool scanJob = false;
         bool done = false;
         quint64 printJob = 0;
+        QPointer<QObject> requester; // the compose form whose print this is, if one asked
         QString convertedFile;
         int *sendFaxResult = nullptr; // the scan job's immediate-send result goes here
         TSendRecord scanRecord;       // what became of the scan file's faxes
@@ -86,20 +90,23 @@ private:
 
     QString convertFile(TFaxClientController &controller, const QString &fileName, bool showMessages,
                         int *sendFaxResult);
-    QString convertOne(const QString &file, bool showMessages, bool isCOMFax, int *sendFaxResult);
+    QString convertOne(const QString &file, bool showMessages, bool isCOMFax, int *sendFaxResult, QObject *requester);
+    // The compose form that has just marked itself as printing and whose pages nobody waits for yet.
+    QObject *requestingForm(TFaxClientController &controller) const;
     int printFileToFaxPrinter(const QString &file, bool showMessages, quint64 *printJob, bool scanJob = false);
     void message(const QString &text, int caption, bool error, bool showMessages, const char *scanLogFormat);
     TFaxClientController *controller() const;
     void handleJob(TConversion *conversion, const TPageList &bmpList, const QStringList &txtList,
                    const QString &caption, const QString &jobFolder);
-    // The steps of one fax of a job.
+    // The form the job's print was made for, and the open forms another job's pages may join.
     struct TPrintingForm
     {
         QObject *form = nullptr;
         ICaptureForms::TFormState state;
-        int unsent = 0; // open forms whose fax is not sent
+        int unsent = 0;                // open forms whose fax is not sent and which may take pages
+        QObject *lastUnsent = nullptr; // the newest of them
     };
-    TPrintingForm printingForm(TFaxFormCollection *collection) const;
+    TPrintingForm printingForm(TFaxFormCollection *collection, TConversion *conversion) const;
     // Which named documents were refused and why, one line each; empty when none was.
     static QString refusedFilesText(const TFaxFields &fields);
     static void addWatermarks(const TFaxFields &fields, const TPageList &pages);
@@ -114,6 +121,10 @@ private:
     std::shared_ptr<ICaptureForms> m_forms;
     QString m_pclConverter;
     TConversion *m_current = nullptr;
+    // Forms whose own print is under way, and forms a job is still filling: no other job's pages
+    // go into them.
+    QList<QPointer<QObject>> m_requesters;
+    QList<QPointer<QObject>> m_jobForms;
     bool _scanEngineSendFax = false;
     TSendRecord m_scanRecord; // of the scan job being converted
     bool m_waitShown = false;

@@ -42,15 +42,26 @@ QString newPdfName(const QString &workFolder, const QString &file)
     }
 }
 
-// Every picture of the file on its own A4 page, fitted inside the margins.
-bool picturesToPdf(const QString &file, const QString &pdf)
+// The paper and orientation of the user's settings, on which a document the client lays out
+// itself is put, as the queue puts what other programs print.
+void setPaper(QPdfWriter &writer, const TPrinterPageSetup &page)
+{
+    const QPageSize size = page.pageSize == QLatin1String("Letter")  ? QPageSize(QPageSize::Letter)
+                           : page.pageSize == QLatin1String("Legal") ? QPageSize(QPageSize::Legal)
+                                                                     : QPageSize(QPageSize::A4);
+    writer.setPageSize(size);
+    writer.setPageOrientation(page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+// Every picture of the file on a page of its own, fitted inside the margins.
+bool picturesToPdf(const QString &file, const QString &pdf, const TPrinterPageSetup &paper)
 {
     QImageReader reader(file);
     QImage first = reader.read();
     if (first.isNull())
         return false;
     QPdfWriter writer(pdf);
-    writer.setPageSize(QPageSize(QPageSize::A4));
+    setPaper(writer, paper);
     writer.setResolution(200);
     QPainter painter;
     if (!painter.begin(&writer))
@@ -177,11 +188,7 @@ bool TCaptureDocument::TextToPdf(const QString &file, const QString &pdf, const 
         }
     }
     QPdfWriter writer(pdf);
-    const QPageSize size = page.pageSize == QLatin1String("Letter")  ? QPageSize(QPageSize::Letter)
-                           : page.pageSize == QLatin1String("Legal") ? QPageSize(QPageSize::Legal)
-                                                                     : QPageSize(QPageSize::A4);
-    writer.setPageSize(size);
-    writer.setPageOrientation(page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    setPaper(writer, page);
     document.print(&writer);
     return QFileInfo(pdf).size() > 0;
 }
@@ -211,7 +218,7 @@ int TCaptureDocument::Prepare(const QString &file, const QString &workFolder, QS
     }
     bool ok = false;
     if (kind == dkPicture)
-        ok = picturesToPdf(file, pdf);
+        ok = picturesToPdf(file, pdf, page);
     else if (kind == dkText)
         ok = TextToPdf(file, pdf, page);
     else

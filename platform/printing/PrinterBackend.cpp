@@ -1,11 +1,15 @@
 #include "platform/printing/PrinterBackend.h"
 
 #include "platform/printing/CaptureRenderer.h"
+#include "platform/system/ProcessRunner.h"
 #include "platform/system/UserFolders.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -30,10 +34,12 @@ QString spoolFolder()
     return spool;
 }
 
-// `handedOver`: a file that exists once this job's pages were handed to the user (empty: none).
-// `pageOptions` lay the pages out as the queue would (for text, which the queue passes as it is).
+// `handedOver`: a file that exists once this job's pages were handed to the user (empty: none),
+// holding `markText`. `pageOptions` lay the pages out as the queue would (for text, which the
+// queue passes as it is).
 int renderAndAnnounce(const QString &file, const QString &spool, const QString &title,
-                      const QString &handedOver = QString(), const QStringList &pageOptions = {})
+                      const QString &handedOver = QString(), const QByteArray &markText = QByteArray(),
+                      const QStringList &pageOptions = {})
 {
     QString error;
     TCaptureJob job;
@@ -44,7 +50,7 @@ int renderAndAnnounce(const QString &file, const QString &spool, const QString &
     // From here on the job is the user's: complete in the spool folder, where the client finds it.
     if (!handedOver.isEmpty()) {
         QFile mark(handedOver);
-        if (!mark.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (!mark.open(QIODevice::WriteOnly | QIODevice::NewOnly) || mark.write(markText) != markText.size())
             report("WARNING", QStringLiteral("cannot mark the job as handed over: %1").arg(mark.errorString()));
     }
     if (!TCaptureRenderer::Announce(job, QString(), error)) {
@@ -89,6 +95,52 @@ QString handedOverMark(const QString &spool, const QString &jobId, const QByteAr
         hash.addData(QByteArrayView("\0", 1));
     }
     return spool + QStringLiteral(".handed-") + QString::fromLatin1(hash.result().toHex().left(32));
+}
+
+// What a mark says of its job: the scheduler and queue that ran it, and its number there.
+QByteArray markText(const QString &jobId)
+{
+    return qgetenv("CUPS_SERVERROOT") + '\n' + qgetenv("PRINTER") + '\n' + jobId.toUtf8() + '\n';
+}
+
+// A mark guards against a second run of its job, which only the scheduler that still holds the job
+// can start. Marks of jobs this scheduler has finished go; those of jobs it still holds (this
+// run's own, one waiting for a retry) or of other schedulers stay, and so does every mark when it
+// gives no answer, or one that does not list this run's job (then another scheduler answered).
+void removeFinishedMarks(const QString &spool, const QString &jobId)
+{
+    const QString printer = qEnvironmentVariable("PRINTER");
+    const QString lpstat = QStandardPaths::findExecutable(QStringLiteral("lpstat"));
+    const QFileInfoList marks =
+        QDir(spool).entryInfoList({QStringLiteral(".handed-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    if (printer.isEmpty() || lpstat.isEmpty() || marks.isEmpty())
+        return;
+    const TProcessResult held = TProcessRunner::Run(
+        lpstat, {QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o"), printer}, 30000);
+    if (!held.ok())
+        return;
+    // "QUEUE-ID user size date"
+    QSet<QString> heldJobs;
+    for (const QByteArray &line : held.standardOutput.split('\n')) {
+        const QByteArray job = line.trimmed().split(' ').value(0);
+        if (!job.isEmpty())
+            heldJobs.insert(QString::fromLocal8Bit(job.mid(job.lastIndexOf('-') + 1)));
+    }
+    if (!heldJobs.contains(jobId))
+        return;
+    const QList<QByteArray> ours = markText(QString()).split('\n');
+    for (const QFileInfo &mark : marks) {
+        if (mark.isSymLink() || mark.size() > 4096)
+            continue;
+        QFile file(mark.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> said = file.readAll().split('\n');
+        if (said.size() < 3 || said.at(0) != ours.at(0) || said.at(1) != ours.at(1) || said.at(2).isEmpty())
+            continue;
+        if (!heldJobs.contains(QString::fromUtf8(said.at(2))))
+            QFile::remove(mark.filePath());
+    }
 }
 
 } // namespace
@@ -204,13 +256,15 @@ int TPrinterBackend::Run(const QStringList &arguments, const TTextLayout &textLa
         report("ERROR", QStringLiteral("cannot take the document"));
         return Failed;
     }
+    removeFinishedMarks(spool, arguments.at(0));
     const QString handedOver = handedOverMark(spool, arguments.at(0), digest);
     if (QFileInfo::exists(handedOver)) {
         report("INFO", QStringLiteral("job %1 was handed over before").arg(arguments.at(0)));
         return Ok;
     }
+    const QByteArray mark = markText(arguments.at(0));
     if (!qEnvironmentVariable("CONTENT_TYPE").startsWith(QLatin1String("text/plain")))
-        return renderAndAnnounce(document.fileName(), spool, arguments.at(2), handedOver);
+        return renderAndAnnounce(document.fileName(), spool, arguments.at(2), handedOver, mark);
     // Text comes as it was printed: laid out here on the job's paper and in its orientation, and
     // then as the client lays out its own prints, so that both give the same pages.
     const TPrinterPageSetup page = TPrinterPageSetup::FromJobOptions(arguments.at(4));
@@ -219,5 +273,5 @@ int TPrinterBackend::Run(const QStringList &arguments, const TTextLayout &textLa
         report("ERROR", QStringLiteral("cannot lay out the text"));
         return Failed;
     }
-    return renderAndAnnounce(pdf.fileName(), spool, arguments.at(2), handedOver, page.JobOptions());
+    return renderAndAnnounce(pdf.fileName(), spool, arguments.at(2), handedOver, mark, page.JobOptions());
 }

@@ -27,6 +27,7 @@ bool TComposeCaptureForms::State(QObject *form, TFormState &state)
     state.printedAsAttachment = f->FileWasPrintedAsAttachment();
     state.faxWasSent = f->FaxWasSent();
     state.printQuality = f->PrintQuality();
+    state.sending = f->IsSending();
     return true;
 }
 
@@ -74,7 +75,7 @@ QObject *TComposeCaptureForms::NewForm(TFaxClientController &controller, bool sh
     return form;
 }
 
-int TComposeCaptureForms::SendAndClose(QObject *form, std::function<void()> accepted)
+int TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted)
 {
     QPointer<TFaxForm> f = faxForm(form);
     if (!f)
@@ -83,7 +84,12 @@ int TComposeCaptureForms::SendAndClose(QObject *form, std::function<void()> acce
     const int result = f->SendFax();
     if (f) {
         f->SetShowDialogs(true);
-        f->close();
+        if (keepUnsent && !f->FaxWasSent()) {
+            f->show();
+            f->raise();
+        } else {
+            f->close();
+        }
     }
     return result;
 }

@@ -231,6 +231,8 @@ int TAttachmentListView::PrintAttachment(const QString &fileName, bool showMessa
     m_form.setEnabled(false);
     // the pages come back through AddAttachment while the host waits
     const bool printed = m_form._host.PrintDocument(fileName, showMessages);
+    // Its pages have come or never will: no later print is taken for this one.
+    m_form._FileWasPrintedAsAttachment = false;
     m_form.setEnabled(true);
     m_form.renewPreviewAction();
     m_form.UpdateFormState();

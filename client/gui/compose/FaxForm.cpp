@@ -43,6 +43,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -922,6 +923,8 @@ void TFaxForm::SendActionExecute()
         return;
     }
     TNewActionLock newActionLock(_host);
+    // Pages captured while the mail goes out are no part of it.
+    const QScopedValueRollback sending(m_sending, true);
     setEnabled(false);
     m_ui.SendAction->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -171,6 +171,8 @@ public:
     void SetFileWasPrintedAsAttachment(bool v) { _FileWasPrintedAsAttachment = v; }
     bool FaxWasSent() const { return _FaxWasSent; }
     void SetFaxWasSent(bool v) { _FaxWasSent = v; }
+    // Its fax is on its way to the server right now.
+    bool IsSending() const { return m_sending; }
     bool Modified() const { return _Modified; }
     bool CanClose() const { return _CanClose; }
     void SetSendNow(bool v) { _sendNow = v; }
@@ -289,6 +291,7 @@ private:
     bool _FileWasPrintedFromDragDrop = false;
     bool _FileWasPrintedAsAttachment = false;
     bool _FaxWasSent = false;
+    bool m_sending = false;
     QPointer<TWaitForm> _sendWaitForm;
     QPointer<IContactsStorage> m_loadingStorage; // the storage whose loading state the form shows
     int m_attachView = 4;

@@ -232,7 +232,8 @@ bool TFaxForm::AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMe
 {
     Q_UNUSED(bReplace)
     _viewLocked = true;
-    _sendNow = fields.SendFaxEmmidiatelly;
+    // Decided once every named document is in: a fax that misses one is not sent.
+    _sendNow = false;
 
     const TProfile current = GetCurrentProfile();
     _profileFromOutside.Clear();
@@ -331,6 +332,8 @@ bool TFaxForm::AddFaxFields(const TFaxFields &fields, bool bReplace, bool showMe
         _viewLocked = true;
     }
     _viewLocked = _LockAllUpdates;
+    complete = complete && fields.RefusedFiles.isEmpty();
+    _sendNow = fields.SendFaxEmmidiatelly && complete;
     UpdateFormState();
     return complete;
 }

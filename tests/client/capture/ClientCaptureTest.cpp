@@ -40,6 +40,7 @@ public:
         QList<TFaxFields> fields;
         bool shown = false;
         bool sent = false;
+        bool keptUnsent = false; // its send failed and it stays open
     };
     QHash<QObject *, Form> forms;
     QList<QObject *> created;
@@ -87,9 +88,10 @@ public:
         created << form;
         return form;
     }
-    int SendAndClose(QObject *form, std::function<void()> accepted) override
+    int SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted) override
     {
         const int result = onSend ? onSend(form) : sendResult;
+        forms[form].keptUnsent = keepUnsent && result != 0;
         if (result == 0 && accepted)
             accepted(); // the mail server took it
         forms[form].sent = true;
@@ -208,25 +210,50 @@ TEST_F(ClientCaptureTest, TwoFaxesInOneJobGiveTwoTiffsAndTwoNewForms)
 TEST_F(ClientCaptureTest, RoutingFollowsTheFormsAndTheNewFaxOption)
 {
     using S = ICaptureForms::TFormState;
+    const QString plain = QStringLiteral("page without commands");
+    const QString numbered = QStringLiteral("@@fn 0301234@@");
     const struct
     {
         const char *name;
         int option;
         QList<S> open;
+        QString text;
         ICaptureForms::TAnswer answer;
         int targetForm; // index into open, -1 a new form, -2 none
         QList<bool> asked;
     } cases[] = {
-        {"no form: new", 0, {}, ICaptureForms::aCancel, -1, {}},
-        {"option 0 adds to the open form", 0, {S{}}, ICaptureForms::aCancel, 0, {}},
-        {"option 1 opens a new one", 1, {S{}}, ICaptureForms::aCancel, -1, {}},
-        {"sent forms do not count", 0, {S{false, false, true, 1}}, ICaptureForms::aCancel, -1, {}},
-        {"drag and drop wins over option 1", 1, {S{}, S{true, false, false, 1}}, ICaptureForms::aCancel, 1, {}},
-        {"printed attachment goes back to its form", 1, {S{false, true, false, 1}, S{}}, ICaptureForms::aCancel, 0, {}},
-        {"ask, add", 2, {S{}}, ICaptureForms::aYes, 0, {true}},
-        {"ask, new", 2, {S{}}, ICaptureForms::aNo, -1, {true}},
-        {"ask, cancel", 2, {S{}}, ICaptureForms::aCancel, -2, {true}},
-        {"ask without forms, second button", 2, {}, ICaptureForms::aNo, -2, {false}},
+        {"no form: new", 0, {}, plain, ICaptureForms::aCancel, -1, {}},
+        {"option 0 adds to the open form", 0, {S{}}, plain, ICaptureForms::aCancel, 0, {}},
+        {"option 1 opens a new one", 1, {S{}}, plain, ICaptureForms::aCancel, -1, {}},
+        {"sent forms do not count", 0, {S{false, false, true, 1}}, plain, ICaptureForms::aCancel, -1, {}},
+        {"a fax with its own number joins no form", 0, {S{}}, numbered, ICaptureForms::aCancel, -1, {}},
+        {"a fax with its own number is not asked about", 2, {S{}}, numbered, ICaptureForms::aCancel, -1, {}},
+        {"a form going out takes nothing", 0, {S{false, false, false, 1, true}}, plain, ICaptureForms::aCancel, -1, {}},
+        {"a form printing a dropped file takes no other print",
+         0,
+         {S{true, false, false, 1}},
+         plain,
+         ICaptureForms::aCancel,
+         -1,
+         {}},
+        {"a form printing an attachment takes no other print",
+         1,
+         {S{false, true, false, 1}, S{}},
+         plain,
+         ICaptureForms::aCancel,
+         -1,
+         {}},
+        {"ask, add", 2, {S{}}, plain, ICaptureForms::aYes, 0, {true}},
+        {"ask, add to the one that may take it",
+         2,
+         {S{}, S{false, false, false, 1, true}},
+         plain,
+         ICaptureForms::aYes,
+         0,
+         {true}},
+        {"ask, new", 2, {S{}}, plain, ICaptureForms::aNo, -1, {true}},
+        {"ask, cancel", 2, {S{}}, plain, ICaptureForms::aCancel, -2, {true}},
+        {"ask without forms, second button", 2, {}, plain, ICaptureForms::aNo, -2, {false}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +269,7 @@ TEST_F(ClientCaptureTest, RoutingFollowsTheFormsAndTheNewFaxOption)
         for (const S &state : c.open)
             open << forms->add(*controller, state);
         QStringList pages, texts;
-        capturedJob({QStringLiteral("@@fn 0301234@@")}, pages, texts);
+        capturedJob({c.text}, pages, texts);
         capture->PrinterConvertedReady(pages, texts, QStringLiteral("Doc"));
 
         EXPECT_EQ(forms->asked, c.asked);
@@ -258,8 +285,42 @@ TEST_F(ClientCaptureTest, RoutingFollowsTheFormsAndTheNewFaxOption)
         for (int i = 0; i < open.size(); ++i) {
             const auto &form = forms->forms[open.at(i)];
             EXPECT_EQ(form.attached.size(), i == c.targetForm ? 1 : 0) << i;
-            EXPECT_FALSE(form.state.printedFromDragDrop && i == c.targetForm);
+            EXPECT_EQ(form.state.printedFromDragDrop || form.state.printedAsAttachment,
+                      c.open.at(i).printedFromDragDrop || c.open.at(i).printedAsAttachment)
+                << i; // another print's pages leave its marks alone
         }
+    }
+}
+
+TEST_F(ClientCaptureTest, AFormsPrintComesBackToItAndAnotherProgramsPrintMeanwhileDoesNot)
+{
+    SetNewFaxOption(0);
+    const QString document = sandbox.path(QStringLiteral("Terms.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(document, {QStringLiteral("terms")}));
+    const struct
+    {
+        const char *name;
+        bool dropped; // else printed as an attachment
+    } cases[] = {{"attachment", false}, {"dropped file", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->FormCollection().ClearFaxForms();
+        forms->forms.clear();
+        forms->created.clear();
+        QDir(work).removeRecursively();
+        QDir().mkpath(work);
+        // A form whose own print is done but whose mark is left, and the form that prints now.
+        QObject *older = forms->add(*controller);
+        QObject *printing = forms->add(*controller, {c.dropped, !c.dropped, false, 1});
+        QStringList pages, texts;
+        capturedJob({QStringLiteral("another program's page")}, pages, texts);
+        QTimer::singleShot(0, [&] { capture->PrinterConvertedReady(pages, texts, QStringLiteral("Other")); });
+        const QString tiff = controller->ConvertFile(document, false);
+        EXPECT_EQ(forms->forms[printing].attached, QStringList{tiff});
+        // The other program's pages went where option 0 puts them: the open form that waits for
+        // nothing.
+        EXPECT_EQ(forms->forms[older].attached, QStringList{work + QStringLiteral("Other.tif")});
+        EXPECT_TRUE(forms->created.isEmpty());
     }
 }
 
@@ -366,6 +427,18 @@ TEST_F(ClientCaptureTest, ScanJobsReturnTheImmediateSendResult)
     forms->sendResult = 7;
     EXPECT_EQ(capture->SendFaxDocument(*controller, sendNow), 7);
     EXPECT_FALSE(capture->ScanEngineSendFax());
+}
+
+TEST_F(ClientCaptureTest, AnImmediateSendThatFailsKeepsThePrintedFaxWithItsPages)
+{
+    SetNewFaxOption(1);
+    forms->sendResult = 7;
+    QStringList pages, texts;
+    capturedJob({QStringLiteral("@@fn 0301234@@ @@ss@@")}, pages, texts);
+    capture->PrinterConvertedReady(pages, texts, QStringLiteral("Order"));
+    ASSERT_EQ(forms->created.size(), 1);
+    EXPECT_TRUE(forms->forms[forms->created.first()].keptUnsent);
+    EXPECT_EQ(workTiffs(), QStringList{QStringLiteral("Order.tif")});
 }
 
 TEST_F(ClientCaptureTest, PclTagLinesBecomeTagsAndTheRestIsCopiedByteForByte)

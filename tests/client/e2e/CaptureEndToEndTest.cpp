@@ -29,13 +29,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include <unistd.h>
 
@@ -387,6 +391,51 @@ TEST_F(CaptureEndToEndTest, LandscapeSettingGivesTheSamePageThroughTheQueueAndTh
     EXPECT_GT(ink.height(), 2 * ink.width()) << ink.width() << "x" << ink.height();
 }
 
+// A picture follows the orientation setting whichever way it is printed: a wide bar laid out on
+// landscape paper runs up the fax page, through the queue as from the client's own print.
+TEST_F(CaptureEndToEndTest, LandscapeSettingTurnsAPictureThroughTheQueueAndTheClientsOwnPrintAlike)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root's queue defaults would be every user's: runs in the ordinary user's end-to-end pass";
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
+    SettingsWriteInteger("PrinterPageOrientation", 2, ssMain, false);
+    ASSERT_TRUE(controller->PrinterInit(false));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return TProcessRunner::Run("lpoptions", {"-p", "QuorvaneClientPrinter"}, 30000)
+                .standardOutput.contains("orientation-requested=4");
+        },
+        30000));
+    const QString png = m_sandbox->path("Bar.png");
+    QImage bar(1200, 300, QImage::Format_RGB32);
+    bar.fill(Qt::black);
+    ASSERT_TRUE(bar.save(png));
+    const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", png}, 30000);
+    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 1; }, 60000))
+        << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
+    {
+        TScopedDialogPresenter scope(&presenter);
+        form->PrintFile(png);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 2; }, 60000))
+        << dialogs->shown.join('\n').toStdString();
+    for (TFaxForm *f : composeForms()) {
+        ASSERT_EQ(f->GetAttachmentFileList().size(), 1);
+        const QString tiff = f->GetAttachmentFileList().first();
+        const QImage page = TTIFFConversion::GetFaxTIFFAsBitmap(tiff, 1);
+        QRect ink;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        // In inches, as the page's two resolutions differ.
+        const double wide = ink.width() / double(TTIFFConversion::FaxResX);
+        const double high = ink.height() / double(TTIFFConversion::GetTIFFResY(tiff));
+        EXPECT_GT(high, 2 * wide) << tiff.toStdString() << " " << ink.width() << "x" << ink.height();
+    }
+}
+
 TEST_F(CaptureEndToEndTest, AJobPrintedWhileNoClientRunsIsSentOnceHoweverOftenCupsRetries)
 {
     // The client's capture is down (its printer set-up, which may still be under way, ends first).
@@ -567,6 +616,219 @@ TEST_F(CaptureEndToEndTest, WhatHappensWhileAScanJobWaitsTouchesNeitherItsFileNo
         if (!c.settingsSaved) {
             EXPECT_EQ(forms.first()->GetAttachmentFileList(), QStringList{work + "Foreign.tif"});
         }
+    }
+}
+
+namespace {
+
+// A document whose pages say which document and page they are: a black square in a cell of a
+// grid, its row the document, its column the page, readable on the fax page whatever its scale.
+constexpr int MarkColumns = 6;
+constexpr int MarkRows = 4;
+
+bool writeMarkedPdf(const QString &path, const QString &commands, int document, int pages)
+{
+    return qvtest::writeA4Pdf(path, [&](QPdfWriter &writer, QPainter &painter) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(14);
+        painter.setFont(font);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            if (page == 0)
+                painter.drawText(200, 300, commands);
+            painter.fillRect(200 + page * 350, 900 + document * 550, 250, 250, Qt::black);
+        }
+    });
+}
+
+// The cell (document, page) a fax page is marked with; (-1, -1) when not exactly one is.
+QPair<int, int> pageMark(const QImage &page)
+{
+    QPair<int, int> found{-1, -1};
+    int marks = 0;
+    for (int row = 0; row < MarkRows; ++row)
+        for (int column = 0; column < MarkColumns; ++column) {
+            // The middle of the cell, as a share of the A4 page at 300 dots an inch.
+            const int x = int(page.width() * (200 + column * 350 + 125) / 2480.0);
+            const int y = int(page.height() * (900 + row * 550 + 125) / 3508.0);
+            int black = 0, all = 0;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx, ++all)
+                    black += page.valid(x + dx, y + dy) && qGray(page.pixel(x + dx, y + dy)) < 128 ? 1 : 0;
+            if (black * 2 > all) {
+                ++marks;
+                found = {row, column};
+            }
+        }
+    return marks == 1 ? found : QPair<int, int>{-1, -1};
+}
+
+} // namespace
+
+// Four documents of one name printed at once, twice by another program through the queue and
+// twice by the pipe command: each fax holds its own document's pages and goes to its own number.
+TEST_F(CaptureEndToEndTest, SameNamedDocumentsPrintedAtOnceEachGoToTheirOwnNumberWithTheirOwnPages)
+{
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
+    SetNewFaxOption(0); // as installed: pages join an open fax
+    ASSERT_TRUE(controller->PrinterInit(false));
+    TScopedDialogPresenter scope(&presenter);
+    const QString sender = qvtest::binaryPath("bin/quorvane-send");
+    ASSERT_TRUE(QFileInfo(sender).isExecutable()) << sender.toStdString();
+    // Numbers of this run: jobs other runs left in the user's real capture folders are not its own.
+    const int run = QRandomGenerator::global()->bounded(100, 999);
+    const struct
+    {
+        QString file;
+        bool pipe; // else printed through the queue, titled "same"
+        int pages;
+    } documents[] = {{m_sandbox->path("sameA.pdf"), false, 1},
+                     {m_sandbox->path("sameE.pdf"), false, 5},
+                     {m_sandbox->path("d1/same.pdf"), true, 3},
+                     {m_sandbox->path("d2/same.pdf"), true, 4}};
+    const auto numberOf = [&](int document) {
+        return QStringLiteral("031%1%2").arg(run).arg(document + 1, 2, 10, QChar('0'));
+    };
+    for (int d = 0; d < 4; ++d) {
+        QDir().mkpath(QFileInfo(documents[d].file).path());
+        ASSERT_TRUE(writeMarkedPdf(documents[d].file, QStringLiteral("@@fn %1@@ @@ss@@").arg(numberOf(d)), d,
+                                   documents[d].pages));
+    }
+
+    constexpr int Rounds = 4;
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int round = 0; round < Rounds; ++round) {
+        if (round > 0)
+            QTest::qWait(1500);
+        for (const auto &document : documents) {
+            auto &start = starts.emplace_back(std::make_unique<QProcess>());
+            if (document.pipe)
+                start->start(sender, {"--timeout", "300000", "--socket", m_sandbox->path("runtime/pipe"), "pipe",
+                                      "PrintFile", "PrintFile_FileName=" + document.file});
+            else
+                start->start("lp", {"-d", "QuorvaneClientPrinter", "-t", "same", document.file});
+        }
+    }
+    const int expected = Rounds * 4;
+    const auto allStarted = [&] {
+        return std::all_of(starts.begin(), starts.end(),
+                           [](const auto &p) { return p->state() == QProcess::NotRunning; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return allStarted() && deliveredMessages().size() >= expected; }, 300000))
+        << deliveredMessages().size() << "\n"
+        << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
+    for (const auto &start : starts)
+        EXPECT_EQ(start->exitCode(), 0) << start->program().toStdString() << start->readAllStandardError().constData();
+    // Whatever was still on its way has come: the queue is empty and no job is in hand.
+    const QString spool = TCaptureRenderer::SpoolFolder();
+    const auto jobFolders = [&] { return QDir(spool).entryList({".job-*"}, QDir::Dirs | QDir::Hidden); };
+    // (What is left when it times out is named below.)
+    (void)QTest::qWaitFor(
+        [&] {
+            return TProcessRunner::Run("lpstat", {"-W", "not-completed", "-o"}, 30000)
+                       .standardOutput.trimmed()
+                       .isEmpty() &&
+                   jobFolders().isEmpty() && composeForms().isEmpty();
+        },
+        60000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const QStringList mails = deliveredMessages();
+    ASSERT_EQ(mails.size(), expected) << dialogs->shown.join('\n').toStdString();
+    QMap<QString, int> perNumber;
+    for (int i = 0; i < mails.size(); ++i) {
+        const QJsonArray to = envelope(i)["rcpt_tos"].toArray();
+        ASSERT_EQ(to.size(), 1) << QJsonDocument(to).toJson().constData();
+        const QString number = to.first().toString().section('@', 0, 0);
+        int d = 0;
+        while (d < 4 && numberOf(d) != number)
+            ++d;
+        ASSERT_LT(d, 4) << number.toStdString();
+        ++perNumber[number];
+        const QString saved = saveAttachments(mails.at(i));
+        const QStringList tiffs = QDir(saved).entryList({"*.tif"}, QDir::Files);
+        ASSERT_EQ(tiffs.size(), 1) << tiffs.join(' ').toStdString();
+        QList<QPair<int, int>> marks, own;
+        for (int page = 1; page <= TTIFFConversion::GetTIFFPageCount(saved + tiffs.first()); ++page)
+            marks << pageMark(TTIFFConversion::GetFaxTIFFAsBitmap(saved + tiffs.first(), page));
+        for (int page = 0; page < documents[d].pages; ++page)
+            own << QPair<int, int>{d, page};
+        EXPECT_EQ(marks, own) << "mail " << i << " to " << number.toStdString();
+    }
+    for (int d = 0; d < 4; ++d)
+        EXPECT_EQ(perNumber.value(numberOf(d)), Rounds) << numberOf(d).toStdString();
+    // Nothing is left behind: no form, no fax file, no job.
+    EXPECT_TRUE(composeForms().isEmpty());
+    EXPECT_TRUE(QDir(work).entryList({"*.tif"}, QDir::Files).isEmpty())
+        << QDir(work).entryList().join(' ').toStdString();
+    EXPECT_TRUE(jobFolders().isEmpty()) << jobFolders().join(' ').toStdString();
+    const TProcessResult jobs = TProcessRunner::Run("lpstat", {"-W", "not-completed", "-o"}, 30000);
+    EXPECT_TRUE(jobs.standardOutput.trimmed().isEmpty()) << jobs.standardOutput.constData();
+}
+
+// A fax asks to go at once but names a document it cannot have: it is not sent by any route. A
+// print leaves its form open with its pages, the scan folder sets its file aside; the user is
+// told why either way.
+TEST_F(CaptureEndToEndTest, AFaxWhoseNamedDocumentCannotBeAttachedIsNotSentByAnyRoute)
+{
+    useScanFolder();
+    presenter.answer = mrYes; // a form left open is discarded before the next case
+    TScopedDialogPresenter scope(&presenter);
+    const QString shared = m_sandbox->path("Shared.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(shared, {"anyone may change this"}));
+    ASSERT_TRUE(QFile::setPermissions(shared, QFile::permissions(shared) | QFile::WriteGroup | QFile::WriteOther));
+    struct Case
+    {
+        const char *name;
+        QString named;
+        const char *reason;
+    };
+    QList<Case> cases{{"missing", m_sandbox->path("missing-no-such.pdf"), "no such file"},
+                      {"open to every user", shared, "another user can change it"}};
+    // Only root can give a file to another user; an ordinary user's run has the two above.
+    if (::geteuid() == 0) {
+        const QString foreign = m_sandbox->path("Foreign.pdf");
+        ASSERT_TRUE(qvtest::writeTextPdf(foreign, {"another user's letter"}));
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        cases.append({"another user's", foreign, "another user can change it"});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->FormCollection().ClearFaxForms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialogs->shown.clear();
+        const QByteArray commands = "@@fn 0307072@@ @@ss@@\n@@AttachFile " + c.named.toUtf8() + "@@";
+
+        // Printed: the form stays open with the pages and the number.
+        const QString text = m_sandbox->path("Order.txt");
+        ASSERT_TRUE(qvtest::writeFile(text, "Order of chairs\n" + commands + "\n"));
+        form->PrintFile(text);
+        ASSERT_EQ(composeForms().size(), 1) << dialogs->shown.join('\n').toStdString();
+        TFaxForm *left = composeForms().first();
+        // A send the form was told to make on showing would have gone by now.
+        QTest::qWait(1500);
+        ASSERT_EQ(composeForms().size(), 1);
+        EXPECT_EQ(deliveredMessages().size(), 0);
+        EXPECT_TRUE(left->isVisible());
+        EXPECT_FALSE(left->FaxWasSent());
+        EXPECT_TRUE(left->GetRecipientsText().contains("0307072")) << left->GetRecipientsText().toStdString();
+        EXPECT_EQ(left->GetAttachmentFileList().size(), 1);
+        const QString told = dialogs->shown.join('\n');
+        EXPECT_TRUE(told.contains(c.named) && told.contains(QLatin1String(c.reason)) && told.contains("not sent"))
+            << told.toStdString();
+
+        // From the scan folder: the file is set aside, unsent.
+        ASSERT_TRUE(qvtest::writeTextPdf(scan + "order.pdf", {QString::fromUtf8(commands)}));
+        controller->ScanEngineInit();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(errors + "order.pdf"); }, 60000))
+            << qvtest::readFile(errors + "ScanEngineLog.txt").constData();
+        QTest::qWait(1500);
+        controller->ScanEngine()->Stop();
+        EXPECT_EQ(deliveredMessages().size(), 0);
+        const QByteArray log = qvtest::readFile(errors + "ScanEngineLog.txt");
+        EXPECT_TRUE(log.contains(c.named.toUtf8()) && log.contains("not sent")) << log.constData();
+        QFile::remove(errors + "order.pdf");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/settings/SettingsStore.h"
 #include "documents/capture/CommonTIFFPrinterConverter.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "documents/imaging/TIFFConversion.h"
@@ -236,6 +237,37 @@ TEST_F(PrinterCaptureTest, PrintFileRendersDocumentsAndRefusesTypesWithoutPrintP
     }
     // Only what the client has not yet taken away stays: nothing.
     EXPECT_TRUE(QDir(spool).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.tif")}, QDir::Files).isEmpty());
+}
+
+// A picture the client prints itself is laid out on the paper of the user's settings, as the
+// queue lays out what other programs print: in landscape it turns as text does.
+TEST_F(PrinterCaptureTest, APicturePrintedByTheClientFollowsThePageOrientationOfTheSettings)
+{
+    const QString png = sandbox.path(QStringLiteral("Bar.png"));
+    QImage bar(1200, 300, QImage::Format_RGB32);
+    bar.fill(Qt::black);
+    ASSERT_TRUE(bar.save(png));
+    QRect ink;
+    QObject::connect(converter.get(), &TCommonTIFFPrinterConverter::ConvertedReady,
+                     [&](const TPageList &pages, const QStringList &, const QString &) {
+                         ink = QRect();
+                         const QImage page = pages.isEmpty() ? QImage() : QImage(pages.File(0));
+                         for (int y = 0; y < page.height(); ++y)
+                             for (int x = 0; x < page.width(); ++x)
+                                 if (qGray(page.pixel(x, y)) < 128)
+                                     ink |= QRect(x, y, 1, 1);
+                     });
+    QMap<int, QRect> inks; // by orientation setting: 1 portrait, 2 landscape
+    for (const int orientation : {1, 2}) {
+        SettingsWriteInteger(QStringLiteral("PrinterPageOrientation"), orientation, ssMain, false);
+        events.clear();
+        ASSERT_EQ(converter->PrintFile(png), 1);
+        ASSERT_TRUE(waitForEvents(1, 60000));
+        inks[orientation] = ink;
+    }
+    ASSERT_FALSE(inks[1].isEmpty() || inks[2].isEmpty());
+    // Across the page in portrait; up the page, and so much narrower, in landscape.
+    EXPECT_GT(inks[1].width(), 2 * inks[2].width()) << inks[1].width() << " " << inks[2].width();
 }
 
 TEST_F(PrinterCaptureTest, FailedPrintReleasesWaitersWithEmptyLists)

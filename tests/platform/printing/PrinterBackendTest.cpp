@@ -153,6 +153,60 @@ TEST(PrinterBackendTest, AJobForAClientThatIsDownWaitsInTheSpoolFolderOnce)
     EXPECT_EQ(QDir(spool).entryList({QStringLiteral("Waiting*.tif")}, QDir::Files).size(), 2);
 }
 
+// A job's mark goes once the scheduler that ran it has finished with it, and never while it may
+// run the job again: here the scheduler is played by an lpstat that lists the jobs it still holds.
+TEST(PrinterBackendTest, AJobsMarkGoesOnceTheSchedulerHasFinishedTheJob)
+{
+    qvtest::Sandbox sandbox;
+    const QString pdf = sandbox.path(QStringLiteral("in.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("one")}));
+    const QString spool = UserFolders::CaptureFolder() + QStringLiteral("Printer/");
+    const QString tools = sandbox.path(QStringLiteral("tools/"));
+    QDir().mkpath(tools);
+    const QString held = sandbox.path(QStringLiteral("held-jobs"));
+    ASSERT_TRUE(qvtest::writeFile(tools + QStringLiteral("lpstat"), "#!/bin/sh\ncat \"$QV_HELD_JOBS\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(tools + QStringLiteral("lpstat"), QFile::ReadOwner | QFile::ExeOwner));
+    QProcessEnvironment scheduler = authenticatedAs(userName(), userId());
+    scheduler.insert(QStringLiteral("PRINTER"), QStringLiteral("FaxQueue"));
+    scheduler.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + scheduler.value(QStringLiteral("PATH")));
+    scheduler.insert(QStringLiteral("QV_HELD_JOBS"), held);
+    const auto marks = [&] {
+        return QDir(spool).entryList({QStringLiteral(".handed-*")}, QDir::Files | QDir::Hidden).size();
+    };
+    const auto print = [&](const char *job) {
+        const BackendRun run = backend(
+            {QString::fromLatin1(job), userName(), QStringLiteral("Marked"), QStringLiteral("1"), QString(), pdf},
+            QByteArray(), scheduler);
+        EXPECT_EQ(run.exitCode, TPrinterBackend::Ok) << job << run.err.constData();
+    };
+    const auto tiffs = [&] { return QDir(spool).entryList({QStringLiteral("Marked*.tif")}, QDir::Files).size(); };
+
+    // Job 21 is handed over; the scheduler still holds it and runs it again: nothing new comes.
+    ASSERT_TRUE(qvtest::writeFile(held, "FaxQueue-21 user 1024 Wed 16 Dec 2026\n"));
+    print("21");
+    print("21");
+    EXPECT_EQ(tiffs(), 1);
+    EXPECT_EQ(marks(), 1);
+    // Job 22 runs while job 21 still waits for its retry: both marks stay.
+    ASSERT_TRUE(qvtest::writeFile(held, "FaxQueue-21 user 1024 Wed 16 Dec 2026\nFaxQueue-22 user 1024 Wed\n"));
+    print("22");
+    EXPECT_EQ(tiffs(), 2);
+    EXPECT_EQ(marks(), 2);
+    // Both are finished when job 23 runs: their marks go, its own stays while it runs.
+    ASSERT_TRUE(qvtest::writeFile(held, "FaxQueue-23 user 1024 Wed 16 Dec 2026\n"));
+    print("23");
+    EXPECT_EQ(tiffs(), 3);
+    EXPECT_EQ(marks(), 1);
+    // A scheduler that gives no answer, or one that does not know the job it runs (another
+    // scheduler), takes no mark away.
+    QFile::remove(held);
+    print("24");
+    EXPECT_EQ(marks(), 2);
+    ASSERT_TRUE(qvtest::writeFile(held, "FaxQueue-7 user 1024 Wed 16 Dec 2026\n"));
+    print("25");
+    EXPECT_EQ(marks(), 3);
+}
+
 TEST(PrinterBackendTest, JobsWhoseUserTheSchedulerDidNotVouchForAreRefused)
 {
     // `lp -U someone` under a queue that does not ask for authentication names any user it likes.
