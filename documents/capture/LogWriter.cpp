@@ -1,5 +1,6 @@
 #include "documents/capture/LogWriter.h"
 
+#include "platform/system/DescriptorWrite.h"
 #include "platform/system/UserFolders.h"
 
 #include <QFile>
@@ -45,20 +46,6 @@ int openOwnFile(int folder, const QByteArray &name, int flags)
     return fd;
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 QDate modifiedDate(const struct stat &st) { return QDateTime::fromSecsSinceEpoch(qint64(st.st_mtim.tv_sec)).date(); }
 
 // Moves a file of an earlier month aside; its lines go behind those of that month's file.
@@ -89,7 +76,7 @@ void moveMonthAside(int folder, const QString &name, const QDateTime &today)
             copied = n == 0;
             break;
         }
-        copied = writeAll(to, QByteArray::fromRawData(buffer, int(n)));
+        copied = DescriptorWrite::WriteAll(to, QByteArray::fromRawData(buffer, int(n)));
     }
     if (to >= 0)
         ::close(to);
@@ -191,7 +178,7 @@ void TLogWriter::Write(const QString &text, int level)
             QString::fromLatin1(tagOf(level)) + QStringLiteral("  ") + body)
                .toUtf8() +
            "\r\n";
-    writeAll(fd, out);
+    DescriptorWrite::WriteAll(fd, out);
     // The file's time tells the next line which day and month it was last written.
     if (m_clock) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {time.toSecsSinceEpoch(), 0}};

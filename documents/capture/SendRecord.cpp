@@ -1,5 +1,6 @@
 #include "documents/capture/SendRecord.h"
 
+#include "platform/system/DescriptorWrite.h"
 #include "platform/system/UserFolders.h"
 
 #include <QCryptographicHash>
@@ -25,19 +26,6 @@ constexpr char ScanRecordSuffix[] = ".rec";
 // A record is a few short lines; anything larger is not one.
 constexpr qint64 MaxRecordBytes = 64 * 1024;
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    for (qsizetype done = 0; done < data.size();) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // A new file beside the target, on the disk before it replaces the target, and the folder's
 // entry on the disk after: a crash at any moment leaves the old record or the new one.
 bool replaceDurably(const QString &path, const QByteArray &content)
@@ -47,7 +35,7 @@ bool replaceDurably(const QString &path, const QByteArray &content)
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, 0600) == 0 && DescriptorWrite::WriteAll(fd, content) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written || ::rename(temp.constData(), target.constData()) != 0) {
         ::unlink(temp.constData());

@@ -1,0 +1,21 @@
+#include "platform/system/DescriptorWrite.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace DescriptorWrite {
+
+bool WriteAll(int fd, const QByteArray &data)
+{
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace DescriptorWrite

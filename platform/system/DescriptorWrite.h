@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+
+// Writing through a file descriptor the caller opened with its own checks (no link followed,
+// owner checked), where a QFile would open the path again.
+namespace DescriptorWrite {
+
+// Writes all of `data`, going on after interrupted and partial writes; false on any error.
+bool WriteAll(int fd, const QByteArray &data);
+
+} // namespace DescriptorWrite
