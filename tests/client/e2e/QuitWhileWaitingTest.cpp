@@ -126,6 +126,20 @@ public:
             << errors().toStdString();
     }
 
+    // The faxes a quit kept for the next start, forgotten so that the next start opens none of them.
+    static QList<TKeptFax> takeKeptFaxes()
+    {
+        TKeptFaxStore store;
+        QList<TKeptFax> faxes;
+        for (const QString &id : store.Ids()) {
+            TKeptFax fax;
+            if (store.Load(id, fax))
+                faxes << fax;
+            store.Forget(id);
+        }
+        return faxes;
+    }
+
     void ok(const QJsonObject &answer)
     {
         ASSERT_TRUE(answer.value("ok").toBool()) << answer.value("error").toString().toStdString();
@@ -268,17 +282,12 @@ TEST_F(QuitWhileWaitingTest, ASendToASlowMailServerRuns)
         expectEnded(routeName(route));
         ASSERT_FALSE(HasFatalFailure());
         // The cut-off send failed; where nobody could be asked (a signal, the tray's Quit during the
-        // send) the fax is kept for the next start, and the next round starts without it.
-        TKeptFaxStore store;
-        const QStringList kept = store.Ids();
+        // send) the fax is kept for the next start.
+        const QList<TKeptFax> kept = takeKeptFaxes();
         if (route == Route::Signal || route == Route::Tray) {
             ASSERT_EQ(kept.size(), 1);
-            TKeptFax fax;
-            ASSERT_TRUE(store.Load(kept.first(), fax));
-            EXPECT_EQ(fax.subject, "Slow");
+            EXPECT_EQ(kept.first().subject, "Slow");
         }
-        for (const QString &id : kept)
-            store.Forget(id);
     }
 }
 
@@ -349,6 +358,7 @@ TEST_F(QuitWhileWaitingTest, EveryWindowQuitWhileItLoadsAndOnceItIsShown)
                 quit(route);
                 expectEnded(what.c_str());
                 ASSERT_FALSE(HasFatalFailure());
+                takeKeptFaxes();
             }
 }
 
