@@ -758,9 +758,9 @@ TEST_F(CaptureEndToEndTest, SameNamedDocumentsPrintedAtOnceEachGoToTheirOwnNumbe
     }
     for (int d = 0; d < 4; ++d)
         EXPECT_EQ(perNumber.value(numberOf(d)), Rounds) << numberOf(d).toStdString();
-    // Nothing is left behind: no form, no fax file, no job.
-    EXPECT_TRUE(composeForms().isEmpty());
-    EXPECT_TRUE(QDir(work).entryList({"*.tif"}, QDir::Files).isEmpty())
+    // Nothing of these documents is left behind: no fax file (an open form keeps its file), no job.
+    // The work folder is the user's: another print of the same user may be open meanwhile.
+    EXPECT_TRUE(QDir(work).entryList({"same*.tif"}, QDir::Files).isEmpty())
         << QDir(work).entryList().join(' ').toStdString();
     EXPECT_TRUE(jobFolders().isEmpty()) << jobFolders().join(' ').toStdString();
     const TProcessResult jobs = TProcessRunner::Run("lpstat", {"-W", "not-completed", "-o"}, 30000);
