@@ -126,6 +126,35 @@ protected:
         return forms;
     }
 
+    // With landscape pages set, prints `file` once through the queue (as another program does) and
+    // once by the client itself; the fax files of the two compose forms that result.
+    void printLandscapeBothWays(qvtest::PrivateCups &cups, const QString &file, QStringList &tiffs)
+    {
+        SettingsWriteInteger("PrinterPageOrientation", 2, ssMain, false);
+        ASSERT_TRUE(controller->PrinterInit(false));
+        // The user's defaults of the queue are written by a program of their own.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                return TProcessRunner::Run("lpoptions", {"-p", "QuorvaneClientPrinter"}, 30000)
+                    .standardOutput.contains("orientation-requested=4");
+            },
+            30000));
+        const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", file}, 30000);
+        ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 1; }, 60000))
+            << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
+        {
+            TScopedDialogPresenter scope(&presenter);
+            form->PrintFile(file);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 2; }, 60000))
+            << dialogs->shown.join('\n').toStdString();
+        for (TFaxForm *f : composeForms()) {
+            ASSERT_EQ(f->GetAttachmentFileList().size(), 1);
+            tiffs << f->GetAttachmentFileList().first();
+        }
+    }
+
     std::shared_ptr<TRecordingDialogs> dialogs = std::make_shared<TRecordingDialogs>();
     qvtest::FakeDialogPresenter presenter;
     TFaxClientController *controller = nullptr;
@@ -346,34 +375,14 @@ TEST_F(CaptureEndToEndTest, LandscapeSettingGivesTheSamePageThroughTheQueueAndTh
     if (::geteuid() == 0)
         GTEST_SKIP() << "root's queue defaults would be every user's: runs in the ordinary user's end-to-end pass";
     QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
-    SettingsWriteInteger("PrinterPageOrientation", 2, ssMain, false);
-    ASSERT_TRUE(controller->PrinterInit(false));
-    // The user's defaults of the queue are written by a program of their own.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] {
-            return TProcessRunner::Run("lpoptions", {"-p", "QuorvaneClientPrinter"}, 30000)
-                .standardOutput.contains("orientation-requested=4");
-        },
-        30000));
     const QString text = m_sandbox->path("Wide.txt");
     ASSERT_TRUE(qvtest::writeFile(text, "Wide\n" + QByteArray(70, 'M') + "\n"));
-    const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", text}, 30000);
-    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 1; }, 60000))
-        << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
-    {
-        TScopedDialogPresenter scope(&presenter);
-        form->PrintFile(text);
-    }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 2; }, 60000))
-        << dialogs->shown.join('\n').toStdString();
-
+    QStringList tiffs;
+    printLandscapeBothWays(cups, text, tiffs);
+    ASSERT_FALSE(HasFatalFailure());
     QList<QImage> pages;
-    for (TFaxForm *f : composeForms()) {
-        ASSERT_EQ(f->GetAttachmentFileList().size(), 1);
-        pages << TTIFFConversion::GetFaxTIFFAsBitmap(f->GetAttachmentFileList().first(), 1)
-                     .convertToFormat(QImage::Format_Mono);
-    }
+    for (const QString &tiff : tiffs)
+        pages << TTIFFConversion::GetFaxTIFFAsBitmap(tiff, 1).convertToFormat(QImage::Format_Mono);
     ASSERT_FALSE(pages.at(0).isNull());
     ASSERT_EQ(pages.at(0).size(), pages.at(1).size());
     QRect ink;
@@ -398,31 +407,14 @@ TEST_F(CaptureEndToEndTest, LandscapeSettingTurnsAPictureThroughTheQueueAndTheCl
     if (::geteuid() == 0)
         GTEST_SKIP() << "root's queue defaults would be every user's: runs in the ordinary user's end-to-end pass";
     QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
-    SettingsWriteInteger("PrinterPageOrientation", 2, ssMain, false);
-    ASSERT_TRUE(controller->PrinterInit(false));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] {
-            return TProcessRunner::Run("lpoptions", {"-p", "QuorvaneClientPrinter"}, 30000)
-                .standardOutput.contains("orientation-requested=4");
-        },
-        30000));
     const QString png = m_sandbox->path("Bar.png");
     QImage bar(1200, 300, QImage::Format_RGB32);
     bar.fill(Qt::black);
     ASSERT_TRUE(bar.save(png));
-    const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", png}, 30000);
-    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 1; }, 60000))
-        << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
-    {
-        TScopedDialogPresenter scope(&presenter);
-        form->PrintFile(png);
-    }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 2; }, 60000))
-        << dialogs->shown.join('\n').toStdString();
-    for (TFaxForm *f : composeForms()) {
-        ASSERT_EQ(f->GetAttachmentFileList().size(), 1);
-        const QString tiff = f->GetAttachmentFileList().first();
+    QStringList tiffs;
+    printLandscapeBothWays(cups, png, tiffs);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const QString &tiff : tiffs) {
         const QImage page = TTIFFConversion::GetFaxTIFFAsBitmap(tiff, 1);
         QRect ink;
         for (int y = 0; y < page.height(); ++y)
