@@ -1,0 +1,223 @@
+#pragma once
+
+#include "client/compose/KeptFaxStore.h"
+#include "client/gui/tray/InputRemote.h"
+#include "client/ipc/ClientSocketPaths.h"
+#include "client/ipc/PipeMessage.h"
+#include "commons_clients/records/SharedTypes.h"
+#include "commons_clients/settings/Settings.h"
+#include "platform/ipc/LocalFrame.h"
+#include "platform/ipc/LocalFrameClient.h"
+#include "tests/client/common/EnglishTexts.h"
+#include "tests/client/e2e/InputRemoteClient.h"
+#include "tests/common/PeerProcess.h"
+#include "tests/common/SmtpPeerFixture.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// The real program with a remote for its windows, started, and quit by one of the routes a quit
+// takes; what it left behind is checked.
+namespace quittest {
+
+enum class Route { Pipe, WindowMessage, Signal, Tray };
+
+inline const char *routeName(Route route)
+{
+    switch (route) {
+    case Route::Pipe:
+        return "terminate command";
+    case Route::WindowMessage:
+        return "terminate message";
+    case Route::Signal:
+        return "SIGTERM";
+    case Route::Tray:
+        return "tray Quit";
+    }
+    return "";
+}
+
+// A pipe client that sends a CheckStatus and leaves without reading its answer.
+inline void askAndLeave(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), std::min(size_t(name.size()), sizeof(address.sun_path) - 1));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    const QByteArray frame = EncodeLocalFrame(BuildPipeRequest("CheckStatus"));
+    EXPECT_EQ(::write(fd, frame.constData(), size_t(frame.size())), frame.size());
+    ::close(fd);
+}
+
+} // namespace quittest
+
+class QuitFixture : public SmtpPeerFixture
+{
+protected:
+    void SetUp() override
+    {
+        SmtpPeerFixture::SetUp();
+        ASSERT_TRUE(LoadEnglishTexts());
+        startPeerForClient("<TO>@fax.example.test");
+        // The time is the program's: the leak sanitizer's scan at exit is left out.
+        m_sandbox->setEnv("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
+    }
+
+    void TearDown() override
+    {
+        if (m_client.state() != QProcess::NotRunning) {
+            m_client.kill();
+            m_client.waitForFinished(10000);
+        }
+        m_remote.reset();
+        SmtpPeerFixture::TearDown();
+    }
+
+public:
+    QString errors() const { return QString::fromUtf8(qvtest::readFile(m_sandbox->path("client.err"))); }
+
+    // Started and, unless told otherwise, signed in at its mail server.
+    void start(bool signedIn = true)
+    {
+        QFile::remove(m_sandbox->path("client.err"));
+        // Each start has a remote of its own.
+        m_remote.reset();
+        QLocalServer::removeServer(m_sandbox->path("input"));
+        m_remote = std::make_unique<InputRemoteClient>(m_sandbox->path("input"));
+        m_sandbox->setEnv(TInputRemote::kEnvironmentName, m_remote->path());
+        m_client.setStandardOutputFile(m_sandbox->path("client.out"));
+        m_client.setStandardErrorFile(m_sandbox->path("client.err"));
+        m_client.start(qvtest::programPath("QuorvaneClient"), {});
+        ASSERT_TRUE(m_client.waitForStarted());
+        ASSERT_TRUE(m_remote->accept([this] { return m_client.state() == QProcess::Running; }, 60000))
+            << errors().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [signedIn] {
+                QByteArray reply;
+                TPipeDocument document;
+                return TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("CheckStatus"), 1000,
+                                                  reply) &&
+                       document.Parse(reply.trimmed()) && (document.Value("Status") == "Ready" || !signedIn);
+            },
+            30000))
+            << errors().toStdString();
+    }
+
+    // The faxes a quit kept for the next start, forgotten so that the next start opens none of them.
+    static QList<TKeptFax> takeKeptFaxes()
+    {
+        TKeptFaxStore store;
+        QList<TKeptFax> faxes;
+        for (const QString &id : store.Ids()) {
+            TKeptFax fax;
+            if (store.Load(id, fax))
+                faxes << fax;
+            store.Forget(id);
+        }
+        return faxes;
+    }
+
+    void ok(const QJsonObject &answer)
+    {
+        ASSERT_TRUE(answer.value("ok").toBool()) << answer.value("error").toString().toStdString();
+    }
+
+    bool windowShown(const QString &nameOrClass, int timeoutMs = 30000)
+    {
+        return InputRemoteClient::waitFor(
+            [&] {
+                for (const QJsonValue &value : m_remote->windows()) {
+                    const QJsonObject window = value.toObject();
+                    if (window.value("name").toString() == nameOrClass ||
+                        window.value("class").toString() == nameOrClass)
+                        return true;
+                }
+                return false;
+            },
+            timeoutMs);
+    }
+
+    void trayClick(const QString &action)
+    {
+        ok(m_remote->request({{"do", "popup"}, {"path", "mnuTNA"}}));
+        ok(m_remote->click("mnuTNA", {{"action", action}}));
+    }
+
+    // As a user does, tries again while the tray still takes no command.
+    void openNewFax()
+    {
+        bool opened = false;
+        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+            // The item is off while the tray holds new actions back.
+            m_remote->request({{"do", "popup"}, {"path", "mnuTNA"}});
+            m_remote->click("mnuTNA", {{"action", "mnuNew"}});
+            opened = windowShown("FaxForm", 3000);
+        }
+        ASSERT_TRUE(opened) << QJsonDocument(m_remote->windows()).toJson().toStdString() << errors().toStdString();
+    }
+
+    void quit(quittest::Route route)
+    {
+        switch (route) {
+        case quittest::Route::Pipe: {
+            QByteArray answer;
+            TLocalFrameClient::Request(ClientPipeSocketPath(), BuildPipeRequest("QuorvaneTerminate"), 5000, answer);
+            break;
+        }
+        case quittest::Route::WindowMessage: {
+            QByteArray answer;
+            const QJsonObject message{{"message", "WM_QUORVANE_TERMINATE"}, {"wParam", 0}, {"lParam", 0}, {"data", ""}};
+            TLocalFrameClient::Request(ClientMessageSocketPath(), QJsonDocument(message).toJson(QJsonDocument::Compact),
+                                       5000, answer);
+            break;
+        }
+        case quittest::Route::Signal:
+            ASSERT_EQ(::kill(pid_t(m_client.processId()), SIGTERM), 0);
+            break;
+        case quittest::Route::Tray:
+            ok(m_remote->request({{"do", "popup"}, {"path", "mnuTNA"}}));
+            ok(m_remote->click("mnuTNA", {{"action", "mnuExit"}}));
+            break;
+        }
+    }
+
+    // Ended by itself: no hang, no signal, no sanitizer report.
+    void expectEnded(const char *what)
+    {
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        const bool ended = m_client.waitForFinished(20000);
+        std::printf("[ figures  ] %s: ended %lld ms after the quit\n", what, sinceQuit.elapsed());
+        ASSERT_TRUE(ended) << "the program did not end\n" << errors().toStdString();
+        EXPECT_EQ(m_client.exitStatus(), QProcess::NormalExit) << errors().toStdString();
+        EXPECT_EQ(m_client.exitCode(), 0) << errors().toStdString();
+        const QString err = errors();
+        for (const char *report : {"AddressSanitizer", "runtime error:", "UndefinedBehaviorSanitizer"})
+            EXPECT_FALSE(err.contains(report)) << err.toStdString();
+    }
+
+    std::unique_ptr<InputRemoteClient> m_remote;
+    QProcess m_client;
+};
