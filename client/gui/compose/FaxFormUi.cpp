@@ -490,6 +490,7 @@ void TFaxFormUi::buildMenus(QWidget *form)
     mnuEnclosure->setObjectName(QStringLiteral("mnuEnclosure"));
     mnuEnclosure->setCheckable(true);
     mnuHelp = bar->addMenu(QString());
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     InfoAction = new QAction(form);
     InfoAction->setObjectName(QStringLiteral("InfoAction"));
     UserGuideAction = new QAction(form);

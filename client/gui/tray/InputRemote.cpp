@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -324,6 +325,11 @@ QJsonObject TInputRemote::handle(const QJsonObject &request)
             if (!where)
                 return;
             QTest::mouseClick(where, button, modifiers, at);
+            // the display server's right click also asks for the context menu
+            if (button == Qt::RightButton && where) {
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, at, where->mapToGlobal(at), modifiers);
+                QApplication::sendEvent(where, &menu);
+            }
             // a view takes a double click on the item the first click pressed
             if (twice && where)
                 QTest::mouseDClick(where, button, modifiers, at);

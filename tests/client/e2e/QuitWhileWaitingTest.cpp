@@ -1,5 +1,6 @@
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/TemplateListData.h"
+#include "tests/client/common/ViewerFixture.h"
 #include "tests/client/e2e/QuitFixture.h"
 
 #include <QDir>
@@ -26,31 +27,70 @@ TEST_F(QuitWhileWaitingTest, ABoxOrDialogOfANewFaxIsOpen)
     const struct
     {
         const char *name;
+        // Before the start: a fax kept from an earlier session opens at once instead of a new one.
+        std::function<void(QuitWhileWaitingTest &)> keep;
         std::function<void(QuitWhileWaitingTest &)> open;
         const char *window; // the box or dialog, by name or class
     } cases[] = {
-        {"the discard question",
+        {"the discard question", nullptr,
          [](QuitWhileWaitingTest &t) {
              t.ok(t.m_remote->keys("FaxForm/TxtSubject", "Unsent"));
              t.ok(t.m_remote->click("FaxForm/btnCancel"));
          },
          "TQuorvaneMessageBoxForm"},
-        {"Add document", [](QuitWhileWaitingTest &t) { t.ok(t.m_remote->click("FaxForm/btnAddAttach")); },
+        {"Add document", nullptr, [](QuitWhileWaitingTest &t) { t.ok(t.m_remote->click("FaxForm/btnAddAttach")); },
+         "QFileDialog"},
+        {"the About box", nullptr,
+         [](QuitWhileWaitingTest &t) {
+             t.ok(t.m_remote->request({{"do", "popup"}, {"path", "mnuHelp"}}));
+             t.ok(t.m_remote->click("mnuHelp", {{"action", "mnuAbout"}}));
+         },
+         "TWInfo"},
+        {"saving a document of the fax",
+         [page = m_sandbox->path("Terms.tif")](QuitWhileWaitingTest &) {
+             ASSERT_TRUE(qvtest::writeFile(page, viewertest::FaxTiff("Terms")));
+             TKeptFax fax;
+             fax.subject = "Terms";
+             fax.pages = {page};
+             fax.pageNames = {"Terms.tif"};
+             QString id;
+             ASSERT_TRUE(TKeptFaxStore().Keep(id, fax));
+         },
+         [](QuitWhileWaitingTest &t) {
+             t.ok(t.m_remote->click("FaxForm/lvAttachments", {{"item", "Terms.tif"}, {"button", "right"}}));
+             ASSERT_TRUE(t.windowShown("PopupAttachments", 10000));
+             t.ok(t.m_remote->click("PopupAttachments", {{"action", GetLanguageText(20035).remove(u'&')}}));
+         },
          "QFileDialog"},
     };
     for (const auto &c : cases)
-        for (const Route route : {Route::Pipe, Route::WindowMessage, Route::Signal}) {
+        for (const Route route : {Route::Pipe, Route::WindowMessage, Route::Signal, Route::Tray}) {
             const std::string what = std::string(c.name) + ", " + routeName(route);
             SCOPED_TRACE(what);
+            if (c.keep) {
+                c.keep(*this);
+                ASSERT_FALSE(HasFatalFailure());
+            }
             start();
             ASSERT_FALSE(HasFatalFailure());
-            openNewFax();
+            if (c.keep) {
+                ASSERT_TRUE(windowShown("FaxForm"));
+            } else {
+                openNewFax();
+            }
             ASSERT_FALSE(HasFatalFailure());
             c.open(*this);
-            ASSERT_TRUE(windowShown(c.window)) << c.window;
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(windowShown(c.window)) << c.window << QJsonDocument(m_remote->windows()).toJson().toStdString();
             quit(route);
+            if (route == Route::Tray && c.keep) {
+                // With nothing running the tray's Quit asks about the unsent fax first, over the dialog.
+                ASSERT_TRUE(windowShown("TQuorvaneMessageBoxForm"));
+                ok(m_remote->click("TQuorvaneMessageBoxForm/BtnJa"));
+            }
             expectEnded(what.c_str());
             ASSERT_FALSE(HasFatalFailure());
+            takeKeptFaxes();
         }
 }
 
