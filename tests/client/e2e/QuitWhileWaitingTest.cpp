@@ -1,3 +1,4 @@
+#include "client/gui/tray/TestPeers.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/TemplateListData.h"
 #include "tests/client/common/ViewerFixture.h"
@@ -272,6 +273,47 @@ TEST_F(QuitWhileWaitingTest, TheFaxNumberChoiceOverTheExchangePickerIsOpen)
             [&] { return m_remote->get("frmFaxEmpfaenger/vstABEntries").value("rows").toArray().size() >= 3; }, 30000));
         ok(m_remote->click("frmFaxEmpfaenger/vstABEntries", {{"item", "Contact 2"}, {"double", true}}));
         ASSERT_TRUE(windowShown("FaxNumberSelectionForm")) << QJsonDocument(m_remote->windows()).toJson().toStdString();
+        quit(route);
+        expectEnded(routeName(route));
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
+
+// A GroupWise account: the viewer of a received fax shows the faxes of the same number, its
+// browse dialog is open.
+TEST_F(QuitWhileWaitingTest, TheViewersBrowseDialogIsOpen)
+{
+    const QJsonObject fax{
+        {"id", "fax-1"},
+        {"class", viewertest::kInFax},
+        {"subject", "Order 4711"},
+        {"body", "Von: 0301234567\nSeiten: 1\n\nFax received"},
+        {"created", "2026-12-14T09:30:00"},
+        {"attachments",
+         QJsonArray{QJsonObject{{"name", "fax.tif"},
+                                {"base64", QString::fromLatin1(viewertest::FaxTiff("Order 4711").toBase64())}}}}};
+    const QJsonObject office{
+        {"user", viewertest::kUser},
+        {"accounts", QJsonArray{QJsonObject{
+                         {"name", "Anna Berg"},
+                         {"email", viewertest::kUser},
+                         {"folders", QJsonArray{QJsonObject{{"name", "Mailbox"}, {"messages", QJsonArray{fax}}}}}}}}};
+    ASSERT_TRUE(qvtest::writeFile(m_sandbox->path("office.json"), QJsonDocument(office).toJson()));
+    ASSERT_TRUE(qvtest::writeFile(m_sandbox->path("peers.json"),
+                                  QJsonDocument(QJsonObject{{"groupwise", m_sandbox->path("office.json")}}).toJson()));
+    m_sandbox->setEnv(TestPeers::kEnvironmentName, m_sandbox->path("peers.json"));
+    SetAccountType(GWConnection);
+    for (const Route route : {Route::Pipe, Route::WindowMessage, Route::Signal, Route::Tray}) {
+        SCOPED_TRACE(routeName(route));
+        start();
+        ASSERT_FALSE(HasFatalFailure());
+        QByteArray answer;
+        ASSERT_TRUE(TLocalFrameClient::Request(
+            ClientPipeSocketPath(), BuildPipeRequest("ViewIncomingFax", {{"ViewIncomingFax_MessageID", "fax-1"}}),
+            30000, answer));
+        ASSERT_TRUE(windowShown("TWViewerform")) << errors().toStdString();
+        ok(m_remote->click("TWViewerform/btnBrowseFaxesButton"));
+        ASSERT_TRUE(windowShown("TBrowseFaxes")) << QJsonDocument(m_remote->windows()).toJson().toStdString();
         quit(route);
         expectEnded(routeName(route));
         ASSERT_FALSE(HasFatalFailure());
