@@ -19,6 +19,34 @@ using namespace quittest;
 
 class QuitWhileWaitingTest : public QuitFixture
 {
+public:
+    // An Exchange account whose server answers the operations in `replies` as told (see
+    // ews_peer.py), everything else from its fixtures; called again, it tells the same server.
+    void useExchange(const QJsonObject &replies = {})
+    {
+        const QString folder = m_sandbox->path("ews");
+        QDir().mkpath(folder);
+        const QJsonObject config{
+            {"contacts", 5},
+            {"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
+            {"replies", replies}};
+        // Read at each request: a running server answers as told from now on.
+        ASSERT_TRUE(qvtest::writeFile(folder + "/config.json", QJsonDocument(config).toJson()));
+        if (m_ews.port() != 0)
+            return;
+        ASSERT_TRUE(m_ews.startPython(
+            "ews_peer.py", {folder, "--cert", certFolder() + "/server.pem", "--key", certFolder() + "/server.key"}))
+            << m_ews.output().toStdString();
+        SetAccountType(ExchangeConnection);
+        SetExchangeLogin("fax@example.org");
+        SetExchangePassword("secret");
+        SetExchangeUrl(QString("https://127.0.0.1:%1/EWS/Exchange.asmx").arg(m_ews.port()));
+        SetExchangeCaFile(certFolder() + "/ca.pem");
+        SetListOfSelectedAddressBooksValue("erika.owner@example.org", "Contacts;Global Address List;");
+        SetAddressbook("Contacts");
+    }
+
+    qvtest::PeerProcess m_ews;
 };
 
 // A box or a dialog of a new fax is open when the end comes; the form and the dialog's owner stay
@@ -246,22 +274,8 @@ TEST_F(QuitWhileWaitingTest, TheLoginAtStartWaitsForASlowMailServer)
 // fax numbers is open.
 TEST_F(QuitWhileWaitingTest, TheFaxNumberChoiceOverTheExchangePickerIsOpen)
 {
-    const QString folder = m_sandbox->path("ews");
-    QDir().mkpath(folder);
-    const QJsonObject config{
-        {"contacts", 5}, {"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}}};
-    ASSERT_TRUE(qvtest::writeFile(folder + "/config.json", QJsonDocument(config).toJson()));
-    qvtest::PeerProcess ews;
-    ASSERT_TRUE(ews.startPython(
-        "ews_peer.py", {folder, "--cert", certFolder() + "/server.pem", "--key", certFolder() + "/server.key"}))
-        << ews.output().toStdString();
-    SetAccountType(ExchangeConnection);
-    SetExchangeLogin("fax@example.org");
-    SetExchangePassword("secret");
-    SetExchangeUrl(QString("https://127.0.0.1:%1/EWS/Exchange.asmx").arg(ews.port()));
-    SetExchangeCaFile(certFolder() + "/ca.pem");
-    SetListOfSelectedAddressBooksValue("erika.owner@example.org", "Contacts;Global Address List;");
-    SetAddressbook("Contacts");
+    useExchange();
+    ASSERT_FALSE(HasFatalFailure());
     for (const Route route : {Route::Pipe, Route::Signal}) {
         SCOPED_TRACE(routeName(route));
         start();
@@ -318,4 +332,54 @@ TEST_F(QuitWhileWaitingTest, TheViewersBrowseDialogIsOpen)
         expectEnded(routeName(route));
         ASSERT_FALSE(HasFatalFailure());
     }
+}
+
+// The address-book picker of an Exchange account whose server fails a read of contacts: the
+// picker's own error box is open, before the picker shows (its first book) or over it (another
+// book chosen).
+TEST_F(QuitWhileWaitingTest, ThePickersErrorBoxIsOpen)
+{
+    const QJsonObject fails{{"status", 500}, {"file", "Fault.xml"}};
+    const struct
+    {
+        const char *name;
+        QJsonObject replies;
+        std::function<void(QuitWhileWaitingTest &)> open;
+    } cases[] = {
+        {"the first book", {{"FindItem", fails}}, [](QuitWhileWaitingTest &) {}},
+        {"another book",
+         {},
+         [fails](QuitWhileWaitingTest &t) {
+             // Shown once its book is loaded (the last one chosen).
+             ASSERT_TRUE(t.windowShown("frmFaxEmpfaenger"));
+             // The first book comes from the cache the start filled; the user goes back to it when
+             // the picker shows the book chosen last time.
+             if (t.m_remote->get("frmFaxEmpfaenger/cboBooks").value("text").toString() != "Contacts") {
+                 t.ok(t.m_remote->key("frmFaxEmpfaenger/cboBooks", "Up"));
+                 ASSERT_TRUE(InputRemoteClient::waitFor(
+                     [&] { return t.m_remote->get("frmFaxEmpfaenger").value("enabled").toBool(); }, 30000));
+             }
+             // The server fails from now on; the user chooses the other book.
+             t.useExchange({{"FindItem", fails}});
+             t.ok(t.m_remote->key("frmFaxEmpfaenger/cboBooks", "Down"));
+         }},
+    };
+    for (const auto &c : cases)
+        for (const Route route : {Route::Pipe, Route::WindowMessage, Route::Signal, Route::Tray}) {
+            const std::string what = std::string(c.name) + ", " + routeName(route);
+            SCOPED_TRACE(what);
+            useExchange(c.replies);
+            ASSERT_FALSE(HasFatalFailure());
+            start();
+            ASSERT_FALSE(HasFatalFailure());
+            openNewFax();
+            ASSERT_FALSE(HasFatalFailure());
+            ok(m_remote->click("FaxForm/btnAddressBooks"));
+            c.open(*this);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(windowShown("QMessageBox")) << QJsonDocument(m_remote->windows()).toJson().toStdString();
+            quit(route);
+            expectEnded(what.c_str());
+            ASSERT_FALSE(HasFatalFailure());
+        }
 }
