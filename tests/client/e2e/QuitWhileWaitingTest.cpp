@@ -383,3 +383,28 @@ TEST_F(QuitWhileWaitingTest, ThePickersErrorBoxIsOpen)
             ASSERT_FALSE(HasFatalFailure());
         }
 }
+
+// The cover sheets are fetched again for a new fax from the tray; the fax server is gone and the
+// error box about it is open.
+TEST_F(QuitWhileWaitingTest, TheErrorBoxOfATemplateRefreshIsOpen)
+{
+    SetIsIP(true);
+    for (const Route route : {Route::Signal, Route::Pipe, Route::WindowMessage, Route::Tray}) {
+        SCOPED_TRACE(routeName(route));
+        auto faxServer = std::make_unique<FakeFaxServer>(m_sandbox->path("fax-replies"));
+        ASSERT_TRUE(faxServer->IsRunning());
+        faxServer->SetReply("GETTEMPLATEXML", qvtest::templateListData(3));
+        SetServerIP(faxServer->Host());
+        SetServerPort(faxServer->Port());
+        start();
+        ASSERT_FALSE(HasFatalFailure());
+        faxServer.reset();
+        trayClick("mnuNew");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(windowShown("QMessageBox"))
+            << QJsonDocument(m_remote->windows()).toJson().toStdString();
+        quit(route);
+        expectEnded(routeName(route));
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
