@@ -401,8 +401,7 @@ TEST_F(QuitWhileWaitingTest, TheErrorBoxOfATemplateRefreshIsOpen)
         faxServer.reset();
         trayClick("mnuNew");
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(windowShown("QMessageBox"))
-            << QJsonDocument(m_remote->windows()).toJson().toStdString();
+        ASSERT_TRUE(windowShown("QMessageBox")) << QJsonDocument(m_remote->windows()).toJson().toStdString();
         quit(route);
         expectEnded(routeName(route));
         ASSERT_FALSE(HasFatalFailure());
