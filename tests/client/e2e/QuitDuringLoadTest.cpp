@@ -240,8 +240,9 @@ TEST_F(QuitDuringLoadTest, AnEndlessContactsFeedLoads)
         });
 }
 
-// A GroupWise book whose read hangs and heeds no stop, read by the cache at start or by the
-// picker: the quit does not wait for it.
+// A GroupWise book whose read hangs and heeds no stop, on the provider's own thread or in a
+// call of the cache's loader, read by the cache at start or by the picker: the quit does not
+// wait for it.
 TEST_F(QuitDuringLoadTest, AGroupWiseBookReadHangs)
 {
     const QString user = "anna.berg@example.com";
@@ -255,27 +256,30 @@ TEST_F(QuitDuringLoadTest, AGroupWiseBookReadHangs)
             {"email", QString("c%1@example.org").arg(n)},
             {"fields", QJsonArray{QJsonObject{
                            {"id", 0x3A23001E}, {"name", "Fax Number"}, {"value", QString("+1 555 000%1").arg(n)}}}}};
-    const QJsonObject office{
-        {"user", user},
-        {"blockOn", QJsonObject{{"AddressBook.AddressBookEntries", 600000}}},
-        {"accounts", QJsonArray{QJsonObject{{"name", "Anna Berg"},
-                                            {"email", user},
-                                            {"addressBooks", QJsonArray{QJsonObject{{"name", "Frequent Contacts"},
-                                                                                    {"objType", 1},
-                                                                                    {"fields", fields},
-                                                                                    {"entries", entries}}}}}}}};
-    ASSERT_TRUE(qvtest::writeFile(m_sandbox->path("office.json"), QJsonDocument(office).toJson()));
     SetAccountType(GWConnection);
     SetListOfSelectedAddressBooksValue(user, "Frequent Contacts;");
     writePeers({{"groupwise", m_sandbox->path("office.json")}});
-    const auto blocked = [&] { return errors().count("AddressBook.AddressBookEntries blocks"); };
     const struct
     {
         const char *name;
+        const char *member; // the call that hangs
         bool picker;
-    } moments[] = {{"the cache's load at start", false}, {"the picker's load", true}};
+    } moments[] = {{"the cache's load at start", "AddressBook.AddressBookEntries", false},
+                   {"the cache's load at start, in the loader's call", "AddressBook.FieldDefinitions", false},
+                   {"the picker's load", "AddressBook.AddressBookEntries", true}};
     for (const auto &moment : moments) {
         SCOPED_TRACE(moment.name);
+        const QJsonObject office{
+            {"user", user},
+            {"blockOn", QJsonObject{{moment.member, 600000}}},
+            {"accounts", QJsonArray{QJsonObject{{"name", "Anna Berg"},
+                                                {"email", user},
+                                                {"addressBooks", QJsonArray{QJsonObject{{"name", "Frequent Contacts"},
+                                                                                        {"objType", 1},
+                                                                                        {"fields", fields},
+                                                                                        {"entries", entries}}}}}}}};
+        ASSERT_TRUE(qvtest::writeFile(m_sandbox->path("office.json"), QJsonDocument(office).toJson()));
+        const auto blocked = [&] { return errors().count(QString(moment.member) + " blocks"); };
         quitEachWay({Route::Tray, Route::Signal, Route::Pipe}, {}, [&] {
             ASSERT_TRUE(QTest::qWaitFor([&] { return blocked() > 0; }, 30000)) << errors().toStdString();
             if (!moment.picker)
