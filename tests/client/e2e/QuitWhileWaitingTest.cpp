@@ -274,7 +274,7 @@ TEST_F(QuitWhileWaitingTest, TheFaxNumberChoiceOverTheExchangePickerIsOpen)
 {
     useExchange();
     ASSERT_FALSE(HasFatalFailure());
-    for (const Route route : {Route::Pipe, Route::Signal}) {
+    for (const Route route : {Route::Pipe, Route::WindowMessage, Route::Signal, Route::Tray}) {
         SCOPED_TRACE(routeName(route));
         start();
         ASSERT_FALSE(HasFatalFailure());
