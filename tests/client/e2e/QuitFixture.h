@@ -73,14 +73,16 @@ inline void askAndLeave(const QString &path)
 
 } // namespace quittest
 
-class QuitFixture : public SmtpPeerFixture
+// Over the peers a test runs the program against (a fixture derived from SmtpPeerFixture).
+template <class Peers> class QuitFixtureOver : public Peers
 {
 protected:
+    using Peers::m_sandbox;
+
     void SetUp() override
     {
-        SmtpPeerFixture::SetUp();
+        Peers::SetUp();
         ASSERT_TRUE(LoadEnglishTexts());
-        startPeerForClient("<TO>@fax.example.test");
         // The time is the program's: the leak sanitizer's scan at exit is left out.
         m_sandbox->setEnv("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
     }
@@ -92,7 +94,7 @@ protected:
             m_client.waitForFinished(10000);
         }
         m_remote.reset();
-        SmtpPeerFixture::TearDown();
+        Peers::TearDown();
     }
 
 public:
@@ -166,17 +168,19 @@ public:
     }
 
     // As a user does, tries again while the tray still takes no command.
-    void openNewFax()
+    void openFromTray(const QString &action, const QString &window)
     {
         bool opened = false;
         for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
             // The item is off while the tray holds new actions back.
             m_remote->request({{"do", "popup"}, {"path", "mnuTNA"}});
-            m_remote->click("mnuTNA", {{"action", "mnuNew"}});
-            opened = windowShown("FaxForm", 3000);
+            m_remote->click("mnuTNA", {{"action", action}});
+            opened = windowShown(window, 3000);
         }
         ASSERT_TRUE(opened) << QJsonDocument(m_remote->windows()).toJson().toStdString() << errors().toStdString();
     }
+
+    void openNewFax() { openFromTray("mnuNew", "FaxForm"); }
 
     void quit(quittest::Route route)
     {
@@ -220,4 +224,15 @@ public:
 
     std::unique_ptr<InputRemoteClient> m_remote;
     QProcess m_client;
+};
+
+// Against a plain SMTP server.
+class QuitFixture : public QuitFixtureOver<SmtpPeerFixture>
+{
+protected:
+    void SetUp() override
+    {
+        QuitFixtureOver::SetUp();
+        startPeerForClient("<TO>@fax.example.test");
+    }
 };
