@@ -184,6 +184,7 @@ public:
 
     void quit(quittest::Route route)
     {
+        m_sinceQuit.start();
         switch (route) {
         case quittest::Route::Pipe: {
             QByteArray answer;
@@ -210,10 +211,9 @@ public:
     // Ended by itself: no hang, no signal, no sanitizer report.
     void expectEnded(const char *what)
     {
-        QElapsedTimer sinceQuit;
-        sinceQuit.start();
         const bool ended = m_client.waitForFinished(20000);
-        std::printf("[ figures  ] %s: ended %lld ms after the quit\n", what, sinceQuit.elapsed());
+        // from the moment the quit was sent: the terminate command's answer may itself wait
+        std::printf("[ figures  ] %s: ended %lld ms after the quit\n", what, m_sinceQuit.elapsed());
         ASSERT_TRUE(ended) << "the program did not end\n" << errors().toStdString();
         EXPECT_EQ(m_client.exitStatus(), QProcess::NormalExit) << errors().toStdString();
         EXPECT_EQ(m_client.exitCode(), 0) << errors().toStdString();
@@ -224,6 +224,7 @@ public:
 
     std::unique_ptr<InputRemoteClient> m_remote;
     QProcess m_client;
+    QElapsedTimer m_sinceQuit;
 };
 
 // Against a plain SMTP server.
