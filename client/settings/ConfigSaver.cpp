@@ -27,7 +27,7 @@ bool isPort(const QString &text)
     return ok && port >= 1 && port <= 65535;
 }
 
-QString portMessage() { return QStringLiteral("Please enter a port number from 1 to 65535."); }
+QString portMessage() { return GetLanguageText(kPortOutOfRangeText); }
 
 bool writesPage(const TConfigSaveInput &input, TConfigPage page)
 {

@@ -36,6 +36,8 @@ struct TConfigInputError
 // The text of an SMTP account whose authentication lacks its login or password, as the settings
 // window shows it beside those fields.
 inline constexpr int kSmtpCredentialsMissingText = 90760;
+// The text of a port field that holds no port number.
+inline constexpr int kPortOutOfRangeText = 90762;
 
 // What differs between the stored and the shown values, as far as saving must react.
 struct TConfigChanges

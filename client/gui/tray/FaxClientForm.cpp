@@ -457,6 +457,10 @@ void TFaxClientForm::ExitCommand()
         return;
     _exitRequested = true;
     _lockNewAction = true; // stays set: nothing new starts from here on
+    // A send the quit cuts off fails, whichever route the quit took; its fax is kept for the next
+    // start.
+    if (_controller)
+        FaxFormKeeping::KeepUnsentForms(_controller->FormCollection(), true);
     // Running exchanges end at once, none starts after them, and every nested wait (a box, a
     // dialog, a conversion, an exchange's loop) is told to return.
     EventServingWait::CancelAll();

@@ -38,7 +38,7 @@ bool Keep(TFaxForm &form, QString *error)
     return Keep(form, store, error);
 }
 
-int KeepUnsentForms(TFaxFormCollection &collection)
+int KeepUnsentForms(TFaxFormCollection &collection, bool onlyWhileSending)
 {
     QList<QPointer<TFaxForm>> forms;
     for (int i = 0; i < collection.FaxFormsCount(); ++i)
@@ -47,7 +47,7 @@ int KeepUnsentForms(TFaxFormCollection &collection)
     TKeptFaxStore store;
     int kept = 0;
     for (const QPointer<TFaxForm> &form : forms) {
-        if (!form || !form->HoldsUnsentWork())
+        if (!form || !form->HoldsUnsentWork() || (onlyWhileSending && !form->IsSending()))
             continue;
         QString why;
         if (Keep(*form, store, &why))

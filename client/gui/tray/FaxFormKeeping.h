@@ -16,8 +16,9 @@ namespace FaxFormKeeping {
 // (with the reason) when it could not be kept.
 bool Keep(TFaxForm &form, QString *error = nullptr);
 bool Keep(TFaxForm &form, TKeptFaxStore &store, QString *error = nullptr);
-// Keeps every compose form of the collection that holds unsent work; the number kept.
-int KeepUnsentForms(TFaxFormCollection &collection);
+// Keeps every compose form of the collection that holds unsent work (only those whose send runs,
+// when asked so); the number kept.
+int KeepUnsentForms(TFaxFormCollection &collection, bool onlyWhileSending = false);
 // Opens a compose form for each kept fax; the number opened.
 int OfferKeptFaxes(TFaxClientController &controller);
 

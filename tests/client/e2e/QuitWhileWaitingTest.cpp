@@ -77,13 +77,11 @@ TEST_F(QuitWhileWaitingTest, ASendToASlowMailServerRuns)
         quit(route);
         expectEnded(routeName(route));
         ASSERT_FALSE(HasFatalFailure());
-        // The cut-off send failed; where nobody could be asked (a signal, the tray's Quit during the
-        // send) the fax is kept for the next start.
+        // The cut-off send failed, by whichever route the quit came: the fax is kept for the next
+        // start.
         const QList<TKeptFax> kept = takeKeptFaxes();
-        if (route == Route::Signal || route == Route::Tray) {
-            ASSERT_EQ(kept.size(), 1);
-            EXPECT_EQ(kept.first().subject, "Slow");
-        }
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(kept.first().subject, "Slow");
     }
 }
 
