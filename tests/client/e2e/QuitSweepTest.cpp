@@ -302,8 +302,9 @@ TEST_P(QuitSweepTest, EveryWindowAtEveryMoment)
             const QList<TKeptFax> kept = takeKeptFaxes();
             if (c.moment == Moment::Sending) {
                 endSlowSend();
-                // A send cut off by a signal failed; its fax is kept for the next start.
-                if (route == Route::Signal && kind != Kind::GroupWise) {
+                // A send cut off by the quit failed; its fax is kept for the next start. (The post
+                // office of the simulator may have taken it before the quit came.)
+                if (kind != Kind::GroupWise) {
                     ASSERT_EQ(kept.size(), 1);
                     EXPECT_EQ(kept.first().subject, "Sweep");
                 }
