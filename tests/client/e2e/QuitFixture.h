@@ -171,11 +171,15 @@ public:
     void openFromTray(const QString &action, const QString &window)
     {
         bool opened = false;
-        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
-            // The item is off while the tray holds new actions back.
+        QElapsedTimer trying;
+        trying.start();
+        while (!opened && trying.elapsed() < 30000) {
             m_remote->request({{"do", "popup"}, {"path", "mnuTNA"}});
-            m_remote->click("mnuTNA", {{"action", action}});
-            opened = windowShown(window, 3000);
+            // The item is off while the tray holds new actions back.
+            if (m_remote->click("mnuTNA", {{"action", action}}).value("ok").toBool())
+                opened = windowShown(window, 3000);
+            else
+                QThread::msleep(200);
         }
         ASSERT_TRUE(opened) << QJsonDocument(m_remote->windows()).toJson().toStdString() << errors().toStdString();
     }
