@@ -1,5 +1,6 @@
 #include "documents/capture/CaptureDocument.h"
 
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/system/FileHelpers.h"
 #include "platform/system/ProcessRunner.h"
 
@@ -89,7 +90,9 @@ bool officeToPdf(const QString &file, const QString &pdf, QString &error)
                             {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
                              QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
                              QStringLiteral("--outdir"), out.path(), QFileInfo(file).absoluteFilePath()},
-                            TCaptureDocument::OfficeTimeoutMs);
+                            TCaptureDocument::OfficeTimeoutMs, QString(),
+                            // Minutes at worst: a quit ends it (the program waits for this thread).
+                            [] { return EventServingWait::Cancelled(); });
     const QString made = out.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf"));
     if (!result.ok() || !QFileInfo(made).isFile()) {
         error = QStringLiteral("LibreOffice could not convert %1").arg(file);

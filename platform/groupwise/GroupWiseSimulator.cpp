@@ -10,8 +10,10 @@
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 struct TGWSimState
@@ -45,6 +47,7 @@ struct TGWSimState
     QList<TGWSentRecord> Spool;
     QHash<QString, QString> ThrowOn;
     QSet<QString> NothingOn;
+    QHash<QString, int> BlockOn; // member -> milliseconds
     QSet<QString> Refused;
     QStringList Commands;
     QList<TGWFilter> Filters;
@@ -62,6 +65,19 @@ struct TGWSimState
             throw TGroupWiseException(found->toStdString());
     }
     bool Nothing(const char *member) const { return NothingOn.contains(QLatin1String(member)); }
+    // Outside the lock, so that the other sessions go on: a call that hangs and heeds no stop.
+    void BlockIfAsked(const char *member)
+    {
+        int ms = 0;
+        {
+            QMutexLocker<QRecursiveMutex> locker(&Lock);
+            ms = BlockOn.value(QLatin1String(member));
+        }
+        if (ms <= 0)
+            return;
+        std::fprintf(stderr, "GroupWise simulator: %s blocks for %d ms\n", member, ms);
+        QThread::msleep(ulong(ms));
+    }
     TAccount *Account(const QString &email)
     {
         const auto found = Accounts.find(email.toLower());
@@ -191,6 +207,7 @@ protected:
         return *m_state;
     }
 #define QV_GW_ENTER(member)                                                                                            \
+    m_state->BlockIfAsked(member);                                                                                     \
     TLocker locker(&m_state->Lock);                                                                                    \
     TGWSimState &s = enter(locker, member);                                                                            \
     Q_UNUSED(s)
@@ -1088,6 +1105,7 @@ void TGroupWiseSimulator::GrantProxy(const QString &account, const QString &prox
 //                                  "fields": [{"id", "name", "value"}], "members": [entry id]}]}]}]}
 // message: {"id", "class", "subject", "body", "fromText", "sender": {"name", "email"}, "created",
 //           "boxType", "recipients": [text], "attachments": [{"name", "text" or "base64", "objType"}]}
+// "blockOn": {member: milliseconds} (see BlockOn)
 bool TGroupWiseSimulator::LoadFixture(const QJsonObject &fixture, QString &reason)
 {
     try {
@@ -1124,6 +1142,9 @@ bool TGroupWiseSimulator::LoadFixture(const QJsonObject &fixture, QString &reaso
         }
         if (fixture.contains("user"))
             SetUser(fixture.value("user").toString());
+        const QJsonObject blocks = fixture.value("blockOn").toObject();
+        for (auto it = blocks.begin(); it != blocks.end(); ++it)
+            BlockOn(it.key(), it.value().toInt());
         return true;
     } catch (const std::exception &e) {
         reason = QString::fromUtf8(e.what());
@@ -1178,6 +1199,15 @@ void TGroupWiseSimulator::ThrowOn(const QString &member, const QString &message)
         m_state->ThrowOn.remove(member);
     else
         m_state->ThrowOn.insert(member, message);
+}
+
+void TGroupWiseSimulator::BlockOn(const QString &member, int ms)
+{
+    TLocker locker(&m_state->Lock);
+    if (ms <= 0)
+        m_state->BlockOn.remove(member);
+    else
+        m_state->BlockOn.insert(member, ms);
 }
 
 void TGroupWiseSimulator::AnswerNothingOn(const QString &member, bool nothing)

@@ -108,6 +108,9 @@ public:
     // "AddressBooks.Item", "Fields.Item".
     void AnswerNothingOn(const QString &member, bool nothing = true);
     void SetLoginFails(bool fails);
+    // The named member ("AddressBook.AddressBookEntries", ...) hangs that long before it answers,
+    // whatever stop its caller asks for; 0 clears it.
+    void BlockOn(const QString &member, int ms);
     // Attachments.Add answers nothing for files of this name (ignoring case).
     void RefuseAttachment(const QString &fileName);
     // Send leaves no trash entry behind (as when the user's trash is purged at once).

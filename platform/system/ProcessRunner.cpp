@@ -2,10 +2,11 @@
 
 #include "platform/system/PlatformLog.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 TProcessResult TProcessRunner::Run(const QString &program, const QStringList &arguments, int timeoutMs,
-                                   const QString &workingDirectory)
+                                   const QString &workingDirectory, const std::function<bool()> &stop)
 {
     TProcessResult result;
     QProcess process;
@@ -17,9 +18,25 @@ TProcessResult TProcessRunner::Run(const QString &program, const QStringList &ar
         return result;
     }
     result.started = true;
-    if (!process.waitForFinished(timeoutMs)) {
-        result.timedOut = true;
-        qCWarning(lcPlatform).noquote() << program << "did not finish within" << timeoutMs << "ms and was stopped";
+    QElapsedTimer running;
+    running.start();
+    bool finished = false;
+    if (!stop) {
+        finished = process.waitForFinished(timeoutMs);
+        result.timedOut = !finished;
+    }
+    while (!finished && !result.timedOut && !result.stopped) {
+        finished = process.waitForFinished(StopPollMs) || process.state() == QProcess::NotRunning;
+        if (finished)
+            break;
+        if (stop())
+            result.stopped = true;
+        else if (timeoutMs >= 0 && running.elapsed() >= timeoutMs)
+            result.timedOut = true;
+    }
+    if (!finished) {
+        if (result.timedOut)
+            qCWarning(lcPlatform).noquote() << program << "did not finish within" << timeoutMs << "ms and was stopped";
         process.kill();
         process.waitForFinished(2000);
     }

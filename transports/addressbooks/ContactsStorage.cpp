@@ -1,5 +1,7 @@
 #include "transports/addressbooks/ContactsStorage.h"
 
+#include "commons_clients/system/EventServingWait.h"
+
 #include "transports/addressbooks/ProviderUtils.h"
 #include "transports/addressbooks/ThreadLoadAddressBooksEntries.h"
 #include "transports/core/TransportsLog.h"
@@ -17,7 +19,7 @@ constexpr int kLoadEnded = 150;
 } // namespace
 
 TContactsStorage::TContactsStorage(const QString &cacheFile)
-    : _cacheDB(std::make_unique<TAddressBooksCacheDB>(cacheFile))
+    : _cacheDB(std::make_shared<TAddressBooksCacheDB>(cacheFile))
 {
     _refreshTimer.setSingleShot(true);
     QObject::connect(&_refreshTimer, &QTimer::timeout, this, [this] {
@@ -77,6 +79,12 @@ void TContactsStorage::stopLoadingThread()
         // The loader only posts, so waiting here cannot block it; the providers end their
         // running exchange once they see the stop.
         if (!_threadLoadAddressBooksEntries->wait(StopWaitMs)) {
+            if (EventServingWait::Cancelled()) {
+                qCWarning(lcTransports) << "The address-book loader did not stop within" << StopWaitMs
+                                        << "ms; the program quits without it";
+                leaveLoaderToItself();
+                return;
+            }
             qCWarning(lcTransports) << "The address-book loader did not stop within" << StopWaitMs
                                     << "ms; waiting for its provider to give up";
             // It uses the cache and the provider: neither may go while it runs.
@@ -93,6 +101,19 @@ void TContactsStorage::stopLoadingThread()
         QCoreApplication::removePostedEvents(loader);
         loader->deleteLater();
     }
+    _terminatedGetAddressBooksEntries = false;
+}
+
+void TContactsStorage::leaveLoaderToItself()
+{
+    // Nothing of this storage is reached from it any more: it holds the cache itself, reports to
+    // nobody, and frees itself once its provider returns.
+    TThreadLoadAddressBooksEntries *loader = _threadLoadAddressBooksEntries.release();
+    QObject::disconnect(loader, nullptr, nullptr, nullptr);
+    QCoreApplication::removePostedEvents(loader);
+    QObject::connect(loader, &QThread::finished, loader, &QObject::deleteLater);
+    if (loader->isFinished())
+        loader->deleteLater();
     _terminatedGetAddressBooksEntries = false;
 }
 
@@ -141,7 +162,7 @@ void TContactsStorage::StartLoadAddressBooksEntries(bool cacheEnabled, qint64 in
         loader.get(), &TThreadLoadAddressBooksEntries::OnFullLoaded, loader.get(),
         [this](const TErrorObject &error) { FullLoadedHandler(error); }, Qt::QueuedConnection);
     loader->SetFieldNames(FieldNames());
-    loader->SetCacheDB(_cacheDB.get());
+    loader->SetCacheDB(_cacheDB);
     // The subscribers hear of the start first, and not at all when this load is stopped before
     // they would have.
     loader->AnnounceStart();

@@ -57,11 +57,13 @@ public:
     int FailedLoadsInARow() const { return _failedLoads; }
 
     // The longest the owner thread waits for a stopped loader: the loader ends its provider
-    // exchange at once, so only a provider that ignores the stop makes the wait run out.
+    // exchange at once, so only a provider that ignores the stop makes the wait run out. When
+    // the program quits, such a loader is left to end by itself; otherwise it is waited for.
     static constexpr int StopWaitMs = 1000;
 
 private:
     void stopLoadingThread();
+    void leaveLoaderToItself();
     void fillAddressBookListForCache();
     void deleteTablesOfUnselectedBooks();
     void startRefreshThread(qint64 intervalMs);
@@ -71,7 +73,8 @@ private:
     bool onOwnerThread() const;
 
     mutable QMutex _criticalSection;
-    std::unique_ptr<TAddressBooksCacheDB> _cacheDB;
+    // Shared with the loader, which may outlive this storage when the program quits.
+    std::shared_ptr<TAddressBooksCacheDB> _cacheDB;
     mutable QMutex _fieldNamesMutex;
     TAddressBookFieldNames _fieldNames;
     std::unique_ptr<TThreadLoadAddressBooksEntries> _threadLoadAddressBooksEntries;

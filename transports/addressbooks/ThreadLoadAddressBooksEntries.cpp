@@ -161,11 +161,10 @@ bool TThreadLoadAddressBooksEntries::takeFromLoadThread(const QString &name, QTh
                                                         TAddressBookEntries *&list, TErrorObject &error)
 {
     // A book whose load failed keeps what the cache holds.
-    return AddressBookLoadWait::TakeResults(loadThread, list, error, [this, &name](IAddressBookLoadThread &provider) {
-        if (stopRequested())
-            provider.RequestTermination();
-        emit OnLoadAddressBook(name, provider.Progress());
-    });
+    return AddressBookLoadWait::TakeResults(
+        loadThread, list, error,
+        [this, &name](IAddressBookLoadThread &provider) { emit OnLoadAddressBook(name, provider.Progress()); },
+        [this] { return stopRequested(); });
 }
 
 bool TThreadLoadAddressBooksEntries::updateChangedEntries(const QString &name, TAddressBookEntries *&list,

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 class TAddressBooksCacheDB;
 class TAddressBookEntries;
@@ -27,7 +28,7 @@ public:
     ~TThreadLoadAddressBooksEntries() override;
 
     void SetConnectionType(TTypeOfConnection type) { _connectionType = type; }
-    void SetCacheDB(TAddressBooksCacheDB *cacheDB) { _cacheDB = cacheDB; }
+    void SetCacheDB(std::shared_ptr<TAddressBooksCacheDB> cacheDB) { _cacheDB = std::move(cacheDB); }
     void SetFieldNames(const TAddressBookFieldNames &fieldNames);
     TAddressBookFieldNames FieldNames() const;
     // With caching of all books: the provider's list of every book, asked on this thread before
@@ -77,7 +78,7 @@ private:
     QStringList _addressBooksListFull;
     mutable QMutex _fieldNamesMutex;
     TAddressBookFieldNames _fieldNames;
-    TAddressBooksCacheDB *_cacheDB = nullptr;
+    std::shared_ptr<TAddressBooksCacheDB> _cacheDB;
     TTypeOfConnection _connectionType = SMTPConnection;
     std::atomic<bool> _terminated{false};
 };

@@ -1,5 +1,6 @@
 #include "transports/addressbooks/ContactsStorage.h"
 
+#include "commons_clients/system/EventServingWait.h"
 #include "tests/common/LogCapture.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,8 @@ public:
     QString failWith; // every read fails with this reason
     std::atomic<bool> hold{false};
     std::atomic<bool> entered{false};
+    std::atomic<bool> stuck{false}; // a read that heeds no stop
+    std::atomic<bool> returned{false};
 
     QStringList calls() const
     {
@@ -62,12 +65,15 @@ public:
                     return false;
                 }
                 entered = true;
+                while (stuck)
+                    QThread::msleep(2);
                 while (hold && !s->TerminatedGetAddressBooksEntries())
                     QThread::msleep(2);
                 if (hold)
                     return false;
                 progress(name, 50);
                 list = new TAddressBookEntries(books.value(name));
+                returned = true;
                 return true;
             };
         storage.GetAddressBookEntriesByListDelegate = [this](const QString &name, const QStringList &names,
@@ -233,6 +239,30 @@ TEST_F(ContactsStorageTest, DestroyingMidLoadIsClean)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_provider.entered.load(); }, 10000));
     m_storage.reset();
     QTest::qWait(100);
+    EXPECT_FALSE(loadEnded());
+}
+
+// A provider's read that heeds no stop: when the program quits, the storage goes without waiting
+// for it, and the loader, once the read returns, ends without touching what was freed.
+TEST_F(ContactsStorageTest, AReadThatHeedsNoStopIsLeftBehindWhenTheProgramQuits)
+{
+    m_provider.stuck = true;
+    m_storage->SetAddressBooksList({"Alpha"});
+    m_storage->StartLoadAddressBooksEntries(true, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_provider.entered.load(); }, 10000));
+    std::unique_ptr<QThread> release(QThread::create([&] {
+        QThread::msleep(5000);
+        m_provider.stuck = false;
+    }));
+    release->start();
+    EventServingWait::CancelAll();
+    m_storage.reset();
+    EXPECT_FALSE(m_provider.returned) << "the storage waited for the read";
+    EventServingWait::Resume();
+    release->wait();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_provider.returned.load(); }, 10000));
+    // The loader ends and frees itself.
+    QTest::qWait(500);
     EXPECT_FALSE(loadEnded());
 }
 

@@ -1,5 +1,6 @@
 #include "tests/transports/ews/EwsPeerFixture.h"
 
+#include "commons_clients/system/EventServingWait.h"
 #include "transports/ews/EWSConnection.h"
 #include "transports/ews/EWSHttpError.h"
 #include "transports/ews/EWSXml.h"
@@ -8,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 
@@ -241,6 +244,38 @@ TEST_F(EWSConnectionTest, ChecksOnTwoThreadsShareOneRefresh)
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(passed, 2);
     EXPECT_TRUE(refused().isEmpty());
+}
+
+// A slow token endpoint: the refresh runs beside the program, which keeps answering (a pipe
+// client's CheckStatus is served), and a quit ends the wait at once.
+TEST_F(EWSConnectionTest, ASlowTokenRefreshLeavesTheProgramAnswering)
+{
+    configure({{"auth", QJsonObject{{"kind", "bearer"}, {"tokens", QJsonArray{"at-1"}}}}});
+    for (const bool quitMeanwhile : {false, true}) {
+        SCOPED_TRACE(quitMeanwhile ? "quit during the refresh" : "refresh to its end");
+        const auto connection = connect(true, "fax@example.org", "", "rt-0");
+        connection->SetTokenRefresher([](const QString &) {
+            QThread::msleep(3000);
+            return TEWSConnection::TRefreshResult{true, "at-1", 3600, {}, {}};
+        });
+        bool checking = true;
+        int answeredMeanwhile = 0;
+        QTimer status;
+        QObject::connect(&status, &QTimer::timeout, [&] {
+            if (checking && ++answeredMeanwhile == 3 && quitMeanwhile)
+                EventServingWait::CancelAll();
+        });
+        status.start(50);
+        const qsizetype sent = requests().size();
+        QString message;
+        EXPECT_EQ(connection->CheckConnection(message), !quitMeanwhile) << message.toStdString();
+        checking = false;
+        EXPECT_GE(answeredMeanwhile, 3);
+        // Cut off by the quit, the check asks the server nothing.
+        EXPECT_EQ(requests().size() - sent, quitMeanwhile ? 0 : 1);
+        QThreadPool::globalInstance()->waitForDone();
+        EventServingWait::Resume();
+    }
 }
 
 } // namespace
