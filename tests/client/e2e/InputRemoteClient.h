@@ -71,6 +71,23 @@ public:
     QJsonArray windows() { return request({{"do", "state"}}).value("windows").toArray(); }
     QJsonArray texts() { return request({{"do", "texts"}}).value("texts").toArray(); }
 
+    // Types the start of a name into a new fax's number until the name completion offers names. The
+    // address books load after the start: the completion knows them once they are in.
+    bool offerCompletion(const QString &typed)
+    {
+        return waitFor(
+            [&] {
+                keys("FaxForm/txtFaxNr", typed);
+                const bool shown = waitFor([&] { return get("FaxForm/UHint").value("visible").toBool(); }, 1000);
+                if (!shown) {
+                    key("FaxForm/txtFaxNr", "Ctrl+A");
+                    key("FaxForm/txtFaxNr", "Backspace");
+                }
+                return shown;
+            },
+            30000);
+    }
+
     // Polls until the condition holds; false after the time-out.
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs)
     {

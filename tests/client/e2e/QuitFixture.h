@@ -73,14 +73,16 @@ inline void askAndLeave(const QString &path)
 
 } // namespace quittest
 
-class QuitFixture : public SmtpPeerFixture
+// Over the peers a test runs the program against (a fixture derived from SmtpPeerFixture).
+template <class Peers> class QuitFixtureOver : public Peers
 {
 protected:
+    using Peers::m_sandbox;
+
     void SetUp() override
     {
-        SmtpPeerFixture::SetUp();
+        Peers::SetUp();
         ASSERT_TRUE(LoadEnglishTexts());
-        startPeerForClient("<TO>@fax.example.test");
         // The time is the program's: the leak sanitizer's scan at exit is left out.
         m_sandbox->setEnv("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
     }
@@ -92,7 +94,7 @@ protected:
             m_client.waitForFinished(10000);
         }
         m_remote.reset();
-        SmtpPeerFixture::TearDown();
+        Peers::TearDown();
     }
 
 public:
@@ -166,20 +168,27 @@ public:
     }
 
     // As a user does, tries again while the tray still takes no command.
-    void openNewFax()
+    void openFromTray(const QString &action, const QString &window)
     {
         bool opened = false;
-        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
-            // The item is off while the tray holds new actions back.
+        QElapsedTimer trying;
+        trying.start();
+        while (!opened && trying.elapsed() < 30000) {
             m_remote->request({{"do", "popup"}, {"path", "mnuTNA"}});
-            m_remote->click("mnuTNA", {{"action", "mnuNew"}});
-            opened = windowShown("FaxForm", 3000);
+            // The item is off while the tray holds new actions back.
+            if (m_remote->click("mnuTNA", {{"action", action}}).value("ok").toBool())
+                opened = windowShown(window, 3000);
+            else
+                QThread::msleep(200);
         }
         ASSERT_TRUE(opened) << QJsonDocument(m_remote->windows()).toJson().toStdString() << errors().toStdString();
     }
 
+    void openNewFax() { openFromTray("mnuNew", "FaxForm"); }
+
     void quit(quittest::Route route)
     {
+        m_sinceQuit.start();
         switch (route) {
         case quittest::Route::Pipe: {
             QByteArray answer;
@@ -206,10 +215,9 @@ public:
     // Ended by itself: no hang, no signal, no sanitizer report.
     void expectEnded(const char *what)
     {
-        QElapsedTimer sinceQuit;
-        sinceQuit.start();
         const bool ended = m_client.waitForFinished(20000);
-        std::printf("[ figures  ] %s: ended %lld ms after the quit\n", what, sinceQuit.elapsed());
+        // from the moment the quit was sent: the terminate command's answer may itself wait
+        std::printf("[ figures  ] %s: ended %lld ms after the quit\n", what, m_sinceQuit.elapsed());
         ASSERT_TRUE(ended) << "the program did not end\n" << errors().toStdString();
         EXPECT_EQ(m_client.exitStatus(), QProcess::NormalExit) << errors().toStdString();
         EXPECT_EQ(m_client.exitCode(), 0) << errors().toStdString();
@@ -220,4 +228,16 @@ public:
 
     std::unique_ptr<InputRemoteClient> m_remote;
     QProcess m_client;
+    QElapsedTimer m_sinceQuit;
+};
+
+// Against a plain SMTP server.
+class QuitFixture : public QuitFixtureOver<SmtpPeerFixture>
+{
+protected:
+    void SetUp() override
+    {
+        QuitFixtureOver::SetUp();
+        startPeerForClient("<TO>@fax.example.test");
+    }
 };

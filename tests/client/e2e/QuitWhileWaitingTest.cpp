@@ -169,62 +169,6 @@ TEST_F(QuitWhileWaitingTest, PipeClientsLeftWithoutTheirAnswers)
     }
 }
 
-// Every window a user opens, quit while it loads and once it is shown (with the discard question
-// over the new fax): by the terminate command and by SIGTERM.
-TEST_F(QuitWhileWaitingTest, EveryWindowQuitWhileItLoadsAndOnceItIsShown)
-{
-    // The journal and the cover sheets come from a fax server.
-    FakeFaxServer faxServer(m_sandbox->path("fax-replies"));
-    ASSERT_TRUE(faxServer.IsRunning());
-    faxServer.SetReply("GETTEMPLATEXML", qvtest::templateListData(3));
-    faxServer.SetReply("GETXMLORDERSLOG",
-                       qvtest::readFile(qvtest::sourcePath("tests/client/fixtures/FaxXMLOrdersLog.xml")));
-    SetIsIP(true);
-    SetServerIP(faxServer.Host());
-    SetServerPort(faxServer.Port());
-    const struct
-    {
-        const char *name;
-        std::function<void(QuitWhileWaitingTest &)> open;
-        const char *window;
-    } windows[] = {
-        {"new fax", [](QuitWhileWaitingTest &t) { t.trayClick("mnuNew"); }, "FaxForm"},
-        {"settings", [](QuitWhileWaitingTest &t) { t.trayClick("mnuConfig"); }, "ConfigForm"},
-        {"journal", [](QuitWhileWaitingTest &t) { t.trayClick("mnuJournal"); }, "frmFaxDetailedJournal"},
-        {"recipients table",
-         [](QuitWhileWaitingTest &t) {
-             t.openNewFax();
-             t.ok(t.m_remote->keys("FaxForm/txtFaxNr", "0301234"));
-             t.ok(t.m_remote->click("FaxForm/btnRecipientEdit"));
-         },
-         "RecipientsListFormular"},
-        {"discard question over a new fax",
-         [](QuitWhileWaitingTest &t) {
-             t.openNewFax();
-             t.ok(t.m_remote->keys("FaxForm/TxtSubject", "Unsent"));
-             t.ok(t.m_remote->click("FaxForm/btnCancel"));
-         },
-         "TQuorvaneMessageBoxForm"},
-    };
-    for (const auto &w : windows)
-        for (const bool shown : {false, true})
-            for (const Route route : {Route::Pipe, Route::Signal}) {
-                const std::string what = std::string(w.name) + (shown ? ", shown, " : ", loading, ") + routeName(route);
-                SCOPED_TRACE(what);
-                start();
-                ASSERT_FALSE(HasFatalFailure());
-                w.open(*this);
-                ASSERT_FALSE(HasFatalFailure());
-                if (shown) {
-                    ASSERT_TRUE(windowShown(w.window)) << w.window;
-                }
-                quit(route);
-                expectEnded(what.c_str());
-                ASSERT_FALSE(HasFatalFailure());
-                takeKeptFaxes();
-            }
-}
-
 // A pipe New fax waits for the cover sheets of a fax server that sends one byte every 5 s.
 TEST_F(QuitWhileWaitingTest, APipeNewFaxWaitsForASlowFaxServer)
 {

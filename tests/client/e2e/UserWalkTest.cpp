@@ -1,13 +1,8 @@
 #include "client/gui/tray/InputRemote.h"
-#include "client/gui/tray/TestPeers.h"
-#include "commons_clients/records/SharedTypes.h"
 #include "commons_clients/settings/Settings.h"
-#include "tests/client/common/FakeFaxServer.h"
-#include "tests/client/common/ViewerFixture.h"
+#include "tests/client/e2e/AccountPeers.h"
 #include "tests/client/e2e/InputRemoteClient.h"
-#include "tests/common/GooglePeerFixture.h"
 #include "tests/common/ProgramRun.h"
-#include "transports/oauth/OAuthRegistration.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,34 +23,14 @@
 // account has one; the settings window on each page, the address books listed by the mail system.
 namespace {
 
-enum class Kind { Smtp, Exchange, Gmail, GroupWise };
-
 struct WalkCase
 {
-    Kind kind;
+    accountpeers::Kind kind;
     const char *language;
 };
 
-const char *kindName(Kind kind)
-{
-    switch (kind) {
-    case Kind::Smtp:
-        return "Smtp";
-    case Kind::Exchange:
-        return "Exchange";
-    case Kind::Gmail:
-        return "Gmail";
-    case Kind::GroupWise:
-        return "GroupWise";
-    }
-    return "";
-}
-
-const QString kFaxServer = QStringLiteral("<TO>@fax.example.test");
-const QString kGroupWiseUser = viewertest::kUser;
-// The field GroupWise keeps an entry's fax number in.
-constexpr qint64 kGroupWiseFaxField = 0x3A23001E;
-const QString kFriends = QStringLiteral("http://www.google.com/m8/feeds/groups/fax.user%40example.test/base/6");
+using accountpeers::kindName;
+using Kind = accountpeers::Kind;
 
 // NUMBER=TEXT lines of a language file.
 QMap<QString, QString> languageTexts(const QString &language)
@@ -97,19 +72,15 @@ QSet<QString> englishOnlyTexts()
 
 } // namespace
 
-class UserWalkTest : public GooglePeerFixture, public ::testing::WithParamInterface<WalkCase>
+class UserWalkTest : public AccountPeerFixture, public ::testing::WithParamInterface<WalkCase>
 {
 protected:
     void SetUp() override
     {
-        GooglePeerFixture::SetUp();
-        SetSplash(false);
-        SetAutostart(false);
+        AccountPeerFixture::SetUp();
         SetLanguage(GetParam().language);
-        SetFaxserver(kFaxServer);
         m_remote = std::make_unique<InputRemoteClient>(m_sandbox->path("input"));
         m_sandbox->setEnv(TInputRemote::kEnvironmentName, m_remote->path());
-        m_sandbox->setEnv(TestPeers::kEnvironmentName, m_sandbox->path("peers.json"));
         m_german = QString(GetParam().language) == "Deutsch";
         if (m_german)
             m_englishOnly = englishOnlyTexts();
@@ -132,140 +103,9 @@ protected:
                           << std::endl;
         }
         m_remote.reset();
-        m_ews.reset();
-        m_faxServer.reset();
         std::cout << kindName(GetParam().kind) << " in " << GetParam().language << ": "
                   << m_walked.join(", ").toStdString() << std::endl;
-        GooglePeerFixture::TearDown();
-    }
-
-    // --- the peers of each kind of account --------------------------------------------------------
-
-    void writePeers(const QJsonObject &peers)
-    {
-        ASSERT_TRUE(qvtest::writeFile(m_sandbox->path("peers.json"), QJsonDocument(peers).toJson()));
-    }
-
-    void prepareSmtp()
-    {
-        startPeer({});
-        SetAccountType(SMTPConnection);
-        storePlainSmtpAccount(kFaxServer);
-        SetSMTPPort(QString::number(port()));
-        writePeers({});
-    }
-
-    void prepareExchange()
-    {
-        const QString folder = m_sandbox->path("ews");
-        QDir().mkpath(folder);
-        ASSERT_TRUE(qvtest::writeFile(folder + "/config.json",
-                                      QJsonDocument(QJsonObject{{"contacts", 5},
-                                                                {"auth", QJsonObject{{"kind", "basic"},
-                                                                                     {"user", "fax@example.org"},
-                                                                                     {"password", "secret"}}}})
-                                          .toJson()));
-        m_ews = std::make_unique<qvtest::PeerProcess>();
-        ASSERT_TRUE(m_ews->startPython(
-            "ews_peer.py", {folder, "--cert", certFolder() + "/server.pem", "--key", certFolder() + "/server.key"}))
-            << m_ews->output().toStdString();
-        SetAccountType(ExchangeConnection);
-        SetExchangeLogin("fax@example.org");
-        SetExchangePassword("secret");
-        SetExchangeUrl(QString("https://127.0.0.1:%1/EWS/Exchange.asmx").arg(m_ews->port()));
-        SetExchangeCaFile(certFolder() + "/ca.pem");
-        // the mailbox the peer resolves the login to
-        SetListOfSelectedAddressBooksValue("erika.owner@example.org", "Contacts;Global Address List;");
-        SetAddressbook("Contacts");
-        writePeers({});
-    }
-
-    static QString phone(const QString &kind, const QString &number)
-    {
-        return QString("<gd:phoneNumber rel='http://schemas.google.com/g/2005#%1'>%2</gd:phoneNumber>")
-            .arg(kind, number);
-    }
-
-    void prepareGmail()
-    {
-        startSmtp();
-        setFeed(
-            {groupEntry(kFriends, "Friends")},
-            {contactEntry("c1", "Contact 1",
-                          "<gd:email address='c1@example.test'/>" + phone("fax", "+1 555 0001") + membership(kFriends)),
-             contactEntry("c2", "Contact 2",
-                          "<gd:email address='c2@example.test'/>" + phone("fax", "+1 555 0002") + membership(kFriends)),
-             contactEntry("c3", "Contact 3",
-                          "<gd:email address='c3@example.test'/>" + phone("fax", "+1 555 0003") +
-                              membership(kFriends))},
-            10);
-        SetAccountType(GMailConnection);
-        SetListOfSelectedAddressBooksValue(Login, "Friends;");
-        const QString token = GetOAuthRegistration(TOAuthKind::Google).AuthorityBase;
-        writePeers({{"caFile", certFolder() + "/ca.pem"},
-                    {"google", QJsonObject{{"feedBase", feedBase()},
-                                           {"smtpHost", "127.0.0.1"},
-                                           {"smtpPort", QString::number(port())},
-                                           {"tokenBase", token}}}});
-    }
-
-    void prepareGroupWise()
-    {
-        const QJsonArray fields{QJsonObject{{"id", kGroupWiseFaxField}, {"name", "Fax Number"}},
-                                QJsonObject{{"id", 1004}, {"name", "E-Mail Address"}}};
-        QJsonArray entries;
-        for (int n = 1; n <= 3; ++n)
-            entries << QJsonObject{{"id", QString("c%1").arg(n)},
-                                   {"displayName", QString("Contact %1").arg(n)},
-                                   {"email", QString("c%1@example.org").arg(n)},
-                                   {"fields", QJsonArray{QJsonObject{{"id", kGroupWiseFaxField},
-                                                                     {"name", "Fax Number"},
-                                                                     {"value", QString("+1 555 000%1").arg(n)}},
-                                                         QJsonObject{{"id", 1004},
-                                                                     {"name", "E-Mail Address"},
-                                                                     {"value", QString("c%1@example.org").arg(n)}}}}};
-        const QJsonObject fax{
-            {"id", "fax-1"},
-            {"class", viewertest::kInFax},
-            {"subject", "Order 4711"},
-            {"body", "Von: 0301234567\nSeiten: 1\n\nFax received"},
-            {"created", "2026-12-14T09:30:00"},
-            {"attachments",
-             QJsonArray{QJsonObject{{"name", "fax.tif"},
-                                    {"base64", QString::fromLatin1(viewertest::FaxTiff("Order 4711").toBase64())}}}}};
-        const QJsonObject office{
-            {"user", kGroupWiseUser},
-            {"accounts",
-             QJsonArray{QJsonObject{
-                 {"name", "Anna Berg"},
-                 {"email", kGroupWiseUser},
-                 {"folders", QJsonArray{QJsonObject{{"name", "Mailbox"}, {"messages", QJsonArray{fax}}}}},
-                 {"addressBooks",
-                  QJsonArray{QJsonObject{
-                      {"name", "Frequent Contacts"}, {"objType", 1}, {"fields", fields}, {"entries", entries}}}}}}}};
-        const QString fixture = m_sandbox->path("office.json");
-        ASSERT_TRUE(qvtest::writeFile(fixture, QJsonDocument(office).toJson()));
-        SetAccountType(GWConnection);
-        SetListOfSelectedAddressBooksValue(kGroupWiseUser, "Frequent Contacts;");
-        writePeers({{"groupwise", fixture}});
-    }
-
-    // The fax server the journal asks, over its line protocol; its order log answers every
-    // period and mailbox.
-    void prepareFaxServer()
-    {
-        m_faxServer = std::make_unique<FakeFaxServer>(m_sandbox->path("fax-replies"));
-        ASSERT_TRUE(m_faxServer->IsRunning());
-        m_faxServer->SetReply("GETXMLORDERSLOG",
-                              qvtest::readFile(qvtest::sourcePath("tests/client/fixtures/FaxXMLOrdersLog.xml")));
-        // the cover sheets the installation brings, as the server hands them out
-        const QDir templates(qvtest::sourcePath("data/templates"));
-        for (const QString &name : templates.entryList(QDir::Files))
-            m_faxServer->SetReply(name == "FaxTemplates.xml" ? QString("GETTEMPLATEXML") : "GETTEMPLATE/" + name,
-                                  qvtest::readFile(templates.filePath(name)));
-        SetIsIP(true);
-        SetServerIP(m_faxServer->Host());
-        SetServerPort(m_faxServer->Port());
+        AccountPeerFixture::TearDown();
     }
 
     // --- the program ------------------------------------------------------------------------------
@@ -436,19 +276,7 @@ protected:
     // Types the start of a name and takes what the completion offers; true when it offered the name.
     void takeCompletion()
     {
-        // The address books load after the start: the completion knows them once they are in.
-        const bool offered = InputRemoteClient::waitFor(
-            [this] {
-                ok(m_remote->keys("FaxForm/txtFaxNr", "Contact"));
-                const bool shown = InputRemoteClient::waitFor(
-                    [this] { return m_remote->get("FaxForm/UHint").value("visible").toBool(); }, 1000);
-                if (!shown)
-                    m_remote->request({{"do", "key"}, {"path", "FaxForm/txtFaxNr"}, {"key", "Ctrl+A"}}),
-                        m_remote->key("FaxForm/txtFaxNr", "Backspace");
-                return shown;
-            },
-            30000);
-        ASSERT_TRUE(offered) << "no completion for \"Contact\"";
+        ASSERT_TRUE(m_remote->offerCompletion("Contact")) << "no completion for \"Contact\"";
         checkTexts("completion");
         ok(m_remote->key("FaxForm/txtFaxNr", "Return"));
         chooseFirstNumberIfAsked();
@@ -650,8 +478,6 @@ protected:
     }
 
     std::unique_ptr<InputRemoteClient> m_remote;
-    std::unique_ptr<qvtest::PeerProcess> m_ews;
-    std::unique_ptr<FakeFaxServer> m_faxServer;
     QProcess m_client;
     bool m_german = false;
     QSet<QString> m_englishOnly;
@@ -662,20 +488,7 @@ protected:
 TEST_P(UserWalkTest, EveryWindowAsAUserClicksIt)
 {
     const Kind kind = GetParam().kind;
-    switch (kind) {
-    case Kind::Smtp:
-        prepareSmtp();
-        break;
-    case Kind::Exchange:
-        prepareExchange();
-        break;
-    case Kind::Gmail:
-        prepareGmail();
-        break;
-    case Kind::GroupWise:
-        prepareGroupWise();
-        break;
-    }
+    prepare(kind);
     prepareFaxServer();
     ASSERT_FALSE(HasFatalFailure());
     const bool hasAddressBooks = kind != Kind::Smtp;
