@@ -167,9 +167,7 @@ void TFaxClientForm::firstConnection()
     // A quit is still taken: it ends the sign-in's exchange, and the exit follows once the start is done.
     const bool wasLocked = _lockNewAction;
     _lockNewAction = true;
-    _signingIn = !wasLocked;
     const bool connected = _controller->GetTransportLayer(layer, error);
-    _signingIn = false;
     if (_exitRequested)
         return;
     _lockNewAction = wasLocked;
@@ -240,8 +238,9 @@ void TFaxClientForm::TrayMenuAboutToShow()
 {
     Design();
     const bool isIP = _controller && _controller->Services().GetIsIP && _controller->Services().GetIsIP();
-    // Opened while a tray action waits for a server, the menu offers only what is taken then: Quit.
-    const bool free = !(LockNewAction() && !_signingIn);
+    // Opened while a tray action or the start's sign-in waits for a server, the menu offers only
+    // what is taken then: Quit.
+    const bool free = !LockNewAction();
     for (QAction *item : {mnuJournal, mnuPendingsFaxes}) {
         item->setVisible(isIP);
         item->setEnabled(isIP && free);

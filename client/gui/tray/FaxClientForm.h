@@ -143,7 +143,6 @@ private:
     QPointer<QWidget> _splash;
     QPointer<QWidget> _mainActionsForm;
     bool _lockNewAction = false;
-    bool _signingIn = false; // the start's first sign-in runs: only a quit is taken
     int _commandDepth = 0;
     bool _exitPending = false;
     bool _exitRequested = false;

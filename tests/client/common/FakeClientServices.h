@@ -55,9 +55,12 @@ public:
     int created = 0;
     int changed = 0;
     bool createFails = false;
+    std::function<void()> whileCreating; // runs inside the sign-in, as a click taken meanwhile would
 
     std::unique_ptr<IClientTransport> CreateTransportLayer(TErrorObject &error) override
     {
+        if (whileCreating)
+            whileCreating();
         if (createFails) {
             error.SetErrorMessage(QStringLiteral("no such account type"));
             return nullptr;

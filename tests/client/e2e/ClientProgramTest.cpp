@@ -880,8 +880,7 @@ TEST_F(HostileServerClientTest, TrayQuitClickedDuringASlowTemplateRefreshEndsThe
         const int received = int(faxServer.Received().size());
         QProcess request;
         if (c.fromTray) {
-            ASSERT_TRUE(remote.request({{"do", "popup"}, {"path", "mnuTNA"}}).value("ok").toBool());
-            ASSERT_TRUE(remote.click("mnuTNA", {{"action", "mnuNew"}}).value("ok").toBool());
+            ASSERT_TRUE(remote.clickTrayItem("mnuNew").value("ok").toBool());
         } else {
             request.start(qvtest::programPath("quorvane-send"),
                           {"--timeout", "60000", "message", "WM_QUORVANE_LOAD_TEMPLATES_AND_EXTENSIONS"});

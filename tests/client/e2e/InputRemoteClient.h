@@ -71,6 +71,21 @@ public:
     QJsonArray windows() { return request({{"do", "state"}}).value("windows").toArray(); }
     QJsonArray texts() { return request({{"do", "texts"}}).value("texts").toArray(); }
 
+    // Opens the tray's menu and clicks the item, again while the tray offers it not (the start
+    // still signs in, a tray action waits); the last answer.
+    QJsonObject clickTrayItem(const QString &action, int timeoutMs = 30000)
+    {
+        QJsonObject answer;
+        waitFor(
+            [&] {
+                request({{"do", "popup"}, {"path", "mnuTNA"}});
+                answer = click("mnuTNA", {{"action", action}});
+                return answer.value("ok").toBool();
+            },
+            timeoutMs);
+        return answer;
+    }
+
     // Types the start of a name into a new fax's number until the name completion offers names. The
     // address books load after the start: the completion knows them once they are in.
     bool offerCompletion(const QString &typed)

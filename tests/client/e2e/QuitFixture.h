@@ -161,11 +161,7 @@ public:
             timeoutMs);
     }
 
-    void trayClick(const QString &action)
-    {
-        ok(m_remote->request({{"do", "popup"}, {"path", "mnuTNA"}}));
-        ok(m_remote->click("mnuTNA", {{"action", action}}));
-    }
+    void trayClick(const QString &action) { ok(m_remote->clickTrayItem(action)); }
 
     // As a user does, tries again while the tray still takes no command.
     void openFromTray(const QString &action, const QString &window)
@@ -173,14 +169,9 @@ public:
         bool opened = false;
         QElapsedTimer trying;
         trying.start();
-        while (!opened && trying.elapsed() < 30000) {
-            m_remote->request({{"do", "popup"}, {"path", "mnuTNA"}});
-            // The item is off while the tray holds new actions back.
-            if (m_remote->click("mnuTNA", {{"action", action}}).value("ok").toBool())
+        while (!opened && trying.elapsed() < 30000)
+            if (m_remote->clickTrayItem(action, 5000).value("ok").toBool())
                 opened = windowShown(window, 3000);
-            else
-                QThread::msleep(200);
-        }
         ASSERT_TRUE(opened) << QJsonDocument(m_remote->windows()).toJson().toStdString() << errors().toStdString();
     }
 

@@ -241,8 +241,7 @@ protected:
     {
         // As a user waits for a wait window to go before using the menu (it takes no command meanwhile).
         ASSERT_TRUE(waitForWindow("TWaitForm", false, 60000)) << visibleWindows().join(", ").toStdString();
-        ok(m_remote->request({{"do", "popup"}, {"path", "mnuTNA"}}));
-        ok(m_remote->click("mnuTNA", {{"action", action}}));
+        ok(m_remote->clickTrayItem(action));
     }
 
     QStringList rows(const QString &path) { return m_remote->get(path).value("rows").toVariant().toStringList(); }

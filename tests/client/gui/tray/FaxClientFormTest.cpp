@@ -116,6 +116,36 @@ TEST_F(FaxClientFormTest, MainActionsWindowComesWithTheFirstTrayClick)
     EXPECT_TRUE(tray.MainActionsForm()->isVisible());
 }
 
+// While the start signs in, a click on New fax or Settings would be dropped: the menu opened then
+// offers neither.
+TEST_F(FaxClientFormTest, TheMenuOpenedDuringTheSignInOffersNoActionItTakesNot)
+{
+    auto signingIn = std::make_shared<TFakeTransportFactory>();
+    auto *signingInController = new TFaxClientController(TestControllerServices(work, signingIn, dialogs));
+    TFaxClientFormOptions options;
+    options.useTrayIcon = false;
+    auto tray = std::make_unique<TFaxClientForm>(signingInController, options);
+    QStringList offered;
+    signingIn->whileCreating = [&] {
+        QMenu *menu = tray->TrayMenu();
+        ASSERT_NE(menu, nullptr);
+        emit menu->aboutToShow();
+        for (const QAction *item : menu->actions())
+            if (item->isEnabled() && !item->objectName().isEmpty())
+                offered << item->objectName();
+    };
+    tray->FormCreate();
+    EXPECT_FALSE(offered.contains("mnuNew")) << offered.join(", ").toStdString();
+    EXPECT_FALSE(offered.contains("mnuConfig")) << offered.join(", ").toStdString();
+    EXPECT_TRUE(offered.contains("mnuExit")) << offered.join(", ").toStdString();
+    // Once signed in, both are offered again.
+    emit tray->TrayMenu()->aboutToShow();
+    for (const char *name : {"mnuNew", "mnuConfig"})
+        EXPECT_TRUE(tray->TrayMenu()->findChild<QAction *>(name)->isEnabled()) << name;
+    tray.reset();
+    delete signingInController;
+}
+
 TEST_F(FaxClientFormTest, CheckStatusFollowsTheConnection)
 {
     TLocalFrameClient client;
