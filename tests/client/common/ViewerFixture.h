@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -55,6 +57,21 @@ inline TGWSimMessage ReceivedFax(const QString &from, const QString &subject, co
     if (withTiff)
         message.Attachments << TGWSimAttachment{QStringLiteral("fax.tif"), FaxTiff(subject)};
     return message;
+}
+
+// The received fax "fax-1" as a post office file of the running program lists it.
+inline QJsonObject ReceivedFaxEntry()
+{
+    return QJsonObject{
+        {QStringLiteral("id"), QStringLiteral("fax-1")},
+        {QStringLiteral("class"), kInFax},
+        {QStringLiteral("subject"), QStringLiteral("Order 4711")},
+        {QStringLiteral("body"), QStringLiteral("Von: 0301234567\nSeiten: 1\n\nFax received")},
+        {QStringLiteral("created"), QStringLiteral("2026-12-14T09:30:00")},
+        {QStringLiteral("attachments"),
+         QJsonArray{QJsonObject{
+             {QStringLiteral("name"), QStringLiteral("fax.tif")},
+             {QStringLiteral("base64"), QString::fromLatin1(FaxTiff(QStringLiteral("Order 4711")).toBase64())}}}}};
 }
 
 inline std::shared_ptr<TGroupWiseSimulator> PostOffice()

@@ -195,15 +195,7 @@ protected:
                                                          QJsonObject{{"id", 1004},
                                                                      {"name", "E-Mail Address"},
                                                                      {"value", QString("c%1@example.org").arg(n)}}}}};
-        const QJsonObject fax{
-            {"id", "fax-1"},
-            {"class", viewertest::kInFax},
-            {"subject", "Order 4711"},
-            {"body", "Von: 0301234567\nSeiten: 1\n\nFax received"},
-            {"created", "2026-12-14T09:30:00"},
-            {"attachments",
-             QJsonArray{QJsonObject{{"name", "fax.tif"},
-                                    {"base64", QString::fromLatin1(viewertest::FaxTiff("Order 4711").toBase64())}}}}};
+        const QJsonObject fax = viewertest::ReceivedFaxEntry();
         const QJsonObject office{
             {"user", accountpeers::kGroupWiseUser},
             {"accounts",
