@@ -76,6 +76,8 @@ protected:
             during();
             ASSERT_FALSE(HasFatalFailure());
             expectStatusAnswered();
+            if (route == Route::Tray)
+                openTrayMenu(); // counted from the click on, as for the other routes
             if (atQuit)
                 atQuit();
             quit(route);

@@ -104,6 +104,7 @@ public:
     void start(bool signedIn = true)
     {
         QFile::remove(m_sandbox->path("client.err"));
+        m_trayMenuOpen = false;
         // Each start has a remote of its own.
         m_remote.reset();
         QLocalServer::removeServer(m_sandbox->path("input"));
@@ -177,6 +178,13 @@ public:
 
     void openNewFax() { openFromTray("mnuNew", "FaxForm"); }
 
+    // The tray's menu open before a tray Quit, for a test that counts what happens from the click on.
+    void openTrayMenu()
+    {
+        ok(m_remote->request({{"do", "popup"}, {"path", "mnuTNA"}}));
+        m_trayMenuOpen = true;
+    }
+
     void quit(quittest::Route route)
     {
         m_sinceQuit.start();
@@ -197,7 +205,9 @@ public:
             ASSERT_EQ(::kill(pid_t(m_client.processId()), SIGTERM), 0);
             break;
         case quittest::Route::Tray:
-            ok(m_remote->request({{"do", "popup"}, {"path", "mnuTNA"}}));
+            if (!m_trayMenuOpen)
+                openTrayMenu();
+            m_trayMenuOpen = false;
             ok(m_remote->click("mnuTNA", {{"action", "mnuExit"}}));
             break;
         }
@@ -220,6 +230,7 @@ public:
     std::unique_ptr<InputRemoteClient> m_remote;
     QProcess m_client;
     QElapsedTimer m_sinceQuit;
+    bool m_trayMenuOpen = false;
 };
 
 // Against a plain SMTP server.
