@@ -373,16 +373,8 @@ bool TEWSConnection::RefreshAccessToken(QString &errorMessage)
         const std::lock_guard<std::mutex> lock(m_refreshMutex);
         if (!m_refresh || m_refresh->Finished()) {
             TTokenRefresher refresher = m_refresher ? m_refresher : EndpointRefresher(m_useSystemProxy);
-            m_refresh = TTokenRefresh::Start([refresher = std::move(refresher), refreshToken] {
-                const TRefreshResult result = refresher(refreshToken);
-                TTokenRefresh::TResult shared;
-                shared.Connected = result.Connected;
-                shared.AccessToken = result.AccessToken;
-                shared.ExpiresIn = result.ExpiresIn;
-                shared.RefreshToken = result.RefreshToken;
-                shared.Error.SetErrorMessage(result.ErrorText);
-                return shared;
-            });
+            m_refresh = TTokenRefresh::Start(
+                [refresher = std::move(refresher), refreshToken] { return refresher(refreshToken); });
         }
         refresh = m_refresh;
     }
@@ -411,15 +403,7 @@ TEWSConnection::TTokenRefresher TEWSConnection::EndpointRefresher(bool useSystem
     // Values, not the connection: the refresh may outlive it.
     return [useSystemProxy](const QString &refreshToken) {
         // Switched on without a proxy host, the refresh goes through the desktop's proxy.
-        const TTokenRefresh::TResult shared =
-            TTokenRefresh::ThroughEndpoint(static_cast<int>(TOAuthKind::Microsoft), refreshToken, QString(), QString(),
-                                           QString(), QString(), useSystemProxy);
-        TRefreshResult result;
-        result.Connected = shared.Connected;
-        result.AccessToken = shared.AccessToken;
-        result.ExpiresIn = shared.ExpiresIn;
-        result.RefreshToken = shared.RefreshToken;
-        result.ErrorText = shared.Error.FErrorMessage;
-        return result;
+        return TTokenRefresh::ThroughEndpoint(static_cast<int>(TOAuthKind::Microsoft), refreshToken, QString(),
+                                              QString(), QString(), QString(), useSystemProxy);
     };
 }

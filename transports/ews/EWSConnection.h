@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transports/core/BoundedHttp.h"
+#include "transports/oauth/TokenRefresh.h"
 
 #include <QByteArray>
 #include <QDomDocument>
@@ -11,8 +12,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-
-class TTokenRefresh;
 
 enum TServerVersion { svUndefined, sv2010Minus, sv2013Plus };
 
@@ -26,14 +25,7 @@ class TEWSConnection
 public:
     // Monotonic milliseconds; replaced by tests to move time.
     using TClock = std::function<qint64()>;
-    struct TRefreshResult
-    {
-        bool Connected = false;
-        QString AccessToken;
-        int ExpiresIn = 0;
-        QString RefreshToken; // the token to use next time (a provider may rotate it)
-        QString ErrorText;
-    };
+    using TRefreshResult = TTokenRefresh::TResult;
     using TTokenRefresher = std::function<TRefreshResult(const QString &refreshToken)>;
 
     static constexpr qint64 MaxPostSize = 1024000000;

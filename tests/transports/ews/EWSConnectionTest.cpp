@@ -210,7 +210,9 @@ TEST_F(EWSConnectionTest, FailedRefreshEndsTheCheckBeforeAnyRequest)
     configure({{"auth", QJsonObject{{"kind", "bearer"}, {"tokens", QJsonArray{"at-1"}}}}});
     const auto connection = connect(true, "fax@example.org", "", "rt-0");
     connection->SetTokenRefresher([](const QString &) {
-        return TEWSConnection::TRefreshResult{false, {}, 0, {}, "invalid_grant"};
+        TEWSConnection::TRefreshResult refused;
+        refused.Error.SetErrorMessage("invalid_grant");
+        return refused;
     });
     QString message;
     EXPECT_FALSE(connection->CheckConnection(message));
