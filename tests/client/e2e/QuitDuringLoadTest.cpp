@@ -95,24 +95,9 @@ protected:
 TEST_F(QuitDuringLoadTest, TheExchangePickerLoadsFromASlowServer)
 {
     const QString folder = m_sandbox->path("ews");
-    QDir().mkpath(folder);
-    const QJsonObject auth{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}};
-    qvtest::PeerProcess ews;
-    ASSERT_TRUE(ews.startPython(
-        "ews_peer.py", {folder, "--cert", certFolder() + "/server.pem", "--key", certFolder() + "/server.key"}))
-        << ews.output().toStdString();
-    SetAccountType(ExchangeConnection);
-    SetExchangeLogin("fax@example.org");
-    SetExchangePassword("secret");
-    SetExchangeUrl(QString("https://127.0.0.1:%1/EWS/Exchange.asmx").arg(ews.port()));
-    SetExchangeCaFile(certFolder() + "/ca.pem");
-    SetListOfSelectedAddressBooksValue("erika.owner@example.org", "Contacts;Global Address List;");
-    SetAddressbook("Contacts");
     const auto configure = [&](bool slow) {
-        QJsonObject config{{"contacts", 5}, {"auth", auth}};
-        if (slow)
-            config["replies"] = QJsonObject{{"FindFolder", QJsonObject{{"file", "FindFolder.xml"}, {"delay", 600}}}};
-        ASSERT_TRUE(qvtest::writeFile(folder + "/config.json", QJsonDocument(config).toJson()));
+        useExchange(slow ? QJsonObject{{"FindFolder", QJsonObject{{"file", "FindFolder.xml"}, {"delay", 600}}}}
+                         : QJsonObject{});
     };
     const auto findFolders = [&] {
         int n = 0;

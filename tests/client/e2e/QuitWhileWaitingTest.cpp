@@ -19,34 +19,6 @@ using namespace quittest;
 
 class QuitWhileWaitingTest : public QuitFixture
 {
-public:
-    // An Exchange account whose server answers the operations in `replies` as told (see
-    // ews_peer.py), everything else from its fixtures; called again, it tells the same server.
-    void useExchange(const QJsonObject &replies = {})
-    {
-        const QString folder = m_sandbox->path("ews");
-        QDir().mkpath(folder);
-        const QJsonObject config{
-            {"contacts", 5},
-            {"auth", QJsonObject{{"kind", "basic"}, {"user", "fax@example.org"}, {"password", "secret"}}},
-            {"replies", replies}};
-        // Read at each request: a running server answers as told from now on.
-        ASSERT_TRUE(qvtest::writeFile(folder + "/config.json", QJsonDocument(config).toJson()));
-        if (m_ews.port() != 0)
-            return;
-        ASSERT_TRUE(m_ews.startPython(
-            "ews_peer.py", {folder, "--cert", certFolder() + "/server.pem", "--key", certFolder() + "/server.key"}))
-            << m_ews.output().toStdString();
-        SetAccountType(ExchangeConnection);
-        SetExchangeLogin("fax@example.org");
-        SetExchangePassword("secret");
-        SetExchangeUrl(QString("https://127.0.0.1:%1/EWS/Exchange.asmx").arg(m_ews.port()));
-        SetExchangeCaFile(certFolder() + "/ca.pem");
-        SetListOfSelectedAddressBooksValue("erika.owner@example.org", "Contacts;Global Address List;");
-        SetAddressbook("Contacts");
-    }
-
-    qvtest::PeerProcess m_ews;
 };
 
 // A box or a dialog of a new fax is open when the end comes; the form and the dialog's owner stay
