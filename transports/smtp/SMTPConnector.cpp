@@ -64,8 +64,11 @@ bool TSMTPConnector::Connect(TErrorObject &error)
             client->Logout();
         });
     _connected = result;
+    // A refused certificate is no matter of the account settings that text 198 points to.
     if (!result)
-        error.SetErrorMessage(client->RefusedInClear ? GetLanguageText(TSMTPSend::RefusedInClearText)
-                                                     : SmtpText(TransportTexts::kLoginFailed));
+        error.SetErrorMessage(
+            client->RefusedInClear
+                ? GetLanguageText(TSMTPSend::RefusedInClearText)
+                : TransportTexts::WithReason(SmtpText(TransportTexts::kLoginFailed), client->CertificateFailure()));
     return result;
 }

@@ -20,6 +20,7 @@
 #include "commons_clients/settings/SettingsStore.h"
 #include "commons_clients/system/GroupWisePresence.h"
 #include "commons_clients/system/SystemHelpers.h"
+#include "commons_clients/texts/LanguageTexts.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "platform/printing/PrintQueue.h"
 #include "platform/settings/AtomicFile.h"
@@ -107,13 +108,16 @@ int runNormalStart(int argc, char **argv)
     const QStringList lockPaths = ClientInstanceLockPaths(&error);
     if (lockPaths.isEmpty())
         throw std::runtime_error(error.toStdString());
-    // Held for the life of the process; a second start of the user ends here without a word,
-    // whatever its environment. The lock of a crashed client (its process gone) is taken over.
+    // Held for the life of the process; a second start of the user ends here, whatever its
+    // environment, saying so on the terminal only: the running client is left alone. The lock of a
+    // crashed client (its process gone) is taken over.
     static TInstanceLock instanceLock(lockPaths);
     switch (instanceLock.TryLock()) {
     case TInstanceLock::TResult::Acquired:
         break;
     case TInstanceLock::TResult::HeldByAnother:
+        LoadLanguage(GetClientLanguage());
+        std::fprintf(stderr, "%s\n", qPrintable(GetLanguageText(kAlreadyRunningText)));
         return 0;
     case TInstanceLock::TResult::Failed:
         throw std::runtime_error("Cannot create the single-instance lock " + lockPaths.join(", ").toStdString());

@@ -21,7 +21,14 @@ void TProgramClientDialogs::ShowMessage(const QString &text, const QString &capt
     case TClientMessageIcon::None:
         break;
     }
+    // The wait window stays on top of every other window and would hide the box: it steps aside
+    // until the box is answered, then goes on showing the rest of the wait.
+    const QPointer<TWaitForm> waiting = IsWaitFormShowing(m_wait) ? m_wait : nullptr;
+    if (waiting)
+        waiting->hide();
     ShowSystemMessageBox(nullptr, caption, text, boxIcon);
+    if (waiting && waiting == m_wait)
+        waiting->show();
 }
 
 void TProgramClientDialogs::ShowWait(const QString &text)

@@ -139,7 +139,8 @@ TEST(ClientProgram, InstallingThePrinterSaysEachThingOnce)
     }
 }
 
-TEST(ClientProgram, SecondStartEndsSilentlyAndTheFirstKeepsServing)
+// A second start ends at once; it says so on the terminal in the user's language, not silently.
+TEST(ClientProgram, SecondStartSaysTheClientRunsAndTheFirstKeepsServing)
 {
     qvtest::Sandbox sandbox;
     SetSplash(false);
@@ -148,6 +149,17 @@ TEST(ClientProgram, SecondStartEndsSilentlyAndTheFirstKeepsServing)
     const ProgramRun second = runProgram("QuorvaneClient", {});
     EXPECT_TRUE(second.finished);
     EXPECT_EQ(second.exitCode, 0);
+    ASSERT_TRUE(LoadEnglishTexts());
+    const QString english = GetLanguageText(kAlreadyRunningText);
+    EXPECT_EQ(QString::fromUtf8(second.err.trimmed()), english);
+    EXPECT_EQ(second.out, QByteArray());
+    SetLanguage("Deutsch");
+    ASSERT_TRUE(LoadLanguage("Deutsch", qvtest::binaryPath("bin/Languages")));
+    const ProgramRun german = runProgram("QuorvaneClient", {});
+    EXPECT_EQ(german.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(german.err.trimmed()), GetLanguageText(kAlreadyRunningText));
+    EXPECT_NE(GetLanguageText(kAlreadyRunningText), english);
+    ASSERT_TRUE(LoadEnglishTexts());
     EXPECT_TRUE(QFile::exists(ClientPipeSocketPath()));
     EXPECT_EQ(pipeStatus(send({"pipe", "checkstatus"}).out), "StatusAnswer/Not Ready");
     EXPECT_EQ(send({"message", "WM_QUORVANE_CHECK_STATUS"}).out.trimmed(), "0");
