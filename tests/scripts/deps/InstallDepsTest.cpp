@@ -13,7 +13,7 @@
 // package database, apt-get, sudo, the user id and cmake are fakes, so no package is installed.
 namespace {
 
-struct Run
+struct ScriptRun
 {
     int exitCode = -1;
     QString out;
@@ -91,7 +91,7 @@ protected:
         int cmakeStatus = 0;
     };
 
-    Run run(const QString &script, const Options &options)
+    ScriptRun run(const QString &script, const Options &options)
     {
         QFile::remove(m_dir.filePath("calls"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -109,7 +109,7 @@ protected:
         QProcess process;
         process.setProcessEnvironment(env);
         process.start(m_dir.filePath("tree/scripts/" + script), {});
-        Run result;
+        ScriptRun result;
         if (!process.waitForFinished(60000)) {
             process.kill();
             process.waitForFinished();
@@ -162,7 +162,7 @@ TEST_F(InstallDepsTest, DecidesWhatCountsAsPresentAndHowToInstallTheRest)
          {1000, {}},
          3,
          {},
-         "apt-get install libreoffice-writer-nogui lintian"},
+         "apt-get install lintian libreoffice-writer-nogui"},
         {"missing, ordinary user with sudo",
          {{"lintian", {}}},
          {1000, "fake"},
@@ -185,7 +185,7 @@ TEST_F(InstallDepsTest, DecidesWhatCountsAsPresentAndHowToInstallTheRest)
     for (const auto &row : table) {
         SCOPED_TRACE(row.what);
         setState(row.changes);
-        const Run result = run("install-deps", row.options);
+        const ScriptRun result = run("install-deps", row.options);
         EXPECT_EQ(result.exitCode, row.exitCode) << result.err.toStdString();
         EXPECT_EQ(result.calls, row.calls);
         if (row.errNames.isEmpty())
@@ -227,7 +227,7 @@ TEST_F(InstallDepsTest, RunStartsTheClientWhenPackagesCannotBeInstalled)
         setState(row.changes);
         Options options;
         options.cmakeStatus = row.cmakeStatus;
-        const Run result = run("run", options);
+        const ScriptRun result = run("run", options);
         EXPECT_EQ(result.exitCode, row.exitCode) << result.err.toStdString();
         EXPECT_EQ(result.out.contains("client started"), row.started) << result.out.toStdString();
         EXPECT_TRUE(result.err.contains(row.err)) << result.err.toStdString();

@@ -215,8 +215,9 @@ TEST_F(SMTPTransportTest, ARefusedCertificateIsNamedWithItsHost)
         m_certFolder = m_sandbox->path("certs");
         QDir().mkpath(m_certFolder);
         ASSERT_TRUE(qvtest::makeTestCertificates(m_certFolder, c.certificateNames));
-        if (c.expired)
+        if (c.expired) {
             ASSERT_TRUE(qvtest::makeExpiredServerCertificate(m_certFolder));
+        }
         startServer({"--tls", c.serverTls, "--mechanisms", "PLAIN", "--user", "u", "--password", "pw"});
         if (c.trusted)
             trustTestCa();
@@ -227,10 +228,10 @@ TEST_F(SMTPTransportTest, ARefusedCertificateIsNamedWithItsHost)
         qvtest::LogCapture log("qv.transports");
         TErrorObject error;
         EXPECT_FALSE(transport.CreateConnect(error));
-        EXPECT_EQ(error.FErrorMessage, smtpText(198) + '\n' + problem);
+        EXPECT_EQ(error.FErrorMessage, smtpText(198) + '\n' + problem) << error.FErrorMessage.toStdString();
         QString messageId;
         EXPECT_FALSE(transport.SendMail(messageId, faxMail("fax@server.test"), error));
-        EXPECT_EQ(error.FErrorMessage, smtpText(221) + '\n' + problem);
+        EXPECT_EQ(error.FErrorMessage, smtpText(221) + '\n' + problem) << error.FErrorMessage.toStdString();
 
         const QStringList logged = log.Messages();
         EXPECT_EQ(logged.size(), 2) << log.Joined().toStdString();
