@@ -64,7 +64,7 @@ bool TSMTPConnector::Connect(TErrorObject &error)
             client->Logout();
         });
     _connected = result;
-    // A refused certificate is no matter of the account settings that text 198 points to.
+    // Text 198 points only to the account settings; a refused certificate is named below it.
     if (!result)
         error.SetErrorMessage(
             client->RefusedInClear
