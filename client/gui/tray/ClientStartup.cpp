@@ -26,6 +26,7 @@
 #include "platform/settings/Registry.h"
 #include "platform/system/SessionBus.h"
 #include "platform/system/TerminationSignals.h"
+#include "platform/system/UserFolders.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -217,6 +218,8 @@ int runNormalStart(int argc, char **argv)
     // forms, the controller and the transport) runs here, once every wait has returned.
     const int code = form->ExitRequested() ? 0 : QApplication::exec();
     form->FinishExit();
+    // What earlier sessions left under /tmp goes once the login's runtime folder took its place.
+    UserFolders::RemoveUnusedTempFolders(GetIsUseSystemTemp() ? QStringList() : QStringList{GetTempFolder()});
     return code;
 }
 

@@ -957,3 +957,43 @@ TEST(ClientProgram, KilledSavesLeaveNoOldTemporaryCopyAfterTheNextStart)
     for (const QFileInfo &copy : QDir(folder).entryInfoList({".registry.ini.*"}, files))
         EXPECT_GT(copy.lastModified(), minuteAgo) << copy.fileName().toStdString();
 }
+
+// Once the login made the user's runtime folder, a start makes nothing under /tmp, and its Quit
+// removes what earlier sessions left there (a start made before the login folder existed).
+TEST(ClientProgram, AStartAndQuitLeaveNothingOfTheUserUnderTmp)
+{
+    const QString login = QStringLiteral("/run/user/%1").arg(::geteuid());
+    if (!QFileInfo(login).isDir() || QFileInfo(login).ownerId() != ::geteuid())
+        GTEST_SKIP() << "this user has no runtime folder of a login";
+    qvtest::Sandbox sandbox;
+    sandbox.useRealCaptureFolder();
+    sandbox.setEnv("QUORVANE_INSTANCE_SCOPE", QString()); // the user's own lock, as installed clients have
+    SetSplash(false);
+    const QString earlier = QStringLiteral("/tmp/quorvane-%1").arg(::geteuid());
+    const auto underTmp = [] {
+        return QDir("/tmp").entryList({QStringLiteral("quorvane-%1*").arg(::geteuid())},
+                                      QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+    const auto startAndQuit = [&](const QStringList &whileRunning) {
+        RunningClient client;
+        if (!client.waitUntilAnswering()) {
+            ASSERT_NE(client.process.state(), QProcess::NotRunning) << "a client of this user runs already";
+            FAIL() << "the client does not answer";
+        }
+        EXPECT_EQ(underTmp(), whileRunning);
+        EXPECT_EQ(pipeStatus(send({"pipe", "QuorvaneTerminate"}).out), "ResponseAnswer/Complete");
+        ASSERT_TRUE(client.process.waitForFinished(30000));
+        EXPECT_EQ(underTmp(), QStringList());
+    };
+    // What a session before the login folder left: the work folder, the spool folder, its lock.
+    if (!QFileInfo(earlier).isDir()) {
+        ASSERT_TRUE(QDir().mkpath(earlier + "/Printer"));
+        ASSERT_TRUE(qvtest::writeFile(earlier + "/Brimo/templates/FaxTemplates.xml", "<DATAPACKET/>"));
+        ASSERT_TRUE(
+            QFile::setPermissions(earlier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    startAndQuit({QFileInfo(earlier).fileName()});
+    if (HasFatalFailure())
+        return;
+    startAndQuit({});
+}
