@@ -1,6 +1,7 @@
 #include "client/gui/tray/ClientStartup.h"
 
 #include "client/addressbook/ContactsStorageInstaller.h"
+#include "client/capture/CapturePrinter.h"
 #include "client/core/GlobalControllerOwner.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
@@ -70,6 +71,15 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
         return 0;
     TClientControllerServices services = DefaultClientControllerServices();
     services.Dialogs.reset(); // no window on the installer's paths
+    // They set the queue up: no work or templates folder, and no prints are received.
+    services.GetWorkTempFolder = nullptr;
+    services.GetTemplatesFolder = nullptr;
+    services.CreatePrinter = [create = services.CreatePrinter] {
+        std::unique_ptr<IClientPrinter> printer = create ? create() : nullptr;
+        if (auto *capture = dynamic_cast<TCapturePrinter *>(printer.get()))
+            capture->Printer().SetReceivesPrints(false);
+        return printer;
+    };
     const TGlobalControllerOwner controller(services);
     QCoreApplication::processEvents();
     // The installer's paths say what they did: the queue is the one CUPS will run.

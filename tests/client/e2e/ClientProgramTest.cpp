@@ -48,6 +48,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,30 @@ TEST(ClientProgram, SwitchesEndAtOnceAlsoBesideARunningClient)
     ASSERT_TRUE(client.waitUntilListening());
     check();
     EXPECT_EQ(pipeStatus(send({"pipe", "CheckStatus"}).out), "StatusAnswer/Not Ready");
+}
+
+// The installer's switches set the queue up and nothing more: they make no work folder and no
+// capture folder of their user (root's would stay under /tmp), and do not even look at a work
+// folder that others may enter.
+TEST(ClientProgram, TheInstallersSwitchesMakeNoFoldersOfTheirUser)
+{
+    qvtest::Sandbox sandbox;
+    SetSplash(false);
+    const QString work = sandbox.path("runtime/quorvane/Brimo");
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_EQ(::chmod(QFile::encodeName(sandbox.path("runtime/quorvane")).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 0755), 0);
+    const auto entries = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    for (const char *argument : {"/ip", "/dp"}) {
+        const ProgramRun run = runProgram("QuorvaneClient", {argument});
+        EXPECT_TRUE(run.finished) << argument;
+        EXPECT_FALSE(run.err.contains("Work folder")) << argument << ": " << run.err.constData();
+        EXPECT_EQ(entries(sandbox.path("capture")), QStringList()) << argument;
+        EXPECT_EQ(entries(sandbox.path("runtime/quorvane")), QStringList{"Brimo"}) << argument;
+        EXPECT_EQ(entries(work), QStringList()) << argument;
+    }
 }
 
 TEST(ClientProgram, RemovingThePrinterSaysWhatItDid)
