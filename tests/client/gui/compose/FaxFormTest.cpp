@@ -415,6 +415,30 @@ TEST_F(FaxFormTest, NoCoverSheetMakesTheBodyReadOnlyWithText244)
     EXPECT_TRUE(form->CanSend());
 }
 
+// Choosing <Default> selects the configured default cover sheet (also when that is none); only
+// without one does the entry itself stay, and the order then leaves the cover sheet to the server.
+TEST_F(FaxFormTest, ChoosingDefaultSelectsTheConfiguredCoverSheet)
+{
+    const struct
+    {
+        const char *what;
+        int configured, selected;
+    } cases[] = {
+        {"a cover sheet configured", 3, 3}, {"none configured", -5, -5}, {"no cover sheet configured", -4, -4}};
+    for (const auto &c : cases) {
+        host.defaultTemplate = c.configured;
+        FakeTransport transport;
+        TFaxForm *form = openForm(&transport);
+        QComboBox *covers = combo(form, "cmbTemplate");
+        covers->setCurrentIndex(covers->findData(0));
+        covers->setFocus();
+        QTest::keyClick(covers, Qt::Key_Home); // the first entry, <Default>
+        EXPECT_EQ(covers->currentData().toInt(), c.selected) << c.what;
+        EXPECT_EQ(form->BuildFaxMessageConverter(false).template_id, c.selected) << c.what;
+        delete form;
+    }
+}
+
 TEST_F(FaxFormTest, ProfilesFillTheComboAndChooseTheirCoverSheet)
 {
     {
