@@ -125,11 +125,10 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
     // The printer lookup runs another program: the start does not wait for it where it need not.
     if (!startPrinterInitInBackground())
         PrinterInit(false);
-    // Autostart errors do not stop the start.
-    if (GetAutostart())
-        RegisterAutostartAtStart(QCoreApplication::applicationFilePath());
-    else
-        UnregisterAutostart();
+    // The setting says what the start did: a build tree that nobody asked to start at login is off.
+    if (const bool autostart = GetAutostart();
+        ApplyAutostartAtStart(autostart, QCoreApplication::applicationFilePath()) != autostart)
+        SetAutostart(false);
     // Entries of earlier versions could take over how the user's documents open.
     ShellExtensions::RemoveEarlierEntries();
 }

@@ -60,6 +60,10 @@ public:
         return _printerConverter.get();
     }
 
+    // Off for a process that only sets the queue up (the installer's switches): the printer is
+    // looked up and its page settings applied, but no spool folder or capture block is made.
+    void SetReceivesPrints(bool receives) { m_receivesPrints = receives; }
+
     // Test seams: how the port of a printer is found, and whose temp folder the converter uses.
     void SetPortLookup(TPortLookup lookup) { m_portLookup = std::move(lookup); }
     void SetUserTempFolder(const QString &folder) { m_userTempFolder = folder; }
@@ -98,6 +102,7 @@ private:
     bool _printerInit = false;
     TPortLookup m_portLookup;
     QString m_userTempFolder;
+    bool m_receivesPrints = true;
     // The queue and reason of the page settings last reported as not applied.
     QString m_unappliedPageSetup;
 };

@@ -9,6 +9,7 @@
 #include "client/compose/RecipientsPopupRules.h"
 #include "client/compose/SendSchedule.h"
 #include "client/compose/SettingsProfileStore.h"
+#include "client/core/TemplateCatalogue.h"
 #include "client/gui/compose/AttachmentDialogs.h"
 #include "client/gui/compose/RecipientDialogs.h"
 #include "client/gui/widgets/DesktopOpening.h"
@@ -280,6 +281,7 @@ void TFaxForm::connectHandlers()
 void TFaxForm::PrepareView()
 {
     DesignLanguage();
+    ApplySenderInfoState(_LockAllUpdates);
     m_ui.mnuEnclosure->setChecked(GetEnclosureVisible());
     m_attachView = GetAttachView();
     // the setting counts the views as the list control does: 1 large icons ... 4 details
@@ -330,6 +332,12 @@ void TFaxForm::DesignLanguage()
         for (int i = 0; i < _profiles.Profiles().size() && i < m_ui.cmbFrom->count(); ++i)
             if (_profiles.Profiles()[i].ProfileID == TProfile::kDefaultProfileId)
                 m_ui.cmbFrom->setItemText(i, text(32));
+        // the pseudo entries in the new language; the cover sheet and enclosure chosen stay
+        for (const auto &[combo, enclosure] : {std::pair{m_ui.cmbTemplate, false}, std::pair{m_ui.cmbEnclosure, true}})
+            for (int i = 0; i < combo->count(); ++i)
+                if (const QString name = TTemplateCatalogue::PseudoEntryText(combo->itemData(i).toInt(), enclosure);
+                    !name.isEmpty())
+                    combo->setItemText(i, name);
     }
     m_ui.TxtSubject->setPlaceholderText(text(kSubjectPlaceholder));
     m_ui.txtFaxNr->setPlaceholderText(text(kRecipientsPlaceholder));
@@ -340,13 +348,8 @@ void TFaxForm::DesignLanguage()
         ShowAddressBookLoadingState(m_bookStateName, m_bookStateProgress);
     if (_transportLayer && !TComposeFormRules::CanPickRecipients(connectionType()))
         m_ui.sbStateText->setText(text(kAccountHasNoBooks));
-    if (isVisible()) {
-        ViewLock lock(*this);
-        m_ui.cmbTemplate->setCurrentIndex(m_ui.cmbTemplate->count() > 0 ? 0 : -1);
-    }
-    if (isVisible())
-        cmbTemplateSelect();
-    ApplySenderInfoState(_LockAllUpdates);
+    // Only texts change: the fax keeps its choices and the sender fields stay open or closed.
+    applySenderFieldsEditable(_LockAllUpdates);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -482,7 +485,8 @@ void TFaxForm::closeFloatingPanels()
 
 void TFaxForm::tmrFaxesNumberControlTimerTimer()
 {
-    QWidget *focus = QApplication::focusWidget();
+    // the form's active control, also while another window is in front
+    QWidget *focus = focusWidget();
     if (isVisible() && focus != m_ui.txtFaxNr && focus != m_ui.lstFaxNr && m_ui.lstFaxNr->isVisible())
         ShowRecipientsInEdit();
 }
@@ -702,6 +706,11 @@ void TFaxForm::ApplySenderInfoState(bool viewOnly)
 {
     m_ui.UbtnShowSenderInfo->setChecked(GetExpandSenderInfo());
     m_ui.UpnlProfileInfo->setVisible(m_ui.UbtnShowSenderInfo->isChecked());
+    applySenderFieldsEditable(viewOnly);
+}
+
+void TFaxForm::applySenderFieldsEditable(bool viewOnly)
+{
     const bool editable = GetCanEditSenderInfo() && !viewOnly && !_LockAllUpdates;
     for (QLineEdit *e : {m_ui.edtProfileFrom, m_ui.edtProfileCompany, m_ui.edtProfileTelephone,
                          m_ui.edtProfileFaxnumber, m_ui.edtProfileMobile}) {

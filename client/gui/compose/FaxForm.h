@@ -136,6 +136,8 @@ public:
     void RefreshProfileCombo();
     TProfile GetCurrentProfile() const;
     void ApplySenderInfoState(bool viewOnly);
+    // The sender fields editable as the setting `CanEditSenderInfo` and the view allow.
+    void applySenderFieldsEditable(bool viewOnly);
     bool LoadTemplateLists(bool showMessages);
     static void SelectComboItemById(QComboBox *combo, int id);
     void SetSendDateTime(const QDateTime &t);

@@ -1,6 +1,7 @@
 #include "client/gui/tray/ClientStartup.h"
 
 #include "client/addressbook/ContactsStorageInstaller.h"
+#include "client/capture/CapturePrinter.h"
 #include "client/core/GlobalControllerOwner.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
@@ -27,6 +28,7 @@
 #include "platform/settings/Registry.h"
 #include "platform/system/SessionBus.h"
 #include "platform/system/TerminationSignals.h"
+#include "platform/system/UserFolders.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -70,6 +72,15 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
         return 0;
     TClientControllerServices services = DefaultClientControllerServices();
     services.Dialogs.reset(); // no window on the installer's paths
+    // They set the queue up: no work or templates folder, and no prints are received.
+    services.GetWorkTempFolder = nullptr;
+    services.GetTemplatesFolder = nullptr;
+    services.CreatePrinter = [create = services.CreatePrinter] {
+        std::unique_ptr<IClientPrinter> printer = create ? create() : nullptr;
+        if (auto *capture = dynamic_cast<TCapturePrinter *>(printer.get()))
+            capture->Printer().SetReceivesPrints(false);
+        return printer;
+    };
     const TGlobalControllerOwner controller(services);
     QCoreApplication::processEvents();
     // The installer's paths say what they did: the queue is the one CUPS will run.
@@ -221,6 +232,8 @@ int runNormalStart(int argc, char **argv)
     // forms, the controller and the transport) runs here, once every wait has returned.
     const int code = form->ExitRequested() ? 0 : QApplication::exec();
     form->FinishExit();
+    // What earlier sessions left under /tmp goes once the login's runtime folder took its place.
+    UserFolders::RemoveUnusedTempFolders(GetIsUseSystemTemp() ? QStringList() : QStringList{GetTempFolder()});
     return code;
 }
 
