@@ -188,6 +188,59 @@ TEST_F(MailMergeTest, IncludedRecordsBecomeJobsTheClientReadsBack)
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
 }
 
+// A host that merges several records at once gets the included records in merges of as many as
+// it takes, each record into the document of its job, of the type the host writes. A record no
+// option accepts ends the run before it is merged, also inside such a merge; a merge the host
+// refuses names the record the host names.
+TEST_F(MailMergeTest, RecordsGoToTheHostInMergesOfItsSize)
+{
+    const struct
+    {
+        int perMerge;
+        QList<QList<int>> merges;
+    } rows[] = {{1, {{1}, {3}, {5}}}, {2, {{1, 3}, {5}}}, {10, {{1, 3, 5}}}};
+    for (const auto &row : rows) {
+        FakeDataSource host = source;
+        host.recordsPerMerge = row.perMerge;
+        host.suffix = "pdf";
+        QList<int> progress;
+        const TMailMergeRun::TResult merged = TMailMergeRun::Merge(
+            host, choices, work, "id", {}, [&progress](int done, int total) { progress << done * 10 + total; });
+        ASSERT_TRUE(merged.ok) << row.perMerge << ": " << merged.error.toStdString();
+        EXPECT_EQ(host.merges, row.merges) << row.perMerge;
+        EXPECT_EQ(progress, QList<int>({13, 23, 33})) << row.perMerge;
+        ASSERT_EQ(merged.jobs.size(), 3) << row.perMerge;
+        const char *names[] = {"Anna", "Cleo", "Emil"};
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(merged.jobs[j].ReceiverName, names[j]) << row.perMerge;
+            EXPECT_EQ(merged.jobs[j].Attachments, work + QString("bmSerienfaxTemp%1.pdf").arg(j)) << row.perMerge;
+            EXPECT_EQ(qvtest::readFile(merged.jobs[j].Attachments), "merged record " + QByteArray::number(2 * j + 1))
+                << row.perMerge;
+        }
+        for (const TFaxEx &job : merged.jobs)
+            QFile::remove(job.Attachments);
+    }
+
+    FakeDataSource invalid = source;
+    invalid.recordsPerMerge = 10;
+    invalid.records[2][3] = "medium";
+    TMailMergeRun::TResult merged = TMailMergeRun::Merge(invalid, choices, work, "id");
+    EXPECT_EQ(merged.error, "Invalid value in fax no.2 (Quality \"medium\")");
+    EXPECT_EQ(invalid.merges, QList<QList<int>>({{1}}));
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+
+    FakeDataSource refusing = source;
+    refusing.recordsPerMerge = 10;
+    // Writer's one merge of all three fails at its start; it names the record it refused again.
+    refusing.onMerge = [](int record) {
+        if (record == 1)
+            throw THostError("Writer refused the merge of record 3", THostError::MergeRefused, 3);
+    };
+    merged = TMailMergeRun::Merge(refusing, choices, work, "id");
+    EXPECT_EQ(merged.error, "Writer refused record 3");
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
 // Only the client's 1 counts as sent: 0 (nothing done), -1 and no answer at all are failures.
 TEST_F(MailMergeTest, OnlyTheClientsOneCountsAsSent)
 {
