@@ -1044,3 +1044,78 @@ TEST_F(WriterAddinTest, ThirtyRecordsBecomeFaxPagesWithoutAnOfficeProgram)
     EXPECT_EQ(pages.size(), 30);
     EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
 }
+
+// The add-in's program gets a signal in the middle of a mass fax of thirty records. SIGTERM ends
+// the run as Cancel does, whether Writer merges or the jobs go to the client: the program ends by
+// itself, no further fax goes, and nothing of the run is left. SIGKILL leaves the run's letters
+// behind, which the next run removes.
+TEST_F(WriterAddinTest, SignalEndsARunAsCancelAndTheNextRunRemovesWhatAKilledOneLeft)
+{
+    startClient();
+    const QString document = letter(30);
+    // The program as Writer starts it, noting its process.
+    const QString started = m_sandbox->path("addin-pid");
+    const QString program = m_sandbox->path("quorvane-writer-addin");
+    qvtest::writeFile(program, "#!/bin/sh\necho $$ > '" + started.toUtf8() + "'\nexec '" +
+                                   qvtest::binaryPath("bin/quorvane-writer-addin").toUtf8() + "' \"$@\"\n");
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    m_sandbox->setEnv("QUORVANE_TEST_SEND", "1");
+    const QDir work(GetWorkTempFolder());
+    const auto runsLeft = [&work] {
+        return work.entryList({"bmSerienfax-*", "FaxEx*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+    const struct
+    {
+        const char *what;
+        int signal;
+        bool handingOver;
+    } cases[] = {
+        {"SIGTERM while Writer merges", SIGTERM, false},
+        {"SIGTERM while the jobs go to the client", SIGTERM, true},
+        {"SIGKILL while the jobs go to the client", SIGKILL, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(started);
+        const qsizetype before = deliveredMessages().size();
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(kPython,
+                  {bridgeModule(), "--uno", m_writer->Pipe(), "--document", document, "--run", program, "mass-fax"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !qvtest::readFile(started).trimmed().isEmpty(); }, 60000));
+        const pid_t pid = pid_t(qvtest::readFile(started).trimmed().toInt());
+        ASSERT_GT(pid, 0);
+        if (c.handingOver) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return deliveredMessages().size() >= before + 2; }, 180000));
+        } else {
+            // The run has begun: its folder is there, and no job has gone yet.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !work.entryList({"bmSerienfax-*"}, QDir::Dirs).isEmpty(); }, 120000));
+            EXPECT_EQ(deliveredMessages().size(), before);
+        }
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        ASSERT_TRUE(run.waitForFinished(180000));
+        const qsizetype delivered = deliveredMessages().size() - before;
+        EXPECT_LT(delivered, 30);
+        if (c.signal == SIGKILL) {
+            EXPECT_FALSE(work.entryList({"bmSerienfax-*"}, QDir::Dirs).isEmpty()) << "a killed run leaves its letters";
+            continue;
+        }
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0) << "the program did not end by itself";
+        EXPECT_TRUE(runsLeft().isEmpty()) << runsLeft().join(',').toStdString();
+        EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
+        QTest::qWait(1000);
+        EXPECT_EQ(deliveredMessages().size() - before, delivered) << "faxes went on after the run ended";
+    }
+
+    // The next run, of two other recipients, goes to its end and leaves nothing of the killed one.
+    m_sandbox->setEnv("QUORVANE_TEST_SEND", QString());
+    const auto host = openHost(letter(2, QString(), 12));
+    ASSERT_TRUE(host);
+    const TScopedDialogPresenter presenter(&dialogs);
+    EXPECT_EQ(sendFromTheWindow(*host, {"ReceiverName", "ReceiverFax", "Subject"}),
+              QString("2 ") + GetLanguageText(70));
+    EXPECT_TRUE(runsLeft().isEmpty()) << runsLeft().join(',').toStdString();
+    EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
+}

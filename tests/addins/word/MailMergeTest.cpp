@@ -10,12 +10,17 @@
 #include "tests/addins/fakes/FakeWordHost.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace addintest;
 
@@ -375,6 +380,76 @@ TEST_F(MailMergeTest, CancelEndsTheRunBetweenRecordsAndLeavesNothing)
     EXPECT_FALSE(QFileInfo::exists(files.MergedFolder()));
     EXPECT_TRUE(QDir(work).isEmpty())
         << QDir(work).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(' ').toStdString();
+}
+
+// A run's files name the program that made them. The next run removes those of programs that have
+// ended (killed in the middle of a run), with the recipients' letters in them; those of running
+// programs stay, and so does everything else in the work folder. Files of older versions, which
+// name no program, go once they have not changed for an hour.
+TEST_F(MailMergeTest, TheNextRunRemovesWhatRunsOfEndedProgramsLeft)
+{
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const TMassFaxRunFiles running = TMassFaxRunFiles::Create(work);
+    ASSERT_FALSE(running.IsEmpty());
+    // This program, as another of its runs names it.
+    const QString owner = running.Run().mid(16);
+    ASSERT_TRUE(owner.startsWith(QString("p%1t").arg(::getpid()))) << running.Run().toStdString();
+    const QString elsewhere = m_languages.path() + "/elsewhere";
+    QDir().mkpath(elsewhere);
+    qvtest::writeFile(elsewhere + "/keep.txt", "not a run's");
+
+    const QString hex = "0123456789abcdef";
+    const time_t twoHoursAgo = time_t(QDateTime::currentSecsSinceEpoch() - 7200);
+    const struct
+    {
+        const char *what;
+        QString name;
+        bool folder;
+        bool old;
+        bool stays;
+    } rows[] = {
+        {"a run of a program that has ended", "bmSerienfax-" + hex + QString("p%1t1").arg(ended), true, false, false},
+        {"its job file", "FaxEx-" + hex + QString("p%1t1").arg(ended) + ".xml", false, false, false},
+        {"a run of an ended program whose number runs again", "bmSerienfax-" + hex + QString("p%1t1").arg(::getpid()),
+         true, false, false},
+        {"another run of a running program", "bmSerienfax-fedcba9876543210" + owner, true, false, true},
+        {"its job file", "FaxEx-fedcba9876543210" + owner + ".xml", false, false, true},
+        {"an older version's run unchanged for two hours", "bmSerienfax-" + hex, true, true, false},
+        {"an older version's job file unchanged for two hours", "FaxEx-" + hex + ".xml", false, true, false},
+        {"an older version's recent run", "bmSerienfax-aaaaaaaaaaaaaaaa", true, false, true},
+        {"another job file", "FaxEx.xml", false, true, true},
+        {"another folder", "bmSerienfax-notes", true, true, true},
+        {"a document", "bmSerienfaxTemp0.doc", false, true, true},
+    };
+    for (const auto &row : rows) {
+        const QString path = work + row.name;
+        if (row.folder) {
+            ASSERT_TRUE(QDir().mkpath(path));
+            qvtest::writeFile(path + "/bmSerienfaxTemp0.pdf", "Dear Anna");
+        } else {
+            qvtest::writeFile(path, "FaxNumbers = '0301111'");
+        }
+        if (row.old) {
+            const timespec times[2] = {{twoHoursAgo, 0}, {twoHoursAgo, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << row.what;
+        }
+    }
+    // A link in a run's name is not followed.
+    const QString link = work + "bmSerienfax-" + hex + QString("p%1t2").arg(ended);
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+
+    const TMassFaxRunFiles next = TMassFaxRunFiles::Create(work);
+    ASSERT_FALSE(next.IsEmpty());
+    for (const auto &row : rows)
+        EXPECT_EQ(QFileInfo::exists(work + row.name), row.stays) << row.what;
+    EXPECT_TRUE(QFileInfo::exists(running.MergedFolder()));
+    EXPECT_TRUE(QFileInfo::exists(next.MergedFolder()));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep.txt"));
 }
 
 TEST_F(MailMergeTest, RecordCountsWithoutRecords)
