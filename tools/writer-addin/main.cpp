@@ -45,9 +45,9 @@ int usage()
 constexpr const char *kTestSendVariable = "QUORVANE_TEST_SEND";
 
 // SIGTERM, SIGHUP and SIGINT (the session ends, the user's kill) close the mass-fax window as its
-// close box does: a run goes on to its end as Cancel ends it, which removes the run's files, and
-// the program ends with the window. Boxes open then are closed first: the window is freed only
-// once no wait on the stack can touch it.
+// close box does: a run under way ends as Cancel ends it, before its next record or job and
+// removing its files, and the program ends with the window. Boxes open then are closed first: the
+// window is freed only once no wait on the stack can touch it.
 void closeOnTerminationSignals(TTerminationSignals &terminationSignals, TMailMergeForm *window)
 {
     const QPointer<TMailMergeForm> form(window);
