@@ -3,6 +3,7 @@
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
 #include "commons_clients/system/EventServingWait.h"
+#include "commons_clients/system/JobQueue.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
 #include <QAbstractButton>
@@ -33,6 +34,8 @@ public:
     {
         QPointer<TQuorvaneMessageBoxForm> form =
             new TQuorvaneMessageBoxForm(owner, MessageBoxCaption(caption), text, buttonTexts, question);
+        if (buttonTexts.size() <= 1 && showAsNotice(*form))
+            return mrOk;
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->raise();
         const int result = ExecNested(*form);
@@ -46,6 +49,8 @@ public:
         // the owner may go away while the box is open and takes the box along
         QPointer<QMessageBox> box = new QMessageBox(owner);
         BuildSystemMessageBox(*box, caption, text, icon, buttons);
+        if (buttons == TMessageButtons::Ok && showAsNotice(*box))
+            return mrOk;
         ExecNested(*box);
         QMessageBox::StandardButton answer = QMessageBox::Cancel;
         if (box) {
@@ -66,6 +71,26 @@ public:
     }
 
     int ExecModal(QDialog *dialog) override { return dialog ? ExecNested(*dialog) : mrNone; }
+
+private:
+    // A box that only tells something about background work (a job of the queue) is shown without
+    // waiting for it: the job, and every job behind it, goes on. Nothing is shown once the program
+    // quits.
+    static bool showAsNotice(QDialog &box)
+    {
+        if (!TJobQueue::Instance().InBackgroundJob())
+            return false;
+        box.setAttribute(Qt::WA_DeleteOnClose);
+        if (TJobQueue::Instance().Cancelled()) {
+            box.deleteLater();
+            return true;
+        }
+        box.setWindowModality(Qt::NonModal);
+        box.setProperty(kNoticeProperty, true);
+        box.show();
+        box.raise();
+        return true;
+    }
 };
 
 IDialogPresenter *&current()

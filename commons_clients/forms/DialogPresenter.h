@@ -36,6 +36,10 @@ public:
     virtual int ExecModal(QDialog *dialog) = 0;
 };
 
+// The property a box carries that is shown without waiting for it (a notice about a job of the
+// queue); the test remote answers these as it does modal boxes.
+inline constexpr char kNoticeProperty[] = "qvNotice";
+
 // Runs a modal dialog's own loop as a nested wait (EventServingWait::TNestedWait): a quit rejects
 // it, and nothing its owner holds is freed until it has returned. Every modal loop of the program
 // runs through here.
