@@ -200,7 +200,9 @@ int capture(const QString &pdf, int pages, const QString &work)
     // The pages are written as the client's handler writes them: during the event, which they
     // do not outlive.
     QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
-                     [&](const TPageList &captured, const QStringList &texts, const QString &) {
+                     [&](const TCapturedJobPtr &job) {
+                         const TPageList &captured = job->Pages;
+                         const QStringList &texts = job->Texts;
                          // The page texts are searched for fax field commands, as the client does.
                          TFaxFieldProcessor processor;
                          processor.ReadTXTFiles(texts, false);

@@ -652,11 +652,12 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
             if (form)
                 m_forms->BringToFront(form);
         } else {
-            co_await sendFromNewForm(*c, conversion, fields, tiff, folder, [jobRecord, scanRecord, j, faxes] {
+            std::function<void()> accepted = [jobRecord, scanRecord, j, faxes] {
                 // The record that stands for a scan file first: it decides what its next start sends.
                 scanRecord.MarkSent(j, int(faxes));
                 jobRecord.MarkSent(j, int(faxes));
-            });
+            };
+            co_await sendFromNewForm(*c, conversion, fields, tiff, folder, std::move(accepted));
         }
     }
     co_return true;

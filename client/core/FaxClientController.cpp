@@ -90,6 +90,9 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
     // Flags and lists start in their member initialisers.
     SetQuorvaneClientPath(withSlash(QCoreApplication::applicationDirPath()));
     _tempFolder = _services.GetWorkTempFolder ? _services.GetWorkTempFolder() : QString();
+    // What jobs of a client that was killed left behind goes now.
+    if (!_tempFolder.isEmpty())
+        TJobWorkFolder::RemoveLeftovers(_tempFolder);
     _tempatesFolder = _services.GetTemplatesFolder ? _services.GetTemplatesFolder() : QString();
     LoadLanguage(GetLanguage());
     QtTranslations::Follow(GetLanguageLocale());

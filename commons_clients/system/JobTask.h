@@ -16,6 +16,8 @@
 //
 // Write tasks as free functions or member functions whose parameters are values (or references to
 // objects that outlive the task); a lambda coroutine with captures loses them at its first wait.
+// A lambda that captures by copy is never a temporary inside a co_await expression (name it
+// first): the compiler in use destroys such a temporary twice.
 template <typename T = void> class TJobTask;
 
 namespace JobTaskDetail {

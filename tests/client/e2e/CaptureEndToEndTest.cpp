@@ -21,6 +21,7 @@
 #include "tests/client/common/FakeClientServices.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/PrivateCups.h"
+#include "tests/common/RunJob.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/TestPdf.h"
 
@@ -145,7 +146,7 @@ protected:
             << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
         {
             TScopedDialogPresenter scope(&presenter);
-            form->PrintFile(file);
+            qvtest::RunJob(form->PrintFile(file));
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 2; }, 60000))
             << dialogs->shown.join('\n').toStdString();
@@ -210,7 +211,7 @@ TEST_F(CaptureEndToEndTest, PrintFileOpensAComposeFormWithTheCapturedPages)
     } cases[] = {{pdf, work + "Offer.tif"}, {rtf, work + "Letter.tif"}};
     for (const auto &c : cases) {
         const qsizetype before = composeForms().size();
-        form->PrintFile(c.document);
+        qvtest::RunJob(form->PrintFile(c.document));
         const QList<TFaxForm *> forms = composeForms();
         ASSERT_EQ(forms.size(), before + 1) << c.document.toStdString() << dialogs->shown.join('\n').toStdString();
         const QStringList attached = forms.last()->GetAttachmentFileList();
@@ -488,9 +489,9 @@ TEST(CaptureFolders, AJobWaitingInEitherCaptureFolderOfTheUserIsFound)
     EXPECT_EQ(converter.SpoolFolder(), runtime + "Printer/");
     QStringList captions;
     QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
-                     [&](const TPageList &pages, const QStringList &, const QString &caption) {
-                         if (pages.size() == 1)
-                             captions << caption;
+                     [&](const TCapturedJobPtr &captured) {
+                         if (captured->Pages.size() == 1)
+                             captions << captured->Caption;
                      });
     converter.TakeOverLeftJobs();
     EXPECT_TRUE(captions.contains("Early")) << captions.join(' ').toStdString();
@@ -502,7 +503,7 @@ TEST_F(CaptureEndToEndTest, PrintedSendCommandGoesOutWithoutAForm)
     const QString text = m_sandbox->path("Order.txt");
     ASSERT_TRUE(qvtest::writeFile(text, "Order\n@@fn 0301234@@ @@ss@@\n"));
     TScopedDialogPresenter scope(&presenter);
-    form->PrintFile(text);
+    qvtest::RunJob(form->PrintFile(text));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(deliveredMessages().size(), 1) << dialogs->shown.join('\n').toStdString();
     EXPECT_EQ(envelope(0)["rcpt_tos"].toArray().first().toString(), "0301234@fax.example");
@@ -586,7 +587,7 @@ TEST_F(CaptureEndToEndTest, WhatHappensWhileAScanJobWaitsTouchesNeitherItsFileNo
             TCaptureJob job;
             QString error;
             ASSERT_TRUE(TCaptureRenderer::Render(foreign, spool, "Foreign", job, error)) << error.toStdString();
-            ASSERT_TRUE(controller->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+            ASSERT_TRUE(qvtest::RunJob(controller->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath)));
         });
         poll.start(5);
         controller->ScanEngineInit();
@@ -795,7 +796,7 @@ TEST_F(CaptureEndToEndTest, AFaxWhoseNamedDocumentCannotBeAttachedIsNotSentByAny
         // Printed: the form stays open with the pages and the number.
         const QString text = m_sandbox->path("Order.txt");
         ASSERT_TRUE(qvtest::writeFile(text, "Order of chairs\n" + commands + "\n"));
-        form->PrintFile(text);
+        qvtest::RunJob(form->PrintFile(text));
         ASSERT_EQ(composeForms().size(), 1) << dialogs->shown.join('\n').toStdString();
         TFaxForm *left = composeForms().first();
         // A send the form was told to make on showing would have gone by now.
@@ -854,7 +855,7 @@ TEST_F(CaptureEndToEndTest, ThePipeAnswersWhileAnOfficeDocumentConverts)
         }
     });
     asker->start();
-    form->PrintFile(odt);
+    qvtest::RunJob(form->PrintFile(odt));
     converting = false;
     // Its last question is answered by this thread's events.
     EXPECT_TRUE(QTest::qWaitFor([&] { return asker->isFinished(); }, 10000));

@@ -122,8 +122,8 @@ TEST_F(SystemInstallTest, InstallCreatesTheQueuePrintingReachesTheClientPurgeLea
         qsizetype pages = 0;
         bool arrived = false;
         QObject::connect(&client, &TCommonTIFFPrinterConverter::ConvertedReady,
-                         [&](const TPageList &bmp, const QStringList &, const QString &) {
-                             pages = bmp.size();
+                         [&](const TCapturedJobPtr &job) {
+                             pages = job->Pages.size();
                              arrived = true;
                          });
         const QString pdf = sandbox.path(QStringLiteral("Offer.pdf"));
