@@ -352,8 +352,9 @@ void TFaxClientController::ScanEngineInit()
     if (enabled) {
         if (!scanDir.trimmed().isEmpty() && QFileInfo::exists(scanDir.trimmed())) {
             _scanEngine->Start();
+            // Told without holding anything back: the start, and the jobs, go on meanwhile.
             if (const QString why = _scanEngine->LastError(); !why.isEmpty() && _services.Dialogs)
-                _services.Dialogs->ShowMessage(why, GetLanguageText(218), TClientMessageIcon::Error);
+                _services.Dialogs->ShowNotice(why, GetLanguageText(218), TClientMessageIcon::Error);
         }
     } else {
         _scanEngine->Stop();

@@ -34,8 +34,10 @@ public:
     {
         QPointer<TQuorvaneMessageBoxForm> form =
             new TQuorvaneMessageBoxForm(owner, MessageBoxCaption(caption), text, buttonTexts, question);
-        if (buttonTexts.size() <= 1 && showAsNotice(*form))
+        if (buttonTexts.size() <= 1 && TJobQueue::Instance().InBackgroundJob()) {
+            showNotice(*form);
             return mrOk;
+        }
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->raise();
         const int result = ExecNested(*form);
@@ -49,8 +51,10 @@ public:
         // the owner may go away while the box is open and takes the box along
         QPointer<QMessageBox> box = new QMessageBox(owner);
         BuildSystemMessageBox(*box, caption, text, icon, buttons);
-        if (buttons == TMessageButtons::Ok && showAsNotice(*box))
+        if (buttons == TMessageButtons::Ok && TJobQueue::Instance().InBackgroundJob()) {
+            showNotice(*box);
             return mrOk;
+        }
         ExecNested(*box);
         QMessageBox::StandardButton answer = QMessageBox::Cancel;
         if (box) {
@@ -72,24 +76,26 @@ public:
 
     int ExecModal(QDialog *dialog) override { return dialog ? ExecNested(*dialog) : mrNone; }
 
-private:
-    // A box that only tells something about background work (a job of the queue) is shown without
-    // waiting for it: the job, and every job behind it, goes on. Nothing is shown once the program
-    // quits.
-    static bool showAsNotice(QDialog &box)
+    void ShowNotice(QWidget *owner, const QString &caption, const QString &text, TMessageIcon icon) override
     {
-        if (!TJobQueue::Instance().InBackgroundJob())
-            return false;
+        auto *box = new QMessageBox(owner);
+        BuildSystemMessageBox(*box, caption, text, icon, TMessageButtons::Ok);
+        showNotice(*box);
+    }
+
+private:
+    // Shown without waiting for it; nothing is shown once the program quits.
+    static void showNotice(QDialog &box)
+    {
         box.setAttribute(Qt::WA_DeleteOnClose);
-        if (TJobQueue::Instance().Cancelled()) {
+        if (EventServingWait::Cancelled()) {
             box.deleteLater();
-            return true;
+            return;
         }
         box.setWindowModality(Qt::NonModal);
         box.setProperty(kNoticeProperty, true);
         box.show();
         box.raise();
-        return true;
     }
 };
 

@@ -178,8 +178,9 @@ void TFaxClientForm::firstConnection()
     const bool groupWisePresent = _options.isGroupWisePresent && _options.isGroupWisePresent();
     if (groupWiseAccount && !groupWisePresent)
         return;
+    // Told without holding the start back: the program serves its callers meanwhile.
     if (const auto dialogs = _controller->Services().Dialogs)
-        dialogs->ShowMessage(error.FErrorMessage, GetLanguageText(218), TClientMessageIcon::Error);
+        dialogs->ShowNotice(error.FErrorMessage, GetLanguageText(218), TClientMessageIcon::Error);
 }
 
 // --- Tray ---------------------------------------------------------------------------------------

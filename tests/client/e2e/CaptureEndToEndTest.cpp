@@ -26,6 +26,7 @@
 #include "tests/common/TestPdf.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -157,6 +158,18 @@ protected:
     }
 
     std::shared_ptr<TRecordingDialogs> dialogs = std::make_shared<TRecordingDialogs>();
+    // A fax file's name when it lies in the work folder (a job's in a folder of its own there).
+    QString nameInWork(const QString &path) const
+    {
+        return path.startsWith(work) ? QFileInfo(path).fileName() : "outside the work folder: " + path;
+    }
+    // The fax file of that name the jobs have in the work folder, empty while there is none.
+    QString faxInWork(const QString &name) const
+    {
+        QDirIterator it(work, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    }
+
     qvtest::FakeDialogPresenter presenter;
     TFaxClientController *controller = nullptr;
     std::unique_ptr<TFaxClientForm> form;
@@ -208,7 +221,7 @@ TEST_F(CaptureEndToEndTest, PrintFileOpensAComposeFormWithTheCapturedPages)
     {
         QString document;
         QString tiff;
-    } cases[] = {{pdf, work + "Offer.tif"}, {rtf, work + "Letter.tif"}};
+    } cases[] = {{pdf, "Offer.tif"}, {rtf, "Letter.tif"}};
     for (const auto &c : cases) {
         const qsizetype before = composeForms().size();
         qvtest::RunJob(form->PrintFile(c.document));
@@ -216,7 +229,7 @@ TEST_F(CaptureEndToEndTest, PrintFileOpensAComposeFormWithTheCapturedPages)
         ASSERT_EQ(forms.size(), before + 1) << c.document.toStdString() << dialogs->shown.join('\n').toStdString();
         const QStringList attached = forms.last()->GetAttachmentFileList();
         ASSERT_EQ(attached.size(), 1);
-        EXPECT_EQ(attached.first(), c.tiff);
+        EXPECT_EQ(nameInWork(attached.first()), c.tiff);
         EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
         const TProcessResult info = TProcessRunner::Run("tiffinfo", {attached.first()}, 30000);
         EXPECT_EQ(info.standardOutput.count("Compression Scheme: CCITT Group 4"), 2) << c.document.toStdString();
@@ -319,7 +332,7 @@ TEST_F(CaptureEndToEndTest, EveryFileManagerActionOpensAComposeFormWithThePages)
         EXPECT_EQ(action.exitCode(), 0) << action.readAllStandardError().constData();
         const QStringList attached = composeForms().last()->GetAttachmentFileList();
         ASSERT_EQ(attached.size(), 1);
-        EXPECT_TRUE(attached.first().startsWith(work + "Offer")) << attached.first().toStdString();
+        EXPECT_TRUE(nameInWork(attached.first()).startsWith("Offer")) << attached.first().toStdString();
         EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
     }
 
@@ -345,7 +358,7 @@ TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
     ASSERT_EQ(forms.size(), 1);
     const QStringList attached = forms.first()->GetAttachmentFileList();
     ASSERT_EQ(attached.size(), 1);
-    EXPECT_EQ(attached.first(), work + "Quote.tif");
+    EXPECT_EQ(nameInWork(attached.first()), "Quote.tif");
     EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
     EXPECT_TRUE(forms.first()->isVisible());
 }
@@ -607,7 +620,9 @@ TEST_F(CaptureEndToEndTest, WhatHappensWhileAScanJobWaitsTouchesNeitherItsFileNo
         const QList<TFaxForm *> forms = composeForms();
         ASSERT_EQ(forms.size(), c.settingsSaved ? 0 : 1);
         if (!c.settingsSaved) {
-            EXPECT_EQ(forms.first()->GetAttachmentFileList(), QStringList{work + "Foreign.tif"});
+            const QStringList attached = forms.first()->GetAttachmentFileList();
+            ASSERT_EQ(attached.size(), 1);
+            EXPECT_EQ(nameInWork(attached.first()), "Foreign.tif");
         }
     }
 }
@@ -836,9 +851,9 @@ TEST_F(CaptureEndToEndTest, ThePipeAnswersWhileAnOfficeDocumentConverts)
     std::atomic<int> answered{0};
     std::atomic<qint64> slowest{0};
     // Asked until the fax TIFF is complete; opening the compose form afterwards is no conversion.
-    const QString tiff = work + "Fifty.tif";
+    const auto tiffDone = [&] { return QFileInfo(faxInWork("Fifty.tif")).size() > 0; };
     QThread *asker = QThread::create([&] {
-        while (converting && QFileInfo(tiff).size() == 0) {
+        while (converting && !tiffDone()) {
             QElapsedTimer timer;
             timer.start();
             QByteArray reply;
@@ -846,7 +861,7 @@ TEST_F(CaptureEndToEndTest, ThePipeAnswersWhileAnOfficeDocumentConverts)
                                                        5000, reply);
             const qint64 took = timer.elapsed();
             // An answer that came after the TIFF was complete may have waited for the form.
-            if (QFileInfo(tiff).size() > 0)
+            if (tiffDone())
                 break;
             if (ok)
                 ++answered;
