@@ -199,20 +199,18 @@ int capture(const QString &pdf, int pages, const QString &work)
     bool ready = false;
     // The pages are written as the client's handler writes them: during the event, which they
     // do not outlive.
-    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
-                     [&](const TCapturedJobPtr &job) {
-                         const TPageList &captured = job->Pages;
-                         const QStringList &texts = job->Texts;
-                         // The page texts are searched for fax field commands, as the client does.
-                         TFaxFieldProcessor processor;
-                         processor.ReadTXTFiles(texts, false);
-                         processor.ParseFaxFields();
-                         TTIFFConversion::ConvertFaxBMPToTIFF(captured, fax, 5, TTIFFConversion::FaxResYFine,
-                                                              TTIFFConversion::FaxResX);
-                         for (qsizetype page = 0; page < captured.size(); ++page)
-                             captured.Remove(page);
-                         ready = true;
-                     });
+    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady, [&](const TCapturedJobPtr &job) {
+        const TPageList &captured = job->Pages;
+        const QStringList &texts = job->Texts;
+        // The page texts are searched for fax field commands, as the client does.
+        TFaxFieldProcessor processor;
+        processor.ReadTXTFiles(texts, false);
+        processor.ParseFaxFields();
+        TTIFFConversion::ConvertFaxBMPToTIFF(captured, fax, 5, TTIFFConversion::FaxResYFine, TTIFFConversion::FaxResX);
+        for (qsizetype page = 0; page < captured.size(); ++page)
+            captured.Remove(page);
+        ready = true;
+    });
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
     const long baseKb = residentKb(getpid());

@@ -105,10 +105,10 @@ private:
         QPointer<QObject> requester; // the compose form whose print this is, if one asked
         QString folder;              // where the caller wants its TIFF (tiffOnly)
         QString convertedFile;
-        int sendFaxResult = -1;     // the scan job's result
-        TSendRecord scanRecord;     // what became of the scan file's faxes
+        int sendFaxResult = -1; // the scan job's result
+        TSendRecord scanRecord; // what became of the scan file's faxes
         bool showMessages = true;
-        bool cutOff = false;        // the end of the program came first
+        bool cutOff = false; // the end of the program came first
     };
     using TConversionPtr = std::shared_ptr<TConversion>;
 

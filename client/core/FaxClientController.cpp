@@ -5,10 +5,10 @@
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/Autostart.h"
-#include "commons_clients/system/ShellExtensions.h"
-#include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/system/JobWorkFolder.h"
 #include "commons_clients/system/OffGuiThread.h"
+#include "commons_clients/system/ShellExtensions.h"
+#include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/system/WaitCursor.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/QtTranslations.h"
@@ -603,8 +603,8 @@ TJobTask<int> TFaxClientController::SendFaxEx(QString faxNumbers, QString subjec
                                               QString attachments, int templateID, int enclosureID,
                                               QString receiverName, QString receiverCompany, QString receiverPhone,
                                               QString senderName, QString senderCompany, QString senderPhone,
-                                              QString senderFax, QString delay, int printQuality,
-                                              int sentNotification, int errorNotification, QString massFaxID)
+                                              QString senderFax, QString delay, int printQuality, int sentNotification,
+                                              int errorNotification, QString massFaxID)
 {
     // Kept per call: another job must not change this one's address.
     const QString faxserverEMail = (_services.GetFaxserver ? _services.GetFaxserver() : QString()).trimmed();

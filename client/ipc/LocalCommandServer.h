@@ -7,8 +7,8 @@
 #include <QObject>
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 // One of the client's local command sockets: the named pipe or the registered-message socket.
 // Both carry out every request frame through a dispatcher; they differ in where the answer goes.

@@ -94,6 +94,8 @@ private:
         }
         box.setWindowModality(Qt::NonModal);
         box.setProperty(kNoticeProperty, true);
+        if (box.objectName().isEmpty())
+            box.setObjectName(QStringLiteral("NoticeBox"));
         box.show();
         box.raise();
     }

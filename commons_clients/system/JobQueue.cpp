@@ -88,7 +88,8 @@ void TJobQueue::Suspending(TJobId id, bool aside)
 
 void TJobQueue::Wake(TJobId id, std::coroutine_handle<> handle)
 {
-    QMetaObject::invokeMethod(this, [this, id, handle] { deliver(id, handle); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id, handle] { deliver(id, handle); }, Qt::QueuedConnection);
 }
 
 void TJobQueue::deliver(TJobId id, std::coroutine_handle<> handle)

@@ -145,8 +145,7 @@ inline TJobTask<void> keepResult(TJobTask<void> task, std::optional<bool> *resul
 template <typename T> using TJobResult = std::conditional_t<std::is_void_v<T>, bool, T>;
 
 // Runs `task` and tells `done` its result when it has ended; none when it failed with an exception.
-template <typename T>
-TJobTask<void> JobThen(TJobTask<T> task, std::function<void(std::optional<TJobResult<T>>)> done)
+template <typename T> TJobTask<void> JobThen(TJobTask<T> task, std::function<void(std::optional<TJobResult<T>>)> done)
 {
     std::optional<TJobResult<T>> result;
     std::exception_ptr failure;

@@ -300,7 +300,7 @@ void TCommonTIFFPrinterConverter::Poll()
 }
 
 bool TCommonTIFFPrinterConverter::SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName,
-                                                                  quint64 printJob)
+                                                                 quint64 printJob)
 {
     if (!IsInsideSpoolFolder(tiffName)) {
         qCWarning(lcCapture) << "job outside the spool folder refused:" << tiffName;

@@ -297,8 +297,8 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
         return;
     if (result == JobCutOff) {
         // Neither sent nor failed: the next start takes the file again.
-        WriteScanEngineLog(QStringLiteral("Processing cut off, left in the scan folder: %1").arg(ScanEngineLogName(file)),
-                           sllInfo);
+        WriteScanEngineLog(
+            QStringLiteral("Processing cut off, left in the scan folder: %1").arg(ScanEngineLogName(file)), sllInfo);
         emit OnJobDone(file, false);
         return;
     }

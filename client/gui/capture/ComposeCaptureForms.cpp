@@ -109,8 +109,8 @@ TJobTask<ICaptureForms::TAnswer> TComposeCaptureForms::AskTarget(bool withUnsent
     // Not modal: while the user decides, the jobs behind this one go on.
     const TAnswer cancel = withUnsentForms ? aCancel : aNo;
     const TJobEvent<TAnswer> answer(cancel);
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, QStringLiteral("Quorvane Client"),
-                                                GetLanguageText(265));
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Question, QStringLiteral("Quorvane Client"), GetLanguageText(265));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->setProperty(kNoticeProperty, true);

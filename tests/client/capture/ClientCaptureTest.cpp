@@ -408,7 +408,8 @@ TEST_F(ClientCaptureTest, ConvertFileForTheTiffAloneReturnsItAndOpensNothing)
     // Into the caller's own folder, when it names one.
     const QString folder = sandbox.path(QStringLiteral("caller/"));
     QDir().mkpath(folder);
-    EXPECT_EQ(qvtest::RunJob(controller->ConvertFile(pdf, true, true, folder)), folder + QStringLiteral("merged-1.tif"));
+    EXPECT_EQ(qvtest::RunJob(controller->ConvertFile(pdf, true, true, folder)),
+              folder + QStringLiteral("merged-1.tif"));
 
     // A print of the same file for nobody in particular is routed to a form.
     const QString again = qvtest::RunJob(controller->ConvertFile(pdf, true));
@@ -429,8 +430,8 @@ TEST_F(ClientCaptureTest, ConversionsAskedForAtOnceEachGetTheirOwnPages)
     ASSERT_TRUE(qvtest::writeTextPdf(first, {QStringLiteral("a")}));
     ASSERT_TRUE(qvtest::writeTextPdf(second, {QStringLiteral("a"), QStringLiteral("b")}));
     ASSERT_TRUE(qvtest::writeTextPdf(three, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
-    ASSERT_TRUE(qvtest::writeTextPdf(four, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                            QStringLiteral("4")}));
+    ASSERT_TRUE(qvtest::writeTextPdf(
+        four, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
     QMap<QString, QString> results;
     for (const QString &document : {first, second, three, four})
         TJobQueue::Instance().Enqueue(QStringLiteral("test"),
@@ -764,8 +765,8 @@ TEST_F(ClientCaptureTest, AfterACrashOnlyTheFaxesTheMailServerHadNotTakenGoOut)
     forms->onSend = [&](QObject *form) {
         sentTo << forms->forms[form].fields.value(0).Faxnumbers;
         if (sentTo.size() == 2) {
-            const QStringList folders = QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")},
-                                                                                   QDir::Dirs | QDir::Hidden);
+            const QStringList folders =
+                QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden);
             EXPECT_EQ(folders.size(), 1);
             jobFolder = converter->SpoolFolder() + folders.value(0);
             EXPECT_TRUE(qvtest::copyFolder(jobFolder, killedState));

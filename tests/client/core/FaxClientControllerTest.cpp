@@ -6,8 +6,8 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "documents/ordertext/FaxMessageConverter.h"
 #include "tests/client/common/FakeClientServices.h"
-#include "tests/common/RunJob.h"
 #include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/RunJob.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
@@ -132,7 +132,8 @@ TEST_F(ControllerTest, MassFaxToTwoNumbers)
     auto controller = makeController();
     controller->SetTiffSupport(false);
     const QString document = writeAttachment(work + "merged1.pdf", "%PDF-1.4 merged");
-    const int result = qvtest::RunJob(controller->SendFaxEx("0301234;0407654", "Invoice", "Dear customer", document, 7, -4, "R", "C",
+    const int result =
+        qvtest::RunJob(controller->SendFaxEx("0301234;0407654", "Invoice", "Dear customer", document, 7, -4, "R", "C",
                                              "P", "Sender", "SenderCo", "111", "222", "", 1, 0, 1, "MF-9"));
     EXPECT_EQ(result, 1);
     ASSERT_EQ(factory->state.sent.size(), 1);
@@ -173,8 +174,8 @@ TEST_F(ControllerTest, MassFaxAddressAndRecipientsTable)
         factory->state.sent.clear();
         auto controller = makeController();
         controller->SetTiffSupport(false);
-        ASSERT_EQ(qvtest::RunJob(controller->SendFaxEx(row.numbers, "s", "b", "", -5, -4, row.receiverName, "C", "P", "", "", "", "",
-                                        "", 0, 0, 0, "")),
+        ASSERT_EQ(qvtest::RunJob(controller->SendFaxEx(row.numbers, "s", "b", "", -5, -4, row.receiverName, "C", "P",
+                                                       "", "", "", "", "", 0, 0, 0, "")),
                   1)
             << row.numbers.toStdString();
         ASSERT_EQ(factory->state.sent.size(), 1);
@@ -215,8 +216,8 @@ TEST_F(ControllerTest, MassFaxRefusals)
         services.GetFaxserver = [faxserver] { return faxserver; };
         TFaxClientController controller(services);
         controller.SetTiffSupport(false);
-        EXPECT_EQ(qvtest::RunJob(controller.SendFaxEx(row.numbers, "s", "b", row.attachments, -5, -4, "R", "C", "P", "", "", "", "",
-                                       "", 0, 0, 0, "")),
+        EXPECT_EQ(qvtest::RunJob(controller.SendFaxEx(row.numbers, "s", "b", row.attachments, -5, -4, "R", "C", "P", "",
+                                                      "", "", "", "", 0, 0, 0, "")),
                   row.result)
             << row.what;
         EXPECT_TRUE(factory->state.sent.isEmpty()) << row.what;
@@ -229,7 +230,8 @@ TEST_F(ControllerTest, MassFaxKeepsDocumentsOutsideTheWorkFolder)
     const QString kept = writeAttachment(sandbox.path("documents/letter.doc"), "letter");
     auto controller = makeController();
     controller->SetTiffSupport(false);
-    ASSERT_EQ(qvtest::RunJob(controller->SendFaxEx("0301234", "s", "b", kept, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, "")),
+    ASSERT_EQ(qvtest::RunJob(controller->SendFaxEx("0301234", "s", "b", kept, -5, -4, "R", "C", "P", "", "", "", "", "",
+                                                   0, 0, 0, "")),
               1);
     EXPECT_TRUE(QFile::exists(kept));
 }
@@ -249,8 +251,9 @@ TEST_F(ControllerTest, MassFaxConvertsWhenTheClientConverts)
     };
     TFaxClientController controller(services);
     ASSERT_TRUE(controller.TiffSupport());
-    ASSERT_EQ(
-        qvtest::RunJob(controller.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, "")), 1);
+    ASSERT_EQ(qvtest::RunJob(controller.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "",
+                                                  "", 0, 0, 0, "")),
+              1);
     EXPECT_EQ(converted, QStringList{document});
     ASSERT_EQ(factory->state.sent.size(), 1);
     ASSERT_EQ(factory->state.sent[0].Attachments.size(), 1);
@@ -261,7 +264,8 @@ TEST_F(ControllerTest, MassFaxConvertsWhenTheClientConverts)
     // No converter (or no TIFF in time): not every attachment became a file, nothing is sent.
     services.ConvertFile = nullptr;
     TFaxClientController without(services);
-    EXPECT_EQ(qvtest::RunJob(without.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, "")),
+    EXPECT_EQ(qvtest::RunJob(without.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "", "",
+                                               0, 0, 0, "")),
               -1000);
     EXPECT_EQ(factory->state.sent.size(), 1);
 }
@@ -285,8 +289,9 @@ TEST_F(ControllerTest, MassFaxDelay)
         factory->state.sent.clear();
         auto controller = makeController();
         controller->SetTiffSupport(false);
-        ASSERT_EQ(
-            qvtest::RunJob(controller->SendFaxEx("1", "s", "b", "", -5, -4, "R", "C", "P", "", "", "", "", row.delay, 0, 0, 0, "")), 1);
+        ASSERT_EQ(qvtest::RunJob(controller->SendFaxEx("1", "s", "b", "", -5, -4, "R", "C", "P", "", "", "", "",
+                                                       row.delay, 0, 0, 0, "")),
+                  1);
         const TFaxMessageConverter order = orderOf(factory->state.sent.at(0));
         EXPECT_EQ(order.SendeVerzoegerungAktiv, row.active) << row.delay.toStdString();
         EXPECT_EQ(order.delayedDeliveryTime, row.time) << row.delay.toStdString();
@@ -371,10 +376,14 @@ TEST_F(ControllerTest, MassFaxRecipientsOfLongNumberLists)
     EXPECT_EQ(recipients, "kept");
     auto controller = makeController();
     controller->SetTiffSupport(false);
-    EXPECT_EQ(qvtest::RunJob(controller->SendFaxEx(many, "s", "b", "", -5, -4, name, "C", "P", "", "", "", "", "", 0, 0, 0, "")), -1);
+    EXPECT_EQ(qvtest::RunJob(
+                  controller->SendFaxEx(many, "s", "b", "", -5, -4, name, "C", "P", "", "", "", "", "", 0, 0, 0, "")),
+              -1);
     EXPECT_TRUE(factory->state.sent.isEmpty());
     // The same numbers with a short name are within the bound and go out.
-    EXPECT_EQ(qvtest::RunJob(controller->SendFaxEx(many, "s", "b", "", -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, "")), 1);
+    EXPECT_EQ(qvtest::RunJob(
+                  controller->SendFaxEx(many, "s", "b", "", -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, "")),
+              1);
     ASSERT_EQ(factory->state.sent.size(), 1);
     EXPECT_EQ(orderOf(factory->state.sent[0]).recipients.count(u';'), 19999);
 }

@@ -19,6 +19,7 @@
 #include "platform/system/UserFolders.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeClientServices.h"
+#include "tests/client/e2e/MarkedPages.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/PrivateCups.h"
 #include "tests/common/RunJob.h"
@@ -97,17 +98,6 @@ protected:
         SmtpPeerFixture::TearDown();
     }
 
-    // The attachments of a delivered mail, saved into a folder of their own.
-    QString saveAttachments(const QString &eml)
-    {
-        const QString folder = m_sandbox->path(QStringLiteral("attachments-%1").arg(++m_saved));
-        QDir().mkpath(folder);
-        const TProcessResult run = TProcessRunner::Run(
-            "/usr/bin/python3", {qvtest::sourcePath("tests/peers/mail_inspect.py"), eml, folder}, 30000);
-        EXPECT_TRUE(run.ok()) << run.standardError.constData();
-        return folder + '/';
-    }
-
     // The settings of a scan engine watching `scan`, setting aside into `errors`.
     void useScanFolder()
     {
@@ -176,7 +166,6 @@ protected:
     QString work;
     QString scan;
     QString errors;
-    int m_saved = 0;
 };
 
 TEST_F(CaptureEndToEndTest, MassFaxWithAPdfIsConvertedByTheClient)
@@ -501,11 +490,10 @@ TEST(CaptureFolders, AJobWaitingInEitherCaptureFolderOfTheUserIsFound)
     TCommonTIFFPrinterConverter converter("QuorvaneClientPrinter");
     EXPECT_EQ(converter.SpoolFolder(), runtime + "Printer/");
     QStringList captions;
-    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
-                     [&](const TCapturedJobPtr &captured) {
-                         if (captured->Pages.size() == 1)
-                             captions << captured->Caption;
-                     });
+    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady, [&](const TCapturedJobPtr &captured) {
+        if (captured->Pages.size() == 1)
+            captions << captured->Caption;
+    });
     converter.TakeOverLeftJobs();
     EXPECT_TRUE(captions.contains("Early")) << captions.join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(job.tiffPath));
@@ -627,53 +615,6 @@ TEST_F(CaptureEndToEndTest, WhatHappensWhileAScanJobWaitsTouchesNeitherItsFileNo
     }
 }
 
-namespace {
-
-// A document whose pages say which document and page they are: a black square in a cell of a
-// grid, its row the document, its column the page, readable on the fax page whatever its scale.
-constexpr int MarkColumns = 6;
-constexpr int MarkRows = 4;
-
-bool writeMarkedPdf(const QString &path, const QString &commands, int document, int pages)
-{
-    return qvtest::writeA4Pdf(path, [&](QPdfWriter &writer, QPainter &painter) {
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPointSize(14);
-        painter.setFont(font);
-        for (int page = 0; page < pages; ++page) {
-            if (page > 0)
-                writer.newPage();
-            if (page == 0)
-                painter.drawText(200, 300, commands);
-            painter.fillRect(200 + page * 350, 900 + document * 550, 250, 250, Qt::black);
-        }
-    });
-}
-
-// The cell (document, page) a fax page is marked with; (-1, -1) when not exactly one is.
-QPair<int, int> pageMark(const QImage &page)
-{
-    QPair<int, int> found{-1, -1};
-    int marks = 0;
-    for (int row = 0; row < MarkRows; ++row)
-        for (int column = 0; column < MarkColumns; ++column) {
-            // The middle of the cell, as a share of the A4 page at 300 dots an inch.
-            const int x = int(page.width() * (200 + column * 350 + 125) / 2480.0);
-            const int y = int(page.height() * (900 + row * 550 + 125) / 3508.0);
-            int black = 0, all = 0;
-            for (int dy = -3; dy <= 3; ++dy)
-                for (int dx = -3; dx <= 3; ++dx, ++all)
-                    black += page.valid(x + dx, y + dy) && qGray(page.pixel(x + dx, y + dy)) < 128 ? 1 : 0;
-            if (black * 2 > all) {
-                ++marks;
-                found = {row, column};
-            }
-        }
-    return marks == 1 ? found : QPair<int, int>{-1, -1};
-}
-
-} // namespace
-
 // Four documents of one name printed at once, twice by another program through the queue and
 // twice by the pipe command: each fax holds its own document's pages and goes to its own number.
 TEST_F(CaptureEndToEndTest, SameNamedDocumentsPrintedAtOnceEachGoToTheirOwnNumberWithTheirOwnPages)
@@ -700,8 +641,8 @@ TEST_F(CaptureEndToEndTest, SameNamedDocumentsPrintedAtOnceEachGoToTheirOwnNumbe
     };
     for (int d = 0; d < 4; ++d) {
         QDir().mkpath(QFileInfo(documents[d].file).path());
-        ASSERT_TRUE(writeMarkedPdf(documents[d].file, QStringLiteral("@@fn %1@@ @@ss@@").arg(numberOf(d)), d,
-                                   documents[d].pages));
+        ASSERT_TRUE(MarkedPages::writeMarkedPdf(documents[d].file, QStringLiteral("@@fn %1@@ @@ss@@").arg(numberOf(d)),
+                                                d, documents[d].pages));
     }
 
     constexpr int Rounds = 4;
@@ -759,7 +700,7 @@ TEST_F(CaptureEndToEndTest, SameNamedDocumentsPrintedAtOnceEachGoToTheirOwnNumbe
         ASSERT_EQ(tiffs.size(), 1) << tiffs.join(' ').toStdString();
         QList<QPair<int, int>> marks, own;
         for (int page = 1; page <= TTIFFConversion::GetTIFFPageCount(saved + tiffs.first()); ++page)
-            marks << pageMark(TTIFFConversion::GetFaxTIFFAsBitmap(saved + tiffs.first(), page));
+            marks << MarkedPages::pageMark(TTIFFConversion::GetFaxTIFFAsBitmap(saved + tiffs.first(), page));
         for (int page = 0; page < documents[d].pages; ++page)
             own << QPair<int, int>{d, page};
         EXPECT_EQ(marks, own) << "mail " << i << " to " << number.toStdString();

@@ -1,6 +1,6 @@
+#include "commons_clients/system/JobQueue.h"
 #include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/system/JobEvent.h"
-#include "commons_clients/system/JobQueue.h"
 #include "commons_clients/system/JobWorkFolder.h"
 #include "commons_clients/system/OffGuiThread.h"
 #include "tests/common/RunJob.h"

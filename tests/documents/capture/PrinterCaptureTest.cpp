@@ -248,16 +248,15 @@ TEST_F(PrinterCaptureTest, APicturePrintedByTheClientFollowsThePageOrientationOf
     bar.fill(Qt::black);
     ASSERT_TRUE(bar.save(png));
     QRect ink;
-    QObject::connect(converter.get(), &TCommonTIFFPrinterConverter::ConvertedReady,
-                     [&](const TCapturedJobPtr &job) {
-                         ink = QRect();
-                         const TPageList &pages = job->Pages;
-                         const QImage page = pages.isEmpty() ? QImage() : QImage(pages.File(0));
-                         for (int y = 0; y < page.height(); ++y)
-                             for (int x = 0; x < page.width(); ++x)
-                                 if (qGray(page.pixel(x, y)) < 128)
-                                     ink |= QRect(x, y, 1, 1);
-                     });
+    QObject::connect(converter.get(), &TCommonTIFFPrinterConverter::ConvertedReady, [&](const TCapturedJobPtr &job) {
+        ink = QRect();
+        const TPageList &pages = job->Pages;
+        const QImage page = pages.isEmpty() ? QImage() : QImage(pages.File(0));
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+    });
     QMap<int, QRect> inks; // by orientation setting: 1 portrait, 2 landscape
     for (const int orientation : {1, 2}) {
         SettingsWriteInteger(QStringLiteral("PrinterPageOrientation"), orientation, ssMain, false);
