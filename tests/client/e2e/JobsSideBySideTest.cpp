@@ -124,9 +124,8 @@ TEST_F(JobsSideBySideTest, SameNamedPrintsOfTheQueueAndThePipeAllGoOutWithoutABo
         for (int d = 0; d < 4; ++d) {
             numbers << newNumber();
             QDir().mkpath(QFileInfo(documents[d].file).path());
-            ASSERT_TRUE(MarkedPages::writeMarkedPdf(documents[d].file,
-                                                    QStringLiteral("@@fn %1@@ @@ss@@").arg(numbers[d]), d,
-                                                    documents[d].pages));
+            ASSERT_TRUE(MarkedPages::writeMarkedPdf(
+                documents[d].file, QStringLiteral("@@fn %1@@ @@ss@@").arg(numbers[d]), d, documents[d].pages));
         }
         const qsizetype before = deliveredMessages().size();
         RunningClient client;
@@ -241,14 +240,16 @@ TEST_F(JobsSideBySideTest, FailedJobFilesLeaveNothingAndTheNextFaxKeepsTheDocume
     const QString sender = qvtest::programPath("quorvane-send");
     for (int attempt = 0; attempt < 9; ++attempt) {
         const qvtest::ProgramRun failed = qvtest::runProgram(
-            sender, sendArguments({"message", "WM_QUORVANE_SEND_FAX_EX", "--data", writeJobFile(refusedNumber, document)}),
+            sender,
+            sendArguments({"message", "WM_QUORVANE_SEND_FAX_EX", "--data", writeJobFile(refusedNumber, document)}),
             300000);
         EXPECT_EQ(failed.out.trimmed(), "-1") << attempt << failed.err.toStdString();
         EXPECT_TRUE(leftBehind().isEmpty()) << attempt << leftBehind().join(' ').toStdString();
     }
     const QString number = newNumber();
     const qvtest::ProgramRun sent = qvtest::runProgram(
-        sender, sendArguments({"message", "WM_QUORVANE_SEND_FAX_EX", "--data", writeJobFile(number, document)}), 300000);
+        sender, sendArguments({"message", "WM_QUORVANE_SEND_FAX_EX", "--data", writeJobFile(number, document)}),
+        300000);
     EXPECT_EQ(sent.out.trimmed(), "1") << sent.err.toStdString();
     ASSERT_EQ(mailsTo(number), 1);
     const QString saved = saveAttachments(deliveredMessages().last());

@@ -163,10 +163,11 @@ TEST_F(ProgramEndTest, AScanJobKilledMillisecondsAfterTheServerTookTheMailGoesOu
             RunningClient killed;
             ASSERT_TRUE(killed.waitUntilAnswering());
             ASSERT_TRUE(qvtest::writeTextPdf(scan + "order.pdf", {QString("@@fn %1@@ @@ss@@ scanned").arg(number)}));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return answerHeld("data"); }, 180000)) << journal().join(" | ").toStdString();
-            ASSERT_TRUE(qvtest::writeFile(m_hold + "/kill-after-accept",
-                                          QByteArray::number(killed.process.processId()) + ' ' +
-                                              QByteArray::number(afterMs)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return answerHeld("data"); }, 180000))
+                << journal().join(" | ").toStdString();
+            ASSERT_TRUE(
+                qvtest::writeFile(m_hold + "/kill-after-accept",
+                                  QByteArray::number(killed.process.processId()) + ' ' + QByteArray::number(afterMs)));
             QFile::remove(m_hold + "/data");
             ASSERT_TRUE(killed.process.waitForFinished(60000));
             ASSERT_EQ(killed.process.exitStatus(), QProcess::CrashExit);
