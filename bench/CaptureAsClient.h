@@ -30,18 +30,19 @@ inline QList<int> Capture(const QStringList &documents, const QString &work)
         // The pages are written as the client's handler writes them: during the event, which
         // they do not outlive.
         const QMetaObject::Connection handler =
-            QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
-                             [&](const TPageList &captured, const QStringList &texts, const QString &) {
-                                 TFaxFieldProcessor processor;
-                                 processor.ReadTXTFiles(texts, false);
-                                 processor.ParseFaxFields();
-                                 if (!captured.isEmpty())
-                                     TTIFFConversion::ConvertFaxBMPToTIFF(
-                                         captured, fax, 5, TTIFFConversion::FaxResYFine, TTIFFConversion::FaxResX);
-                                 for (qsizetype page = 0; page < captured.size(); ++page)
-                                     captured.Remove(page);
-                                 ready = true;
-                             });
+            QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady, [&](const TCapturedJobPtr &job) {
+                const TPageList &captured = job->Pages;
+                const QStringList &texts = job->Texts;
+                TFaxFieldProcessor processor;
+                processor.ReadTXTFiles(texts, false);
+                processor.ParseFaxFields();
+                if (!captured.isEmpty())
+                    TTIFFConversion::ConvertFaxBMPToTIFF(captured, fax, 5, TTIFFConversion::FaxResYFine,
+                                                         TTIFFConversion::FaxResX);
+                for (qsizetype page = 0; page < captured.size(); ++page)
+                    captured.Remove(page);
+                ready = true;
+            });
         if (converter.PrintFile(documents[i]) == 1) {
             // The block is looked at every 2 ms instead of every second: the wait is not measured.
             while (!ready) {

@@ -115,7 +115,7 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
         } else if (receive) {
             _printerConverter = std::make_unique<TCommonTIFFPrinterConverter>(_printerName, m_userTempFolder);
             connect(_printerConverter.get(), &TCommonTIFFPrinterConverter::ConvertedReady, this,
-                    &TQuorvanePrinter::onConverterReady);
+                    &TQuorvanePrinter::ConvertedReady);
             // Jobs a client that ended early left behind, once the program runs. Those it had in
             // hand only at the program's start: later, a job folder may be a job this process
             // handles right now (a settings save during its dialog).
@@ -156,7 +156,7 @@ void TQuorvanePrinter::dropConverter()
     const QList<quint64> pending = _printerConverter->PendingPrints();
     _printerConverter.reset();
     for (const quint64 job : pending)
-        emit ConvertedReady({}, {}, QString(), job);
+        emit ConvertedReady(std::make_shared<TCapturedJob>(job));
 }
 
 bool TQuorvanePrinter::PrinterDeInit(TErrorObject &error)
@@ -208,25 +208,15 @@ void TQuorvanePrinter::SetBlackIcePrinterDithering(int dithering)
         _printerConverter->SetDithering(dithering);
 }
 
-bool TQuorvanePrinter::SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName)
+bool TQuorvanePrinter::SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName,
+                                                      quint64 printJob)
 {
     settle();
-    return _printerConverter && _printerConverter->SendTiffAndTagsToPrinterObject(tiffName, tagsName);
+    return _printerConverter && _printerConverter->SendTiffAndTagsToPrinterObject(tiffName, tagsName, printJob);
 }
 
-void TQuorvanePrinter::KeepCurrentJob()
+quint64 TQuorvanePrinter::ReservePrintJob()
 {
-    if (_printerConverter)
-        _printerConverter->KeepCurrentJob();
-}
-
-QString TQuorvanePrinter::CurrentJobFolder() const
-{
-    return _printerConverter ? _printerConverter->CurrentJobFolder() : QString();
-}
-
-void TQuorvanePrinter::onConverterReady(const TPageList &bmpList, const QStringList &txtList, const QString &caption,
-                                        quint64 printJob)
-{
-    emit ConvertedReady(bmpList, txtList, caption, printJob);
+    settle();
+    return _printerConverter ? _printerConverter->ReservePrintJob() : 0;
 }

@@ -223,7 +223,7 @@ int runNormalStart(int argc, char **argv)
         std::fflush(stdout);
     }
     if (!form->ExitRequested() && SettingsNotWritable())
-        TProgramClientDialogs().ShowMessage(
+        TProgramClientDialogs().ShowNotice(
             QStringLiteral("Your settings cannot be saved (%1 cannot be written). The program runs with them as they "
                            "are; changes are lost when it ends.")
                 .arg(TRegistry::RootFileName(TRegistryRoot::CurrentUser)),

@@ -813,9 +813,13 @@ TEST_F(WriterAddinTest, SendAsFaxOfTwoPagesOpensAComposeFormWithTwoPages)
     const ProgramRun run = runCommand(document, "send-as-fax");
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(waitForWindow("FaxForm", 60000)) << windows().join(',').toStdString() << cups.ErrorLog().constData();
-    const QStringList pages = QDir(GetWorkTempFolder()).entryList({"*.tif"}, QDir::Files);
+    // The fax lies in the folder of the job that made it, in the work folder.
+    QStringList pages;
+    QDirIterator faxes(GetWorkTempFolder(), {"*.tif"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (faxes.hasNext())
+        pages << faxes.next();
     ASSERT_EQ(pages.size(), 1) << pages.join(',').toStdString();
-    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(GetWorkTempFolder() + pages.first()), 2);
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(pages.first()), 2);
 
     // The add-in's send as fax over the open, unchanged document leaves it unchanged and on its
     // own printer.

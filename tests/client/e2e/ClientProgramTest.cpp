@@ -29,6 +29,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -421,12 +422,14 @@ QString jobInHand()
     return QString();
 }
 
-// Fax TIFFs of the work folder named after `title` with that many pages.
+// Fax TIFFs of the work folder named after `title` with that many pages (a job's lie in a folder of
+// its own there).
 int workTiffsWithPages(const QString &work, const QString &title, int pages)
 {
     int found = 0;
-    for (const QFileInfo &tiff : QDir(work).entryInfoList({title + "*.tif"}, QDir::Files))
-        found += TTIFFConversion::GetTIFFPageCount(tiff.absoluteFilePath()) == pages ? 1 : 0;
+    QDirIterator it(work, {title + "*.tif"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found += TTIFFConversion::GetTIFFPageCount(it.next()) == pages ? 1 : 0;
     return found;
 }
 
