@@ -2,9 +2,12 @@
 
 #include "client/core/ClientCommandTarget.h"
 
+#include "commons_clients/system/JobEvent.h"
+
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 // Records every call as one line ("ViewFax id|parent|1|0|0") and answers with set values.
@@ -15,6 +18,8 @@ public:
     bool ready = false;
     int sendFaxExResult = 1;
     bool throwOnAction = false;
+    // When set, a mass-fax job ends only when the event is given its result.
+    std::optional<TJobEvent<int>> sendFaxExWaits;
     // Runs inside an action, e.g. a nested event loop like a modal box would.
     std::function<void(const QString &action)> during;
 
@@ -53,6 +58,8 @@ public:
     TJobTask<int> SendFaxEx(QString jobFileName) override
     {
         record("SendFaxEx", jobFileName.isEmpty() ? QStringList() : QStringList{jobFileName});
+        if (sendFaxExWaits)
+            co_return co_await *sendFaxExWaits;
         co_return sendFaxExResult;
     }
     void PlaceTrayIcon() override { record("PlaceTrayIcon"); }

@@ -227,6 +227,39 @@ TEST_F(JobsSideBySideTest, ABoxOfOneJobHoldsNoOtherBack)
     EXPECT_TRUE(shownBox().contains("no-such-document.pdf")) << shownBox().toStdString();
 }
 
+// The start's boxes (the mail server cannot be reached, the scan engine's error folder is refused)
+// wait for nobody: the start says it is ready and a mass-fax job that comes meanwhile is answered.
+TEST_F(JobsSideBySideTest, TheStartsBoxesHoldNeitherTheStartNorAJobBack)
+{
+    // Nobody listens at the mail server's port any more.
+    startPeerForClient("<TO>@fax.example");
+    m_peer.reset();
+    const QString scan = m_sandbox->path("scan/");
+    const QString errors = m_sandbox->path("scan-errors/");
+    ASSERT_TRUE(QDir().mkpath(scan));
+    ASSERT_TRUE(QDir().mkpath(errors));
+    // Others may write into it: the engine refuses it.
+    ASSERT_TRUE(QFile::setPermissions(errors, QFile::permissions(errors) | QFile::WriteOther | QFile::ExeOther));
+    SetScanEngineEnabled(true);
+    SetScanDir(scan);
+    SetErrorDir(errors);
+
+    RunningClient client(0, true);
+    ASSERT_TRUE(client.process.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.process.canReadLine(); }, 120000)) << shownBox().toStdString();
+    EXPECT_TRUE(client.process.readLine().startsWith("Quorvane Client is ready"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxShown(); }, 30000));
+    // The boxes stay unanswered.
+    const QString merged = m_sandbox->path("Merged.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(merged, {"Dear customer"}));
+    const qvtest::ProgramRun job = qvtest::runProgram(
+        qvtest::programPath("quorvane-send"),
+        sendArguments({"message", "WM_QUORVANE_SEND_FAX_EX", "--data", writeJobFile(newNumber(), merged)}), 300000);
+    EXPECT_TRUE(job.finished && job.exitCode == 0) << job.err.toStdString();
+    EXPECT_EQ(job.out.trimmed(), "-1");
+    EXPECT_NE(client.process.state(), QProcess::NotRunning);
+}
+
 // Mass-fax jobs of one document that fail leave nothing in the work folder, and the fax that
 // finally goes out carries the document's own name.
 TEST_F(JobsSideBySideTest, FailedJobFilesLeaveNothingAndTheNextFaxKeepsTheDocumentsName)

@@ -17,9 +17,10 @@ class RunningClient
 {
 public:
     // openFiles: the client's descriptor limit, as `prlimit --nofile` sets it; 0 keeps the test's.
-    explicit RunningClient(rlim_t openFiles = 0)
+    // readOutput: the test reads what the client writes to standard output.
+    explicit RunningClient(rlim_t openFiles = 0, bool readOutput = false)
     {
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessChannelMode(readOutput ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
         if (openFiles > 0)
             process.setChildProcessModifier([openFiles] {
                 const rlimit limit{openFiles, openFiles};

@@ -1,6 +1,7 @@
 #include "documents/capture/ScanEngine.h"
 #include "documents/capture/ScanEngineLog.h"
 #include "documents/capture/ScanEngineThread.h"
+#include "documents/capture/SendRecord.h"
 
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
@@ -219,6 +220,45 @@ TEST_F(ScanEngineTest, SentFilesAreDeletedAndLogged)
         EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line;
     EXPECT_TRUE(text.contains(QStringLiteral("Scan dir: ") + scan));
     EXPECT_FALSE(text.contains(QStringLiteral("Iteration")));
+}
+
+// A file and the record of its faxes are one unit of work: once the file has gone its way (sent,
+// or set aside), its record goes too; a job the end of the program cut off leaves both for the
+// next start, and the engine takes the file again.
+TEST_F(ScanEngineTest, AFilesRecordGoesWithItAndACutOffJobLeavesBothForTheNextStart)
+{
+    const struct
+    {
+        const char *name;
+        int result;
+        bool fileStays;
+    } cases[] = {{"sent", 0, false}, {"failed", -1, false}, {"cut off", TScanEngineThread::JobCutOff, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = scan + QStringLiteral("order.pdf");
+        ASSERT_TRUE(qvtest::writeFile(file, c.name));
+        QString record;
+        int jobs = 0;
+        engine.SetOnJobSend([&](const QString &taken) {
+            const TSendRecord sendRecord = TSendRecord::ForScanFile(taken);
+            sendRecord.MarkTaken();
+            record = sendRecord.Path();
+            ++jobs;
+            return c.result;
+        });
+        engine.Start();
+        serveEventsUntil([&] { return jobs >= (c.fileStays ? 2 : 1) && (c.fileStays || !QFileInfo::exists(file)); },
+                         15000);
+        engine.Stop();
+        ASSERT_FALSE(record.isEmpty());
+        EXPECT_EQ(QFileInfo::exists(file), c.fileStays);
+        EXPECT_EQ(QFileInfo::exists(record), c.fileStays);
+        // Taken again on a later pass (as by the next start), as the job never ended.
+        EXPECT_EQ(jobs, c.fileStays ? 2 : 1);
+        QFile::remove(file);
+        QDir(errors).removeRecursively();
+        TSendRecord::RemoveFinishedScanRecords();
+    }
 }
 
 TEST_F(ScanEngineTest, FailedFileMovesToTheNextFreeErrorName)
