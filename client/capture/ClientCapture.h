@@ -93,9 +93,6 @@ public:
     static bool RunProcessAndWait(const QString &program, const QStringList &arguments,
                                   int timeoutMs = ProcessTimeoutMs);
 
-    // Prints whose pages a conversion waits for.
-    int ConversionsInFlight() const { return int(m_waiting.size()); }
-
 private:
     // What one conversion, or one print of another program, asked for.
     struct TConversion

@@ -1,0 +1,188 @@
+// The compose form's send: its fields become mails, which go out on a thread of their own.
+
+#include "client/compose/ComposeFormRules.h"
+#include "client/compose/ComposeTexts.h"
+#include "client/compose/KeptFaxStore.h"
+#include "client/gui/compose/FaxForm.h"
+#include "commons_clients/forms/messagebox/MessageBox.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/EventServingWait.h"
+#include "commons_clients/system/JobQueue.h"
+#include "commons_clients/system/OffGuiThread.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "transports/core/AbstractTransportLayer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <typeinfo>
+#include <utility>
+
+namespace {
+
+QString text(int number) { return GetLanguageText(number); }
+
+using ComposeTexts::kSubjectPlaceholder;
+
+} // namespace
+
+void TFaxForm::reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipient, const QString &detail)
+{
+    const TComposeFormRules::SendNotice notice =
+        TComposeFormRules::SendResultNotice(stage, _ShowDialogs, detail, text, QCoreApplication::applicationName());
+    switch (notice.kind) {
+    case TComposeFormRules::SendNotice::Nothing:
+        break;
+    case TComposeFormRules::SendNotice::RecipientWarning:
+        CloseSendWait();
+        ShowRecipientsInEdit();
+        WarnRecipientWithoutNumber(invalidRecipient);
+        break;
+    case TComposeFormRules::SendNotice::Box:
+        CloseSendWait();
+        ShowSystemMessageBox(this, notice.caption, notice.text,
+                             notice.errorIcon ? TMessageIcon::Error : TMessageIcon::None);
+        break;
+    case TComposeFormRules::SendNotice::Balloon:
+        _host.ShowBalloon(notice.caption, notice.text, notice.errorIcon);
+        break;
+    }
+}
+
+void TFaxForm::SendActionExecute()
+{
+    // The user's own send: the window waits for it as for a modal box, while everything else
+    // (other windows, the jobs of the queue) goes on.
+    TJobQueue::Instance().WaitNested(QStringLiteral("send of a fax window"), sendTask());
+}
+
+TJobTask<void> TFaxForm::sendTask()
+{
+    // The window stays until its send has ended, also when it is closed meanwhile.
+    const EventServingWait::TDeletionPin pin(this);
+    m_recipientsEntry->commitRecipientsEdit();
+    // The recipients are checked, and their dialogs answered, before new actions are locked out:
+    // meanwhile the tray and the exit command stay usable.
+    const TFaxOrderSender::Outcome checked = TFaxOrderSender::CheckRecipients(_recipients, GetTypedNumbers());
+    if (checked.stage != TFaxOrderSender::Sent) {
+        _SendResultCode = checked.resultCode;
+        reportSendResult(checked.stage, checked.invalidRecipient, QString());
+        if (!_ShowDialogs)
+            _Modified = false;
+        co_return;
+    }
+    TNewActionLock newActionLock(_host);
+    // Pages captured while the mail goes out are no part of it.
+    const QScopedValueRollback sending(m_sending, true);
+    setEnabled(false);
+    m_ui.SendAction->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TFaxOrderSender::Stage stage = TFaxOrderSender::Failed;
+    int invalidRecipient = -1;
+    QString detail;
+    try {
+        // The mails go out on a thread of their own, with what they need taken from the window now.
+        TAbstractTransportLayer *const transport = _transportLayer;
+        const std::function<void()> mailAccepted = m_mailAccepted;
+        const QString noTransport = text(308);
+        TFaxOrderSender sender(
+            [transport, mailAccepted, noTransport](QString &messageId, const TMailObject &mail, TErrorObject &error) {
+                if (!transport) {
+                    error.SetErrorMessage(noTransport);
+                    return false;
+                }
+                if (!mailAccepted)
+                    return transport->SendMail(messageId, mail, error);
+                // Told once: by a transport that knows the moment, else when it returns.
+                auto told = std::make_shared<std::atomic<bool>>(false);
+                TMailObject accepted = mail;
+                accepted.Accepted = [told, mailAccepted] {
+                    if (!told->exchange(true))
+                        mailAccepted();
+                };
+                const bool sent = transport->SendMail(messageId, accepted, error);
+                if (sent)
+                    accepted.Accepted();
+                return sent;
+            },
+            m_pause);
+        TFaxOrderSender::Request request;
+        request.recipients = &_recipients;
+        request.typedNumbers = GetTypedNumbers();
+        request.connection = connectionType();
+        request.faxServerSetting = GetFaxserver();
+        request.useLongEmailRecipientFormat = GetUseLongEmailRecipientFormat();
+        request.subject = TComposeFormRules::FieldText(m_ui.TxtSubject->text(), text(kSubjectPlaceholder));
+        request.fromText = GetCurrentProfile().Name;
+        if (GetFaxBodyTextStyle() == 1) // the body file travels as an attachment
+            richBody(selectedId(m_ui.cmbTemplate), false);
+        request.attachments = GetAttachmentFileList();
+        request.buildOrder = [this] { return BuildFaxMessageConverter(false); };
+        _faxServerEMail = request.faxServerSetting.trimmed();
+
+        const TFaxOrderSender::TPlan plan = TFaxOrderSender::Plan(request);
+        TFaxOrderSender::Outcome out = plan.outcome;
+        if (out.stage == TFaxOrderSender::Sent) {
+            QString messageId = _currentMessageId;
+            if (!co_await TOffGuiThread([&] { out = sender.SendPlanned(plan, messageId); })) {
+                // The program quits before the mail could go: the fax is kept for the next start.
+                out.stage = TFaxOrderSender::TransportFailed;
+                out.resultCode = TFaxOrderSender::kFailureResultCode;
+            }
+            _currentMessageId = messageId;
+        }
+        stage = out.stage;
+        invalidRecipient = out.invalidRecipient;
+        detail = stage == TFaxOrderSender::TooLong ? QString::number(out.excess) : out.error.FErrorMessage;
+        if (stage != TFaxOrderSender::Sent)
+            _SendResultCode = out.resultCode;
+    } catch (const std::exception &e) {
+        detail = QStringLiteral("%1: %2 (%3 %4).")
+                     .arg(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()), text(200),
+                          QStringLiteral("TFaxForm.SendActionExecute"));
+        _SendResultCode = TFaxOrderSender::kFailureResultCode;
+    } catch (...) {
+        _SendResultCode = TFaxOrderSender::kFailureResultCode;
+    }
+    QApplication::restoreOverrideCursor();
+    if (stage != TFaxOrderSender::Sent)
+        reportSendResult(stage, invalidRecipient, detail);
+    m_ui.SendAction->setEnabled(true);
+    if (!_ShowDialogs)
+        _Modified = false;
+    setEnabled(true);
+    if (stage == TFaxOrderSender::Sent) {
+        _Modified = false;
+        _FaxWasSent = true; // nothing of it is left unsent: it closes without a question
+        // Kept when the program was asked to quit during the send, it went out after all.
+        if (!m_keptId.isEmpty())
+            TKeptFaxStore().Forget(std::exchange(m_keptId, QString()));
+        _CanClose = !isVisible();
+        reportSendResult(stage, -1, QString());
+        _SendResultCode = 0;
+        close();
+    }
+}
+
+int TFaxForm::SendFax()
+{
+    return TJobQueue::Instance().WaitNested(QStringLiteral("send of a fax window"), SendFaxTask());
+}
+
+TJobTask<int> TFaxForm::SendFaxTask()
+{
+    const EventServingWait::TDeletionPin pin(this);
+    _SendResultCode = 0;
+    const bool showDialogs = _ShowDialogs;
+    _ShowDialogs = false;
+    co_await sendTask();
+    _ShowDialogs = showDialogs;
+    _Modified = false;
+    co_return _SendResultCode;
+}
