@@ -3,6 +3,7 @@
 #include "commons_clients/settings/Settings.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 
@@ -76,6 +77,15 @@ QStringList SmtpPeerFixture::deliveredMessages() const
     for (const QString &name : QDir(m_mailDir).entryList({"*.eml"}, QDir::Files, QDir::Name))
         paths << QDir(m_mailDir).filePath(name);
     return paths;
+}
+
+int SmtpPeerFixture::deliveredTo(const QString &address) const
+{
+    int count = 0;
+    for (int i = 0; i < deliveredMessages().size(); ++i)
+        for (const QJsonValue &to : envelope(i)["rcpt_tos"].toArray())
+            count += to.toString() == address ? 1 : 0;
+    return count;
 }
 
 QString SmtpPeerFixture::saveAttachments(const QString &emlPath)

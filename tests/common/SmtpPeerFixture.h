@@ -32,6 +32,8 @@ protected:
     // Delivered messages, oldest first: paths of the .eml files.
     QStringList deliveredMessages() const;
     QJsonObject envelope(int index) const;
+    // How many delivered messages went to this address.
+    int deliveredTo(const QString &address) const;
     // The structure of a delivered message as Python's email package reads it.
     QJsonObject inspect(const QString &emlPath) const;
     // The attachments of a delivered message, saved into a folder of their own (with a slash).

@@ -19,7 +19,7 @@
 #include "platform/system/UserFolders.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeClientServices.h"
-#include "tests/client/e2e/MarkedPages.h"
+#include "tests/client/e2e/SameNamedRound.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/PrivateCups.h"
 #include "tests/common/RunJob.h"
@@ -625,50 +625,15 @@ TEST_F(CaptureEndToEndTest, SameNamedDocumentsPrintedAtOnceEachGoToTheirOwnNumbe
     TScopedDialogPresenter scope(&presenter);
     const QString sender = qvtest::binaryPath("bin/quorvane-send");
     ASSERT_TRUE(QFileInfo(sender).isExecutable()) << sender.toStdString();
-    // Numbers of this run: jobs other runs left in the user's real capture folders are not its own.
-    const int run = QRandomGenerator::global()->bounded(100, 999);
-    const struct
-    {
-        QString file;
-        bool pipe; // else printed through the queue, titled "same"
-        int pages;
-    } documents[] = {{m_sandbox->path("sameA.pdf"), false, 1},
-                     {m_sandbox->path("sameE.pdf"), false, 5},
-                     {m_sandbox->path("d1/same.pdf"), true, 3},
-                     {m_sandbox->path("d2/same.pdf"), true, 4}};
-    const auto numberOf = [&](int document) {
-        return QStringLiteral("031%1%2").arg(run).arg(document + 1, 2, 10, QChar('0'));
-    };
-    for (int d = 0; d < 4; ++d) {
-        QDir().mkpath(QFileInfo(documents[d].file).path());
-        ASSERT_TRUE(MarkedPages::writeMarkedPdf(documents[d].file, QStringLiteral("@@fn %1@@ @@ss@@").arg(numberOf(d)),
-                                                d, documents[d].pages));
-    }
-
+    TSameNamedRound round(*m_sandbox);
+    ASSERT_TRUE(round.WriteDocuments());
     constexpr int Rounds = 4;
-    std::vector<std::unique_ptr<QProcess>> starts;
-    for (int round = 0; round < Rounds; ++round) {
-        if (round > 0)
-            QTest::qWait(1500);
-        for (const auto &document : documents) {
-            auto &start = starts.emplace_back(std::make_unique<QProcess>());
-            if (document.pipe)
-                start->start(sender, {"--timeout", "300000", "--socket", m_sandbox->path("runtime/pipe"), "pipe",
-                                      "PrintFile", "PrintFile_FileName=" + document.file});
-            else
-                start->start("lp", {"-d", "QuorvaneClientPrinter", "-t", "same", document.file});
-        }
-    }
-    const int expected = Rounds * 4;
-    const auto allStarted = [&] {
-        return std::all_of(starts.begin(), starts.end(),
-                           [](const auto &p) { return p->state() == QProcess::NotRunning; });
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return allStarted() && deliveredMessages().size() >= expected; }, 300000))
+    round.Start(Rounds, sender, {"--timeout", "300000", "--socket", m_sandbox->path("runtime/pipe")});
+    const int expected = Rounds * TSameNamedRound::Documents;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return round.AllStarted() && deliveredMessages().size() >= expected; }, 300000))
         << deliveredMessages().size() << "\n"
         << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
-    for (const auto &start : starts)
-        EXPECT_EQ(start->exitCode(), 0) << start->program().toStdString() << start->readAllStandardError().constData();
+    EXPECT_TRUE(round.FailedStarts().isEmpty()) << round.FailedStarts().join('\n').toStdString();
     // Whatever was still on its way has come: the queue is empty and no job is in hand.
     const QString spool = TCaptureRenderer::SpoolFolder();
     const auto jobFolders = [&] { return QDir(spool).entryList({".job-*"}, QDir::Dirs | QDir::Hidden); };
@@ -690,23 +655,17 @@ TEST_F(CaptureEndToEndTest, SameNamedDocumentsPrintedAtOnceEachGoToTheirOwnNumbe
         const QJsonArray to = envelope(i)["rcpt_tos"].toArray();
         ASSERT_EQ(to.size(), 1) << QJsonDocument(to).toJson().constData();
         const QString number = to.first().toString().section('@', 0, 0);
-        int d = 0;
-        while (d < 4 && numberOf(d) != number)
-            ++d;
-        ASSERT_LT(d, 4) << number.toStdString();
+        const int d = round.DocumentOf(number);
+        ASSERT_GE(d, 0) << number.toStdString();
         ++perNumber[number];
         const QString saved = saveAttachments(mails.at(i));
         const QStringList tiffs = QDir(saved).entryList({"*.tif"}, QDir::Files);
         ASSERT_EQ(tiffs.size(), 1) << tiffs.join(' ').toStdString();
-        QList<QPair<int, int>> marks, own;
-        for (int page = 1; page <= TTIFFConversion::GetTIFFPageCount(saved + tiffs.first()); ++page)
-            marks << MarkedPages::pageMark(TTIFFConversion::GetFaxTIFFAsBitmap(saved + tiffs.first(), page));
-        for (int page = 0; page < documents[d].pages; ++page)
-            own << QPair<int, int>{d, page};
-        EXPECT_EQ(marks, own) << "mail " << i << " to " << number.toStdString();
+        EXPECT_EQ(TSameNamedRound::MarksOf(saved + tiffs.first()), round.OwnMarks(d))
+            << "mail " << i << " to " << number.toStdString();
     }
-    for (int d = 0; d < 4; ++d)
-        EXPECT_EQ(perNumber.value(numberOf(d)), Rounds) << numberOf(d).toStdString();
+    for (const QString &number : round.Numbers())
+        EXPECT_EQ(perNumber.value(number), Rounds) << number.toStdString();
     // Nothing of these documents is left behind: no fax file (an open form keeps its file), no job.
     // The work folder is the user's: another print of the same user may be open meanwhile.
     EXPECT_TRUE(QDir(work).entryList({"same*.tif"}, QDir::Files).isEmpty())

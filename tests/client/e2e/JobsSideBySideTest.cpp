@@ -5,8 +5,8 @@
 #include "platform/printing/CaptureRenderer.h"
 #include "platform/system/ProcessRunner.h"
 #include "platform/system/UserFolders.h"
-#include "tests/client/e2e/MarkedPages.h"
 #include "tests/client/e2e/RunningClient.h"
+#include "tests/client/e2e/SameNamedRound.h"
 #include "tests/common/PrivateCups.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/SmtpPeerFixture.h"
@@ -47,14 +47,7 @@ protected:
         return QStringLiteral("0317%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
     }
 
-    int mailsTo(const QString &number) const
-    {
-        int count = 0;
-        for (int i = 0; i < deliveredMessages().size(); ++i)
-            for (const QJsonValue &to : envelope(i)["rcpt_tos"].toArray())
-                count += to.toString() == number + "@fax.example" ? 1 : 0;
-        return count;
-    }
+    int mailsTo(const QString &number) const { return deliveredTo(number + "@fax.example"); }
 
     // What the jobs left: folders of jobs in the spool folders and in the work folder, and faxes.
     static QStringList leftBehind()
@@ -111,22 +104,8 @@ TEST_F(JobsSideBySideTest, SameNamedPrintsOfTheQueueAndThePipeAllGoOutWithoutABo
             auto &spinner = load.emplace_back(std::make_unique<QProcess>());
             spinner->start("/bin/sh", {"-c", "while :; do :; done"});
         }
-        const struct
-        {
-            QString file;
-            bool pipe; // else printed through the queue, titled "same"
-            int pages;
-        } documents[] = {{m_sandbox->path("sameA.pdf"), false, 1},
-                         {m_sandbox->path("sameE.pdf"), false, 5},
-                         {m_sandbox->path("d1/same.pdf"), true, 3},
-                         {m_sandbox->path("d2/same.pdf"), true, 4}};
-        QStringList numbers;
-        for (int d = 0; d < 4; ++d) {
-            numbers << newNumber();
-            QDir().mkpath(QFileInfo(documents[d].file).path());
-            ASSERT_TRUE(MarkedPages::writeMarkedPdf(
-                documents[d].file, QStringLiteral("@@fn %1@@ @@ss@@").arg(numbers[d]), d, documents[d].pages));
-        }
+        TSameNamedRound round(*m_sandbox);
+        ASSERT_TRUE(round.WriteDocuments());
         const qsizetype before = deliveredMessages().size();
         RunningClient client;
         ASSERT_TRUE(client.waitUntilAnswering());
@@ -134,30 +113,15 @@ TEST_F(JobsSideBySideTest, SameNamedPrintsOfTheQueueAndThePipeAllGoOutWithoutABo
         QElapsedTimer took;
         took.start();
         constexpr int Rounds = 4;
-        std::vector<std::unique_ptr<QProcess>> starts;
-        for (int round = 0; round < Rounds; ++round) {
-            if (round > 0)
-                QTest::qWait(1500);
-            for (const auto &document : documents) {
-                auto &start = starts.emplace_back(std::make_unique<QProcess>());
-                if (document.pipe)
-                    start->start(sender, sendArguments({"pipe", "PrintFile", "PrintFile_FileName=" + document.file}));
-                else
-                    start->start("lp", {"-d", "QuorvaneClientPrinter", "-t", "same", document.file});
-            }
-        }
-        const qsizetype expected = before + Rounds * 4;
-        const auto allEnded = [&] {
-            return std::all_of(starts.begin(), starts.end(),
-                               [](const auto &p) { return p->state() == QProcess::NotRunning; });
-        };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return allEnded() && deliveredMessages().size() >= expected; }, 480000))
-            << deliveredMessages().size() - before << " of " << Rounds * 4 << "\n"
+        round.Start(Rounds, sender, sendArguments({}));
+        const qsizetype expected = before + Rounds * TSameNamedRound::Documents;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return round.AllStarted() && deliveredMessages().size() >= expected; }, 480000))
+            << deliveredMessages().size() - before << " of " << Rounds * TSameNamedRound::Documents << "\n"
             << shownBox().toStdString() << cups.ErrorLog().constData();
         std::printf("%d faxes printed at once went out in %lld ms (%d busy processes)\n", Rounds * 4,
                     static_cast<long long>(took.elapsed()), busy);
-        for (const auto &start : starts)
-            EXPECT_EQ(start->exitCode(), 0) << start->readAllStandardError().constData();
+        EXPECT_TRUE(round.FailedStarts().isEmpty()) << round.FailedStarts().join('\n').toStdString();
         EXPECT_FALSE(boxShown()) << shownBox().toStdString();
         for (const auto &spinner : load) {
             spinner->kill();
@@ -167,19 +131,15 @@ TEST_F(JobsSideBySideTest, SameNamedPrintsOfTheQueueAndThePipeAllGoOutWithoutABo
         // Each mail has the pages of its own document, each document's number gets its four.
         for (qsizetype i = before; i < deliveredMessages().size(); ++i) {
             const QString number = envelope(int(i))["rcpt_tos"].toArray().first().toString().section('@', 0, 0);
-            const int d = int(numbers.indexOf(number));
+            const int d = round.DocumentOf(number);
             ASSERT_GE(d, 0) << number.toStdString();
             const QString saved = saveAttachments(deliveredMessages().at(i));
             const QStringList tiffs = QDir(saved).entryList({"*.tif"}, QDir::Files);
             ASSERT_EQ(tiffs.size(), 1) << tiffs.join(' ').toStdString();
-            QList<QPair<int, int>> marks, own;
-            for (int page = 1; page <= TTIFFConversion::GetTIFFPageCount(saved + tiffs.first()); ++page)
-                marks << MarkedPages::pageMark(TTIFFConversion::GetFaxTIFFAsBitmap(saved + tiffs.first(), page));
-            for (int page = 0; page < documents[d].pages; ++page)
-                own << QPair<int, int>{d, page};
-            EXPECT_EQ(marks, own) << "mail " << i << " to " << number.toStdString();
+            EXPECT_EQ(TSameNamedRound::MarksOf(saved + tiffs.first()), round.OwnMarks(d))
+                << "mail " << i << " to " << number.toStdString();
         }
-        for (const QString &number : numbers)
+        for (const QString &number : round.Numbers())
             EXPECT_EQ(mailsTo(number), Rounds) << number.toStdString();
         // Every job has let go of what it made.
         EXPECT_TRUE(QTest::qWaitFor([&] { return leftBehind().isEmpty(); }, 30000))

@@ -46,13 +46,17 @@ protected:
         return QStringLiteral("0308%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
     }
 
-    int mailsTo(const QString &number) const
+    int mailsTo(const QString &number) const { return deliveredTo(number + "@fax.example"); }
+
+    // A scan engine watching the sandbox's scan folder, setting aside into its error folder.
+    void useScanFolder()
     {
-        int count = 0;
-        for (int i = 0; i < deliveredMessages().size(); ++i)
-            for (const QJsonValue &to : envelope(i)["rcpt_tos"].toArray())
-                count += to.toString() == number + "@fax.example" ? 1 : 0;
-        return count;
+        m_scan = m_sandbox->path("scan/");
+        m_errors = m_sandbox->path("scan-errors/");
+        QDir().mkpath(m_scan);
+        SetScanEngineEnabled(true);
+        SetScanDir(m_scan);
+        SetErrorDir(m_errors);
     }
 
     void holdAnswer(const QString &step) { ASSERT_TRUE(qvtest::writeFile(m_hold + "/" + step, {})); }
@@ -95,6 +99,8 @@ protected:
 
     QString m_hold;
     QStringList m_left;
+    QString m_scan;
+    QString m_errors;
 };
 
 const struct
@@ -106,12 +112,9 @@ const struct
 
 TEST_F(ProgramEndTest, AScanJobKilledMidSendGoesOutOnceAfterTheNextStart)
 {
-    const QString scan = m_sandbox->path("scan/");
-    const QString errors = m_sandbox->path("scan-errors/");
-    QDir().mkpath(scan);
-    SetScanEngineEnabled(true);
-    SetScanDir(scan);
-    SetErrorDir(errors);
+    useScanFolder();
+    const QString &scan = m_scan;
+    const QString &errors = m_errors;
     for (const auto &moment : kKillMoments) {
         SCOPED_TRACE(moment.name);
         const QString number = newNumber();
@@ -142,12 +145,9 @@ TEST_F(ProgramEndTest, AScanJobKilledMidSendGoesOutOnceAfterTheNextStart)
 // again at its next start.
 TEST_F(ProgramEndTest, AScanJobKilledMillisecondsAfterTheServerTookTheMailGoesOutOnce)
 {
-    const QString scan = m_sandbox->path("scan/");
-    const QString errors = m_sandbox->path("scan-errors/");
-    QDir().mkpath(scan);
-    SetScanEngineEnabled(true);
-    SetScanDir(scan);
-    SetErrorDir(errors);
+    useScanFolder();
+    const QString &scan = m_scan;
+    const QString &errors = m_errors;
     QList<int> delays{10, 25};
     // QV_KILL_DELAYS="0,1,2" measures the moment that is left by hand.
     if (const QString asked = qEnvironmentVariable("QV_KILL_DELAYS"); !asked.isEmpty()) {
