@@ -5,6 +5,7 @@
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/Autostart.h"
+#include "commons_clients/system/JobQueue.h"
 #include "commons_clients/system/JobWorkFolder.h"
 #include "commons_clients/system/OffGuiThread.h"
 #include "commons_clients/system/ShellExtensions.h"

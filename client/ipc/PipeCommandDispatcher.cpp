@@ -19,7 +19,7 @@ void TPipeCommandDispatcher::Handle(const QByteArray &request, const ReplyFuncti
     };
     const auto answerAfter = [reply, complete](const QString &name, TJobTask<void> job) {
         // A job of the queue: the caller waits for its own job alone.
-        TJobQueue::Instance().Enqueue(name, JobThen<void>(std::move(job), [reply, complete](std::optional<bool> ended) {
+        TJobQueue::Instance().Enqueue(name, JobThen(std::move(job), [reply, complete](std::optional<bool> ended) {
                                           if (ended)
                                               complete();
                                           else

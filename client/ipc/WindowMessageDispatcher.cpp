@@ -41,8 +41,8 @@ void TWindowMessageDispatcher::Handle(const QByteArray &request, const ReplyFunc
             // exception still gets its reply, with the result 0.
             TJobQueue::Instance().Enqueue(
                 QStringLiteral("mass-fax job"),
-                JobThen<int>(m_target.SendFaxEx(object.value(QStringLiteral("data")).toString()),
-                             [reply](std::optional<int> sent) { reply(BuildReply(sent.value_or(0))); }));
+                JobThen(m_target.SendFaxEx(object.value(QStringLiteral("data")).toString()),
+                        [reply](std::optional<int> sent) { reply(BuildReply(sent.value_or(0))); }));
             return;
         } else if (is(kWmQuorvaneNewFax)) {
             m_target.NewFax();

@@ -279,3 +279,51 @@ bool TJobQueue::Drain(int ms)
             QThread::msleep(5);
     }
 }
+
+namespace {
+
+template <typename T> TJobTask<void> then(TJobTask<T> task, std::function<void(std::optional<TJobResult<T>>)> done)
+{
+    std::optional<TJobResult<T>> result;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            result.emplace(true);
+        } else {
+            result.emplace(co_await task);
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcCommons).noquote() << "job failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcCommons).noquote() << "job failed";
+    }
+    done(std::move(result));
+}
+
+template <typename T> TJobTask<T> given(T value) { co_return value; }
+
+} // namespace
+
+TJobTask<void> JobThen(TJobTask<void> task, std::function<void(std::optional<bool>)> done)
+{
+    return then<void>(std::move(task), std::move(done));
+}
+
+TJobTask<void> JobThen(TJobTask<bool> task, std::function<void(std::optional<bool>)> done)
+{
+    return then<bool>(std::move(task), std::move(done));
+}
+
+TJobTask<void> JobThen(TJobTask<int> task, std::function<void(std::optional<int>)> done)
+{
+    return then<int>(std::move(task), std::move(done));
+}
+
+TJobTask<void> JobThen(TJobTask<QString> task, std::function<void(std::optional<QString>)> done)
+{
+    return then<QString>(std::move(task), std::move(done));
+}
+
+TJobTask<bool> JobResult(bool value) { return given(value); }
+TJobTask<int> JobResult(int value) { return given(value); }
+TJobTask<QString> JobResult(QString value) { return given(std::move(value)); }

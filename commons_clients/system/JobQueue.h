@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -118,48 +119,29 @@ private:
 };
 
 #ifndef Q_MOC_RUN
-namespace JobQueueDetail {
-
-template <typename T> TJobTask<void> keepResult(TJobTask<T> task, std::optional<T> *result, std::exception_ptr *failure)
-{
-    try {
-        result->emplace(co_await task);
-    } catch (...) {
-        *failure = std::current_exception();
-    }
-}
-
-inline TJobTask<void> keepResult(TJobTask<void> task, std::optional<bool> *result, std::exception_ptr *failure)
-{
-    try {
-        co_await task;
-        result->emplace(true);
-    } catch (...) {
-        *failure = std::current_exception();
-    }
-}
-
-} // namespace JobQueueDetail
-
 // What a task gives, a void task's end as true.
 template <typename T> using TJobResult = std::conditional_t<std::is_void_v<T>, bool, T>;
 
-// Runs `task` and tells `done` its result when it has ended; none when it failed with an exception.
-template <typename T> TJobTask<void> JobThen(TJobTask<T> task, std::function<void(std::optional<TJobResult<T>>)> done)
-{
-    std::optional<TJobResult<T>> result;
-    std::exception_ptr failure;
-    co_await JobQueueDetail::keepResult(std::move(task), &result, &failure);
-    done(failure ? std::nullopt : std::move(result));
-}
+// Runs `task` and tells `done` its result when it has ended; none when it failed with an exception
+// (which is logged).
+TJobTask<void> JobThen(TJobTask<void> task, std::function<void(std::optional<bool>)> done);
+TJobTask<void> JobThen(TJobTask<bool> task, std::function<void(std::optional<bool>)> done);
+TJobTask<void> JobThen(TJobTask<int> task, std::function<void(std::optional<int>)> done);
+TJobTask<void> JobThen(TJobTask<QString> task, std::function<void(std::optional<QString>)> done);
+
+// A task that gives `value` at once.
+TJobTask<bool> JobResult(bool value);
+TJobTask<int> JobResult(int value);
+TJobTask<QString> JobResult(QString value);
 
 template <typename T> T TJobQueue::WaitNested(const QString &name, TJobTask<T> task)
 {
+    // The work has ended when waitFor returns: what it writes into lives until then.
     std::optional<TJobResult<T>> result;
-    std::exception_ptr failure;
-    waitFor(Start(name, JobQueueDetail::keepResult(std::move(task), &result, &failure)));
-    if (failure)
-        std::rethrow_exception(failure);
+    waitFor(Start(
+        name, JobThen(std::move(task), [&result](std::optional<TJobResult<T>> given) { result = std::move(given); })));
+    if (!result)
+        throw std::runtime_error("the work of a window failed: " + name.toStdString());
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
 }

@@ -17,7 +17,10 @@
 // Write tasks as free functions or member functions whose parameters are values (or references to
 // objects that outlive the task); a lambda coroutine with captures loses them at its first wait.
 // A lambda that captures by copy is never a temporary inside a co_await expression (name it
-// first): the compiler in use destroys such a temporary twice.
+// first): the compiler in use destroys such a temporary twice. Coroutines are defined in one
+// source file each, never as templates or inline functions in headers: the compiler names the
+// fields of a coroutine's frame differently in every file, which the link-time check of one
+// definition refuses.
 template <typename T = void> class TJobTask;
 
 namespace JobTaskDetail {
@@ -116,8 +119,5 @@ template <typename T> TJobTask<T> JobTaskDetail::TPromiseBase<T>::get_return_obj
     using Promise = typename TJobTask<T>::promise_type;
     return TJobTask<T>(std::coroutine_handle<Promise>::from_promise(static_cast<Promise &>(*this)));
 }
-
-// A task that gives `value` at once.
-template <typename T> TJobTask<std::decay_t<T>> JobResult(T value) { co_return value; }
 
 #endif // Q_MOC_RUN

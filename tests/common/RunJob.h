@@ -24,7 +24,7 @@ template <typename T> T RunJob(TJobTask<T> task, int timeoutMs = 120000)
     };
     const auto state = std::make_shared<TState>();
     TJobQueue::Instance().Enqueue(QStringLiteral("test"),
-                                  JobThen<T>(std::move(task), [state](std::optional<TJobResult<T>> result) {
+                                  JobThen(std::move(task), [state](std::optional<TJobResult<T>> result) {
                                       state->ended = true;
                                       state->result = std::move(result);
                                   }));

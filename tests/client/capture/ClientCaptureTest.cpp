@@ -434,11 +434,11 @@ TEST_F(ClientCaptureTest, ConversionsAskedForAtOnceEachGetTheirOwnPages)
         four, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
     QMap<QString, QString> results;
     for (const QString &document : {first, second, three, four})
-        TJobQueue::Instance().Enqueue(QStringLiteral("test"),
-                                      JobThen<QString>(controller->ConvertFile(document, true, true),
-                                                       [&results, document](std::optional<QString> tiff) {
-                                                           results[document] = tiff.value_or(QString());
-                                                       }));
+        TJobQueue::Instance().Enqueue(
+            QStringLiteral("test"),
+            JobThen(controller->ConvertFile(document, true, true), [&results, document](std::optional<QString> tiff) {
+                results[document] = tiff.value_or(QString());
+            }));
     ASSERT_TRUE(qvtest::DrainJobs());
     ASSERT_EQ(results.size(), 4);
     const QMap<QString, int> pages{{first, 1}, {second, 2}, {three, 3}, {four, 4}};
