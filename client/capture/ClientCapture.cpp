@@ -611,16 +611,18 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
         if (!form && (!fields.Faxnumbers.trimmed().isEmpty() || fields.SendFaxEmmidiatelly))
             option = 1;
 
+        // Without a connection the pages cannot become a fax now. A print of another program has
+        // no other copy: it waits for the next start instead of going with this job.
         TErrorObject error;
         if (!c->EnsureTransportLayer(error)) {
             if (scanJob)
                 WriteScanEngineLog(QStringLiteral("GetTransportLayer error: %1").arg(error.FErrorMessage), sllError);
             else
                 message(error.FErrorMessage, 218, true, true, false, "%1");
-            co_return true;
+            co_return conversion != nullptr;
         }
         if (!c->IsConnectionReady())
-            continue;
+            co_return conversion != nullptr;
         c->SetTiffSupport(true);
 
         if (option == 2) {

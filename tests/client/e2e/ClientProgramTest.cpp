@@ -433,15 +433,23 @@ int workTiffsWithPages(const QString &work, const QString &title, int pages)
     return found;
 }
 
-TEST(ClientProgram, AJobAKilledClientWasHandlingArrivesAtTheNextStart)
+// A print the client was handling when it was killed waits for the next start; a start that
+// cannot reach the mail system yet says why and keeps it for the one after.
+class KilledJobTest : public SmtpPeerFixture
 {
-    qvtest::Sandbox sandbox;
-    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, sandbox);
+};
+
+TEST_F(KilledJobTest, AJobAKilledClientWasHandlingArrivesAtTheNextStart)
+{
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
+    const QString boxes = m_sandbox->path("boxes");
+    ASSERT_TRUE(QDir().mkpath(boxes));
+    m_sandbox->setEnv("QUORVANE_TEST_BOXES", boxes);
     SetSplash(false);
     SetNewFaxOption(1);
     // A name of this run: jobs other runs left in the user's real capture folders are not its own.
     const QString title = QStringLiteral("Long-%1").arg(QRandomGenerator::global()->bounded(1000000));
-    const QString pdf = sandbox.path(title + ".pdf");
+    const QString pdf = m_sandbox->path(title + ".pdf");
     QStringList pages;
     for (int page = 1; page <= 60; ++page)
         pages << QStringLiteral("page %1").arg(page);
@@ -462,6 +470,20 @@ TEST(ClientProgram, AJobAKilledClientWasHandlingArrivesAtTheNextStart)
     ASSERT_EQ(workTiffsWithPages(work, title, 60), 0) << "the client finished the job before it was killed";
     ASSERT_FALSE(QDir(job).entryList({"*.tif"}, QDir::Files).isEmpty());
 
+    // No account signed in yet: the user is told, and the printed pages stay.
+    {
+        RunningClient notSignedIn;
+        ASSERT_TRUE(notSignedIn.waitUntilAnswering());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(boxes + "/shown"); }, 120000));
+        EXPECT_TRUE(qvtest::readFile(boxes + "/shown").contains("sign in"))
+            << qvtest::readFile(boxes + "/shown").constData();
+        EXPECT_EQ(pipeStatus(send({"pipe", "QuorvaneTerminate"}).out), "ResponseAnswer/Complete");
+        ASSERT_TRUE(notSignedIn.process.waitForFinished(60000));
+    }
+    EXPECT_FALSE(QDir(job).entryList({"*.tif"}, QDir::Files).isEmpty());
+    EXPECT_EQ(workTiffsWithPages(work, title, 60), 0);
+
+    startPeerForClient("<TO>@fax.example");
     {
         RunningClient next;
         ASSERT_TRUE(next.waitUntilAnswering());
