@@ -2,6 +2,7 @@
 
 #include "client/addressbook/ContactsStorageInstaller.h"
 #include "client/core/GlobalControllerOwner.h"
+#include "client/faxserver/ClientLog.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
 #include "client/gui/tray/FaxFormKeeping.h"
@@ -31,6 +32,7 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QSessionManager>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -43,6 +45,9 @@
 #include <unistd.h>
 
 namespace {
+
+// How long the exit lets exchanges on the thread pool take to end once they were told to.
+constexpr int kPoolEndMs = 1000;
 
 void setProgramIdentity(const QString &name)
 {
@@ -217,6 +222,15 @@ int runNormalStart(int argc, char **argv)
     // forms, the controller and the transport) runs here, once every wait has returned.
     const int code = form->ExitRequested() ? 0 : QApplication::exec();
     form->FinishExit();
+    form.reset();
+    // An exchange the quit ended on the thread pool (a token refresh) still needs the application's
+    // events to see it, and the application waits for the pool as it goes: the pool ends here,
+    // while the application lives. One that does not end in time is not waited for.
+    if (!QThreadPool::globalInstance()->waitForDone(kPoolEndMs)) {
+        qCWarning(lcClient) << "an exchange did not end with the program; the program ends without it";
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 
