@@ -148,9 +148,7 @@ int runNormalStart(int argc, char **argv)
             return;
         }
         quitWhenFree.stop();
-        // Nobody is there to ask about the open faxes: they are kept for the next start.
-        if (fcc)
-            FaxFormKeeping::KeepUnsentForms(fcc->FormCollection());
+        // Nobody is there to ask about the open faxes: the exit keeps them for the next start.
         form->ExitCommand();
     };
     QObject::connect(&terminationSignals, &TTerminationSignals::Received, &app, quit);
