@@ -200,8 +200,8 @@ int runNormalStart(int argc, char **argv)
     form->FormCreate();
     if (fcc && !form->ExitRequested())
         fcc->ScanEngineInit();
-    // The faxes an earlier session's end kept.
-    if (fcc && !form->Terminated())
+    // The faxes an earlier session's end kept; nothing opens once the exit was asked for.
+    if (fcc && !form->ExitRequested())
         FaxFormKeeping::OfferKeptFaxes(*fcc);
     settingsBatch->Commit();
     settingsBatch.reset();

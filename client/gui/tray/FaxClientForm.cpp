@@ -95,6 +95,9 @@ void TFaxClientForm::FormCreate()
     // Requests that came since the servers opened (an add-in asking whether the client runs) are
     // answered now, before the windows are built: an answer takes a few turns (accept, read, write).
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // A quit taken meanwhile (a signal in the program's first moments): no window opens any more.
+    if (_exitRequested)
+        return;
     if (_options.setProgramIcon)
         _options.setProgramIcon();
 
@@ -109,7 +112,8 @@ void TFaxClientForm::FormCreate()
             _controller->ShowConfigForm();
     }
     QCoreApplication::processEvents();
-    firstConnection();
+    if (!_exitRequested)
+        firstConnection();
 }
 
 void TFaxClientForm::Listen()
