@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <algorithm>
@@ -212,6 +213,30 @@ TEST_F(QuitWhileWaitingTest, OnlyTheUsersDiscardDropsAnUnsentFax)
         EXPECT_TRUE(numbers.contains(shown->number)) << numbers.toStdString();
         quit(Route::Pipe);
         expectEnded("the next start");
+        ASSERT_FALSE(HasFatalFailure());
+        takeKeptFaxes();
+    }
+}
+
+// The tray's Quit clicked while a new fax from the tray is still being opened is carried out: the
+// window coming up closed the tray's menu under the user's click.
+TEST_F(QuitWhileWaitingTest, TheTrayQuitClickedWhileANewFaxOpens)
+{
+    for (int run = 1; run <= 10; ++run) {
+        const std::string what = "run " + std::to_string(run);
+        SCOPED_TRACE(what);
+        start();
+        ASSERT_FALSE(HasFatalFailure());
+        trayClick("mnuNew");
+        ASSERT_FALSE(HasFatalFailure());
+        // The menu opened while the window is being made (0.3 to 2 s of work here), and Quit
+        // clicked the moment a user takes to reach it later.
+        QThread::msleep(QRandomGenerator::global()->bounded(700));
+        openTrayMenu();
+        QThread::msleep(300);
+        quit(Route::Tray);
+        ASSERT_FALSE(HasFatalFailure()) << QJsonDocument(m_remote->windows()).toJson().toStdString();
+        expectEnded(what.c_str());
         ASSERT_FALSE(HasFatalFailure());
         takeKeptFaxes();
     }
