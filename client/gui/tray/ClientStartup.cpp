@@ -269,12 +269,16 @@ QString ReadyLine(const QString &pipeSocketPath)
 
 int RunClientProgram(int argc, char **argv)
 {
-    SessionBus::PreventAutolaunch();
-    QLoggingCategory::setFilterRules(ProgramLoggingRules(qgetenv("QUORVANE_DEBUG")));
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const TStartupSwitch action = FindStartupSwitch(arguments);
+    // The end of the session can come while the program still starts: it is taken as the quit
+    // once the program serves events, instead of killing it with its sockets left behind.
+    if (action == TStartupSwitch::None)
+        TTerminationSignals::CatchFromNow();
+    SessionBus::PreventAutolaunch();
+    QLoggingCategory::setFilterRules(ProgramLoggingRules(qgetenv("QUORVANE_DEBUG")));
     try {
         if (action != TStartupSwitch::None)
             return runSwitch(action, argc, argv);
