@@ -8,10 +8,8 @@
 // resident memory of all its processes at once (sampled from /proc) can be told apart. The capture
 // side is this program started with "--capture"; its start-up (loading the program, Qt) is not
 // counted: it reports the CPU time, memory and clock at the moment the capture begins.
-#include "bench/ProcessMemory.h"
-#include "documents/capture/CommonTIFFPrinterConverter.h"
-#include "documents/imaging/TIFFConversion.h"
-#include "documents/ordertext/FaxFieldProcessor.h"
+#include "bench/CaptureAsClient.h"
+#include "bench/MeasuredProcess.h"
 #include "platform/system/UsableCores.h"
 
 #include <QCoreApplication>
@@ -24,21 +22,20 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
+using MeasuredProcess::cpuUs;
+using MeasuredProcess::nowNs;
+using MeasuredProcess::residentKb;
+using MeasuredProcess::runMeasured;
+using MeasuredProcess::TRun;
 
 namespace {
 
@@ -91,142 +88,18 @@ bool writeDocument(const QString &path, int pages, TDocument document)
     return painter.end();
 }
 
-qint64 nowNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-qint64 cpuUs(const rusage &usage)
-{
-    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec +
-           usage.ru_stime.tv_usec;
-}
-
-// 0 for a process that has ended meanwhile.
-long residentKb(pid_t pid) { return std::max(0L, residentKilobytes(pid)); }
-
-// The resident memory of a process and all its descendants at this moment.
-long treeResidentKb(pid_t pid)
-{
-    long total = residentKb(pid);
-    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(tasks.filePath(task + QStringLiteral("/children")));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &child : children.readAll().split(' '))
-            if (!child.trimmed().isEmpty())
-                total += treeResidentKb(pid_t(child.trimmed().toInt()));
-    }
-    return total;
-}
-
-struct TRun
-{
-    bool ok = false;
-    double cpu = 0;  // seconds, all processes of the side
-    double wall = 0; // seconds
-    double peakMb = 0;
-};
-
-// Runs a program, sampling its process tree's memory until it ends. `report` receives what the
-// program wrote to its standard output.
-TRun runMeasured(const std::vector<std::string> &command, std::string *report = nullptr)
-{
-    TRun run;
-    int out[2];
-    if (pipe(out) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char *> argv;
-    for (const std::string &arg : command)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    rusage before{};
-    getrusage(RUSAGE_CHILDREN, &before);
-    const qint64 start = nowNs();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        return run;
-    }
-    long peak = 0;
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        peak = std::max(peak, treeResidentKb(pid));
-        usleep(3000);
-    }
-    const qint64 end = nowNs();
-    rusage after{};
-    getrusage(RUSAGE_CHILDREN, &after);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, size_t(got));
-    close(out[0]);
-    if (report)
-        *report = text;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.cpu = double(cpuUs(after) - cpuUs(before)) / 1e6;
-    run.wall = double(end - start) / 1e9;
-    run.peakMb = double(peak) / 1024.0;
-    return run;
-}
-
 // The capture side, in a process of its own: prints "<cpu us> <rss kb> <start ns> <end ns>" for
 // the moment the capture began and the moment it ended.
 int capture(const QString &pdf, int pages, const QString &work)
 {
-    qputenv("TMPDIR", work.toLocal8Bit());
-    // A capture folder of its own: no other client of this user takes the bench's jobs.
-    qputenv("QUORVANE_CAPTURE_FOLDER", (work + QStringLiteral("/capture")).toLocal8Bit());
-    TCommonTIFFPrinterConverter converter(QStringLiteral("QuorvaneClientPrinter"));
-    converter.SetSendQualitySource([] { return 1; });
-    converter.SetDitheringSource([] { return 5; });
-    converter.SetCleanupOdds(1000000);
-    const QString fax = work + QStringLiteral("/fax.tif");
-    bool ready = false;
-    // The pages are written as the client's handler writes them: during the event, which they
-    // do not outlive.
-    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
-                     [&](const TPageList &captured, const QStringList &texts, const QString &) {
-                         // The page texts are searched for fax field commands, as the client does.
-                         TFaxFieldProcessor processor;
-                         processor.ReadTXTFiles(texts, false);
-                         processor.ParseFaxFields();
-                         TTIFFConversion::ConvertFaxBMPToTIFF(captured, fax, 5, TTIFFConversion::FaxResYFine,
-                                                              TTIFFConversion::FaxResX);
-                         for (qsizetype page = 0; page < captured.size(); ++page)
-                             captured.Remove(page);
-                         ready = true;
-                     });
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
     const long baseKb = residentKb(getpid());
     const qint64 start = nowNs();
-    if (converter.PrintFile(pdf) != 1)
-        return 1;
-    // The block is looked at every 2 ms instead of every second: the wait is not measured.
-    while (!ready) {
-        QCoreApplication::processEvents();
-        converter.Poll();
-        if (!ready)
-            QThread::msleep(2);
-    }
+    const QList<int> captured = CaptureAsClient::Capture({pdf}, work);
     const qint64 end = nowNs();
-    if (TTIFFConversion::GetTIFFPageCount(fax) != pages) {
-        std::fprintf(stderr, "captured %d pages\n", TTIFFConversion::GetTIFFPageCount(fax));
+    if (captured != QList<int>{pages}) {
+        std::fprintf(stderr, "captured %d pages\n", captured.value(0));
         return 1;
     }
     std::printf("%lld %ld %lld %lld\n", static_cast<long long>(cpuUs(self)), baseKb, static_cast<long long>(start),

@@ -11,8 +11,11 @@ QString DefaultFileName()
     const QString data = UserFolders::EnvironmentMacroValue(QStringLiteral("LOCALAPPDATA"));
     if (data.isEmpty())
         return QString();
+    // The program's data folder is private, its log folder too.
     const QString folder = data + QStringLiteral("/quorvane/log");
-    QDir().mkpath(folder);
+    if (!UserFolders::EnsurePrivateFolderWithParents(data + QStringLiteral("/quorvane")) ||
+        !UserFolders::EnsurePrivateFolder(folder))
+        return QString();
     return folder + QStringLiteral("/c3po.log");
 }
 

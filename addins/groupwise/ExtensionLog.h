@@ -16,7 +16,7 @@ inline constexpr int kFactoryMinimumLevel = 2;
 
 // The writer, set up on first use with the per-user file and minimum level 1.
 TLogWriter &Writer();
-// The per-user log file; empty when no data folder is known.
+// The per-user log file in the private data folder; empty when there is none.
 QString DefaultFileName();
 // A command factory exists.
 void RaiseForCommandFactory();

@@ -167,9 +167,9 @@ QString TMailMergeRun::CheckBeforeSend(const TMailMergeChoices &choices, bool cl
     return QString();
 }
 
-QString TMailMergeRun::MergedDocumentName(const QString &workFolder, int job)
+QString TMailMergeRun::MergedDocumentName(const QString &workFolder, int job, const QString &suffix)
 {
-    return workFolder + QStringLiteral("bmSerienfaxTemp%1.doc").arg(job);
+    return workFolder + QStringLiteral("bmSerienfaxTemp%1.%2").arg(job).arg(suffix);
 }
 
 TMailMergeRun::TResult TMailMergeRun::Merge(IMailMergeDataSource &source, const TMailMergeChoices &choices,
@@ -203,34 +203,48 @@ TMailMergeRun::TResult TMailMergeRun::Merge(IMailMergeDataSource &source, const 
         result.error = error;
         return result;
     };
-    int activeRecord = 0;
+    const QString suffix = source.MergedDocumentSuffix();
+    const qsizetype perMerge = qMax(1, source.RecordsPerMerge());
     try {
-        for (int k = 1; k <= count; ++k) {
-            if (!included.contains(k))
-                continue;
-            activeRecord = k;
+        for (qsizetype first = 0; first < included.size(); first += perMerge) {
             if (cancelled && cancelled()) {
                 result.cancelled = true;
                 return abandon(GetLanguageText(kTextCancelled));
             }
-            const int j = int(result.jobs.size());
-            const QString document = MergedDocumentName(workFolder, j);
-            QFile::remove(document);
-            // Also a merge that fails or is broken off may have left its document.
-            merged.append(document);
-            source.MergeActiveRecordTo(document);
-
-            TFaxEx job;
-            if (const auto invalid = buildJob(record, choices, job))
-                return abandon(GetLanguageText(kTextInvalidValue) + QString::number(j + 1) + QStringLiteral(" (") +
-                               invalid->caption + QStringLiteral(" \"") + invalid->value + QStringLiteral("\")"));
-            job.Attachments = document;
-            job.MassFaxID = massFaxId;
-            result.jobs.append(job);
-            if (progress)
-                progress(int(result.jobs.size()), int(included.size()));
-            if (k < included.last())
-                source.SetActiveRecord(IMailMergeDataSource::NextMergeRecord);
+            // The values first: a record no option accepts ends the run before it is merged.
+            const QList<int> records = included.mid(first, perMerge);
+            QStringList documents;
+            QList<TFaxEx> jobs;
+            std::optional<QString> invalidMessage;
+            for (const int k : records) {
+                source.SetActiveRecord(k);
+                const int j = int(result.jobs.size() + jobs.size());
+                TFaxEx job;
+                if (const auto invalid = buildJob(record, choices, job)) {
+                    invalidMessage = GetLanguageText(kTextInvalidValue) + QString::number(j + 1) +
+                                     QStringLiteral(" (") + invalid->caption + QStringLiteral(" \"") + invalid->value +
+                                     QStringLiteral("\")");
+                    break;
+                }
+                job.Attachments = MergedDocumentName(workFolder, j, suffix);
+                job.MassFaxID = massFaxId;
+                documents.append(job.Attachments);
+                jobs.append(job);
+            }
+            for (const QString &document : std::as_const(documents)) {
+                QFile::remove(document);
+                // Also a merge that fails or is broken off may have left its document.
+                merged.append(document);
+            }
+            if (!documents.isEmpty())
+                source.MergeRecordsTo(records.first(documents.size()), documents);
+            for (const TFaxEx &job : std::as_const(jobs)) {
+                result.jobs.append(job);
+                if (progress)
+                    progress(int(result.jobs.size()), int(included.size()));
+            }
+            if (invalidMessage)
+                return abandon(*invalidMessage);
         }
     } catch (const std::exception &error) {
         result.cancelled = cancelled && cancelled();
@@ -239,7 +253,8 @@ TMailMergeRun::TResult TMailMergeRun::Merge(IMailMergeDataSource &source, const 
         const auto *hostError = dynamic_cast<const THostError *>(&error);
         result.hostLost = hostError && hostError->HostLost();
         if (hostError && hostError->Reason() == THostError::MergeRefused)
-            return abandon(FormatText(GetLanguageText(kTextMergeRefused), {activeRecord}));
+            return abandon(FormatText(GetLanguageText(kTextMergeRefused),
+                                      {hostError->Record() > 0 ? hostError->Record() : source.ActiveRecord()}));
         return abandon(HostErrorText(error));
     }
     result.ok = true;

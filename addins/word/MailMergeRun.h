@@ -11,8 +11,9 @@
 class IMailMergeDataSource;
 
 // The merge of a mass-fax run: every included record of the data source becomes a document of its
-// own in the work folder and a job with the 18 values. An invalid record value ends the run; the
-// documents merged until then are deleted, since they hold recipient data.
+// own in the work folder and a job with the 18 values, in merges of as many records as the host
+// takes at once. An invalid record value ends the run; the documents merged until then are
+// deleted, since they hold recipient data.
 class TMailMergeRun
 {
 public:
@@ -33,7 +34,7 @@ public:
     static QString CheckBeforeSend(const TMailMergeChoices &choices, bool clientRunning, const QString &faxServer,
                                    bool hasHost);
 
-    // Asked before each record: the run is to end.
+    // Asked before each merge of records: the run is to end.
     using TCancelled = std::function<bool()>;
     // After each merged record: records done and the number of included records.
     using TProgress = std::function<void(int done, int total)>;
@@ -42,6 +43,7 @@ public:
     static TResult Merge(IMailMergeDataSource &source, const TMailMergeChoices &choices, const QString &workFolder,
                          const QString &massFaxId, const TCancelled &cancelled = {}, const TProgress &progress = {});
 
-    // "bmSerienfaxTemp<j>.doc" in the work folder.
-    static QString MergedDocumentName(const QString &workFolder, int job);
+    // "bmSerienfaxTemp<j>.doc" in the work folder, or of the type the host writes.
+    static QString MergedDocumentName(const QString &workFolder, int job,
+                                      const QString &suffix = QStringLiteral("doc"));
 };

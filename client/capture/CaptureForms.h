@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commons_clients/system/JobTask.h"
 #include "documents/ordertext/FaxFields.h"
 
 #include <QObject>
@@ -36,11 +37,11 @@ public:
     // Sends the form's fax without dialogs, then closes and frees the form; the send result. With
     // `keepUnsent` a fax that did not go stays open, pages and all, for the user. `accepted` is
     // told (on any thread) the moment the mail server has taken the fax.
-    virtual int SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted = {}) = 0;
+    virtual TJobTask<int> SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted = {}) = 0;
     virtual void Show(QObject *form) = 0;
 
     enum TAnswer { aYes, aNo, aCancel };
     // The question of language text 265: with unsent forms three buttons (add, new, cancel),
-    // else two (new, cancel).
-    virtual TAnswer AskTarget(bool withUnsentForms) = 0;
+    // else two (new, cancel). The job that asks steps aside until the user answers.
+    virtual TJobTask<TAnswer> AskTarget(bool withUnsentForms) = 0;
 };

@@ -35,7 +35,7 @@ bool TCapturePrinter::SetResolution(int value)
     return true;
 }
 
-bool TCapturePrinter::SendTiffAndTags(const QString &tiffName, const QString &tagsName)
+TJobTask<bool> TCapturePrinter::SendTiffAndTags(QString tiffName, QString tagsName)
 {
-    return m_printer->SendTiffAndTagsToPrinterObject(tiffName, tagsName);
+    return m_capture->TakePrintedJob(std::move(tiffName), std::move(tagsName));
 }

@@ -20,7 +20,7 @@ public:
     void FinishPrinterInit() override;
     bool PrinterDeInit(TErrorObject &error) override;
     bool SetResolution(int value) override;
-    bool SendTiffAndTags(const QString &tiffName, const QString &tagsName) override;
+    TJobTask<bool> SendTiffAndTags(QString tiffName, QString tagsName) override;
 
     TQuorvanePrinter &Printer() { return *m_printer; }
 

@@ -12,8 +12,9 @@ std::shared_ptr<TClientCapture> AddCaptureServices(TClientControllerServices &se
     services.CreateScanEngine = [capture] {
         return std::unique_ptr<IClientScanEngine>(new TCaptureScanEngine(capture));
     };
-    services.ConvertFile = [capture](TFaxClientController &controller, const QString &file, bool showMessages) {
-        return capture->ConvertFile(controller, file, showMessages);
+    services.ConvertFile = [capture](TFaxClientController &controller, const QString &file, bool showMessages,
+                                     bool tiffOnly, const QString &folder) {
+        return capture->ConvertFile(controller, file, showMessages, tiffOnly, folder);
     };
     return capture;
 }

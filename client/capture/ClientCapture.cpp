@@ -2,9 +2,11 @@
 
 #include "client/core/FaxClientController.h"
 #include "commons_clients/settings/Settings.h"
-#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/system/FileHelpers.h"
 #include "commons_clients/system/FolderHelpers.h"
+#include "commons_clients/system/JobQueue.h"
+#include "commons_clients/system/JobWorkFolder.h"
+#include "commons_clients/system/OffGuiThread.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
 #include "documents/capture/CommonTIFFPrinterConverter.h"
@@ -16,15 +18,12 @@
 #include "documents/ordertext/TobitTagsConverting.h"
 #include "platform/system/UserFolders.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <exception>
 #include <memory>
@@ -39,39 +38,6 @@ QString withSlash(const QString &folder)
     return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// Waits in steps while events are served; false when the limit passed first or the program quits.
-template <typename Done> bool waitServingEvents(Done done, int limitMs = TClientCapture::WaitLimitMs)
-{
-    const EventServingWait::TNestedWait nested;
-    for (int waited = 0; !done(); waited += TClientCapture::WaitStepMs) {
-        if (waited >= limitMs || EventServingWait::Cancelled())
-            return false;
-        QThread::msleep(TClientCapture::WaitStepMs);
-        QCoreApplication::processEvents();
-    }
-    return true;
-}
-
-// Runs the work on a thread of its own while events are served (the pipe keeps answering); its
-// exception comes back here.
-template <typename Work> void runServingEvents(Work work)
-{
-    std::exception_ptr failure;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    const EventServingWait::TNestedWait nested;
-    thread->start();
-    while (!thread->wait(TClientCapture::WaitStepMs))
-        QCoreApplication::processEvents();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 // A new empty file of that extension in the folder; its name, or empty.
 QString newWorkFile(const QString &folder, const QString &stem, const QString &extension)
 {
@@ -83,7 +49,32 @@ QString newWorkFile(const QString &folder, const QString &stem, const QString &e
     return QString();
 }
 
+// The scan engine's `done`, told exactly once: a job dropped before its end (the program quits)
+// tells it that the job was cut off.
+class TDoneOnce
+{
+public:
+    explicit TDoneOnce(std::function<void(int)> done) : m_done(std::move(done)) {}
+    ~TDoneOnce()
+    {
+        if (m_done)
+            m_done(TScanEngineThread::JobCutOff);
+    }
+    TDoneOnce(const TDoneOnce &) = delete;
+    TDoneOnce &operator=(const TDoneOnce &) = delete;
+    void operator()(int result)
+    {
+        if (const std::function<void(int)> done = std::exchange(m_done, {}))
+            done(result);
+    }
+
+private:
+    std::function<void(int)> m_done;
+};
+
 } // namespace
+
+static_assert(TClientCapture::JobCutOff == TScanEngineThread::JobCutOff);
 
 TClientCapture::TClientCapture(std::shared_ptr<ICaptureForms> forms) : m_forms(std::move(forms)) {}
 
@@ -103,19 +94,33 @@ QString TClientCapture::PclConverter() const
     return QString();
 }
 
-void TClientCapture::message(const QString &text, int caption, bool error, bool showMessages, const char *scanLogFormat)
+void TClientCapture::message(const QString &text, int caption, bool error, bool showMessages, bool scanJob,
+                             const char *scanLogFormat)
 {
-    if (_scanEngineSendFax) {
+    if (scanJob) {
         WriteScanEngineLog(QString::fromLatin1(scanLogFormat).arg(text), sllError);
         return;
     }
+    // Nobody is told any more once the program quits.
     TFaxClientController *c = controller();
-    if (showMessages && c && c->Services().Dialogs)
+    if (showMessages && c && c->Services().Dialogs && !TJobQueue::Instance().Cancelled())
         c->Services().Dialogs->ShowMessage(text, GetLanguageText(caption),
                                            error ? TClientMessageIcon::Error : TClientMessageIcon::Information);
 }
 
-QString TClientCapture::MakeConvertedTiffName(const QString &workFolder, const QString &tifNameCaption)
+void TClientCapture::showWait(TFaxClientController &controller)
+{
+    if (m_waitShown++ == 0 && controller.Services().Dialogs)
+        controller.Services().Dialogs->ShowWait(GetLanguageText(307));
+}
+
+void TClientCapture::closeWait(TFaxClientController &controller)
+{
+    if (m_waitShown > 0 && --m_waitShown == 0 && controller.Services().Dialogs)
+        controller.Services().Dialogs->CloseWait();
+}
+
+QString TClientCapture::MakeConvertedTiffName(const QString &folder, const QString &tifNameCaption)
 {
     QString name =
         tifNameCaption
@@ -124,7 +129,7 @@ QString TClientCapture::MakeConvertedTiffName(const QString &workFolder, const Q
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     name = (dot > 0 ? name.left(dot) : name) + QStringLiteral(".tif");
     name = MakeValidFileName(name, QStringLiteral("_"), 150);
-    const QString path = withSlash(workFolder) + name;
+    const QString path = withSlash(folder) + name;
     if (!QFileInfo::exists(path))
         return path;
     const QString stem = path.left(path.size() - 4);
@@ -136,11 +141,11 @@ QString TClientCapture::MakeConvertedTiffName(const QString &workFolder, const Q
     }
 }
 
-QString TClientCapture::ClaimConvertedTiff(const QString &workFolder, const QString &tifNameCaption)
+QString TClientCapture::ClaimConvertedTiff(const QString &folder, const QString &tifNameCaption)
 {
     // The name is the job's from its creation on: a job handled meanwhile finds it taken.
     for (;;) {
-        const QString path = MakeConvertedTiffName(workFolder, tifNameCaption);
+        const QString path = MakeConvertedTiffName(folder, tifNameCaption);
         QFile claim(path);
         if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return path;
@@ -156,9 +161,8 @@ bool TClientCapture::RunProcessAndWait(const QString &program, const QStringList
     process.start(program, arguments);
     if (!process.waitForStarted(qMin(timeoutMs, 30000)))
         return false;
-    // Events are served meanwhile, as in a conversion wait; past the limit the process is killed.
-    const bool finished = waitServingEvents([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
-    if (!finished || process.state() != QProcess::NotRunning) {
+    // Past the limit the process is killed.
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(5000);
         return false;
@@ -221,44 +225,45 @@ TClientCapture::TPclParts TClientCapture::ConvertPclToPdf(const QString &pclFile
     return parts;
 }
 
-int TClientCapture::printFileToFaxPrinter(const QString &file, bool showMessages, quint64 *printJob, bool scanJob)
+int TClientCapture::printFileToFaxPrinter(const QString &file, bool showMessages, bool scanJob, quint64 *printJob,
+                                          bool markScanJob)
 {
-    const int rc = m_printer ? m_printer->PrintFile(file, printJob, scanJob) : 0;
+    const int rc = m_printer ? m_printer->PrintFile(file, printJob, markScanJob) : 0;
     if (rc != -1155)
         return rc;
-    if (_scanEngineSendFax) {
+    if (scanJob) {
         WriteScanEngineLog(QStringLiteral("PrintFile error: %1").arg(GetLanguageText(300)), sllError);
         return rc;
     }
-    message(GetLanguageText(300), 113, false, showMessages, "");
+    message(GetLanguageText(300), 113, false, showMessages, false, "");
     return -1;
 }
 
-QString TClientCapture::convertOne(const QString &file, bool showMessages, bool isCOMFax, int *sendFaxResult,
-                                   QObject *requester)
+TJobTask<QString> TClientCapture::convertOne(QString file, TConversionPtr conversion)
 {
-    // One conversion at a time: a request that comes in during another one's wait takes its turn.
-    if (!waitServingEvents([this] { return m_current == nullptr; }))
-        return QString();
-    TConversion conversion;
-    conversion.isCOMFax = isCOMFax;
-    conversion.scanJob = _scanEngineSendFax;
-    conversion.sendFaxResult = sendFaxResult;
-    conversion.requester = requester;
-    if (conversion.scanJob && sendFaxResult)
-        conversion.scanRecord = m_scanRecord;
-    m_current = &conversion;
-    const int rc = printFileToFaxPrinter(file, showMessages, &conversion.printJob, !conversion.scanRecord.IsNull());
-    if (rc > 0)
-        waitServingEvents([&] { return conversion.done; });
-    if (m_current == &conversion)
-        m_current = nullptr;
-    return conversion.convertedFile;
-}
-
-QString TClientCapture::ConvertFile(TFaxClientController &controller, const QString &fileName, bool showMessages)
-{
-    return convertFile(controller, fileName, showMessages, nullptr);
+    quint64 printJob = 0;
+    const int rc = printFileToFaxPrinter(file, conversion->showMessages, conversion->scanJob, &printJob,
+                                         !conversion->scanRecord.IsNull());
+    if (rc <= 0)
+        co_return QString();
+    // The pages of this print come back with its number; nobody else takes them.
+    const TJobEvent<TCapturedJobPtr> pages;
+    m_waiting.emplace(printJob, pages);
+    pages.SetAfter(WaitLimitMs, nullptr);
+    const TCapturedJobPtr job = co_await pages;
+    m_waiting.erase(printJob);
+    if (!job) {
+        conversion->cutOff = TJobQueue::Instance().Cancelled();
+        if (!conversion->cutOff)
+            qCWarning(lcConvert) << "no pages of" << file << "came back in time";
+        co_return QString();
+    }
+    try {
+        co_await handleJob(conversion, job);
+    } catch (const std::exception &e) {
+        qCWarning(lcConvert) << "captured job" << job->Caption << "failed:" << e.what();
+    }
+    co_return conversion->convertedFile;
 }
 
 QObject *TClientCapture::requestingForm(TFaxClientController &controller) const
@@ -278,12 +283,16 @@ QObject *TClientCapture::requestingForm(TFaxClientController &controller) const
     return nullptr;
 }
 
-QString TClientCapture::convertFile(TFaxClientController &controller, const QString &fileName, bool showMessages,
-                                    int *sendFaxResult)
+TJobTask<QString> TClientCapture::ConvertFile(TFaxClientController &controller, QString fileName, bool showMessages,
+                                              bool tiffOnly, QString folder)
 {
     m_controller = &controller;
-    // Whose print this is is known now, before any event runs.
-    const QPointer<QObject> requester = requestingForm(controller);
+    auto conversion = std::make_shared<TConversion>();
+    conversion->tiffOnly = tiffOnly;
+    conversion->showMessages = showMessages;
+    conversion->folder = folder;
+    // Whose print this is is known now, before anything waits.
+    conversion->requester = requestingForm(controller);
     struct Requesting
     {
         QList<QPointer<QObject>> &requesters;
@@ -299,18 +308,25 @@ QString TClientCapture::convertFile(TFaxClientController &controller, const QStr
                 requesters.removeOne(form);
             requesters.removeAll(nullptr);
         }
-    } requesting(m_requesters, requester);
-    // The caller's wish for the TIFF alone belongs to this conversion; the controller's flag is
-    // cleared so that later prints from other programs are routed again.
-    const bool isCOMFax = controller.IsCOMFax();
-    controller.SetCOMFax(false);
-    controller.SetConvertedFile(QString());
+    } requesting(m_requesters, conversion->requester);
+    const QString result = co_await convertFile(controller, fileName, conversion);
+    controller.SetConvertedFile(result);
+    co_return result;
+}
 
+TJobTask<QString> TClientCapture::convertFile(TFaxClientController &controller, QString fileName,
+                                              TConversionPtr conversion)
+{
+    if (!m_printer || m_printer->PrinterType() == pkUnknown) {
+        message(GetLanguageText(242), 218, true, conversion->showMessages, conversion->scanJob,
+                "ConvertFile error: %1");
+        co_return QString();
+    }
     QString file = fileName;
     TPclParts pcl;
     if (QFileInfo(fileName).suffix().compare(QLatin1String("pcl"), Qt::CaseInsensitive) == 0) {
-        pcl = ConvertPclToPdf(fileName,
-                              controller.TempFolder().isEmpty() ? GetWorkTempFolder() : controller.TempFolder());
+        const QString work = controller.TempFolder().isEmpty() ? GetWorkTempFolder() : controller.TempFolder();
+        co_await TOffGuiThread([&] { pcl = ConvertPclToPdf(fileName, work); });
         file = pcl.pdfFile;
     }
     struct RemoveTemporaries
@@ -324,97 +340,140 @@ QString TClientCapture::convertFile(TFaxClientController &controller, const QStr
         }
     } removeTemporaries{pcl};
 
-    if (!m_printer || m_printer->PrinterType() == pkUnknown) {
-        message(GetLanguageText(242), 218, true, showMessages, "ConvertFile error: %1");
-        return QString();
-    }
     QString result;
     if (!file.isEmpty() && QFileInfo(file).isFile())
-        result = convertOne(file, showMessages, isCOMFax, sendFaxResult, requester);
+        result = co_await convertOne(file, conversion);
     if (!pcl.tagsFile.isEmpty() && QFileInfo(pcl.tagsFile).isFile()) {
-        const QString tags = convertOne(pcl.tagsFile, showMessages, isCOMFax, nullptr, requester);
+        // The tags are a print of their own for the same caller.
+        auto tagsConversion = std::make_shared<TConversion>(*conversion);
+        tagsConversion->scanRecord = TSendRecord();
+        tagsConversion->convertedFile.clear();
+        const QString tags = co_await convertOne(pcl.tagsFile, tagsConversion);
         // A caller that wants the TIFF alone gets the document's; the tags' own is not needed.
-        if (isCOMFax && !tags.isEmpty() && tags != result)
+        if (conversion->tiffOnly && !tags.isEmpty() && tags != result)
             QFile::remove(tags);
     }
-    controller.SetConvertedFile(result);
-    return result;
+    co_return result;
 }
 
-int TClientCapture::SendFaxDocument(TFaxClientController &controller, const QString &fileName)
+TJobTask<int> TClientCapture::SendFaxDocument(TFaxClientController &controller, QString fileName)
 {
     // The file and its faxes are one unit of work: a client that ended during the job finds the
     // file again, and its record says which of its faxes the mail server had already taken.
     TSendRecord::RemoveFinishedScanRecords();
-    TSendRecord record = TSendRecord::ForScanFile(fileName);
+    const TSendRecord record = TSendRecord::ForScanFile(fileName);
     if (record.FromEarlierRun() && record.AllSent()) {
         WriteScanEngineLog(FormatText(GetLanguageText(ScanFileSentBeforeText), {fileName}), sllInfo);
-        return 0;
+        co_return 0;
     }
     record.MarkTaken();
-    _scanEngineSendFax = true;
-    m_scanRecord = record;
-    int sendFaxResult = -1;
-    QString tiff;
-    try {
-        tiff = convertFile(controller, fileName, false, &sendFaxResult);
-    } catch (...) {
-        _scanEngineSendFax = false;
-        m_scanRecord = TSendRecord();
-        throw;
-    }
-    _scanEngineSendFax = false;
-    m_scanRecord = TSendRecord();
-    return tiff.isEmpty() ? -1 : sendFaxResult;
+    m_controller = &controller;
+    auto conversion = std::make_shared<TConversion>();
+    conversion->scanJob = true;
+    conversion->showMessages = false;
+    conversion->scanRecord = record;
+    const QString tiff = co_await convertFile(controller, fileName, conversion);
+    // Cut off by the end of the program, the file waits for the next start (its record says what
+    // went out); a send that failed on its own fails the file.
+    if (conversion->cutOff || (TJobQueue::Instance().Cancelled() && conversion->sendFaxResult != 0))
+        co_return JobCutOff;
+    co_return tiff.isEmpty() ? -1 : conversion->sendFaxResult;
 }
 
-int TClientCapture::SendFaxDocument(const QString &fileName)
+TJobTask<void> TClientCapture::scanJob(QString fileName, std::function<void(int)> done)
 {
+    // Told once, also when the job is dropped unstarted.
+    const auto tell = std::make_shared<TDoneOnce>(std::move(done));
+    int result = -1;
     TFaxClientController *c = controller();
     try {
-        return c ? SendFaxDocument(*c, fileName) : -1;
+        if (c)
+            result = co_await SendFaxDocument(*c, fileName);
     } catch (const std::exception &e) {
         WriteScanEngineLog(QStringLiteral("SendFaxDocument error: %1").arg(QString::fromUtf8(e.what())), sllError);
-        return -1;
+        result = -1;
     }
+    (*tell)(result);
 }
 
-void TClientCapture::PrinterConvertedReady(const TPageList &bmpList, const QStringList &txtList,
-                                           const QString &tifNameCaption, quint64 printJob)
+void TClientCapture::SendFaxDocument(const QString &fileName, std::function<void(int)> done)
 {
-    // Only the print a conversion made answers it; a conversion that starts while this job shows a
-    // dialog does not wait for it.
-    TConversion *conversion = printJob != 0 && m_current && m_current->printJob == printJob ? m_current : nullptr;
-    if (conversion)
-        m_current = nullptr;
-    const QString jobFolder = m_printer ? m_printer->CurrentJobFolder() : QString();
-    try {
-        handleJob(conversion, bmpList, txtList, tifNameCaption, jobFolder);
-    } catch (const std::exception &e) {
-        qCWarning(lcConvert) << "captured job" << tifNameCaption << "failed:" << e.what();
+    if (!controller()) {
+        done(-1);
+        return;
     }
-    // Page and text files that no fax took are not needed any more.
-    for (qsizetype page = 0; page < bmpList.size(); ++page)
-        bmpList.Remove(page);
-    for (const QString &file : txtList)
-        QFile::remove(file);
-    if (m_waitShown) {
-        m_waitShown = false;
-        if (TFaxClientController *c = controller(); c && c->Services().Dialogs)
-            c->Services().Dialogs->CloseWait();
-    }
-    if (conversion)
-        conversion->done = true;
+    TJobQueue::Instance().Enqueue(QStringLiteral("scan file ") + QFileInfo(fileName).fileName(),
+                                  scanJob(fileName, std::move(done)));
 }
 
-void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList, const QStringList &txtList,
-                               const QString &caption, const QString &jobFolder)
+void TClientCapture::PrinterConvertedReady(const TCapturedJobPtr &job)
+{
+    if (!job)
+        return;
+    // Only the conversion that printed it takes it.
+    if (job->PrintJob != 0) {
+        const auto it = m_waiting.find(job->PrintJob);
+        if (it != m_waiting.end()) {
+            const TJobEvent<TCapturedJobPtr> pages = it->second;
+            m_waiting.erase(it);
+            pages.Set(job);
+            return;
+        }
+    }
+    if (job->Folder().isEmpty() && job->IsEmpty())
+        return;
+    // A print of its own: until it has been handled, its pages stay for the next start.
+    job->SetKept(true);
+    TJobQueue::Instance().Enqueue(QStringLiteral("printed job ") + job->Caption, handleOtherProgramsPrint(job));
+}
+
+TJobTask<bool> TClientCapture::TakePrintedJob(QString tiffName, QString tagsName)
+{
+    const quint64 printJob = m_printer ? m_printer->ReservePrintJob() : 0;
+    if (printJob == 0)
+        co_return false;
+    // Announced at once, as this caller's: the caller's job handles it.
+    const TJobEvent<TCapturedJobPtr> pages;
+    m_waiting.emplace(printJob, pages);
+    const bool taken = m_printer->SendTiffAndTagsToPrinterObject(tiffName, tagsName, printJob);
+    m_waiting.erase(printJob);
+    if (!taken || !pages.IsSet())
+        co_return false;
+    TCapturedJobPtr job = co_await pages;
+    if (!job || (job->Folder().isEmpty() && job->IsEmpty()))
+        co_return true;
+    job->SetKept(true);
+    co_await handleOtherProgramsPrint(job);
+    co_return true;
+}
+
+TJobTask<void> TClientCapture::handleOtherProgramsPrint(TCapturedJobPtr job)
+{
+    bool handled = false;
+    try {
+        handled = co_await handleJob(nullptr, job);
+    } catch (const std::exception &e) {
+        // Handled as far as it went; the job is not taken again.
+        qCWarning(lcConvert) << "captured job" << job->Caption << "failed:" << e.what();
+        handled = true;
+    }
+    job->SetKept(!handled);
+}
+
+void TClientCapture::keepFolderWithForm(QObject *form, const std::shared_ptr<TJobWorkFolder> &folder)
+{
+    if (form)
+        QObject::connect(form, &QObject::destroyed, [folder] {});
+}
+
+TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJobPtr job)
 {
     TFaxClientController *c = controller();
     const QString work = withSlash(c && !c->TempFolder().isEmpty() ? c->TempFolder() : GetWorkTempFolder());
-    const bool isCOMFax = conversion && conversion->isCOMFax;
+    const bool tiffOnly = conversion && conversion->tiffOnly;
     // A document printed by another program during a scan job is no part of it.
     const bool scanJob = conversion && conversion->scanJob;
+    const QString caption = job->Caption;
 
     if (work.isEmpty()) {
         // Faxes are written into the user's own work folder or nowhere (never beside whatever
@@ -423,18 +482,21 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
         if (!UserFolders::UserTempFolder(&why).isEmpty())
             UserFolders::EnsurePrivateFolder(GetSystemTempWorkFolder(), &why);
         const QString kept = m_printer && m_printer->Converter() ? m_printer->Converter()->SpoolFolder() : QString();
-        if (!conversion && m_printer)
-            m_printer->KeepCurrentJob();
         qCWarning(lcConvert) << "captured job" << caption << "not handled, no work folder:" << why;
-        message(FormatText(GetLanguageText(WorkFolderRefusedText), {why, kept}), 218, true, !scanJob,
+        message(FormatText(GetLanguageText(WorkFolderRefusedText), {why, kept}), 218, true, !scanJob, scanJob,
                 "ConvertFile error: %1");
-        return;
+        co_return conversion != nullptr;
     }
 
+    // What this job writes lives in a folder of its own, which goes when the job ends, unless a
+    // form took its pages.
+    const auto folder = std::make_shared<TJobWorkFolder>(work);
     TFaxFieldProcessor processor;
-    processor.ReadTXTFiles(txtList, false);
+    processor.ReadTXTFiles(job->Texts, false);
     processor.ParseFaxFields();
     const qsizetype faxes = processor.FaxFields.size();
+    const TPageList &bmpList = job->Pages;
+    const QStringList &txtList = job->Texts;
     const auto faxOfPage = [&](qsizetype page) -> qint32 {
         const auto &association = processor.PageToFaxAssociation;
         if (association.isEmpty())
@@ -444,19 +506,42 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
     const auto ignored = [&](qsizetype page) {
         return page < processor.IgnoredPage.size() && processor.IgnoredPage.at(page);
     };
+    const auto removePagesOf = [&](qint32 fax) {
+        for (qsizetype q = 0; q < bmpList.size(); ++q)
+            if (faxOfPage(q) == fax) {
+                bmpList.Remove(q);
+                if (q < txtList.size())
+                    QFile::remove(txtList.at(q));
+            }
+    };
+    // The wait window of a fax that goes out at once, while this job shows it.
+    struct TWaitShown
+    {
+        TClientCapture &capture;
+        TFaxClientController *controller = nullptr;
+        ~TWaitShown()
+        {
+            if (controller)
+                capture.closeWait(*controller);
+        }
+    } waitShown{*this};
 
     // Faxes the mail server took before a crash are not sent again (nor offered again).
-    const TSendRecord jobRecord = TSendRecord::ForJobFolder(jobFolder);
+    const TSendRecord jobRecord = TSendRecord::ForJobFolder(job->Folder());
     const TSendRecord scanRecord = conversion ? conversion->scanRecord : TSendRecord();
     for (qint32 j = 0; j < faxes; ++j) {
         if (jobRecord.WasSent(j) || scanRecord.WasSent(j)) {
             qCInfo(lcConvert) << "fax" << j + 1 << "of" << caption << "was sent before the client ended";
-            for (qsizetype q = 0; q < bmpList.size(); ++q)
-                if (faxOfPage(q) == j)
-                    bmpList.Remove(q);
-            if (conversion && conversion->sendFaxResult)
-                *conversion->sendFaxResult = 0;
+            removePagesOf(j);
+            if (conversion)
+                conversion->sendFaxResult = 0;
             continue;
+        }
+        // The end of the program leaves the faxes not yet handed over for the next start.
+        if (TJobQueue::Instance().Cancelled()) {
+            if (conversion)
+                conversion->cutOff = true;
+            co_return false;
         }
         const TFaxFields fields = processor.FaxFields.at(j);
         TPageList pages;
@@ -464,48 +549,43 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
             if (faxOfPage(q) == j && !ignored(q))
                 pages.Append(bmpList, q);
         // Claimed before anything else may run: this fax's file is its own from here on.
-        const QString tiff = pages.isEmpty() ? QString() : ClaimConvertedTiff(work, caption);
+        const QString target =
+            tiffOnly ? (conversion->folder.isEmpty() ? work : withSlash(conversion->folder)) : folder->Path();
+        const QString tiff = pages.isEmpty() || target.isEmpty() ? QString() : ClaimConvertedTiff(target, caption);
         if (!pages.isEmpty() && tiff.isEmpty())
-            qCWarning(lcConvert) << "fax" << j + 1 << "of" << caption << "not written: no file in" << work;
+            qCWarning(lcConvert) << "fax" << j + 1 << "of" << caption << "not written: no file in" << target;
 
         TFaxFormCollection *collection = c ? &c->FormCollection() : nullptr;
         const int formCount = collection ? collection->FaxFormsCount() : 0;
-        if (fields.SendFaxEmmidiatelly && formCount == 0 && !m_waitShown && c && c->Services().Dialogs) {
-            c->Services().Dialogs->ShowWait(GetLanguageText(307));
-            m_waitShown = true;
-            QCoreApplication::processEvents();
+        if (fields.SendFaxEmmidiatelly && formCount == 0 && !waitShown.controller && c) {
+            waitShown.controller = c;
+            showWait(*c);
         }
 
-        TPrintingForm printing = printingForm(collection, conversion);
-        QPointer<QObject> form = printing.form;
-        const ICaptureForms::TFormState formState = printing.state;
-
-        int quality = fields.SendQuality;
-        if (quality < 0)
-            quality = form ? formState.printQuality : GetSendQualitaet();
+        TPrintingForm printing = printingForm(collection, conversion.get());
+        const int quality = fields.SendQuality >= 0 ? fields.SendQuality
+                            : printing.form         ? printing.state.printQuality
+                                                    : GetSendQualitaet();
         const int yResolution = quality == 1 ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal;
 
         addWatermarks(fields, pages);
-        const bool written = !tiff.isEmpty() && writeFaxTiff(pages, tiff, yResolution, j, caption);
-        for (qsizetype q = 0; q < bmpList.size(); ++q)
-            if (faxOfPage(q) == j) {
-                bmpList.Remove(q);
-                if (q < txtList.size())
-                    QFile::remove(txtList.at(q));
-            }
+        const bool written = !tiff.isEmpty() && co_await writeFaxTiff(pages, tiff, yResolution, j, caption);
+        removePagesOf(j);
         if (!written)
             continue;
         if (conversion)
             conversion->convertedFile = tiff;
         if (c)
             c->SetConvertedFile(tiff);
-        if (isCOMFax)
-            continue;
-        if (!m_forms || !c)
+        if (tiffOnly || !m_forms || !c)
             continue;
         if (const QString refused = refusedFilesText(fields); !refused.isEmpty())
-            message(refused, 218, true, !scanJob, "%1");
+            message(refused, 218, true, !scanJob, scanJob, "%1");
 
+        // The fax was written meanwhile: the forms are looked at again.
+        printing = printingForm(collection, conversion.get());
+        QPointer<QObject> form = printing.form;
+        const ICaptureForms::TFormState formState = printing.state;
         int option = GetNewFaxOption();
         if (faxes > 1)
             option = 1;
@@ -514,12 +594,13 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
         if (form) {
             if (formState.printedFromDragDrop && !formState.faxWasSent) {
                 m_forms->Attach(form, tiff);
+                keepFolderWithForm(form, folder);
                 m_forms->AddFaxFields(form, fields, true);
                 if (form)
                     m_forms->BringToFront(form);
                 if (form)
                     m_forms->ClearPrintFlags(form, true, true);
-                return;
+                co_return true;
             }
             if (formState.printedAsAttachment && !formState.faxWasSent) {
                 m_forms->ClearPrintFlags(form, false, true);
@@ -534,10 +615,9 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
         if (!c->EnsureTransportLayer(error)) {
             if (scanJob)
                 WriteScanEngineLog(QStringLiteral("GetTransportLayer error: %1").arg(error.FErrorMessage), sllError);
-            else if (c->Services().Dialogs)
-                c->Services().Dialogs->ShowMessage(error.FErrorMessage, GetLanguageText(218),
-                                                   TClientMessageIcon::Error);
-            return;
+            else
+                message(error.FErrorMessage, 218, true, true, false, "%1");
+            co_return true;
         }
         if (!c->IsConnectionReady())
             continue;
@@ -545,18 +625,19 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
 
         if (option == 2) {
             const bool withUnsent = printing.unsent > 0;
-            const ICaptureForms::TAnswer answer = m_forms->AskTarget(withUnsent);
+            // The question waits for the user; the jobs behind this one go on meanwhile.
+            const ICaptureForms::TAnswer answer = co_await m_forms->AskTarget(withUnsent);
             if (withUnsent) {
                 if (answer == ICaptureForms::aCancel)
-                    return;
+                    co_return true;
                 option = answer == ICaptureForms::aYes ? 0 : 1;
             } else {
                 if (answer != ICaptureForms::aYes)
-                    return;
+                    co_return true;
                 option = 1;
             }
             // The question waited for the user: the forms are looked at again.
-            printing = printingForm(collection, conversion);
+            printing = printingForm(collection, conversion.get());
             if (form && form != printing.form)
                 form = nullptr;
         }
@@ -566,20 +647,24 @@ void TClientCapture::handleJob(TConversion *conversion, const TPageList &bmpList
             form = printing.lastUnsent;
         if (option == 0 && form) {
             m_forms->Attach(form, tiff);
+            keepFolderWithForm(form, folder);
             m_forms->AddFaxFields(form, fields, true);
             if (form)
                 m_forms->BringToFront(form);
         } else {
-            sendFromNewForm(*c, conversion, fields, tiff, [jobRecord, scanRecord, j, faxes] {
-                jobRecord.MarkSent(j, int(faxes));
+            std::function<void()> accepted = [jobRecord, scanRecord, j, faxes] {
+                // The record that stands for a scan file first: it decides what its next start sends.
                 scanRecord.MarkSent(j, int(faxes));
-            });
+                jobRecord.MarkSent(j, int(faxes));
+            };
+            co_await sendFromNewForm(*c, conversion, fields, tiff, folder, std::move(accepted));
         }
     }
+    co_return true;
 }
 
 TClientCapture::TPrintingForm TClientCapture::printingForm(TFaxFormCollection *collection,
-                                                           TConversion *conversion) const
+                                                           const TConversion *conversion) const
 {
     TPrintingForm printing;
     if (!m_forms || !collection)
@@ -620,63 +705,72 @@ void TClientCapture::addWatermarks(const TFaxFields &fields, const TPageList &pa
     }
 }
 
-bool TClientCapture::writeFaxTiff(const TPageList &pages, const QString &tiff, int yResolution, int fax,
-                                  const QString &caption)
+TJobTask<bool> TClientCapture::writeFaxTiff(TPageList pages, QString tiff, int yResolution, int fax, QString caption)
 {
     try {
         const int dithering = GetPDFCreatorPrinterDitherings();
-        runServingEvents([&] {
-            TTIFFConversion::ConvertFaxBMPToTIFF(pages, tiff, dithering, yResolution, TTIFFConversion::FaxResX);
-        });
-        return true;
+        if (co_await TOffGuiThread([&] {
+                TTIFFConversion::ConvertFaxBMPToTIFF(pages, tiff, dithering, yResolution, TTIFFConversion::FaxResX);
+            }))
+            co_return true;
+        // The program quits: nothing was written.
     } catch (const std::exception &e) {
         // This fax is lost; the other faxes of the job still go their way.
         qCWarning(lcConvert) << "fax" << fax + 1 << "of" << caption << "not written:" << e.what();
-        QFile::remove(tiff);
-        return false;
     }
+    QFile::remove(tiff);
+    co_return false;
 }
 
-void TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversion *conversion,
-                                     const TFaxFields &fields, const QString &tiff, std::function<void()> accepted)
+TJobTask<void> TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion,
+                                               TFaxFields fields, QString tiff, std::shared_ptr<TJobWorkFolder> folder,
+                                               std::function<void()> accepted)
 {
     TFaxClientController *c = &controller;
     const bool scanJob = conversion && conversion->scanJob;
     const QPointer<QObject> created = m_forms->NewForm(*c, !scanJob);
     if (!created)
-        return;
+        co_return;
     // Until this job is done with it, the form is its own: other jobs' pages do not join it.
     m_jobForms.append(created);
-    const auto release = qScopeGuard([this, created] {
-        m_jobForms.removeOne(created);
-        m_jobForms.removeAll(nullptr);
-    });
+    struct Release
+    {
+        QList<QPointer<QObject>> &forms;
+        QPointer<QObject> form;
+        ~Release()
+        {
+            forms.removeOne(form);
+            forms.removeAll(nullptr);
+        }
+    } release{m_jobForms, created};
     m_forms->Attach(created, tiff);
+    keepFolderWithForm(created, folder);
     const bool complete = m_forms->AddFaxFields(created, fields, !scanJob) && fields.RefusedFiles.isEmpty();
     if (fields.SendFaxEmmidiatelly && complete) {
         // A scan file that did not go is kept by the scan folder; a print has only its form.
-        const int sent = m_forms->SendAndClose(created, !scanJob, std::move(accepted));
-        if (conversion && conversion->sendFaxResult)
-            *conversion->sendFaxResult = sent;
+        const int sent = co_await m_forms->SendAndClose(created, !scanJob, std::move(accepted));
+        if (conversion)
+            conversion->sendFaxResult = sent;
         // A fax that did not go stays with its form, pages and all.
         if (sent == 0)
             QFile::remove(tiff);
-    } else {
-        if (fields.SendFaxEmmidiatelly) {
-            // A document it names is missing or refused: the fax is not sent as if it were
-            // complete. (Refused ones were named to the user already.)
-            const bool told = !fields.RefusedFiles.isEmpty();
-            if (!told && scanJob)
-                WriteScanEngineLog(GetLanguageText(AttachmentMissingText), sllError);
-            else if (!told && c->Services().Dialogs)
-                c->Services().Dialogs->ShowMessage(GetLanguageText(AttachmentMissingText), GetLanguageText(218),
-                                                   TClientMessageIcon::Error);
-        } else if (scanJob) {
-            // The form has the pages now: the scan file is neither failed nor sent.
-            WriteScanEngineLog(GetLanguageText(309), sllInfo);
-            if (conversion->sendFaxResult)
-                *conversion->sendFaxResult = TScanEngineThread::JobOpenedForEditing;
-        }
+        co_return;
+    }
+    if (fields.SendFaxEmmidiatelly) {
+        // A document it names is missing or refused: the fax is not sent as if it were complete.
+        // (Refused ones were named to the user already.)
+        const bool told = !fields.RefusedFiles.isEmpty();
+        if (!told && scanJob)
+            WriteScanEngineLog(GetLanguageText(AttachmentMissingText), sllError);
+        else if (!told)
+            message(GetLanguageText(AttachmentMissingText), 218, true, true, false, "%1");
+    } else if (scanJob) {
+        // The form has the pages now: the scan file is neither failed nor sent.
+        WriteScanEngineLog(GetLanguageText(309), sllInfo);
+        if (conversion)
+            conversion->sendFaxResult = TScanEngineThread::JobOpenedForEditing;
+    }
+    if (created) {
         m_forms->Show(created);
         m_forms->BringToFront(created);
     }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "client/capture/CaptureForms.h"
+#include "commons_clients/system/JobEvent.h"
+#include "commons_clients/system/JobTask.h"
+#include "documents/capture/CapturedJob.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "documents/capture/SendRecord.h"
 
@@ -8,20 +11,24 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 class TFaxClientController;
 class TFaxFormCollection;
+class TJobWorkFolder;
 
 // The controller's side of document conversion: prints a file to the fax printer and waits for
 // its pages, turns captured jobs into fax TIFF files and routes them (back to the caller, into a
-// compose form, or straight out when the job asks for it), and runs scan-folder jobs.
-// Conversions run one at a time: a request arriving during another's wait waits its turn.
+// compose form, or straight out when the job asks for it), and runs scan-folder jobs. Each
+// captured print of another program is a job of its own in the program's job queue; a conversion
+// is a step of the job (or the window) that asked for it, and waits for its own print's pages,
+// known by the print's number.
 class TClientCapture : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int WaitStepMs = 10;
     static constexpr int WaitLimitMs = 300000;
     static constexpr int ProcessTimeoutMs = 300000;
     // Told when a fax that asked to go out at once misses a document it names.
@@ -32,6 +39,9 @@ public:
     static constexpr int WorkFolderRefusedText = 90377;
     // The scan-engine log line of a scan file whose faxes went out before the program ended.
     static constexpr int ScanFileSentBeforeText = 90675;
+    // The scan engine's result for a file whose job the end of the program cut off: it stays in the
+    // scan folder for the next start, neither sent nor failed.
+    static constexpr int JobCutOff = 2;
 
     explicit TClientCapture(std::shared_ptr<ICaptureForms> forms = nullptr);
     ~TClientCapture() override;
@@ -44,23 +54,33 @@ public:
     void SetPclConverter(const QString &program) { m_pclConverter = program; }
     QString PclConverter() const;
 
-    QString ConvertFile(TFaxClientController &controller, const QString &fileName, bool showMessages);
-    // A captured job; `printJob` names the print it answers (0: printed by another program). Only
-    // the conversion that printed it takes it; any other job is routed as a print of its own.
-    void PrinterConvertedReady(const TPageList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
-                               quint64 printJob = 0);
-    int SendFaxDocument(TFaxClientController &controller, const QString &fileName);
-    // The scan engine's job handler, for the program's controller; -1 without one.
-    int SendFaxDocument(const QString &fileName);
+    // Prints the file and handles its pages as this caller's print: the path of its fax TIFF, or
+    // empty. `tiffOnly`: the pages come back to the caller alone (no form, no send); the TIFF is
+    // made in `folder` (the caller's own), else in the work folder.
+    TJobTask<QString> ConvertFile(TFaxClientController &controller, QString fileName, bool showMessages,
+                                  bool tiffOnly = false, QString folder = QString());
+    // A captured job from the printer: the pages of a print a conversion waits for go to it; any
+    // other job is routed as a print of its own, as a job of the queue.
+    void PrinterConvertedReady(const TCapturedJobPtr &job);
+    // A TIFF and a tags file from the printer side, handled as a print of another program, to the
+    // end; false when the printer did not take them.
+    TJobTask<bool> TakePrintedJob(QString tiffName, QString tagsName);
+    // A scan file's job: 0 when its faxes went out, JobOpenedForEditing when a form took its pages,
+    // JobCutOff when the end of the program cut it off, another value when it failed.
+    TJobTask<int> SendFaxDocument(TFaxClientController &controller, QString fileName);
+    // The scan engine's job handler, for the program's controller: queues the job and tells
+    // `done` its result on the GUI thread (-1 without a controller).
+    void SendFaxDocument(const QString &fileName, std::function<void(int)> done);
 
-    // A fax TIFF path in the work folder that no file uses yet, named after the job.
-    static QString MakeConvertedTiffName(const QString &workFolder, const QString &tifNameCaption);
+    // A fax TIFF path in `folder` that no file uses yet, named after the job.
+    static QString MakeConvertedTiffName(const QString &folder, const QString &tifNameCaption);
     // Such a path, created empty for the caller alone (exclusive creation); empty when the folder
     // takes no file.
-    static QString ClaimConvertedTiff(const QString &workFolder, const QString &tifNameCaption);
+    static QString ClaimConvertedTiff(const QString &folder, const QString &tifNameCaption);
 
     // A PCL print file: its "@@" lines as the program's own fax field lines (tags file) and the
-    // PCL data behind them as PDF (empty when no converter is configured or it fails).
+    // PCL data behind them as PDF (empty when no converter is configured or it fails). Blocks:
+    // a job runs it off the GUI thread.
     struct TPclParts
     {
         QString tagsFile;
@@ -69,35 +89,42 @@ public:
     };
     TPclParts ConvertPclToPdf(const QString &pclFile, const QString &workFolder);
     // True only when the program ran to the end with exit code 0 within the time-out (then killed).
+    // Blocks the calling thread.
     static bool RunProcessAndWait(const QString &program, const QStringList &arguments,
                                   int timeoutMs = ProcessTimeoutMs);
 
-    bool ConversionInFlight() const { return m_current != nullptr; }
-    bool ScanEngineSendFax() const { return _scanEngineSendFax; }
+    // Prints whose pages a conversion waits for.
+    int ConversionsInFlight() const { return int(m_waiting.size()); }
 
 private:
+    // What one conversion, or one print of another program, asked for.
     struct TConversion
     {
-        bool isCOMFax = false;
+        bool tiffOnly = false;
         bool scanJob = false;
-        bool done = false;
-        quint64 printJob = 0;
         QPointer<QObject> requester; // the compose form whose print this is, if one asked
+        QString folder;              // where the caller wants its TIFF (tiffOnly)
         QString convertedFile;
-        int *sendFaxResult = nullptr; // the scan job's immediate-send result goes here
-        TSendRecord scanRecord;       // what became of the scan file's faxes
+        int sendFaxResult = -1; // the scan job's result
+        TSendRecord scanRecord; // what became of the scan file's faxes
+        bool showMessages = true;
+        bool cutOff = false; // the end of the program came first
     };
+    using TConversionPtr = std::shared_ptr<TConversion>;
 
-    QString convertFile(TFaxClientController &controller, const QString &fileName, bool showMessages,
-                        int *sendFaxResult);
-    QString convertOne(const QString &file, bool showMessages, bool isCOMFax, int *sendFaxResult, QObject *requester);
+    TJobTask<QString> convertFile(TFaxClientController &controller, QString fileName, TConversionPtr conversion);
+    TJobTask<QString> convertOne(QString file, TConversionPtr conversion);
     // The compose form that has just marked itself as printing and whose pages nobody waits for yet.
     QObject *requestingForm(TFaxClientController &controller) const;
-    int printFileToFaxPrinter(const QString &file, bool showMessages, quint64 *printJob, bool scanJob = false);
-    void message(const QString &text, int caption, bool error, bool showMessages, const char *scanLogFormat);
+    int printFileToFaxPrinter(const QString &file, bool showMessages, bool scanJob, quint64 *printJob,
+                              bool markScanJob);
+    void message(const QString &text, int caption, bool error, bool showMessages, bool scanJob,
+                 const char *scanLogFormat);
     TFaxClientController *controller() const;
-    void handleJob(TConversion *conversion, const TPageList &bmpList, const QStringList &txtList,
-                   const QString &caption, const QString &jobFolder);
+    // Handles one captured job; false when it left faxes unhandled that the next start must take.
+    TJobTask<bool> handleJob(TConversionPtr conversion, TCapturedJobPtr job);
+    TJobTask<void> handleOtherProgramsPrint(TCapturedJobPtr job);
+    TJobTask<void> scanJob(QString fileName, std::function<void(int)> done);
     // The form the job's print was made for, and the open forms another job's pages may join.
     struct TPrintingForm
     {
@@ -106,26 +133,29 @@ private:
         int unsent = 0;                // open forms whose fax is not sent and which may take pages
         QObject *lastUnsent = nullptr; // the newest of them
     };
-    TPrintingForm printingForm(TFaxFormCollection *collection, TConversion *conversion) const;
+    TPrintingForm printingForm(TFaxFormCollection *collection, const TConversion *conversion) const;
     // Which named documents were refused and why, one line each; empty when none was.
     static QString refusedFilesText(const TFaxFields &fields);
     static void addWatermarks(const TFaxFields &fields, const TPageList &pages);
-    static bool writeFaxTiff(const TPageList &pages, const QString &tiff, int yResolution, int fax,
-                             const QString &caption);
+    static TJobTask<bool> writeFaxTiff(TPageList pages, QString tiff, int yResolution, int fax, QString caption);
     // A new form with the fax: sent at once when its fields ask for it and it is complete, else shown.
-    void sendFromNewForm(TFaxClientController &controller, TConversion *conversion, const TFaxFields &fields,
-                         const QString &tiff, std::function<void()> accepted);
+    TJobTask<void> sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion, TFaxFields fields,
+                                   QString tiff, std::shared_ptr<TJobWorkFolder> folder,
+                                   std::function<void()> accepted);
+    // The job's work folder lives as long as the form that holds its pages.
+    static void keepFolderWithForm(QObject *form, const std::shared_ptr<TJobWorkFolder> &folder);
+    void showWait(TFaxClientController &controller);
+    void closeWait(TFaxClientController &controller);
 
     QPointer<TQuorvanePrinter> m_printer;
     TFaxClientController *m_controller = nullptr;
     std::shared_ptr<ICaptureForms> m_forms;
     QString m_pclConverter;
-    TConversion *m_current = nullptr;
+    // The pages each print that is waited for goes to.
+    std::map<quint64, TJobEvent<TCapturedJobPtr>> m_waiting;
     // Forms whose own print is under way, and forms a job is still filling: no other job's pages
     // go into them.
     QList<QPointer<QObject>> m_requesters;
     QList<QPointer<QObject>> m_jobForms;
-    bool _scanEngineSendFax = false;
-    TSendRecord m_scanRecord; // of the scan job being converted
-    bool m_waitShown = false;
+    int m_waitShown = 0; // jobs that show the wait window
 };

@@ -48,15 +48,23 @@ TFaxOrderSender::Outcome TFaxOrderSender::CheckRecipients(TComposeRecipients &re
 
 TFaxOrderSender::Outcome TFaxOrderSender::Send(const Request &request, QString &currentMessageId)
 {
+    const TPlan plan = Plan(request);
+    return plan.outcome.stage == Sent ? SendPlanned(plan, currentMessageId) : plan.outcome;
+}
+
+TFaxOrderSender::TPlan TFaxOrderSender::Plan(const Request &request)
+{
+    TPlan plan;
+    Outcome &out = plan.outcome;
     TComposeRecipients &recipients = *request.recipients;
-    Outcome out = CheckRecipients(recipients, request.typedNumbers);
+    out = CheckRecipients(recipients, request.typedNumbers);
     if (out.stage != Sent)
-        return out;
+        return plan;
     out.resultCode = kFailureResultCode;
     const QString faxServer = request.faxServerSetting.trimmed();
     if (faxServer.isEmpty()) {
         out.stage = NoFaxServer;
-        return out;
+        return plan;
     }
 
     // When the recipients came from the typed text only, the line is rebuilt from them so that
@@ -69,12 +77,12 @@ TFaxOrderSender::Outcome TFaxOrderSender::Send(const Request &request, QString &
         out.excess = int(length - kGroupWiseBodyLimit);
         if (order.bodytext.size() > order.faxnumber.size() || order.bodytext.size() > order.recipients.size()) {
             out.stage = TooLong;
-            return out;
+            return plan;
         }
         messages = SplitMessageByLength(order, recipients, kGroupWiseBodyLimit);
         if (messages.isEmpty()) {
             out.stage = TooLong;
-            return out;
+            return plan;
         }
     }
 
@@ -86,6 +94,18 @@ TFaxOrderSender::Outcome TFaxOrderSender::Send(const Request &request, QString &
         mail.Recipients = address.GetFaxServerRecipient(typedNumbers); // every part is addressed alike
         mail.BodyText = message.GetFaxMessageText();
         mail.Attachments = request.attachments;
+        plan.mails << mail;
+    }
+    out.stage = Sent;
+    out.resultCode = 0;
+    return plan;
+}
+
+TFaxOrderSender::Outcome TFaxOrderSender::SendPlanned(const TPlan &plan, QString &currentMessageId)
+{
+    Outcome out = plan.outcome;
+    out.resultCode = kFailureResultCode;
+    for (const TMailObject &mail : plan.mails) {
         TErrorObject error;
         if (!m_sendMail(currentMessageId, mail, error)) {
             out.stage = TransportFailed;
@@ -95,7 +115,7 @@ TFaxOrderSender::Outcome TFaxOrderSender::Send(const Request &request, QString &
         }
         ++out.messagesSent;
         m_pause(kPauseBetweenMessagesMs);
-        if (messages.size() > 1)
+        if (plan.mails.size() > 1)
             currentMessageId.clear(); // every further message is a new one
     }
     out.stage = Sent;

@@ -62,6 +62,16 @@ public:
 
     Outcome Send(const Request &request, QString &currentMessageId);
 
+    // A send in two steps: the mails are made from the window's fields (on the GUI thread), then
+    // sent one after the other (any thread: only the send function and the pause are used).
+    struct TPlan
+    {
+        Outcome outcome; // Sent when the mails may go
+        QList<TMailObject> mails;
+    };
+    static TPlan Plan(const Request &request);
+    Outcome SendPlanned(const TPlan &plan, QString &currentMessageId);
+
     // The order split so that every message stays within the limit; empty when that cannot be done.
     static QList<TFaxMessageConverter> SplitMessageByLength(const TFaxMessageConverter &order,
                                                             const TComposeRecipients &recipients, int limit);

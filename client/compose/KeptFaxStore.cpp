@@ -78,9 +78,9 @@ bool TKeptFaxStore::Keep(QString &id, const TKeptFax &fax, QString *error)
     }
     // The program's data folder is private too (others refuse it otherwise).
     const QString program = QFileInfo(m_folder).absolutePath();
-    QDir().mkpath(QFileInfo(program).absolutePath());
     QString why;
-    if (!UserFolders::EnsurePrivateFolder(program, &why) || !UserFolders::EnsurePrivateFolder(m_folder, &why)) {
+    if (!UserFolders::EnsurePrivateFolderWithParents(program, &why) ||
+        !UserFolders::EnsurePrivateFolder(m_folder, &why)) {
         fail(error, why);
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commons_clients/system/JobTask.h"
+
 #include <QString>
 
 // What the pipe and the window messages can ask of the running client. The hidden main window
@@ -21,12 +23,14 @@ public:
                          bool showFaxStatus) = 0;
     // The exit command; ignored while a new action is locked.
     virtual void ExitCommand() = 0;
-    virtual void PrintFile(const QString &fileName) = 0;
-    virtual void SendTiffAndTagsFromPrinter(const QString &tiffName, const QString &tagsName) = 0;
+    // The commands that convert or send are jobs: the dispatcher queues them and answers their
+    // caller when they have ended.
+    virtual TJobTask<void> PrintFile(QString fileName) = 0;
+    virtual TJobTask<void> SendTiffAndTagsFromPrinter(QString tiffName, QString tagsName) = 0;
     // A file chosen in the file manager's context menu, to be converted and attached.
-    virtual void AddAttachmentFromContextMenu(const QString &fileName) = 0;
+    virtual TJobTask<void> AddAttachmentFromContextMenu(QString fileName) = 0;
     virtual void LoadTemplatesAndExtensions() = 0;
     // `jobFileName`: the job file in the work folder the sender named; empty for "FaxEx.xml".
-    virtual int SendFaxEx(const QString &jobFileName) = 0;
+    virtual TJobTask<int> SendFaxEx(QString jobFileName) = 0;
     virtual void PlaceTrayIcon() = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commons_clients/system/JobTask.h"
+
 #include "client/core/ClientDialogs.h"
 #include "client/core/ClientJournalWindows.h"
 #include "client/core/ClientPrinter.h"
@@ -56,8 +58,11 @@ struct TClientControllerServices
     std::function<std::unique_ptr<IClientPrinter>()> CreatePrinter;
     std::function<std::unique_ptr<IClientScanEngine>()> CreateScanEngine;
 
-    // Document conversion of captured jobs: the path of the fax TIFF made from the file, or empty.
-    std::function<QString(TFaxClientController &, const QString &file, bool showMessages)> ConvertFile;
+    // Document conversion of captured jobs: the path of the fax TIFF made from the file, or empty
+    // (TFaxClientController::ConvertFile).
+    std::function<TJobTask<QString>(TFaxClientController &, const QString &file, bool showMessages, bool tiffOnly,
+                                    const QString &folder)>
+        ConvertFile;
     // Boxes and windows of the fax-server features (templates, journals); null: none are shown.
     std::shared_ptr<IFaxServerUi> FaxServerUi;
     // The journal windows over the controller's fax-server environment; null: no journals.

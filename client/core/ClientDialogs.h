@@ -12,6 +12,11 @@ public:
     virtual ~IClientDialogs() = default;
 
     virtual void ShowMessage(const QString &text, const QString &caption, TClientMessageIcon icon) = 0;
+    // A box that waits for nobody: the caller goes on at once (the start's and the scan engine's).
+    virtual void ShowNotice(const QString &text, const QString &caption, TClientMessageIcon icon)
+    {
+        ShowMessage(text, caption, icon);
+    }
     virtual void ShowWait(const QString &text) = 0;
     virtual void CloseWait() = 0;
 };

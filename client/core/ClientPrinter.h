@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commons_clients/records/ErrorObject.h"
+#include "commons_clients/system/JobTask.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +22,9 @@ public:
     virtual void FinishPrinterInit() {}
     virtual bool PrinterDeInit(TErrorObject &error) = 0;
     virtual bool SetResolution(int value) = 0;
-    virtual bool SendTiffAndTags(const QString &tiffName, const QString &tagsName) = 0;
+    // The pair as a job printed elsewhere, handled to its end (as a step of the caller's job);
+    // false when it was not taken.
+    virtual TJobTask<bool> SendTiffAndTags(QString tiffName, QString tagsName) = 0;
 
 signals:
     // A PrinterInit started in the background has completed, on this object's thread.

@@ -5,6 +5,8 @@
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/Autostart.h"
+#include "commons_clients/system/JobWorkFolder.h"
+#include "commons_clients/system/OffGuiThread.h"
 #include "commons_clients/system/ShellExtensions.h"
 #include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/system/WaitCursor.h"
@@ -88,6 +90,9 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
     // Flags and lists start in their member initialisers.
     SetQuorvaneClientPath(withSlash(QCoreApplication::applicationDirPath()));
     _tempFolder = _services.GetWorkTempFolder ? _services.GetWorkTempFolder() : QString();
+    // What jobs of a client that was killed left behind goes now.
+    if (!_tempFolder.isEmpty())
+        TJobWorkFolder::RemoveLeftovers(_tempFolder);
     _tempatesFolder = _services.GetTemplatesFolder ? _services.GetTemplatesFolder() : QString();
     LoadLanguage(GetLanguage());
     QtTranslations::Follow(GetLanguageLocale());
@@ -125,11 +130,10 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
     // The printer lookup runs another program: the start does not wait for it where it need not.
     if (!startPrinterInitInBackground())
         PrinterInit(false);
-    // Autostart errors do not stop the start.
-    if (GetAutostart())
-        RegisterAutostartAtStart(QCoreApplication::applicationFilePath());
-    else
-        UnregisterAutostart();
+    // The setting says what the start did: a build tree that nobody asked to start at login is off.
+    if (const bool autostart = GetAutostart();
+        ApplyAutostartAtStart(autostart, QCoreApplication::applicationFilePath()) != autostart)
+        SetAutostart(false);
     // Entries of earlier versions could take over how the user's documents open.
     ShellExtensions::RemoveEarlierEntries();
 }
@@ -203,7 +207,8 @@ void TFaxClientController::ChangeCacheInterval(qint64 intervalMs)
 
 bool TFaxClientController::ChangeTransport(TErrorObject &error)
 {
-    if (_formCollection->OpenFaxFormsCount() > 0) {
+    // A job still sends through the layer (on a thread of its own): like an open fax, it keeps it.
+    if (_formCollection->OpenFaxFormsCount() > 0 || _transportUsers > 0) {
         error.SetErrorMessage(GetLanguageText(194));
         error.SetErrorLevel(elCritical);
         return false;
@@ -346,8 +351,9 @@ void TFaxClientController::ScanEngineInit()
     if (enabled) {
         if (!scanDir.trimmed().isEmpty() && QFileInfo::exists(scanDir.trimmed())) {
             _scanEngine->Start();
+            // Told without holding anything back: the start, and the jobs, go on meanwhile.
             if (const QString why = _scanEngine->LastError(); !why.isEmpty() && _services.Dialogs)
-                _services.Dialogs->ShowMessage(why, GetLanguageText(218), TClientMessageIcon::Error);
+                _services.Dialogs->ShowNotice(why, GetLanguageText(218), TClientMessageIcon::Error);
         }
     } else {
         _scanEngine->Stop();
@@ -383,16 +389,19 @@ void TFaxClientController::DesignLanguage()
         _journalWindows->DesignLanguage();
 }
 
-bool TFaxClientController::SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName)
+TJobTask<bool> TFaxClientController::SendTiffAndTagsToPrinterObject(QString tiffName, QString tagsName)
 {
-    return _quorvanePrinter && _quorvanePrinter->SendTiffAndTags(tiffName, tagsName);
+    if (!_quorvanePrinter)
+        return JobResult(false);
+    return _quorvanePrinter->SendTiffAndTags(std::move(tiffName), std::move(tagsName));
 }
 
-QString TFaxClientController::ConvertFile(const QString &fileName, bool showMessages)
+TJobTask<QString> TFaxClientController::ConvertFile(const QString &fileName, bool showMessages, bool tiffOnly,
+                                                    const QString &folder)
 {
     if (!_services.ConvertFile)
-        return QString();
-    return _services.ConvertFile(*this, fileName, showMessages);
+        return JobResult(QString());
+    return _services.ConvertFile(*this, fileName, showMessages, tiffOnly, folder);
 }
 
 // --- Windows -----------------------------------------------------------------------------------
@@ -559,76 +568,65 @@ bool TFaxClientController::isInsideWorkFolder(const QString &file) const
     return !folder.isEmpty() && !path.isEmpty() && path.startsWith(withSlash(folder));
 }
 
-int TFaxClientController::SendFaxEx(const QString &jobFileName)
+TJobTask<int> TFaxClientController::SendFaxEx(QString jobFileName)
 {
     const QString folder = _services.GetWorkTempFolder ? _services.GetWorkTempFolder() : _tempFolder;
     // Without a usable work folder there is no job file (never one relative to the current folder).
     if (folder.isEmpty())
-        return -1;
+        co_return -1;
     // The name comes from the sender: only a job file's name, never a path elsewhere.
     const QString name = jobFileName.isEmpty() ? TFaxEx::JobFileName() : jobFileName;
     if (!TFaxEx::IsJobFileName(name))
-        return -1;
+        co_return -1;
     const QString file = withSlash(folder) + name;
     const QFileInfo info(file);
     if (!info.exists() && !info.isSymLink())
-        return -1;
+        co_return -1;
     TFaxEx job;
     int result = -1; // a job file that cannot be read is a failed job, not a sent one
     QString error;
-    if (job.LoadFaxExFromFile(file, &error))
-        result = SendFaxEx(job);
+    const bool loaded = job.LoadFaxExFromFile(file, &error);
+    // Read: the file has done its part, whatever becomes of the job.
+    QFile::remove(file);
+    if (loaded)
+        result = co_await SendFaxEx(job.FaxNumbers, job.Subject, job.BodyText, job.Attachments, job.TemplateID,
+                                    job.EnclosureID, job.ReceiverName, job.ReceiverCompany, job.ReceiverPhone,
+                                    job.SenderName, job.SenderCompany, job.SenderPhone, job.SenderFax, job.Delay,
+                                    int(job.PrintQuality), job.SentNotification, job.ErrorNotification, job.MassFaxID);
     else
         qCWarning(lcController).noquote() << "Mass-fax job not sent:" << error;
-    QFile::remove(file);
-    return result;
+    co_return result;
 }
 
-int TFaxClientController::SendFaxEx(const TFaxEx &job)
+TJobTask<int> TFaxClientController::SendFaxEx(QString faxNumbers, QString subject, QString bodyText,
+                                              QString attachments, int templateID, int enclosureID,
+                                              QString receiverName, QString receiverCompany, QString receiverPhone,
+                                              QString senderName, QString senderCompany, QString senderPhone,
+                                              QString senderFax, QString delay, int printQuality, int sentNotification,
+                                              int errorNotification, QString massFaxID)
 {
-    return SendFaxEx(job.FaxNumbers, job.Subject, job.BodyText, job.Attachments, job.TemplateID, job.EnclosureID,
-                     job.ReceiverName, job.ReceiverCompany, job.ReceiverPhone, job.SenderName, job.SenderCompany,
-                     job.SenderPhone, job.SenderFax, job.Delay, int(job.PrintQuality), job.SentNotification,
-                     job.ErrorNotification, job.MassFaxID);
-}
-
-int TFaxClientController::SendFaxEx(const QString &faxNumbers, const QString &subject, const QString &bodyText,
-                                    const QString &attachments, int templateID, int enclosureID,
-                                    const QString &receiverName, const QString &receiverCompany,
-                                    const QString &receiverPhone, const QString &senderName,
-                                    const QString &senderCompany, const QString &senderPhone, const QString &senderFax,
-                                    const QString &delay, int printQuality, int sentNotification, int errorNotification,
-                                    const QString &massFaxID)
-{
-    const TWaitCursor cursor;
-    struct ResetWordFlag
-    {
-        bool &flag;
-        ~ResetWordFlag() { flag = false; }
-    } resetWordFlag{_is2007Word};
-
-    // Kept per call: a nested job (from a wait below) must not change this one's address.
+    // Kept per call: another job must not change this one's address.
     const QString faxserverEMail = (_services.GetFaxserver ? _services.GetFaxserver() : QString()).trimmed();
     _faxserverEMail = faxserverEMail;
     if (faxserverEMail.isEmpty())
-        return -1;
+        co_return -1;
     // The numbers become part of a mail address: only characters of fax numbers pass.
     if (!IsAcceptableFaxNumberList(faxNumbers))
-        return -1;
+        co_return -1;
 
     TErrorObject error;
     if (!EnsureTransportLayer(error)) {
         showTransportError(error);
-        return -1;
+        co_return -1;
     }
-    QCoreApplication::processEvents();
-    // The transport can have been replaced or dropped by a nested request meanwhile.
+    // The layer stays while this job uses it (an account change waits for the job).
+    const TTransportUse use(*this);
     IClientTransport *transport = _transportLayer.get();
-    if (!transport)
-        return -1;
     TOwnerInfo owner;
     TErrorObject ownerError;
-    if (!transport->GetOwnerInfo(owner, false, ownerError))
+    bool ownerRead = false;
+    co_await TOffGuiThread([&] { ownerRead = transport->GetOwnerInfo(owner, false, ownerError); });
+    if (!ownerRead)
         owner = TOwnerInfo();
 
     TFaxMessageConverter order;
@@ -648,7 +646,7 @@ int TFaxClientController::SendFaxEx(const QString &faxNumbers, const QString &su
     if (!MassFaxRecipientsText(faxNumbers, receiverName, receiverPhone, receiverCompany, order.recipients)) {
         qCWarning(lcController) << "Mass-fax job not sent: its recipients exceed" << kMaxMassFaxRecipientsText
                                 << "characters of the order text";
-        return -1;
+        co_return -1;
     }
 
     QDateTime delayTime;
@@ -671,18 +669,15 @@ int TFaxClientController::SendFaxEx(const QString &faxNumbers, const QString &su
     mail.Recipients = MassFaxAddress(faxserverEMail, faxNumbers);
     mail.BodyText = order.GetFaxMessageText();
 
+    // The faxes this job makes live in a folder of its own, which goes with the job on every path;
+    // each keeps its document's name.
+    TJobWorkFolder converted(_services.GetWorkTempFolder ? _services.GetWorkTempFolder() : _tempFolder);
     const QStringList parts = SplitFromRight(QStringLiteral(";"), attachments);
-    const bool word2007 = GetWordVersion() == QLatin1String("12");
     for (const QString &part : parts) {
         if (!QFileInfo(part).isFile())
             continue;
         if (TiffSupport()) {
-            _isCOMFax = true;
-            _is2007Word = word2007;
-            _convertedFile.clear();
-            const QString converted = ConvertFile(part, true);
-            _is2007Word = false;
-            const QString tiff = converted.isEmpty() ? _convertedFile : converted;
+            const QString tiff = co_await ConvertFile(part, true, true, converted.Path());
             if (!tiff.isEmpty() && QFileInfo::exists(tiff))
                 mail.Attachments.append(tiff);
         } else {
@@ -690,16 +685,16 @@ int TFaxClientController::SendFaxEx(const QString &faxNumbers, const QString &su
         }
     }
     if (mail.Attachments.size() != parts.size())
-        return -1000;
+        co_return -1000;
 
-    // Again: a nested request may have replaced the layer during a conversion.
-    transport = _transportLayer.get();
     TErrorObject sendError;
-    if (!transport || !transport->SendMail(mail, sendError))
-        return -1;
+    bool sent = false;
+    co_await TOffGuiThread([&] { sent = transport->SendMail(mail, sendError); });
+    if (!sent)
+        co_return -1;
     // Only files of the work folder go: a job may name documents the user keeps elsewhere.
     for (const QString &file : std::as_const(mail.Attachments))
         if (isInsideWorkFolder(file))
             QFile::remove(file);
-    return 1;
+    co_return 1;
 }

@@ -5,6 +5,7 @@
 #include "client/core/TemplateCatalogue.h"
 #include "client/faxserver/FaxServerEnvironment.h"
 #include "commons_clients/records/ErrorObject.h"
+#include "commons_clients/system/JobTask.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -58,8 +59,11 @@ public:
     int CheckClientVersion();
     // Shows every open window in the current language.
     void DesignLanguage();
-    bool SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName);
-    QString ConvertFile(const QString &fileName, bool showMessages);
+    TJobTask<bool> SendTiffAndTagsToPrinterObject(QString tiffName, QString tagsName);
+    // The fax TIFF of the file printed to the fax printer, or empty; `tiffOnly`: it comes back to
+    // the caller alone, made in `folder` (the caller's) or else in the work folder.
+    TJobTask<QString> ConvertFile(const QString &fileName, bool showMessages, bool tiffOnly = false,
+                                  const QString &folder = QString());
 
     // Windows.
     void NewFax();
@@ -73,16 +77,14 @@ public:
     int GetServerVersion();
     void ClearAllForms();
 
-    // Mass fax. `jobFileName` names the job file in the work folder ("FaxEx.xml" when empty);
-    // any other name than a job file's is refused with -1.
-    int SendFaxEx(const QString &jobFileName = QString());
-    int SendFaxEx(const QString &faxNumbers, const QString &subject, const QString &bodyText,
-                  const QString &attachments, int templateID, int enclosureID, const QString &receiverName,
-                  const QString &receiverCompany, const QString &receiverPhone, const QString &senderName,
-                  const QString &senderCompany, const QString &senderPhone, const QString &senderFax,
-                  const QString &delay, int printQuality, int sentNotification, int errorNotification,
-                  const QString &massFaxID);
-    int SendFaxEx(const TFaxEx &job);
+    // Mass fax, as a job: `jobFileName` names the job file in the work folder ("FaxEx.xml" when
+    // empty); any other name than a job file's is refused with -1.
+    TJobTask<int> SendFaxEx(QString jobFileName = QString());
+    TJobTask<int> SendFaxEx(QString faxNumbers, QString subject, QString bodyText, QString attachments, int templateID,
+                            int enclosureID, QString receiverName, QString receiverCompany, QString receiverPhone,
+                            QString senderName, QString senderCompany, QString senderPhone, QString senderFax,
+                            QString delay, int printQuality, int sentNotification, int errorNotification,
+                            QString massFaxID);
 
     // Properties.
     IClientPrinter *QuorvanePrinter() const { return _quorvanePrinter.get(); }
@@ -103,8 +105,6 @@ public:
     void SetDestroyed(bool value) { _destroyed = value; }
     QString ConvertedFile() const { return _convertedFile; }
     void SetConvertedFile(const QString &file) { _convertedFile = file; }
-    bool IsCOMFax() const { return _isCOMFax; }
-    void SetCOMFax(bool value) { _isCOMFax = value; }
     bool Is2007Word() const { return _is2007Word; }
     QString FaxserverEMail() const { return _faxserverEMail; }
     QString TempFolder() const { return _tempFolder; }
@@ -123,6 +123,23 @@ public:
     static constexpr qsizetype kMaxMassFaxRecipientsText = 16 * 1024 * 1024;
 
 private:
+    // A job uses the transport layer (on a thread of its own) while this lives: the layer is not
+    // replaced meanwhile.
+    class TTransportUse
+    {
+    public:
+        explicit TTransportUse(TFaxClientController &controller) : m_controller(controller)
+        {
+            ++m_controller._transportUsers;
+        }
+        ~TTransportUse() { --m_controller._transportUsers; }
+        TTransportUse(const TTransportUse &) = delete;
+        TTransportUse &operator=(const TTransportUse &) = delete;
+
+    private:
+        TFaxClientController &m_controller;
+    };
+
     void showTransportError(const TErrorObject &error);
     // PrinterInit (false) without waiting for the printer lookup; false when the printer cannot.
     bool startPrinterInitInBackground();
@@ -136,7 +153,7 @@ private:
     QPointer<QObject> _faxForm;
     QString _convertedFile;
     QString _tempFolder;
-    bool _isCOMFax = false;
+    int _transportUsers = 0;
     bool _conversionDone = true;
     bool _printerInitError = false;
     bool _destroyed = false;

@@ -36,9 +36,16 @@ void TTemplateCatalogue::resetTemplateLists()
     m_defaultEnclosuresID = kNoTemplateId;
     m_templates.Clear();
     m_enclosures.Clear();
-    m_templates.Add(pseudoEntry(32), kDefaultTemplateId);
-    m_templates.Add(pseudoEntry(20005), kNoTemplateId);
-    m_enclosures.Add(pseudoEntry(20046), kNoTemplateId);
+    m_templates.Add(PseudoEntryText(kDefaultTemplateId, false), kDefaultTemplateId);
+    m_templates.Add(PseudoEntryText(kNoTemplateId, false), kNoTemplateId);
+    m_enclosures.Add(PseudoEntryText(kNoTemplateId, true), kNoTemplateId);
+}
+
+QString TTemplateCatalogue::PseudoEntryText(int id, bool enclosure)
+{
+    if (id == kNoTemplateId)
+        return pseudoEntry(enclosure ? 20046 : 20005);
+    return id == kDefaultTemplateId && !enclosure ? pseudoEntry(32) : QString();
 }
 
 bool TTemplateCatalogue::LoadTemplates(bool showMessages)

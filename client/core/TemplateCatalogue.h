@@ -25,6 +25,11 @@ public:
     // named in the program's language: without a choice of the user's, every window preselects it.
     static bool IsLanguageCoverSheet(const QString &listedText, int id);
 
+    // The entry of pseudo id `kDefaultTemplateId` or `kNoTemplateId` in the cover-sheet list, or
+    // with `enclosure` in the enclosure list, as it reads in the current language; empty for
+    // another id.
+    static QString PseudoEntryText(int id, bool enclosure);
+
     // Refreshes the templates folder from the server (with `IsIP`) and rebuilds both lists.
     // True only when the list file was read through.
     bool LoadTemplates(bool showMessages);

@@ -8,15 +8,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One of the client's local command sockets: the named pipe or the registered-message socket.
 // Both carry out every request frame through a dispatcher; they differ in where the answer goes.
-// An answer whose requester has gone meanwhile (a box of the command was open) is dropped.
+// A request may be answered later (a job's end); the requests of one connection are handled one
+// after the other, each once the one before has been answered. An answer whose requester has
+// gone meanwhile is dropped.
 class TLocalCommandServer : public QObject
 {
     Q_OBJECT
 public:
-    using ReplyFunction = std::function<void(const QByteArray &answer)>;
+    // Called once: the answer (none for a request that gets no answer). Copies share one answer.
+    using ReplyFunction = std::function<void(const std::optional<QByteArray> &answer)>;
     using Dispatcher = std::function<void(const QByteArray &request, const ReplyFunction &reply)>;
 
     // Requester: the answer goes back on the connection the request came from (registered
@@ -35,6 +39,8 @@ public:
     void Close() { m_server.Close(); }
     bool IsListening() const { return m_server.IsListening(); }
     TLocalFrameServer &FrameServer() { return m_server; }
+    // Sends an answer as this socket routes it.
+    void Answer(quint64 connection, const QByteArray &answer);
 
 private:
     void handleFrame(quint64 connection, const QByteArray &frame);

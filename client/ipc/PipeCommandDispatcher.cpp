@@ -1,27 +1,48 @@
 #include "client/ipc/PipeCommandDispatcher.h"
 
+#include "commons_clients/system/JobQueue.h"
+
 #include <exception>
 
-std::optional<QByteArray> TPipeCommandDispatcher::Handle(const QByteArray &request)
+void TPipeCommandDispatcher::Handle(const QByteArray &request, const ReplyFunction &reply)
 {
     TPipeDocument document;
     if (!document.Parse(request))
-        return std::nullopt;
+        return reply(std::nullopt);
     const TPipeCommand command = StrToPipeCommand(document.Command());
-    TPipeMessageParametrs answer;
     // Answers go to every connected add-in; the echoed id tells each whether it is its own.
     const QString requestId = document.Value(kPipeRequestIdElement);
+    const auto complete = [reply, requestId] {
+        TPipeMessageParametrs answer;
+        answer.Status = kPipeStatusComplete;
+        reply(BuildPipeAnswer(pakResponseAnswer, answer, requestId));
+    };
+    const auto answerAfter = [reply, complete](const QString &name, TJobTask<void> job) {
+        // A job of the queue: the caller waits for its own job alone.
+        TJobQueue::Instance().Enqueue(name, JobThen<void>(std::move(job), [reply, complete](std::optional<bool> ended) {
+                                          if (ended)
+                                              complete();
+                                          else
+                                              reply(std::nullopt);
+                                      }));
+    };
+    auto value = [&document](const char *name) { return document.Value(QLatin1String(name)); };
     try {
         if (command == pcCheckStatus) {
+            TPipeMessageParametrs answer;
             answer.Status = m_target.IsTransportReady() ? kPipeStatusReady : kPipeStatusNotReady;
-            return BuildPipeAnswer(pakStatusAnswer, answer, requestId);
+            return reply(BuildPipeAnswer(pakStatusAnswer, answer, requestId));
         }
+        if (command == pcPrintFile)
+            return answerAfter(QStringLiteral("pipe PrintFile"), m_target.PrintFile(value("PrintFile_FileName")));
+        if (command == pcSendTiffAndTagsFromPrinter)
+            return answerAfter(QStringLiteral("pipe SendTiffAndTagsFromPrinter"),
+                               m_target.SendTiffAndTagsFromPrinter(value("TiffFilename"), value("TagsFilename")));
         runAction(command, document);
     } catch (const std::exception &) {
-        return std::nullopt;
+        return reply(std::nullopt);
     }
-    answer.Status = kPipeStatusComplete;
-    return BuildPipeAnswer(pakResponseAnswer, answer, requestId);
+    complete();
 }
 
 void TPipeCommandDispatcher::runAction(TPipeCommand command, const TPipeDocument &document)
@@ -66,13 +87,9 @@ void TPipeCommandDispatcher::runAction(TPipeCommand command, const TPipeDocument
     case pcQuorvaneTerminate:
         m_target.ExitCommand();
         break;
-    case pcPrintFile:
-        m_target.PrintFile(value("PrintFile_FileName"));
-        break;
-    case pcSendTiffAndTagsFromPrinter:
-        m_target.SendTiffAndTagsFromPrinter(value("TiffFilename"), value("TagsFilename"));
-        break;
     case pcCheckStatus:
+    case pcPrintFile:
+    case pcSendTiffAndTagsFromPrinter:
     case pcStatusAnswer:
     case pcResponseAnswer:
     case pcForwardFax:

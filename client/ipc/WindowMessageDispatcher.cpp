@@ -1,6 +1,7 @@
 #include "client/ipc/WindowMessageDispatcher.h"
 
 #include "client/ipc/WindowMessages.h"
+#include "commons_clients/system/JobQueue.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,10 +13,10 @@ void TWindowMessageDispatcher::Handle(const QByteArray &request, const ReplyFunc
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(request, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return;
+        return reply(std::nullopt);
     const QJsonObject object = document.object();
     if (!object.value(QStringLiteral("message")).isString())
-        return;
+        return reply(std::nullopt);
     const QString message = object.value(QStringLiteral("message")).toString();
     auto is = [&message](const QString &name) { return message.compare(name, Qt::CaseInsensitive) == 0; };
 
@@ -27,14 +28,22 @@ void TWindowMessageDispatcher::Handle(const QByteArray &request, const ReplyFunc
             m_target.ExitCommand();
         } else if (is(kWmQuorvaneContextAddAtach)) {
             reply(BuildReply(0));
-            m_target.AddAttachmentFromContextMenu(object.value(QStringLiteral("data")).toString());
+            TJobQueue::Instance().Enqueue(
+                QStringLiteral("context-menu attachment"),
+                m_target.AddAttachmentFromContextMenu(object.value(QStringLiteral("data")).toString()));
             return;
         } else if (is(kWmQuorvaneCheckStatus)) {
             result = m_target.IsTransportReady() ? kCheckStatusReady : 0;
         } else if (is(kWmQuorvaneLoadTemplatesAndExtensions)) {
             m_target.LoadTemplatesAndExtensions();
         } else if (is(kWmQuorvaneSendFaxEx)) {
-            result = m_target.SendFaxEx(object.value(QStringLiteral("data")).toString());
+            // A job of the queue: its sender waits for its own job alone. A job that fails with an
+            // exception still gets its reply, with the result 0.
+            TJobQueue::Instance().Enqueue(
+                QStringLiteral("mass-fax job"),
+                JobThen<int>(m_target.SendFaxEx(object.value(QStringLiteral("data")).toString()),
+                             [reply](std::optional<int> sent) { reply(BuildReply(sent.value_or(0))); }));
+            return;
         } else if (is(kWmQuorvaneNewFax)) {
             m_target.NewFax();
         }

@@ -4,15 +4,17 @@
 
 #include <QByteArray>
 #include <functional>
+#include <optional>
 
 // Carries out one registered-message request frame ({"message", "wParam", "lParam", "data"}) and
-// hands the reply frame ({"result": n}) to `reply`, normally after the handling; the context-menu
-// attachment replies first, so that its sender does not wait for the conversion. A frame that is
-// not such a JSON object gets no reply.
+// hands the reply frame ({"result": n}) to `reply` once the handling has ended (the mass-fax job's
+// end for WM_QUORVANE_SEND_FAX_EX, a job of the queue); the context-menu attachment replies first,
+// so that its sender does not wait for the conversion. A frame that is not such a JSON object gets
+// no reply.
 class TWindowMessageDispatcher
 {
 public:
-    using ReplyFunction = std::function<void(const QByteArray &replyFrame)>;
+    using ReplyFunction = std::function<void(const std::optional<QByteArray> &replyFrame)>;
 
     explicit TWindowMessageDispatcher(IClientCommandTarget &target) : m_target(target) {}
 

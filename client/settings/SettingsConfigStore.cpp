@@ -6,15 +6,8 @@
 #include "documents/capture/CaptureDocument.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
-QVariant TSettingsConfigStore::Read(TSettingKey key)
-{
-    // A build tree starts at login only where the user asked for it: its box shows its entry.
-    if (key == skAutostart && IsBuildTreeProgram(QCoreApplication::applicationFilePath()))
-        return ReadSetting(key).toBool() && QFileInfo::exists(AutostartFileName());
-    return ReadSetting(key);
-}
+QVariant TSettingsConfigStore::Read(TSettingKey key) { return ReadSetting(key); }
 
 void TSettingsConfigStore::Write(TSettingKey key, const QVariant &value) { WriteSetting(key, value); }
 

@@ -3,6 +3,7 @@
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
 #include "commons_clients/system/EventServingWait.h"
+#include "commons_clients/system/JobQueue.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
 #include <QAbstractButton>
@@ -33,6 +34,10 @@ public:
     {
         QPointer<TQuorvaneMessageBoxForm> form =
             new TQuorvaneMessageBoxForm(owner, MessageBoxCaption(caption), text, buttonTexts, question);
+        if (buttonTexts.size() <= 1 && TJobQueue::Instance().InBackgroundJob()) {
+            showNotice(*form);
+            return mrOk;
+        }
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->raise();
         const int result = ExecNested(*form);
@@ -46,6 +51,10 @@ public:
         // the owner may go away while the box is open and takes the box along
         QPointer<QMessageBox> box = new QMessageBox(owner);
         BuildSystemMessageBox(*box, caption, text, icon, buttons);
+        if (buttons == TMessageButtons::Ok && TJobQueue::Instance().InBackgroundJob()) {
+            showNotice(*box);
+            return mrOk;
+        }
         ExecNested(*box);
         QMessageBox::StandardButton answer = QMessageBox::Cancel;
         if (box) {
@@ -66,6 +75,30 @@ public:
     }
 
     int ExecModal(QDialog *dialog) override { return dialog ? ExecNested(*dialog) : mrNone; }
+
+    void ShowNotice(QWidget *owner, const QString &caption, const QString &text, TMessageIcon icon) override
+    {
+        auto *box = new QMessageBox(owner);
+        BuildSystemMessageBox(*box, caption, text, icon, TMessageButtons::Ok);
+        showNotice(*box);
+    }
+
+private:
+    // Shown without waiting for it; nothing is shown once the program quits.
+    static void showNotice(QDialog &box)
+    {
+        box.setAttribute(Qt::WA_DeleteOnClose);
+        if (EventServingWait::Cancelled()) {
+            box.deleteLater();
+            return;
+        }
+        box.setWindowModality(Qt::NonModal);
+        box.setProperty(kNoticeProperty, true);
+        if (box.objectName().isEmpty())
+            box.setObjectName(QStringLiteral("NoticeBox"));
+        box.show();
+        box.raise();
+    }
 };
 
 IDialogPresenter *&current()

@@ -34,7 +34,19 @@ public:
 
     // Any other modal window (about box, pickers, editors): runs it and returns its result.
     virtual int ExecModal(QDialog *dialog) = 0;
+
+    // A box that only tells something and waits for nobody (about background work, or at the
+    // start): shown, and the caller goes on at once. A box with only an OK button that a job of the
+    // queue shows is shown this way too, so that no job's box holds another back.
+    virtual void ShowNotice(QWidget *owner, const QString &caption, const QString &text, TMessageIcon icon)
+    {
+        ShowSystemMessageBox(owner, caption, text, icon, TMessageButtons::Ok);
+    }
 };
+
+// The property a box carries that is shown without waiting for it (a notice); the test remote
+// answers these as it does modal boxes.
+inline constexpr char kNoticeProperty[] = "qvNotice";
 
 // Runs a modal dialog's own loop as a nested wait (EventServingWait::TNestedWait): a quit rejects
 // it, and nothing its owner holds is freed until it has returned. Every modal loop of the program

@@ -4,7 +4,9 @@
 #include "commons_clients/forms/FormImages.h"
 #include "commons_clients/forms/FormPlacement.h"
 #include "commons_clients/forms/FormStyle.h"
+#include "commons_clients/forms/FormTexts.h"
 #include "commons_clients/forms/WindowRegion.h"
+#include "commons_clients/texts/TextFormat.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -20,6 +22,9 @@ namespace {
 constexpr int kCornerEllipse = 20; // corners of radius 10
 const char kMakerName[] = "Dravik";
 const char kWebSite[] = "https://www.dravik.example/";
+// The maker's notice in the program's language; its English wording where no language is loaded.
+constexpr int kNoticeText = 90780;
+const char kNoticeEnglish[] = "\u00a9 %s %s. All rights reserved.";
 
 // Drawn bold; bold and underlined while the mouse is over it; a click opens the web site.
 class TLinkLabel : public QLabel
@@ -85,8 +90,10 @@ TWInfo::TWInfo(QWidget *owner, TVersionReader versionReader, TUrlOpener urlOpene
 
     m_lblNotice->setObjectName(QStringLiteral("lblNotice"));
     m_lblNotice->setGeometry(24, 134, 346, 18);
-    m_lblNotice->setText(QStringLiteral("\u00a9 %1 %2. All rights reserved.")
-                             .arg(QDate::currentDate().toString(QStringLiteral("yyyy")), QLatin1String(kMakerName)));
+    const QString notice = FormText(kNoticeText);
+    m_lblNotice->setText(
+        FormatText(notice.isEmpty() ? QString::fromUtf8(kNoticeEnglish) : notice,
+                   {QDate::currentDate().toString(QStringLiteral("yyyy")), QLatin1String(kMakerName)}));
 
     m_lblLink = new TLinkLabel(
         WebSite().host(), [this] { OpenWebSite(); }, this);

@@ -48,3 +48,17 @@ bool RegisterAutostartAtStart(const QString &programPath)
         return false;
     return RegisterAutostart(programPath);
 }
+
+bool ApplyAutostartAtStart(bool on, const QString &programPath)
+{
+    if (!on) {
+        UnregisterAutostart();
+        return false;
+    }
+    // An entry that cannot be written does not stop the start; the setting stays as chosen.
+    if (!IsBuildTreeProgram(programPath)) {
+        RegisterAutostart(programPath);
+        return true;
+    }
+    return QFileInfo::exists(AutostartFileName());
+}

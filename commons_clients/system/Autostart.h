@@ -22,3 +22,8 @@ bool IsBuildTreeProgram(const QString &programPath);
 // beside its data folder) writes its entry; a program run from a build tree writes nothing, so that
 // trying a build never makes that build start at every login. True when the entry was written.
 bool RegisterAutostartAtStart(const QString &programPath);
+
+// The whole start-up step for the setting `on`: off removes the entries, on registers as above.
+// Answers whether the program starts at login from now on, which is what the setting is to say: on
+// for an installed program, for a build tree only where the user's entry is there.
+bool ApplyAutostartAtStart(bool on, const QString &programPath);

@@ -1,10 +1,12 @@
 #include "commons_clients/system/EventServingWait.h"
 
 #include "commons_clients/system/CommonsLog.h"
+#include "commons_clients/system/JobQueue.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -29,36 +31,78 @@ QMutex g_socketsMutex;
 QSet<qintptr> g_sockets;
 
 // Waits of the GUI thread on its stack: each click taken during a wait may start another, nested
-// one; past this depth an exchange is refused rather than nested further.
-constexpr int kMaxNestedWaits = 8;
+// one.
 int g_waiting = 0;
 
 // A window closed while a wait runs (a user's click, a pipe command) is freed only once no wait
 // is left on the stack: the code that waits may be that window's own and use it when its
-// exchange has ended. Windows closed this way stay hidden until then.
+// exchange has ended. Windows closed this way stay hidden until then. An object a job has pinned
+// is held the same way until the job lets it go.
 class TDeletionHold : public QObject
 {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::DeferredDelete || !watched->isWidgetType())
+        if (event->type() != QEvent::DeferredDelete)
+            return false;
+        if (!(watched->isWidgetType() && m_waits > 0) && !m_pinned.contains(watched))
             return false;
         if (!m_held.contains(watched))
             m_held << watched;
         return true;
     }
 
-    // Frees them as it was asked for, now from the code that waited.
-    void Release()
+    void WaitStarted()
+    {
+        if (m_waits++ == 0)
+            update();
+    }
+    void WaitEnded()
+    {
+        if (--m_waits == 0)
+            releaseAndUpdate();
+    }
+    void Pin(QObject *object)
+    {
+        ++m_pinned[object];
+        update();
+    }
+    void Unpin(QObject *object)
+    {
+        const auto it = m_pinned.find(object);
+        if (it == m_pinned.end() || --it.value() > 0)
+            return;
+        m_pinned.erase(it);
+        releaseAndUpdate();
+    }
+
+private:
+    // Frees them as it was asked for, now from the code that waited; those still held go again.
+    void releaseAndUpdate()
     {
         const QList<QPointer<QObject>> held = std::exchange(m_held, {});
         for (const QPointer<QObject> &object : held)
             if (object)
                 object->deleteLater();
+        update();
+    }
+    void update()
+    {
+        QCoreApplication *application = QCoreApplication::instance();
+        const bool needed = m_waits > 0 || !m_pinned.isEmpty() || !m_held.isEmpty();
+        if (!application || needed == m_installed)
+            return;
+        m_installed = needed;
+        if (needed)
+            application->installEventFilter(this);
+        else
+            application->removeEventFilter(this);
     }
 
-private:
+    int m_waits = 0;
+    QHash<QObject *, int> m_pinned;
     QList<QPointer<QObject>> m_held;
+    bool m_installed = false;
 };
 
 TDeletionHold &deletionHold()
@@ -102,6 +146,7 @@ void CancelAll()
     }
     if (!onGuiThread())
         return;
+    TJobQueue::Instance().CancelAll();
     // Innermost first; a quit may end other waits, so each is looked up again before its call.
     std::vector<quint64> ids;
     for (const auto &entry : g_nested)
@@ -116,8 +161,8 @@ TNestedWait::TNestedWait(std::function<void()> quit)
         return;
     m_id = g_nextNestedId++;
     g_nested.emplace(m_id, std::move(quit));
-    if (g_waiting++ == 0)
-        QCoreApplication::instance()->installEventFilter(&deletionHold());
+    ++g_waiting;
+    deletionHold().WaitStarted();
     if (g_cancelled)
         // Started after the quit: it returns as soon as its loop runs.
         QMetaObject::invokeMethod(
@@ -129,18 +174,31 @@ TNestedWait::~TNestedWait()
     if (m_id == 0)
         return;
     g_nested.erase(m_id);
-    if (--g_waiting != 0)
-        return;
-    if (QCoreApplication *application = QCoreApplication::instance())
-        application->removeEventFilter(&deletionHold());
-    deletionHold().Release();
+    --g_waiting;
+    deletionHold().WaitEnded();
+}
+
+TDeletionPin::TDeletionPin(QObject *object) : m_object(object && onGuiThread() ? object : nullptr)
+{
+    if (m_object)
+        deletionHold().Pin(m_object);
+}
+
+TDeletionPin::~TDeletionPin()
+{
+    if (m_object)
+        deletionHold().Unpin(m_object);
 }
 
 bool Cancelled() { return g_cancelled; }
 
 bool Waiting() { return g_waiting > 0; }
 
-void Resume() { g_cancelled = false; }
+void Resume()
+{
+    g_cancelled = false;
+    TJobQueue::Instance().Resume();
+}
 
 void TCancellableSocket::Watch(qintptr descriptor)
 {
@@ -164,10 +222,6 @@ void Run(const std::function<void()> &work)
     QCoreApplication *application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread()) {
         work();
-        return;
-    }
-    if (g_waiting >= kMaxNestedWaits) {
-        qCWarning(lcCommons) << "exchange refused:" << g_waiting << "exchanges already wait, one inside the other";
         return;
     }
     QEventLoop loop;

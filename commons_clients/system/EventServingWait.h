@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <QtGlobal>
 
 #include <functional>
@@ -11,8 +13,8 @@
 // throws is thrown again here.
 //
 // What the user does meanwhile runs nested inside the wait. Windows closed then are freed only
-// once the outermost wait has returned (their code may be the one waiting); a wait nested too
-// deep is refused: Run returns without running its work, as when quitting.
+// once the outermost wait has returned (their code may be the one waiting). Background work never
+// waits here: it runs as jobs of TJobQueue.
 namespace EventServingWait {
 
 void Run(const std::function<void()> &work);
@@ -20,8 +22,8 @@ void Run(const std::function<void()> &work);
 bool Waiting();
 
 // The program is quitting: every socket of a running exchange is shut down, every nested wait is
-// told to return (TNestedWait), and no exchange starts any more (Run returns without running its
-// work).
+// told to return (TNestedWait), every job's wait ends (TJobQueue), and no exchange starts any
+// more (Run returns without running its work).
 void CancelAll();
 bool Cancelled();
 // Exchanges may start again (a new main window in the same process, as in tests).
@@ -43,6 +45,20 @@ public:
 
 private:
     quint64 m_id = 0;
+};
+
+// Holds back the freeing of one object while it lives: a job that waits keeps the window it works
+// on, which may be closed meanwhile and is freed (deleteLater) once the job lets it go.
+class TDeletionPin
+{
+public:
+    explicit TDeletionPin(QObject *object);
+    ~TDeletionPin();
+    TDeletionPin(const TDeletionPin &) = delete;
+    TDeletionPin &operator=(const TDeletionPin &) = delete;
+
+private:
+    QObject *m_object = nullptr;
 };
 
 // Registers the socket of a running exchange for CancelAll while it lives; it must end before

@@ -2,6 +2,7 @@
 
 #include "commons_clients/system/DesktopEntry.h"
 #include "commons_clients/system/MimeAppsList.h"
+#include "platform/system/UserFolders.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -84,6 +85,9 @@ bool writeRecord(const ListsRecord &record)
     const QJsonObject object{{QLatin1String("existed"), record.existed},
                              {QLatin1String("before"), record.before},
                              {QLatin1String("after"), record.after}};
+    // It holds the user's own lists: kept in the program's private data folder.
+    if (!UserFolders::EnsurePrivateFolderWithParents(QFileInfo(recordFileName()).absolutePath()))
+        return false;
     return DesktopEntry::Write(recordFileName(), QString::fromUtf8(QJsonDocument(object).toJson()));
 }
 

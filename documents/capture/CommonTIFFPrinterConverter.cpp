@@ -3,6 +3,7 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FileHelpers.h"
 #include "documents/capture/CaptureDocument.h"
+#include "documents/capture/CapturedJob.h"
 #include "documents/capture/SendRecord.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "documents/ordertext/FaxFieldProcessor.h"
@@ -64,26 +65,6 @@ bool isJobFolder(const QFileInfo &folder)
     return folder.isDir() && !folder.isSymLink() && folder.fileName().startsWith(QLatin1String(JobFolderPrefix));
 }
 
-// The job folders this process has in hand (its own prints decode on a worker thread): the sweep
-// for jobs an earlier client left must not take one of them, whenever it runs.
-std::mutex jobsInHandMutex;
-QSet<QString> jobsInHand;
-
-void holdJobFolder(const QString &folder, bool held)
-{
-    const std::lock_guard lock(jobsInHandMutex);
-    if (held)
-        jobsInHand.insert(QDir::cleanPath(folder));
-    else
-        jobsInHand.remove(QDir::cleanPath(folder));
-}
-
-bool isJobFolderInHand(const QString &folder)
-{
-    const std::lock_guard lock(jobsInHandMutex);
-    return jobsInHand.contains(QDir::cleanPath(folder));
-}
-
 // Day-old files nobody will ask for any more; a complete job waits for the client however long
 // the user stays away.
 void removeDayOldFiles(const QString &spoolFolder)
@@ -135,7 +116,7 @@ TCommonTIFFPrinterConverter::~TCommonTIFFPrinterConverter()
             if (!file.isEmpty())
                 QFile::remove(file);
     if (m_printingDecoded)
-        removeJobFolder(*m_printingDecoded, true);
+        m_printingDecoded->RemoveAll();
 }
 
 QList<quint64> TCommonTIFFPrinterConverter::PendingPrints() const
@@ -217,7 +198,7 @@ int TCommonTIFFPrinterConverter::takeOverLeftJobs(const QString &spoolFolder, qi
     if (jobFolders) {
         for (const QFileInfo &folder : spool.entryInfoList({QLatin1String(JobFolderPrefix) + u'*'},
                                                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-            if (!isJobFolder(folder) || isJobFolderInHand(folder.absoluteFilePath()))
+            if (!isJobFolder(folder) || TCapturedJob::IsHeld(folder.absoluteFilePath()))
                 continue;
             QDir job(folder.absoluteFilePath());
             // The pages of a scan file's print: the file, still in its folder until its job is
@@ -318,13 +299,14 @@ void TCommonTIFFPrinterConverter::Poll()
     m_timer.start();
 }
 
-bool TCommonTIFFPrinterConverter::SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName)
+bool TCommonTIFFPrinterConverter::SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName,
+                                                                 quint64 printJob)
 {
     if (!IsInsideSpoolFolder(tiffName)) {
         qCWarning(lcCapture) << "job outside the spool folder refused:" << tiffName;
         return false;
     }
-    processJob(tiffName, tagsName);
+    processJob(tiffName, tagsName, printJob);
     return true;
 }
 
@@ -357,12 +339,11 @@ void TCommonTIFFPrinterConverter::processJob(const QString &tiffName, const QStr
     struct RaiseAtEnd
     {
         TCommonTIFFPrinterConverter &self;
-        TDecodedJob job;
-        quint64 printJob;
+        TCapturedJobPtr job;
         // Also after an exception, so that a waiting caller is released.
-        ~RaiseAtEnd() { self.announceJob(job, printJob); }
-    } raise{*this, {}, printJob};
-    raise.job.caption = QFileInfo(tiffName).completeBaseName();
+        ~RaiseAtEnd() { self.announceJob(job); }
+    } raise{*this, std::make_shared<TCapturedJob>(printJob)};
+    raise.job->Caption = QFileInfo(tiffName).completeBaseName();
     const bool cleanUp = m_cleanupOdds <= 1 || QRandomGenerator::global()->bounded(m_cleanupOdds) == 0;
     QString spool = spoolFolderOf(tiffName);
     // A job taken back from the folder of an unfinished one: its spool folder is one up.
@@ -370,22 +351,17 @@ void TCommonTIFFPrinterConverter::processJob(const QString &tiffName, const QStr
         spool = spoolFolderOf(QFileInfo(tiffName).path());
     if (spool.isEmpty())
         spool = m_spoolFolder;
-    decodeJob(tiffName, tagsName, spool, m_quality && m_quality() == 1, cleanUp, raise.job);
+    decodeJob(tiffName, tagsName, spool, m_quality && m_quality() == 1, cleanUp, *raise.job);
 }
 
-void TCommonTIFFPrinterConverter::announceJob(TDecodedJob &job, quint64 printJob)
+void TCommonTIFFPrinterConverter::announceJob(const TCapturedJobPtr &job)
 {
-    m_keepJob = false;
-    const QString outer = std::exchange(m_announcedFolder, job.folder);
-    emit ConvertedReady(job.bmpList, job.txtList, job.caption, printJob);
-    m_announcedFolder = outer;
-    job.keep = m_keepJob;
-    m_keepJob = false;
-    removeJobFolder(job, false);
+    // A handler that goes on with the job holds it; one nobody holds goes now.
+    emit ConvertedReady(job);
 }
 
 void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QString &tagsName,
-                                            const QString &spoolFolder, bool fine, bool cleanUp, TDecodedJob &job,
+                                            const QString &spoolFolder, bool fine, bool cleanUp, TCapturedJob &job,
                                             bool scanJob)
 {
     if (!QFileInfo(tiffName).isFile())
@@ -407,56 +383,34 @@ void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QStri
         if (!made.isValid())
             throw std::runtime_error("cannot take " + tiffName.toStdString());
         folder = made.path();
-        holdJobFolder(folder, true);
+        TCapturedJob::Hold(folder, true);
         tiff = made.filePath(printed.fileName());
         // Marked before the pages move in: a start after a crash never finds them unmarked.
         QFile mark(made.filePath(QLatin1String(ScanJobMark)));
         if (scanJob && !mark.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            holdJobFolder(folder, false);
+            TCapturedJob::Hold(folder, false);
             QDir().rmdir(folder);
             throw std::runtime_error("cannot mark " + tiffName.toStdString());
         }
         mark.close();
         if (!QFile::rename(tiffName, tiff)) {
             QFile::remove(mark.fileName());
-            holdJobFolder(folder, false);
+            TCapturedJob::Hold(folder, false);
             QDir().rmdir(folder);
             throw std::runtime_error("cannot take " + tiffName.toStdString());
         }
     }
-    job.folder = folder;
-    holdJobFolder(folder, true);
-    job.tiff = tiff;
     // A tags file from elsewhere is neither read nor deleted.
-    const QString tags = folder + u'/' + QFileInfo(tiff).completeBaseName() + QStringLiteral(".txt");
-    if (tagsName == tags || (isInsideFolder(spoolFolder, tagsName) && QFile::rename(tagsName, tags)))
-        job.tags = tags;
-    job.bmpList = TTIFFConversion::PrinterPagesForFax(
+    const QString ownTags = folder + u'/' + QFileInfo(tiff).completeBaseName() + QStringLiteral(".txt");
+    const bool tagsTaken =
+        tagsName == ownTags || (isInsideFolder(spoolFolder, tagsName) && QFile::rename(tagsName, ownTags));
+    const QString tags = tagsTaken ? ownTags : QString();
+    job.SetFolder(folder, tiff, tags);
+    job.Pages = TTIFFConversion::PrinterPagesForFax(
         tiff, fine ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal, TTIFFConversion::FaxResX,
         TTIFFConversion::FaxPageWidthInches, TTIFFConversion::FaxPageHeightInches, !fine);
-    if (!job.tags.isEmpty() && QFileInfo(job.tags).isFile())
-        job.txtList = pageTexts(job.tags, tiff, int(job.bmpList.size()));
-}
-
-void TCommonTIFFPrinterConverter::removeJobFolder(const TDecodedJob &job, bool withFiles)
-{
-    if (job.folder.isEmpty())
-        return;
-    // The handler removes the pages it took; a folder it left files in goes at the next start. A
-    // job it could not put anywhere stays whole, to be handled again then.
-    if (withFiles) {
-        QDir(job.folder).removeRecursively();
-    } else if (!job.keep) {
-        QFile::remove(job.tiff);
-        if (!job.tags.isEmpty())
-            QFile::remove(job.tags);
-        // The pages are gone: what the record says of them is of no use any more.
-        for (const QString &record :
-             {TSendRecord::ForJobFolder(job.folder).Path(), QDir(job.folder).filePath(QLatin1String(ScanJobMark))})
-            QFile::remove(record);
-        QDir().rmdir(job.folder);
-    }
-    holdJobFolder(job.folder, false);
+    if (!tags.isEmpty() && QFileInfo(tags).isFile())
+        job.Texts = pageTexts(tags, tiff, int(job.Pages.size()));
 }
 
 TFaxDrawing TCommonTIFFPrinterConverter::faxDrawingFor(const TPrint &print)
@@ -527,7 +481,7 @@ void TCommonTIFFPrinterConverter::startNextPrint()
     const TPrint print = m_queue.takeFirst();
     const QString spool = m_spoolFolder;
     auto result = std::make_shared<TCaptureJob>();
-    auto decoded = std::make_shared<TDecodedJob>();
+    auto decoded = std::make_shared<TCapturedJob>(print.job);
     auto error = std::make_shared<QString>();
     // Converting, rendering and decoding the pages all run here: the GUI thread only routes them.
     QThread *thread = QThread::create([print, spool, result, decoded, error] {
@@ -544,7 +498,7 @@ void TCommonTIFFPrinterConverter::startNextPrint()
         if (!rendered)
             return;
         *result = job;
-        decoded->caption = QFileInfo(job.tiffPath).completeBaseName();
+        decoded->Caption = QFileInfo(job.tiffPath).completeBaseName();
         try {
             decodeJob(job.tiffPath, job.tagsPath, spool, print.fine, print.cleanUp, *decoded, print.scanJob);
         } catch (const std::exception &e) {
@@ -566,9 +520,9 @@ void TCommonTIFFPrinterConverter::startNextPrint()
         // A print that produced no job still ends the wait of whoever printed it.
         if (result->tiffPath.isEmpty() || !error->isEmpty())
             qCWarning(lcCapture) << "printing" << print.title << "failed:" << *error;
-        if (decoded->caption.isEmpty())
-            decoded->caption = print.title;
-        announceJob(*decoded, print.job);
+        if (decoded->Caption.isEmpty())
+            decoded->Caption = print.title;
+        announceJob(decoded);
     });
     thread->start();
 }

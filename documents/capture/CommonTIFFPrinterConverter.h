@@ -2,6 +2,7 @@
 
 #include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/records/SharedTypes.h"
+#include "documents/capture/CapturedJob.h"
 #include "documents/imaging/PageList.h"
 #include "platform/printing/CaptureChannel.h"
 #include "platform/printing/CaptureRenderer.h"
@@ -43,8 +44,11 @@ public:
     bool SetDithering(int) { return true; }
     bool SetResolution(int) { return true; }
     bool DeInit(TErrorObject &) { return true; }
-    // Processes the pair as a printed job; false when the TIFF lies outside the spool folder.
-    bool SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName);
+    // Processes the pair as a printed job, whose pages carry `printJob` (ReservePrintJob; 0: a print
+    // of another program); false when the TIFF lies outside the spool folder.
+    bool SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName, quint64 printJob = 0);
+    // A number for pages that come from elsewhere than PrintFile, so that their caller knows them.
+    quint64 ReservePrintJob() { return ++m_lastJob; }
 
     // One poll of the block (the timer calls it; tests may too).
     void Poll();
@@ -55,12 +59,6 @@ public:
     int TakeOverLeftJobs(qint64 staleMs = StalePartMs, bool jobFolders = true);
     static constexpr qint64 StalePartMs = 10 * 60 * 1000;
     static constexpr int SweepEveryPolls = 10;
-    // Called by a handler of ConvertedReady that could not put the job anywhere: its pages stay
-    // where the next start takes them over again.
-    void KeepCurrentJob() { m_keepJob = true; }
-    // The folder of the job a handler of ConvertedReady was called for (read it at the handler's
-    // start: a nested event loop may announce another job); its send record lives there.
-    QString CurrentJobFolder() const { return m_announcedFolder; }
     // The mark of a job folder that holds the pages of a scan file's print.
     static constexpr char ScanJobMark[] = "scan-job";
     // Numbers of the prints queued or rendering (the printer releases their waiters when the
@@ -82,10 +80,9 @@ public:
     bool IsPrinting() const { return !m_printing.isNull() || !m_queue.isEmpty(); }
 
 signals:
-    // The lists are valid only during the call (the printed pages' TIFF goes afterwards); `printJob`
-    // 0 for a job printed by another program.
-    void ConvertedReady(const TPageList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
-                        quint64 printJob);
+    // A handler that goes on with the job keeps the pointer; the job's files go when nobody
+    // holds it any more. Its PrintJob is 0 for a job printed by another program.
+    void ConvertedReady(const TCapturedJobPtr &job);
 
 private:
     struct TPrint
@@ -101,27 +98,15 @@ private:
         bool scanJob = false;    // the print of a scan file
         QStringList pageOptions; // the user's page orientation and size, as the queue would apply them
     };
-    struct TDecodedJob
-    {
-        TPageList bmpList;
-        QStringList txtList;
-        QString caption;
-        QString folder; // the job's own page folder in the spool folder
-        QString tiff;   // the printed pages, in that folder
-        QString tags;   // the printed text, in that folder (empty without one)
-        bool keep = false;
-    };
     void startNextPrint();
     void processJob(const QString &tiffName, const QString &tagsName, quint64 printJob = 0);
     int takeOverLeftJobs(const QString &spoolFolder, qint64 staleMs, bool jobFolders);
     QString spoolFolderOf(const QString &path) const;
-    // Raises ConvertedReady for the job, then removes its folder unless the handler keeps it.
-    void announceJob(TDecodedJob &job, quint64 printJob);
+    void announceJob(const TCapturedJobPtr &job);
     // The job's pages fitted to the fax page and per-page texts; the TIFF moves into the job's folder,
     // where the pages that need no page file stay until the job has been handled. Any thread.
     static void decodeJob(const QString &tiffName, const QString &tagsName, const QString &spoolFolder, bool fine,
-                          bool cleanUp, TDecodedJob &job, bool scanJob = false);
-    static void removeJobFolder(const TDecodedJob &job, bool withFiles);
+                          bool cleanUp, TCapturedJob &job, bool scanJob = false);
     // How the pages of one of the client's own prints become fax pages as they are drawn.
     static TFaxDrawing faxDrawingFor(const TPrint &print);
     static QStringList pageTexts(const QString &tagsName, const QString &tiffName, int pages);
@@ -134,15 +119,13 @@ private:
     bool m_ownFolderChosen = false;
     TCaptureChannel m_channel;
     bool m_sweeping = false;
-    bool m_keepJob = false;
-    QString m_announcedFolder;
     int m_polls = 0;
     QTimer m_timer;
     QPointer<QThread> m_printing;
     QList<TPrint> m_queue;
     quint64 m_printingJob = 0;
     std::shared_ptr<TCaptureJob> m_printingResult;
-    std::shared_ptr<TDecodedJob> m_printingDecoded;
+    TCapturedJobPtr m_printingDecoded;
     quint64 m_lastJob = 0;
     std::function<int()> m_quality;
     std::function<int()> m_dithering;

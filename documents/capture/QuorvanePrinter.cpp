@@ -99,21 +99,23 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
     _printerInit = false;
     _printerName = configuredPrinterName();
     const bool wanted = port.toUpper().contains(QStringLiteral("QUORVANECLIENTPRINTER"));
+    // Only a process that receives prints has a spool folder and a converter.
+    const bool receive = wanted && m_receivesPrints;
     QString spoolError;
-    const QString spoolFolder = wanted ? TCaptureRenderer::SpoolFolder(m_userTempFolder, &spoolError) : QString();
+    const QString spoolFolder = receive ? TCaptureRenderer::SpoolFolder(m_userTempFolder, &spoolError) : QString();
     // The same printer on the same spool folder keeps its converter, so that prints under way (a
     // settings save during a scan job) still come back.
-    const bool keep = wanted && _printerConverter && _printerConverter->PrinterName() == _printerName &&
+    const bool keep = receive && _printerConverter && _printerConverter->PrinterName() == _printerName &&
                       !spoolFolder.isEmpty() && _printerConverter->SpoolFolder() == spoolFolder;
     if (!keep) {
         dropConverter();
-        if (wanted && spoolFolder.isEmpty()) {
+        if (receive && spoolFolder.isEmpty()) {
             // A spool folder someone else holds is named, not replaced by another one.
             error.SetErrorMessage(spoolError);
-        } else if (wanted) {
+        } else if (receive) {
             _printerConverter = std::make_unique<TCommonTIFFPrinterConverter>(_printerName, m_userTempFolder);
             connect(_printerConverter.get(), &TCommonTIFFPrinterConverter::ConvertedReady, this,
-                    &TQuorvanePrinter::onConverterReady);
+                    &TQuorvanePrinter::ConvertedReady);
             // Jobs a client that ended early left behind, once the program runs. Those it had in
             // hand only at the program's start: later, a job folder may be a job this process
             // handles right now (a settings save during its dialog).
@@ -127,7 +129,8 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
     }
     // The user's defaults of the queue carry the page settings into every print to it (a print
     // made by another program through the queue, too); without a queue there is nobody to tell.
-    if (_printerConverter && port != DirectPort) {
+    const bool bound = m_receivesPrints ? _printerConverter != nullptr : wanted;
+    if (bound && port != DirectPort) {
         QString optionsError;
         const TPrinterPageSetup setup =
             TPrinterPageSetup::FromSettings(GetPrinterPageOrientation(), GetPrinterPageSize());
@@ -138,8 +141,9 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
         if (std::exchange(m_unappliedPageSetup, unapplied) != unapplied && !unapplied.isEmpty())
             qInfo().noquote() << "page settings of" << _printerName << "not applied:" << optionsError;
     }
-    SetPrinterType(int(PrinterType()));
-    const bool result = _printerConverter && error.FErrorMessage.isEmpty();
+    if (m_receivesPrints)
+        SetPrinterType(int(PrinterType()));
+    const bool result = bound && error.FErrorMessage.isEmpty();
     _printerInit = result;
     SetResolution(GetSendQualitaet());
     return result;
@@ -152,7 +156,7 @@ void TQuorvanePrinter::dropConverter()
     const QList<quint64> pending = _printerConverter->PendingPrints();
     _printerConverter.reset();
     for (const quint64 job : pending)
-        emit ConvertedReady({}, {}, QString(), job);
+        emit ConvertedReady(std::make_shared<TCapturedJob>(job));
 }
 
 bool TQuorvanePrinter::PrinterDeInit(TErrorObject &error)
@@ -204,25 +208,15 @@ void TQuorvanePrinter::SetBlackIcePrinterDithering(int dithering)
         _printerConverter->SetDithering(dithering);
 }
 
-bool TQuorvanePrinter::SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName)
+bool TQuorvanePrinter::SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName,
+                                                      quint64 printJob)
 {
     settle();
-    return _printerConverter && _printerConverter->SendTiffAndTagsToPrinterObject(tiffName, tagsName);
+    return _printerConverter && _printerConverter->SendTiffAndTagsToPrinterObject(tiffName, tagsName, printJob);
 }
 
-void TQuorvanePrinter::KeepCurrentJob()
+quint64 TQuorvanePrinter::ReservePrintJob()
 {
-    if (_printerConverter)
-        _printerConverter->KeepCurrentJob();
-}
-
-QString TQuorvanePrinter::CurrentJobFolder() const
-{
-    return _printerConverter ? _printerConverter->CurrentJobFolder() : QString();
-}
-
-void TQuorvanePrinter::onConverterReady(const TPageList &bmpList, const QStringList &txtList, const QString &caption,
-                                        quint64 printJob)
-{
-    emit ConvertedReady(bmpList, txtList, caption, printJob);
+    settle();
+    return _printerConverter ? _printerConverter->ReservePrintJob() : 0;
 }

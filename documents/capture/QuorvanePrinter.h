@@ -2,7 +2,7 @@
 
 #include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/records/SharedTypes.h"
-#include "documents/imaging/PageList.h"
+#include "documents/capture/CapturedJob.h"
 
 #include <QObject>
 #include <QString>
@@ -43,12 +43,10 @@ public:
     int PrintFile(const QString &fileName, quint64 *printJob = nullptr, bool scanJob = false);
     void SetResolution(int value);
     void SetBlackIcePrinterDithering(int dithering);
-    bool SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName);
-    // From a handler of ConvertedReady: the job could not be put anywhere, its pages wait for the
-    // next start.
-    void KeepCurrentJob();
-    // From a handler of ConvertedReady, at its start: the folder of the job it was called for.
-    QString CurrentJobFolder() const;
+    // The pair as a printed job; its pages carry `printJob` (ReservePrintJob), 0: another program's.
+    bool SendTiffAndTagsToPrinterObject(const QString &tiffName, const QString &tagsName, quint64 printJob = 0);
+    // A number for pages a caller hands over itself (0 without a converter).
+    quint64 ReservePrintJob();
 
     TPrinterKind PrinterType() const;
     QString PrinterName() const { return _printerName; }
@@ -60,6 +58,10 @@ public:
         return _printerConverter.get();
     }
 
+    // Off for a process that only sets the queue up (the installer's switches): the printer is
+    // looked up and its page settings applied, but no spool folder or capture block is made.
+    void SetReceivesPrints(bool receives) { m_receivesPrints = receives; }
+
     // Test seams: how the port of a printer is found, and whose temp folder the converter uses.
     void SetPortLookup(TPortLookup lookup) { m_portLookup = std::move(lookup); }
     void SetUserTempFolder(const QString &folder) { m_userTempFolder = folder; }
@@ -70,13 +72,11 @@ public:
 signals:
     // A PrinterInit started in the background has completed, with its result and error.
     void PrinterInitDone(bool ok, const TErrorObject &error);
-    // `printJob` is the number PrintFile gave, 0 for a job printed by another program.
-    void ConvertedReady(const TPageList &bmpList, const QStringList &txtList, const QString &tifNameCaption,
-                        quint64 printJob);
+    // A printed job; its PrintJob is the number PrintFile gave, 0 for a job printed by another
+    // program. A handler that goes on with it keeps the pointer.
+    void ConvertedReady(const TCapturedJobPtr &job);
 
 private:
-    void onConverterReady(const TPageList &bmpList, const QStringList &txtList, const QString &caption,
-                          quint64 printJob);
     // Frees the converter; prints it had not finished end with empty lists, so nobody waits on.
     void dropConverter();
     bool initWithPort(const QString &port, TErrorObject &error);
@@ -98,6 +98,7 @@ private:
     bool _printerInit = false;
     TPortLookup m_portLookup;
     QString m_userTempFolder;
+    bool m_receivesPrints = true;
     // The queue and reason of the page settings last reported as not applied.
     QString m_unappliedPageSetup;
 };

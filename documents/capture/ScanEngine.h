@@ -30,6 +30,13 @@ public:
     QString ErrorDirectory() const { return _errorDir; }
     void SetErrorDirectory(const QString &folder) { _errorDir = folder; }
     void SetOnJobSend(TJobSend handler) { _onJobSend = std::move(handler); }
+    // A handler whose job ends within the call.
+    void SetOnJobSend(std::function<int(const QString &filename)> handler)
+    {
+        _onJobSend = [handler = std::move(handler)](const QString &file, const std::function<void(int)> &done) {
+            done(handler ? handler(file) : -1);
+        };
+    }
     void SetFileRemover(std::function<bool(const QString &)> remover) { m_remove = std::move(remover); }
     // Where the memory of handed-on files is kept across client starts (empty: this engine's
     // life only). Replaces the memory: set it before the first Start.

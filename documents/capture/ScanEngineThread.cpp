@@ -3,6 +3,7 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
 #include "documents/capture/ScanEngineLog.h"
+#include "documents/capture/SendRecord.h"
 #include "platform/system/UserFolders.h"
 
 #include <QDir>
@@ -69,7 +70,7 @@ bool TScanEngineThread::pause(int ms)
     return !isInterruptionRequested();
 }
 
-bool TScanEngineThread::onGuiThread(const std::function<int()> &call, int *result)
+bool TScanEngineThread::runJob(const QString &file, int *result)
 {
     // Posted, not a blocking send: the GUI thread may be waiting in Stop() for this thread.
     struct State
@@ -83,10 +84,21 @@ bool TScanEngineThread::onGuiThread(const std::function<int()> &call, int *resul
     };
     auto state = std::make_shared<State>();
     const auto running = m_jobRunning;
+    // The handler is copied into the call: the call may outlive this thread object.
+    const TJobSend send = m_onJobSend;
+    const auto finish = [state, running](int value) {
+        running->store(false);
+        QMutexLocker lock(&state->mutex);
+        if (state->done)
+            return;
+        state->result = value;
+        state->done = true;
+        state->finished.wakeAll();
+    };
     // Without a receiver, this object (which lives on the GUI thread as long as the worker runs).
     QMetaObject::invokeMethod(
         m_guiReceiver ? m_guiReceiver : this,
-        [state, call, running] {
+        [state, send, file, running, finish] {
             {
                 QMutexLocker lock(&state->mutex);
                 if (state->abandoned)
@@ -94,17 +106,13 @@ bool TScanEngineThread::onGuiThread(const std::function<int()> &call, int *resul
                 state->started = true;
             }
             running->store(true);
-            int value = -1;
+            if (!send)
+                return finish(-1);
             try {
-                value = call();
+                send(file, finish);
             } catch (...) {
-                value = -1;
+                finish(-1);
             }
-            running->store(false);
-            QMutexLocker lock(&state->mutex);
-            state->result = value;
-            state->done = true;
-            state->finished.wakeAll();
         },
         Qt::QueuedConnection);
     QMutexLocker lock(&state->mutex);
@@ -285,10 +293,15 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
     }
     emit OnJobStart(file);
     int result = -1;
-    // The handler is copied into the call: the call may outlive this thread object.
-    const TJobSend send = m_onJobSend;
-    if (!onGuiThread([send, file] { return send ? send(file) : -1; }, &result))
+    if (!runJob(file, &result))
         return;
+    if (result == JobCutOff) {
+        // Neither sent nor failed: the next start takes the file again.
+        WriteScanEngineLog(
+            QStringLiteral("Processing cut off, left in the scan folder: %1").arg(ScanEngineLogName(file)), sllInfo);
+        emit OnJobDone(file, false);
+        return;
+    }
     m_memory->SetProcessed(file, seen);
     if (result == 0) {
         WriteScanEngineLog(QStringLiteral("Successfull processing: %1").arg(ScanEngineLogName(file)), sllInfo);
@@ -310,6 +323,8 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
         moveToErrorDir(file);
         _error = true;
     }
+    // The file has gone its way: what its record said of its faxes is of no use any more.
+    TSendRecord::RemoveFinishedScanRecords();
     emit OnJobDone(file, _error);
 }
 

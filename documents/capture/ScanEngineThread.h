@@ -11,12 +11,13 @@
 #include <functional>
 #include <memory>
 
-// 0 means the file was processed successfully.
-using TJobSend = std::function<int(const QString &filename)>;
+// Starts the job of a file on the GUI thread; `done` gets its result there, once: 0 means the file
+// was processed successfully.
+using TJobSend = std::function<void(const QString &filename, std::function<void(int result)> done)>;
 
 // The scan engine's worker: visits the scan folder every 2 s and hands each file that stayed
 // unchanged for one pass to OnJobSend on the GUI thread (through `guiReceiver`), waiting for the
-// result; deletes the file on success, moves it to the error folder otherwise. A file is never
+// job's result; deletes the file on success, moves it to the error folder otherwise. A file is never
 // handed on twice, also when it cannot be deleted or moved, across workers that share `memory`.
 // A file larger than the size limit is moved aside unread. OnJobStart and OnJobDone are raised
 // on the worker; their receivers on the GUI thread get them queued.
@@ -27,6 +28,9 @@ public:
     static constexpr int PauseMs = 2000;
     // OnJobSend's result for a file whose pages a compose form took for editing: not sent, not failed.
     static constexpr int JobOpenedForEditing = 1;
+    // OnJobSend's result for a file whose job the end of the program cut off: it stays in the scan
+    // folder, not remembered, for the next start.
+    static constexpr int JobCutOff = 2;
 
     // `guiReceiver` runs OnJobSend (none: this object, created on the GUI thread).
     TScanEngineThread(const QString &scanDir, const QString &errorDir, QObject *guiReceiver,
@@ -42,8 +46,8 @@ public:
     // name without extension + "_" + n + extension.
     static QString ErrorTargetName(const QString &fileName, int n);
 
-    // A job's handler runs on the GUI thread now; a worker asked to stop then still waits for it
-    // and finishes the file before it ends. Read on the GUI thread.
+    // A file's job runs now; a worker asked to stop then still waits for it and finishes the file
+    // before it ends. Read on the GUI thread.
     bool JobRunning() const { return m_jobRunning->load(); }
 
 signals:
@@ -61,9 +65,9 @@ private:
     void pass();
     void processFile(const QString &file, const Seen &seen);
     bool pause(int ms);
-    // Runs a handler on the GUI thread and waits for it; false when the engine was stopped before
-    // it started (one that started is waited for).
-    bool onGuiThread(const std::function<int()> &call, int *result = nullptr);
+    // Starts the file's job on the GUI thread and waits for its result; false when the engine was
+    // stopped before it started (one that started is waited for).
+    bool runJob(const QString &file, int *result);
     // `renameOnly`: the file is never read (copied) when a rename cannot move it.
     void moveToErrorDir(const QString &file, bool renameOnly = false);
 

@@ -26,8 +26,10 @@ constexpr char ScanRecordSuffix[] = ".rec";
 // A record is a few short lines; anything larger is not one.
 constexpr qint64 MaxRecordBytes = 64 * 1024;
 
-// A new file beside the target, on the disk before it replaces the target, and the folder's
-// entry on the disk after: a crash at any moment leaves the old record or the new one.
+// A new file beside the target that replaces the target at once, and then reaches the disk with
+// the folder's entry: a program killed at any moment leaves the old record or the new one, and
+// the moment after the mail server took a fax is as short as a rename (the file system keeps the
+// order of data and rename when a file is replaced this way).
 bool replaceDurably(const QString &path, const QByteArray &content)
 {
     const QByteArray target = QFile::encodeName(path);
@@ -35,12 +37,14 @@ bool replaceDurably(const QString &path, const QByteArray &content)
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool written = ::fchmod(fd, 0600) == 0 && DescriptorWrite::WriteAll(fd, content) && ::fsync(fd) == 0;
-    ::close(fd);
+    const bool written = ::fchmod(fd, 0600) == 0 && DescriptorWrite::WriteAll(fd, content);
     if (!written || ::rename(temp.constData(), target.constData()) != 0) {
+        ::close(fd);
         ::unlink(temp.constData());
         return false;
     }
+    ::fsync(fd);
+    ::close(fd);
     const int folder =
         ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

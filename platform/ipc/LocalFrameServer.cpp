@@ -238,23 +238,47 @@ void TLocalFrameServer::readConnection(quint64 id)
     if (m_handler) {
         const QPointer<TLocalFrameServer> self(this);
         ++m_handlersRunning;
+        connection->inHandler = true;
         m_handler(id, frame);
         // The handler may have waited: the server or this connection can be gone by now.
         if (!self)
             return;
         --m_handlersRunning;
+        if (Connection *stillThere = find(id))
+            stillThere->inHandler = false;
     }
     connection = find(id);
-    if (connection) {
-        connection->busy = false;
-        if (connection->gone || !connection->socket)
-            dropConnection(id);
-        else
-            QMetaObject::invokeMethod(
-                this, [this, id] { readConnection(id); }, Qt::QueuedConnection);
-    }
+    if (connection && !connection->held)
+        finishFrame(id, *connection);
     if (m_handlersRunning == 0)
         deleteRetiredSockets();
+}
+
+void TLocalFrameServer::finishFrame(quint64 id, Connection &connection)
+{
+    connection.busy = false;
+    if (connection.gone || !connection.socket)
+        dropConnection(id);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, id] { readConnection(id); }, Qt::QueuedConnection);
+}
+
+void TLocalFrameServer::Hold(quint64 id)
+{
+    if (Connection *connection = find(id))
+        connection->held = true;
+}
+
+void TLocalFrameServer::Release(quint64 id)
+{
+    Connection *connection = find(id);
+    if (!connection || !connection->held)
+        return;
+    connection->held = false;
+    // Still inside its handler, the connection goes on when the handler returns.
+    if (!connection->inHandler)
+        finishFrame(id, *connection);
 }
 
 void TLocalFrameServer::dropConnection(quint64 id)

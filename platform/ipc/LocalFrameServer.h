@@ -18,9 +18,10 @@ class QTimer;
 
 // Local socket server for framed documents. Accepts only peers of one uid (the own one unless a
 // test says otherwise), cuts each connection's stream into frames and hands them to the handler
-// on the GUI thread. A handler may wait in a nested event loop: frames of the same connection are
-// queued until it returns, frames of other connections are handled inside the wait, and a socket
-// whose peer goes away meanwhile is only deleted once no handler runs any more.
+// on the GUI thread. A handler may answer later (Hold, then Release): frames of the same connection
+// wait until it has, frames of other connections are handled meanwhile. A handler may also wait
+// in a nested event loop; a socket whose peer goes away meanwhile is only deleted once no handler
+// runs any more.
 //
 // Limits: at most MaxConnections() clients (further ones are closed at once), at most
 // MaxUnsentBytes() of answers waiting for one client (a client that does not read is dropped).
@@ -50,6 +51,11 @@ public:
     bool IsListening() const { return m_listenFd >= 0; }
     QString SocketPath() const { return m_path; }
 
+    // From a frame handler: the connection's next frame waits until Release, which may come after
+    // the handler has returned (its answer is ready later).
+    void Hold(quint64 connection);
+    void Release(quint64 connection);
+
     // False when the connection is gone or its peer reads too slowly (it is dropped then).
     bool Send(quint64 connection, const QByteArray &payload);
     // Sends to every connected client in the order they connected; returns how many got it.
@@ -62,6 +68,8 @@ private:
         QPointer<QLocalSocket> socket;
         TLocalFrameReader reader;
         bool busy = false;
+        bool held = false;
+        bool inHandler = false;
         bool gone = false;
     };
 
@@ -69,6 +77,8 @@ private:
     void pauseAccepting();
     void resumeAccepting();
     void readConnection(quint64 id);
+    // The connection's frame has been answered: its next one may come.
+    void finishFrame(quint64 id, Connection &connection);
     void dropConnection(quint64 id);
     void retireSocket(QLocalSocket *socket);
     void deleteRetiredSockets();

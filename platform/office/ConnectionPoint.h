@@ -39,12 +39,18 @@ public:
     {
         return m_reason == NoAnswer || m_reason == Ended || m_reason == Broken || m_reason == Disconnected;
     }
-    explicit THostError(const std::string &what, TReason reason = Other) : std::runtime_error(what), m_reason(reason) {}
+    explicit THostError(const std::string &what, TReason reason = Other, int record = 0)
+        : std::runtime_error(what), m_reason(reason), m_record(record)
+    {
+    }
     explicit THostError(const char *what, TReason reason = Other) : std::runtime_error(what), m_reason(reason) {}
     TReason Reason() const { return m_reason; }
+    // The record a refused merge names (one of several merged at once); 0 when it names none.
+    int Record() const { return m_record; }
 
 private:
     TReason m_reason;
+    int m_record = 0;
 };
 
 // Arguments of a late-bound event call as the host passes them: `args` in reverse declaration

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -34,4 +35,21 @@ public:
     // Merges the active record into a new document and saves it as `fileName`, closing the merged
     // document afterwards. Throws THostError when the host fails.
     virtual void MergeActiveRecordTo(const QString &fileName) = 0;
+
+    // The file type MergeRecordsTo writes: the word processor's own "doc", unless the host writes
+    // the records as "pdf", whose pages need no office program to become fax pages.
+    virtual QString MergedDocumentSuffix() const { return QStringLiteral("doc"); }
+    // How many records MergeRecordsTo takes at once: a host that merges several in one go, which
+    // costs it far less than one merge per record, says how many.
+    virtual int RecordsPerMerge() const { return 1; }
+    // Merges each record into a document of its own, `fileNames[i]` for `records[i]`. Leaves the
+    // active record on the last one. Throws THostError when the host fails; some documents may be
+    // written by then.
+    virtual void MergeRecordsTo(const QList<int> &records, const QStringList &fileNames)
+    {
+        for (qsizetype i = 0; i < records.size() && i < fileNames.size(); ++i) {
+            SetActiveRecord(records[i]);
+            MergeActiveRecordTo(fileNames[i]);
+        }
+    }
 };

@@ -1,5 +1,6 @@
 #include "platform/printing/PrintQueue.h"
 
+#include "platform/system/DescriptorWrite.h"
 #include "platform/system/ProcessRunner.h"
 
 #include <QDir>
@@ -8,6 +9,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -86,14 +90,39 @@ bool TPrintQueue::Install(const QString &queueName, const QString &backendProgra
         // The installed package already put it there: removing it first would lose it.
         if (source == QFileInfo(target).canonicalFilePath())
             return addQueue(queueName, ppdFile, error);
-        QFile::remove(target);
-        if (!QFile::copy(backendProgram, target) ||
-            !QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-            error = QStringLiteral("cannot install %1").arg(target);
+        if (!ReplaceBackend(backendProgram, target, error))
             return false;
-        }
     }
     return addQueue(queueName, ppdFile, error);
+}
+
+bool TPrintQueue::ReplaceBackend(const QString &backendProgram, const QString &target, QString &error)
+{
+    // Written beside the target and renamed over it: a job CUPS starts meanwhile runs the old
+    // program or the new one, never a missing or half-written one. Until then the copy is hidden
+    // and not executable, so no scan of the backends runs it.
+    QFile source(backendProgram);
+    QByteArray copy =
+        QFile::encodeName(QFileInfo(target).absolutePath() + QStringLiteral("/.quorvaneclientprinter-XXXXXX"));
+    const int fd = source.open(QIODevice::ReadOnly) ? ::mkostemp(copy.data(), O_CLOEXEC) : -1;
+    bool written = fd >= 0;
+    while (written) {
+        const QByteArray chunk = source.read(1 << 16);
+        if (chunk.isEmpty()) {
+            written = source.error() == QFileDevice::NoError;
+            break;
+        }
+        written = DescriptorWrite::WriteAll(fd, chunk);
+    }
+    written = written && ::fchmod(fd, 0700) == 0 && ::fsync(fd) == 0;
+    if (fd >= 0 && ::close(fd) != 0)
+        written = false;
+    if (written && ::rename(copy.constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    if (fd >= 0)
+        ::unlink(copy.constData());
+    error = QStringLiteral("cannot install %1").arg(target);
+    return false;
 }
 
 bool TPrintQueue::Remove(const QString &queueName, const QString &backendProgram, QString &error)

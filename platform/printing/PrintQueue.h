@@ -28,6 +28,9 @@ public:
     // PDF) and the operation policy that makes clients authenticate.
     static bool Install(const QString &queueName, const QString &backendProgram, const QString &ppdFile,
                         QString &error);
+    // Puts a copy of `backendProgram` at `target`, mode 0700, in one step: the target stays the
+    // old program until the new one is complete, and stays as it was when the copy fails.
+    static bool ReplaceBackend(const QString &backendProgram, const QString &target, QString &error);
     // Removes the queue, and the backend program from CUPS's folder when it is the copy Install
     // made of `backendProgram` (never the program an installed package put there itself).
     static bool Remove(const QString &queueName, const QString &backendProgram, QString &error);

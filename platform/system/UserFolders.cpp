@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -72,6 +73,25 @@ bool EnsurePrivateFolder(const QString &path, QString *error)
     return true;
 }
 
+bool EnsurePrivateFolderWithParents(const QString &path, QString *error)
+{
+    const QString clean = QDir::cleanPath(path);
+    QDir().mkpath(QFileInfo(clean).absolutePath());
+    const QByteArray native = QFile::encodeName(clean);
+    if (::mkdir(native.constData(), 0700) != 0 && errno == EEXIST) {
+        // Earlier versions made some of these folders with the usual mode: one of this user that
+        // others could only read is closed to them. One they could write stays refused.
+        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st = {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0 &&
+            (st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) == 0)
+            qCInfo(lcUserFolders).noquote() << QStringLiteral("%1 is private now").arg(path);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return EnsurePrivateFolder(path, error);
+}
+
 namespace {
 
 // The user's runtime folder that the login manager made ("/run/user/<uid>"); empty when there is
@@ -87,6 +107,14 @@ QString loginRuntimeFolder()
 
 QString sharedTempFolder() { return QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid()); }
 
+// A private folder of this user at `path` that is there already; nothing is created.
+bool existsAsPrivateFolder(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(QDir::cleanPath(path)).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
 // The account's home from the user database: the printer backend has none of the user's
 // environment, and both sides must find the same record.
 QString accountHome()
@@ -99,13 +127,6 @@ QString recordFolderOfAccount()
 {
     const QString home = accountHome();
     return home.isEmpty() ? QString() : home + QStringLiteral("/.local/share/quorvane/");
-}
-
-// Creates the parents of `path` as usual and `path` itself mode 0700, then checks it.
-bool ensurePrivateFolderWithParents(const QString &path, QString *error)
-{
-    QDir().mkpath(QFileInfo(QDir::cleanPath(path)).absolutePath());
-    return EnsurePrivateFolder(path, error);
 }
 
 QString readRecord(const QString &file)
@@ -137,7 +158,7 @@ QString SessionTempFolderIn(const QString &tmpBase, const QString &recordFolder,
     // The name is taken by someone else: a fresh folder of a name nobody can foresee, whose name
     // is kept where only this user can write, so that the printer backend finds it too.
     QString why;
-    if (recordFolder.isEmpty() || !ensurePrivateFolderWithParents(recordFolder, &why)) {
+    if (recordFolder.isEmpty() || !EnsurePrivateFolderWithParents(recordFolder, &why)) {
         setError(error, why.isEmpty() ? sharedError : sharedError + QLatin1Char(' ') + why);
         return QString();
     }
@@ -192,11 +213,7 @@ QString recordedSessionFolder()
     if (folder.isEmpty())
         return QString();
     const QString recorded = readRecord(folder + QStringLiteral("session-folder"));
-    struct stat st = {};
-    return !recorded.isEmpty() && ::lstat(QFile::encodeName(recorded).constData(), &st) == 0 &&
-                   EnsurePrivateFolder(recorded)
-               ? withSlash(recorded)
-               : QString();
+    return !recorded.isEmpty() && existsAsPrivateFolder(recorded) ? withSlash(recorded) : QString();
 }
 
 // $XDG_RUNTIME_DIR when it is a folder of this user that nobody else may enter.
@@ -216,7 +233,7 @@ QString privateSubfolder(const QString &base, const QString &name, QString *erro
         return QString();
     }
     const QString folder = withSlash(base) + name + u'/';
-    return ensurePrivateFolderWithParents(folder, error) ? folder : QString();
+    return EnsurePrivateFolderWithParents(folder, error) ? folder : QString();
 }
 
 } // namespace
@@ -286,8 +303,7 @@ QString UserDataFolder(QString *error)
 QString EarlierTempFolder()
 {
     const QString folder = sharedTempFolder();
-    struct stat st = {};
-    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && EnsurePrivateFolder(folder) ? folder : QString();
+    return existsAsPrivateFolder(folder) ? folder : QString();
 }
 
 QString CaptureFolder(QString *error)
@@ -312,13 +328,10 @@ QStringList CaptureFolders()
         folders << current;
     if (!qEnvironmentVariable("QUORVANE_CAPTURE_FOLDER").isEmpty())
         return folders;
-    for (const QString &folder : {QStringLiteral("/run/user/%1/quorvane/").arg(::geteuid()), sharedTempFolder()}) {
-        struct stat st = {};
-        // Checked without creating: a folder another user made is not looked into.
-        if (!folders.contains(folder) && ::lstat(QFile::encodeName(folder).constData(), &st) == 0 &&
-            EnsurePrivateFolder(folder))
+    // Checked without creating: a folder another user made is not looked into.
+    for (const QString &folder : {QStringLiteral("/run/user/%1/quorvane/").arg(::geteuid()), sharedTempFolder()})
+        if (!folders.contains(folder) && existsAsPrivateFolder(folder))
             folders << folder;
-    }
     if (const QString recorded = recordedSessionFolder(); !recorded.isEmpty() && !folders.contains(recorded))
         folders << recorded;
     return folders;
@@ -342,11 +355,145 @@ QStringList InstanceFolders(QString *error)
         return temp.isEmpty() ? QStringList() : QStringList{temp};
     }
     // Only what a start before the login folder may have used; nothing is made for it now.
-    if (EnsurePrivateFolder(sharedTempFolder()))
+    if (existsAsPrivateFolder(sharedTempFolder()))
         folders << sharedTempFolder();
     else if (const QString recorded = recordedSessionFolder(); !recorded.isEmpty())
         folders << recorded;
     return folders;
+}
+
+namespace {
+
+// Removes the entry `name` of the folder `parent` with everything below it, never following a
+// link; entries of another owner stay, and with them the folders above them. False when anything
+// stayed.
+bool removeOwnTree(int parent, const QByteArray &name)
+{
+    struct stat st = {};
+    if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (st.st_uid != ::geteuid())
+        return false;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(parent, name.constData(), 0) == 0 || errno == ENOENT;
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    // Read whole before anything goes: removing while reading may skip entries.
+    QByteArrayList names;
+    while (const dirent *entry = ::readdir(dir))
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    bool all = true;
+    for (const QByteArray &entry : names)
+        all = removeOwnTree(::dirfd(dir), entry) && all;
+    ::closedir(dir);
+    return all && (::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT);
+}
+
+// Whether the folder `name` in `parent` holds an entry; a link or no folder holds none.
+bool holdsEntries(int parent, const char *name)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    bool found = false;
+    while (const dirent *entry = ::readdir(dir))
+        found = found || (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0);
+    ::closedir(dir);
+    return found;
+}
+
+bool holdsFile(int parent, const char *folder, const char *name)
+{
+    const int fd = ::openat(parent, folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    const bool found = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(fd);
+    return found;
+}
+
+bool isSameOrBelow(const QString &path, const QString &folder)
+{
+    const QString p = QDir::cleanPath(path);
+    const QString f = QDir::cleanPath(folder);
+    return p == f || p.startsWith(f + u'/');
+}
+
+// Removes the folder `name` of `base` when it is this user's private folder and nothing in it is
+// still wanted: a print job waiting in its spool folder, an address-book cache an earlier version
+// kept there (both are taken by a later start, and the folder goes then).
+bool removeUnusedFolder(int base, const QString &path, const QStringList &inUse)
+{
+    for (const QString &used : inUse)
+        if (!used.trimmed().isEmpty() && (isSameOrBelow(used.trimmed(), path) || isSameOrBelow(path, used.trimmed())))
+            return false;
+    const QByteArray name = QFile::encodeName(QFileInfo(QDir::cleanPath(path)).fileName());
+    const int fd = ::openat(base, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    const bool own = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    const bool wanted = holdsEntries(fd, "Printer") || holdsFile(fd, "Brimo", "AddressBooksCache.db3");
+    ::close(fd);
+    return own && !wanted && removeOwnTree(base, name);
+}
+
+} // namespace
+
+QStringList RemoveUnusedTempFoldersIn(const QString &tmpBase, const QString &recordFolder, const QStringList &inUse)
+{
+    QStringList removed;
+    const int base =
+        ::open(QFile::encodeName(QDir::cleanPath(tmpBase)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (base < 0)
+        return removed;
+    const QString shared = withSlash(tmpBase) + QStringLiteral("quorvane-%1/").arg(::geteuid());
+    if (removeUnusedFolder(base, shared, inUse))
+        removed << shared;
+    // The folder made when someone else had that name: only one of the name it was made with.
+    const QString record =
+        recordFolder.isEmpty() ? QString() : withSlash(recordFolder) + QStringLiteral("session-folder");
+    const QString recorded = record.isEmpty() ? QString() : readRecord(record);
+    const QString prefix = withSlash(tmpBase) + QStringLiteral("quorvane-%1-").arg(::geteuid());
+    if (recorded.startsWith(prefix) && !recorded.mid(prefix.size()).contains(u'/') && recorded.size() > prefix.size()) {
+        struct stat st = {};
+        const bool gone = ::fstatat(base, QFile::encodeName(recorded.mid(withSlash(tmpBase).size())).constData(), &st,
+                                    AT_SYMLINK_NOFOLLOW) != 0 &&
+                          errno == ENOENT;
+        if (removeUnusedFolder(base, recorded, inUse))
+            removed << withSlash(recorded);
+        if (gone || removed.contains(withSlash(recorded)))
+            QFile::remove(record);
+    }
+    ::close(base);
+    if (!removed.isEmpty())
+        qCInfo(lcUserFolders).noquote() << "Removed what earlier sessions left:" << removed.join(QStringLiteral(", "));
+    return removed;
+}
+
+QStringList RemoveUnusedTempFolders(const QStringList &inUse)
+{
+    // Without the login folder the printer backend meets the client under /tmp; folders a test
+    // chose leave the user's real ones to the user's real client.
+    if (loginRuntimeFolder().isEmpty() || !qEnvironmentVariable("QUORVANE_CAPTURE_FOLDER").isEmpty() ||
+        !qEnvironmentVariable("QUORVANE_INSTANCE_SCOPE").isEmpty())
+        return QStringList();
+    // This process's own session folder is under /tmp when it has no runtime folder of its own.
+    const QString tmp = qEnvironmentVariable("TMPDIR");
+    if (sessionRuntimeFolder().isEmpty() && (tmp.isEmpty() || QDir::cleanPath(tmp) == QLatin1String("/tmp")))
+        return QStringList();
+    return RemoveUnusedTempFoldersIn(QStringLiteral("/tmp"), recordFolderOfAccount(), inUse);
 }
 
 QString RuntimeFolder(QString *error)

@@ -14,8 +14,8 @@ namespace UserFolders {
 QString UserTempFolder(QString *error = nullptr);
 
 // $XDG_CACHE_HOME/quorvane/ (~/.cache/quorvane/) and $XDG_DATA_HOME/quorvane/
-// (~/.local/share/quorvane/): what the program keeps beyond a session. Created mode 0700 (their
-// parents as usual) and checked as above; empty with `error` filled when refused.
+// (~/.local/share/quorvane/): what the program keeps beyond a session. Made private as
+// EnsurePrivateFolderWithParents() does; empty with `error` filled when refused.
 QString UserCacheFolder(QString *error = nullptr);
 QString UserDataFolder(QString *error = nullptr);
 
@@ -38,6 +38,20 @@ QString SessionTempFolderIn(const QString &tmpBase, const QString &recordFolder,
 // and `error` names it. Ends with "/".
 QString CaptureFolder(QString *error = nullptr);
 
+// Removes the folders under `tmpBase` that earlier sessions of this user left and nothing uses
+// now: "quorvane-<uid>/" and the private folder recorded in `recordFolder` in its place (with its
+// record). Only this user's private folders are removed, links are never followed and entries of
+// another owner stay. A folder that is or holds one of `inUse`, or still holds a print job in its
+// spool folder or an address-book cache of an earlier version, stays until a later start has
+// taken them. Answers the folders removed.
+QStringList RemoveUnusedTempFoldersIn(const QString &tmpBase, const QString &recordFolder,
+                                      const QStringList &inUse = {});
+
+// The same under /tmp once the user has a runtime folder of the login (the printer backend and
+// every start of the user meet there then). Nothing goes while this process keeps its own session
+// folder under /tmp or works in folders a test chose. For the holder of the single-instance lock.
+QStringList RemoveUnusedTempFolders(const QStringList &inUse = {});
+
 // Every capture folder of this user that already exists and is private, CaptureFolder() first:
 // the backend uses /tmp/quorvane-<uid>/ (or the folder recorded in its place) while the user has no
 // runtime folder and the runtime one once there is one, so jobs may wait in any. Nothing is
@@ -51,7 +65,8 @@ QString RuntimeFolder(QString *error = nullptr);
 // The folders where the program's single-instance lock lives, found by every start of this user
 // whatever its environment says (XDG_RUNTIME_DIR, TMPDIR): "/run/user/<uid>/quorvane/" where the
 // user's runtime folder exists, and "/tmp/quorvane-<uid>/" when it is this user's private folder
-// (or the folder made in its place when someone else took that name).
+// (or the folder made in its place when someone else took that name); without the runtime folder
+// the /tmp one is made, with it only one that a start made earlier is used.
 // $QUORVANE_INSTANCE_SCOPE alone when set: tests give each client they start a scope of its own.
 // Empty with `error` filled when none can be used.
 QStringList InstanceFolders(QString *error = nullptr);
@@ -59,6 +74,10 @@ QStringList InstanceFolders(QString *error = nullptr);
 // Creates `path` mode 0700 when missing and checks that it is a folder of this user that nobody
 // else may enter.
 bool EnsurePrivateFolder(const QString &path, QString *error = nullptr);
+
+// The same with the parents of `path` created as usual. An own folder that others may read but
+// not write (as earlier versions made the program's data folder) is made private first.
+bool EnsurePrivateFolderWithParents(const QString &path, QString *error = nullptr);
 
 // Opens `path` as a folder this user may write into, without following a link at its place:
 // created mode 0700 when missing (its parents as usual), a folder of this user that neither group

@@ -3,6 +3,7 @@
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QRegularExpression>
@@ -73,6 +74,20 @@ bool makeTestCertificates(const QString &folder, const QStringList &serverNames)
                                               "/CN=" + serverNames.value(0)}) &&
            runOpenssl(folder, {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                                "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
+}
+
+bool makeExpiredServerCertificate(const QString &folder)
+{
+    // "openssl x509" sets the start to now; "openssl ca" takes any dates.
+    writeFile(QDir(folder).filePath(QStringLiteral("ca.cnf")),
+              "[ca]\ndefault_ca = test\n[test]\ndatabase = index.txt\nnew_certs_dir = .\nserial = serial\n"
+              "default_md = sha256\npolicy = any\n[any]\ncommonName = supplied\n");
+    writeFile(QDir(folder).filePath(QStringLiteral("index.txt")), {});
+    writeFile(QDir(folder).filePath(QStringLiteral("serial")), "1000\n");
+    QFile::remove(QDir(folder).filePath(QStringLiteral("server.pem")));
+    return runOpenssl(folder, {"ca", "-config", "ca.cnf", "-batch", "-notext", "-cert", "ca.pem", "-keyfile", "ca.key",
+                               "-in", "server.csr", "-out", "server.pem", "-startdate", "20200101000000Z", "-enddate",
+                               "20200131000000Z", "-extfile", "ext.cnf"});
 }
 
 QString nonLoopbackAddress()

@@ -30,6 +30,8 @@ private:
 // A CA and a server certificate for 127.0.0.1 and localhost (or the names given), made with the
 // openssl program in the folder. Files: ca.pem, server.pem, server.key.
 bool makeTestCertificates(const QString &folder, const QStringList &serverNames = {"127.0.0.1", "localhost"});
+// Issues server.pem of such a folder again, for the same names and key, valid only in January 2020.
+bool makeExpiredServerCertificate(const QString &folder);
 
 // An IPv4 address of this machine other than the loopback; empty when it has none.
 QString nonLoopbackAddress();

@@ -78,6 +78,17 @@ QStringList SmtpPeerFixture::deliveredMessages() const
     return paths;
 }
 
+QString SmtpPeerFixture::saveAttachments(const QString &emlPath)
+{
+    const QString folder = m_sandbox->path(QStringLiteral("attachments-%1").arg(++m_savedAttachments));
+    QDir().mkpath(folder);
+    QProcess run;
+    run.start(QStringLiteral("/usr/bin/python3"),
+              {qvtest::sourcePath(QStringLiteral("tests/peers/mail_inspect.py")), emlPath, folder});
+    EXPECT_TRUE(run.waitForFinished(30000) && run.exitCode() == 0) << run.readAllStandardError().constData();
+    return folder + '/';
+}
+
 QJsonObject SmtpPeerFixture::envelope(int index) const
 {
     QString path = deliveredMessages().value(index);

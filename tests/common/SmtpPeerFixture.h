@@ -34,6 +34,8 @@ protected:
     QJsonObject envelope(int index) const;
     // The structure of a delivered message as Python's email package reads it.
     QJsonObject inspect(const QString &emlPath) const;
+    // The attachments of a delivered message, saved into a folder of their own (with a slash).
+    QString saveAttachments(const QString &emlPath);
     QString certFolder();
     // The client trusts the test CA until trustSystemCas() or the end of the test.
     void trustTestCa();
@@ -50,5 +52,6 @@ protected:
     QString m_mailDir;
     QString m_journal;
     QString m_certFolder;
+    int m_savedAttachments = 0;
     std::optional<qvtest::ScopedTrustedCas<TTCPBlockSocket>> m_trustedCas;
 };

@@ -69,5 +69,7 @@ QString programPath(const QString &name);
 // Reads a whole file; an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &data);
+// Copies the files of a folder (hidden ones too, no subfolders) into another, made if needed.
+bool copyFolder(const QString &from, const QString &to);
 
 } // namespace qvtest

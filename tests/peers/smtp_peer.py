@@ -116,7 +116,29 @@ class Handler:
             with open(base + ".json", "w", encoding="utf-8") as f:
                 json.dump({"mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos,
                            "mail_options": envelope.mail_options, "tls": server.transport.get_extra_info("ssl_object") is not None}, f)
+        kill_after_accept(self.args.hold)
         return "250 Message accepted"
+
+
+def kill_after_accept(folder):
+    """When <folder>/kill-after-accept holds "PID MS", that process is killed MS milliseconds after
+    the answer that takes the mail has been written (the file goes: once)."""
+    path = os.path.join(folder or "", "kill-after-accept")
+    if not folder or not os.path.exists(path):
+        return
+    with open(path, encoding="utf-8") as f:
+        pid, ms = (int(word) for word in f.read().split())
+    os.remove(path)
+    loop = asyncio.get_running_loop()
+
+    def kill():
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    # Called back once this answer is written: the handler returns it, the session writes it.
+    loop.call_soon(lambda: loop.call_later(ms / 1000.0, kill))
 
 
 async def hold(folder, step):
@@ -175,7 +197,8 @@ def main():
     parser.add_argument("--refuse-rcpt", action="append", default=[])
     parser.add_argument("--refuse-ehlo", action="store_true")
     parser.add_argument("--maildir")
-    parser.add_argument("--hold", help="folder whose files 'data' and 'quit' hold those answers back")
+    parser.add_argument("--hold", help="folder whose files 'data' and 'quit' hold those answers back, and"
+                        " whose 'kill-after-accept' names a process to kill after the mail is taken")
     parser.add_argument("--log")
     args = parser.parse_args()
 

@@ -7,6 +7,7 @@
 #include "client/gui/compose/SignatureForm.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/QtTranslations.h"
 #include "documents/merge/WPToolsMailMerger.h"
 #include "documents/rtf/RtfReader.h"
 #include "tools/snapshot-common/SnapshotArgs.h"
@@ -16,7 +17,9 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,7 +30,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <cstdio>
 #include <vector>
@@ -210,6 +215,37 @@ int main(int argc, char *argv[])
     covers->setCurrentIndex(covers->findData(-4));
     form.ShowRecipientsList(0);
     ok &= SnapshotArgs::Save(form, out + "/compose-options.png");
+
+    // a fax window open while the settings window switches from English to the pictures' language:
+    // its texts follow, and so does the document dialog it opens afterwards
+    const QString language = GetCurrentLanguageName();
+    LoadLanguage(QStringLiteral("English"));
+    TFaxForm switched(host);
+    switched.setAttribute(Qt::WA_DeleteOnClose, false);
+    switched.NewFax(nullptr, false, false);
+    switched.show();
+    LoadLanguage(language);
+    QtTranslations::Follow(GetLanguageLocale());
+    switched.DesignLanguage();
+    ok &= SnapshotArgs::Save(switched, out + "/compose-switched.png");
+    QDir().mkpath(root + "/documents/" + sample("Older offers", "Ältere Angebote"));
+    QTimer::singleShot(0, &switched, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ok = false;
+            return;
+        }
+        dialog->setViewMode(QFileDialog::Detail);
+        dialog->setDirectory(root + "/documents");
+        auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QElapsedTimer waited;
+        waited.start();
+        while (details && details->model()->rowCount(details->rootIndex()) < 3 && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ok &= SnapshotArgs::Save(*dialog, out + "/compose-switched-documents.png");
+        dialog->reject();
+    });
+    switched.findChild<QAction *>("AttachAction")->trigger();
 
     // the rich-text body with its tool bar and a signature field, and the signature editor
     SetFaxBodyTextStyle(1);

@@ -2,11 +2,14 @@
 // pages: mailmerge-snapshot <output folder> [language]
 
 #include "addins/word/gui/MailMergeForm.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "platform/office/MailMergeDataSource.h"
 #include "platform/office/WordHost.h"
 #include "tools/snapshot-common/SnapshotArgs.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -42,5 +45,12 @@ int main(int argc, char *argv[])
     bool ok = SnapshotArgs::Save(form, args.outFolder + "/mailmerge-fields.png");
     form.Ui().pages->setCurrentIndex(1);
     ok = SnapshotArgs::Save(form, args.outFolder + "/mailmerge-options.png") && ok;
+    // Writer ended under a run: the longest message the window shows, in its header and status line.
+    const QString ended = GetLanguageText(90705) + QLatin1Char(' ') + FormatText(GetLanguageText(90707), {0});
+    form.Ui().LblHeader->setText(ended);
+    form.Ui().LblHeader->setStyleSheet(QStringLiteral("color: red;"));
+    form.Ui().LblStatus->setText(ended);
+    form.Ui().pages->setCurrentIndex(0);
+    ok = SnapshotArgs::Save(form, args.outFolder + "/mailmerge-writer-ended.png") && ok;
     return ok ? 0 : 1;
 }

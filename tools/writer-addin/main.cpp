@@ -3,14 +3,21 @@
 // document; the add-in runs here against Writer as its host.
 #include "addins/common/AddinHost.h"
 #include "addins/common/ClientProcesses.h"
+#include "addins/word/MassFaxRunFiles.h"
 #include "addins/word/Quorvane_WordAddin_Class.h"
 #include "addins/word/gui/MailMergeForm.h"
 #include "addins/word/gui/WordAddinWindows.h"
+#include "commons_clients/system/EventServingWait.h"
+#include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
 #include "platform/office/writer/WriterHost.h"
+#include "platform/system/TerminationSignals.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -31,6 +38,33 @@ int usage()
                "Exit status: 0 completed, 1 usage, 4 the add-in refused or Writer failed (see the message).\n",
                stderr);
     return Usage;
+}
+
+// With QUORVANE_TEST_SEND set (end-to-end tests), the mass-fax window sends at once, as if the
+// user pressed its Send.
+constexpr const char *kTestSendVariable = "QUORVANE_TEST_SEND";
+
+// SIGTERM, SIGHUP and SIGINT (the session ends, the user's kill) close the mass-fax window as its
+// close box does: a run under way ends as Cancel ends it, before its next record or job and
+// removing its files, and the program ends with the window. Boxes open then are closed first: the
+// window is freed only once no wait on the stack can touch it.
+void closeOnTerminationSignals(TTerminationSignals &terminationSignals, TMailMergeForm *window)
+{
+    const QPointer<TMailMergeForm> form(window);
+    auto *closeWhenFree = new QTimer(&terminationSignals);
+    closeWhenFree->setInterval(100);
+    const auto close = [form, closeWhenFree] {
+        if (EventServingWait::Waiting())
+            return;
+        closeWhenFree->stop();
+        if (form)
+            form->close();
+    };
+    QObject::connect(closeWhenFree, &QTimer::timeout, &terminationSignals, close);
+    QObject::connect(&terminationSignals, &TTerminationSignals::Received, &terminationSignals, [closeWhenFree] {
+        EventServingWait::CancelAll();
+        closeWhenFree->start();
+    });
 }
 
 // Every box also goes to the terminal; with QUORVANE_TEST_BOXES set (end-to-end tests) only there.
@@ -95,10 +129,17 @@ int main(int argc, char *argv[])
                 if (command == QLatin1String("send-as-fax")) {
                     addin.SendAsFaxRibbonClick();
                 } else {
+                    // Letters a killed run left go at the next start.
+                    TMassFaxRunFiles::RemoveLeftBehind(GetWorkTempFolder());
+                    // In place before Writer is asked for anything: a signal meanwhile waits for the loop.
+                    TTerminationSignals terminationSignals;
                     addin.SendMassFaxRibbonClick();
                     if (TMailMergeForm *form = windows.MailMergeForm()) {
                         QObject::connect(form, &QObject::destroyed, &app, &QCoreApplication::quit);
                         form->setAttribute(Qt::WA_DeleteOnClose);
+                        closeOnTerminationSignals(terminationSignals, form);
+                        if (!qEnvironmentVariableIsEmpty(kTestSendVariable))
+                            QTimer::singleShot(0, form, [form] { form->Ui().SendAction->trigger(); });
                         app.exec();
                     }
                 }

@@ -64,8 +64,11 @@ bool TSMTPConnector::Connect(TErrorObject &error)
             client->Logout();
         });
     _connected = result;
+    // Text 198 points only to the account settings; a refused certificate is named below it.
     if (!result)
-        error.SetErrorMessage(client->RefusedInClear ? GetLanguageText(TSMTPSend::RefusedInClearText)
-                                                     : SmtpText(TransportTexts::kLoginFailed));
+        error.SetErrorMessage(
+            client->RefusedInClear
+                ? GetLanguageText(TSMTPSend::RefusedInClearText)
+                : TransportTexts::WithReason(SmtpText(TransportTexts::kLoginFailed), client->CertificateFailure()));
     return result;
 }

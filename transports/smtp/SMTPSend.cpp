@@ -1,5 +1,7 @@
 #include "transports/smtp/SMTPSend.h"
 
+#include "transports/smtp/CertificateProblems.h"
+
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -70,7 +72,8 @@ QString TSMTPSend::FailureForLog() const
     if (RefusedInClear && !AuthDone)
         return peer + QStringLiteral("login refused by the client: the connection is not encrypted and the server "
                                      "offers only mechanisms that send the password or token itself");
-    if (FullResult.isEmpty()) {
+    // After "220 Ready to start TLS" the handshake, not the server, ended the exchange.
+    if (FullResult.isEmpty() || Sock.LastError() == TTCPBlockSocket::TlsHandshakeError) {
         const QString socketError = Sock.LastErrorDesc();
         return peer + (socketError.isEmpty() ? QStringLiteral("no reply") : socketError);
     }
@@ -82,7 +85,16 @@ QString TSMTPSend::FailureForLog() const
 
 QString TSMTPSend::FailureReason() const
 {
-    return FullResult.isEmpty() || ResultCode >= 400 ? FailureForLog() : QString();
+    if (const QString certificate = CertificateFailure(); !certificate.isEmpty())
+        return certificate;
+    return FullResult.isEmpty() || ResultCode >= 400 || Sock.LastError() == TTCPBlockSocket::TlsHandshakeError
+               ? FailureForLog()
+               : QString();
+}
+
+QString TSMTPSend::CertificateFailure() const
+{
+    return CertificateProblems::ForUser(Sock.PeerName(), Sock.CertificateErrors());
 }
 
 bool TSMTPSend::Connect()

@@ -65,9 +65,12 @@ public:
     // Why the last step failed, for the log: the server's last reply line, or the connection's
     // error when no reply came. Authentication challenges are not repeated.
     QString FailureForLog() const;
-    // Why the server refused, for the user: FailureForLog() when the last reply was a refusal
-    // (4xx, 5xx) or none came; empty when the last reply accepted and the client gave up itself.
+    // Why the server refused, for the user: what was wrong with its certificate when the TLS
+    // handshake refused it; else FailureForLog() when the last reply was a refusal (4xx, 5xx), none
+    // came or the handshake failed; empty when the last reply accepted and the client gave up itself.
     QString FailureReason() const;
+    // The certificate problems alone (language texts naming the host); empty when there were none.
+    QString CertificateFailure() const;
 
 private:
     bool Connect();

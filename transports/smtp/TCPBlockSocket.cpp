@@ -1,6 +1,7 @@
 #include "transports/smtp/TCPBlockSocket.h"
 
 #include "transports/core/TrustedCertificates.h"
+#include "transports/smtp/CertificateProblems.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -106,6 +107,7 @@ bool TTCPBlockSocket::Connect(const QString &host, const QString &port)
 {
     m_lastError = 0;
     m_lastErrorDesc.clear();
+    m_certificateErrors.clear();
     m_peerName = host.trimmed();
     if (!FHTTPTunnelIP.isEmpty())
         return OpenTunnel(m_peerName, port);
@@ -130,8 +132,12 @@ bool TTCPBlockSocket::SSLDoConnect()
     m_socket->setPeerVerifyName(m_peerName);
     m_socket->startClientEncryption();
     if (!m_socket->waitForEncrypted(WaitTime(Timeout))) {
+        m_certificateErrors = m_socket->sslHandshakeErrors();
         if (!DeadlinePassed())
-            SetError(-2, m_socket->errorString());
+            SetError(TlsHandshakeError,
+                     QStringLiteral("TLS handshake failed: ") +
+                         (m_certificateErrors.isEmpty() ? m_socket->errorString()
+                                                        : CertificateProblems::ForLog(m_certificateErrors)));
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 
 #include <memory>
@@ -35,6 +36,7 @@ public:
     // Errors of the bounds above.
     static constexpr int LineTooLongError = -3;
     static constexpr int DeadlineError = -4;
+    static constexpr int TlsHandshakeError = -2;
 
     QString FHTTPTunnelIP;
     QString FHTTPTunnelPort;
@@ -73,6 +75,10 @@ public:
 
     int LastError() const { return m_lastError; }
     QString LastErrorDesc() const { return m_lastErrorDesc; }
+    // Why the last TLS handshake refused the server's certificate; empty when it did not.
+    QList<QSslError> CertificateErrors() const { return m_certificateErrors; }
+    // The host the connection was made to (the tunnel's target, not the proxy).
+    QString PeerName() const { return m_peerName; }
 
 private:
     struct ProxyReply;
@@ -98,6 +104,7 @@ private:
     QString m_peerName;
     int m_lastError = 0;
     QString m_lastErrorDesc;
+    QList<QSslError> m_certificateErrors;
     // The proxy's last status line, named in the error when the tunnel is refused.
     QString m_lastProxyStatus;
 };

@@ -148,6 +148,8 @@ void TMailMergeFormUi::Build(QWidget *form)
     BuildMenus(form, outer);
     LblHeader = new QLabel(form);
     LblHeader->setObjectName("LblHeader");
+    // Long messages (Writer's reasons, in German above all) wrap instead of widening the window.
+    LblHeader->setWordWrap(true);
     outer->addWidget(LblHeader);
     BuildPages(form, outer);
     BuildButtons(form, outer);
@@ -315,6 +317,7 @@ void TMailMergeFormUi::BuildStatusLine(QWidget *form, QVBoxLayout *outer)
     auto *status = new QHBoxLayout;
     LblStatus = new QLabel(form);
     LblStatus->setObjectName("LblStatus");
+    LblStatus->setWordWrap(true);
     ProgBar = new QProgressBar(form);
     status->addWidget(LblStatus, 1);
     status->addWidget(ProgBar);

@@ -40,6 +40,10 @@ FRAME_TIMEOUT_S = 10.0
 # How long a program we start may take to connect.
 CONNECT_TIMEOUT_S = 30.0
 MAX_RECORDS = 100000
+# Records merged in one call at most.
+MAX_MERGE_BATCH = 100
+# Writer's export of a text document as PDF.
+PDF_FILTER = "writer_pdf_Export"
 # How long a call waits for its turn on Writer while another bridge's calls run.
 TURN_TIMEOUT_S = 600.0
 
@@ -111,6 +115,20 @@ def _nv(name, value):
 def _file_url(path):
     import uno
     return uno.systemPathToFileUrl(path)
+
+
+def _numbered_documents(folder):
+    """The documents a merge wrote into `folder`, "merged0.pdf", "merged1.pdf", ..., in the order
+    of their numbers; None when something else is there."""
+    numbered = {}
+    for name in os.listdir(folder):
+        match = re.fullmatch(r"merged(\d+)\.\w+", name)
+        if match is None or not os.path.isfile(os.path.join(folder, name)):
+            return None
+        numbered[int(match.group(1))] = os.path.join(folder, name)
+    if sorted(numbered) != list(range(len(numbered))):
+        return None
+    return [numbered[number] for number in range(len(numbered))]
 
 
 class DataSourceState:
@@ -283,11 +301,14 @@ class WriterDocumentBridge:
             self.stored_copy = path
         return self.stored_copy
 
-    def _merge_once(self, source, record, out):
+    def _merge_once(self, source, records, out, save_filter, single_file):
         global _merge_service
         import uno
-        if not source.rowset.absolute(record):
-            raise BridgeError("No record %s" % record)
+        selection = []
+        for record in records:
+            if not source.rowset.absolute(record):
+                raise BridgeError("No record %s" % record)
+            selection.append(source.rowset.getBookmark())
         # Given with the call, the document is loaded for this merge alone and closed again in it,
         # while Writer holds its own lock. The service makes an empty document of its own, which it
         # frees only when it goes, on whatever thread lets go of it last: one service lives as long
@@ -307,11 +328,11 @@ class WriterDocumentBridge:
             "OutputType": uno.Any("short", 2),  # file
             "OutputURL": _file_url(out),
             "FileNamePrefix": "merged",
-            "SaveAsSingleFile": True,
-            # The name ends in .doc: the file is one.
-            "SaveFilter": "MS Word 97",
+            "SaveAsSingleFile": single_file,
+            "SaveFilter": save_filter,
             "ResultSet": source.rowset,
-            "Selection": uno.Any("[]any", (source.rowset.getBookmark(),)),
+            # Writer numbers the documents it writes in the order of the selection.
+            "Selection": uno.Any("[]any", tuple(selection)),
         }
         try:
             _merge_service.execute(tuple(_nv(name, value) for name, value in arguments.items()))
@@ -335,18 +356,32 @@ class WriterDocumentBridge:
         except Exception:
             pass
 
-    def merge_record(self, record, target):
-        source = self._need_source()
-        if not (1 <= record <= source.count):
-            raise BridgeError("No record %s" % record)
+    @staticmethod
+    def _check_target(target):
         if not isinstance(target, str) or not os.path.isabs(target) or os.path.isdir(target):
             raise BridgeError("Not a file name: %s" % target)
-        partial = None
+
+    def _check_record(self, source, record):
+        if not isinstance(record, int) or isinstance(record, bool) or not (1 <= record <= source.count):
+            raise BridgeError("No record %s" % record)
+
+    def _place(self, made, target):
+        """Copied beside the target and renamed, so the target is never half written."""
+        partial = os.path.join(os.path.dirname(target), ".%s.part" % os.path.basename(target))
+        try:
+            shutil.copyfile(made, partial)
+            os.replace(partial, target)
+            self.made.append(target)
+        finally:
+            if os.path.exists(partial):
+                os.remove(partial)
+
+    def _merge_one(self, source, record, target, save_filter):
         for attempt in (1, 2):
             out = tempfile.mkdtemp(dir=self.work)
             try:
                 try:
-                    self._merge_once(source, record, out)
+                    self._merge_once(source, [record], out, save_filter, True)
                 except BridgeError:
                     raise
                 except Exception:
@@ -361,17 +396,51 @@ class WriterDocumentBridge:
                 # with a person's data in its folder.
                 if self.caller_gone():
                     raise BridgeError("The caller gave up on the merge of record %s" % record)
-                # Copied beside the target and renamed, so the target is never half written.
-                partial = os.path.join(os.path.dirname(target), ".%s.part" % os.path.basename(target))
-                shutil.copyfile(os.path.join(out, produced[0]), partial)
-                os.replace(partial, target)
-                self.made.append(target)
-                partial = None
-                return None
+                self._place(os.path.join(out, produced[0]), target)
+                return
             finally:
                 shutil.rmtree(out, ignore_errors=True)
-                if partial and os.path.exists(partial):
-                    os.remove(partial)
+
+    def merge_record(self, record, target):
+        """One record as a Word 97 document (the name ends in .doc: the file is one)."""
+        source = self._need_source()
+        self._check_record(source, record)
+        self._check_target(target)
+        self._merge_one(source, record, target, "MS Word 97")
+        return None
+
+    def merge_records(self, records, targets):
+        """Several records, each as a PDF document of its own, in one merge: Writer loads the
+        letter once for all of them. When Writer refuses that merge, the records are merged one
+        by one, so that the one it refuses is named."""
+        source = self._need_source()
+        if not isinstance(records, list) or not isinstance(targets, list) or len(records) != len(targets) \
+                or not 1 <= len(records) <= MAX_MERGE_BATCH:
+            raise BridgeError("Wrong records or file names for a merge")
+        for record, target in zip(records, targets):
+            self._check_record(source, record)
+            self._check_target(target)
+        out = tempfile.mkdtemp(dir=self.work)
+        try:
+            produced = None
+            try:
+                self._merge_once(source, records, out, PDF_FILTER, False)
+                produced = _numbered_documents(out)
+            except BridgeError:
+                raise
+            except Exception:
+                if self.caller_gone() or self.writer_ended() or self.document_closed():
+                    raise
+            if produced is not None and len(produced) == len(records):
+                if self.caller_gone():
+                    raise BridgeError("The caller gave up on the merge of records %s" % records)
+                for made, target in zip(produced, targets):
+                    self._place(made, target)
+                return None
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+        for record, target in zip(records, targets):
+            self._merge_one(source, record, target, PDF_FILTER)
         return None
 
     def document_closed(self):
@@ -398,6 +467,7 @@ class WriterDocumentBridge:
             "dataSource": (self.data_source, 0),
             "fieldValue": (self.field_value, 2),
             "merge": (self.merge_record, 2),
+            "mergeRecords": (self.merge_records, 2),
         }
         if call not in calls:
             raise BridgeError("Unknown call %s" % call)

@@ -5,8 +5,11 @@
 #include "client/gui/compose/ControllerComposeHost.h"
 #include "client/gui/compose/FaxForm.h"
 #include "commons_clients/forms/DialogPresenter.h"
+#include "commons_clients/system/EventServingWait.h"
+#include "commons_clients/system/JobEvent.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -75,13 +78,14 @@ QObject *TComposeCaptureForms::NewForm(TFaxClientController &controller, bool sh
     return form;
 }
 
-int TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted)
+TJobTask<int> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted)
 {
     QPointer<TFaxForm> f = faxForm(form);
     if (!f)
-        return -1;
+        co_return -1;
+    const EventServingWait::TDeletionPin pin(f);
     f->SetMailAcceptedHook(std::move(accepted));
-    const int result = f->SendFax();
+    const int result = co_await f->SendFaxTask();
     if (f) {
         f->SetShowDialogs(true);
         if (keepUnsent && !f->FaxWasSent()) {
@@ -91,7 +95,7 @@ int TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent, std::func
             f->close();
         }
     }
-    return result;
+    co_return result;
 }
 
 void TComposeCaptureForms::Show(QObject *form)
@@ -100,20 +104,35 @@ void TComposeCaptureForms::Show(QObject *form)
         f->show();
 }
 
-ICaptureForms::TAnswer TComposeCaptureForms::AskTarget(bool withUnsentForms)
+TJobTask<ICaptureForms::TAnswer> TComposeCaptureForms::AskTarget(bool withUnsentForms)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Quorvane Client"), GetLanguageText(265));
-    if (withUnsentForms) {
-        QPushButton *add = box.addButton(GetLanguageText(20019), QMessageBox::YesRole);
-        QPushButton *create = box.addButton(GetLanguageText(20020), QMessageBox::NoRole);
-        QPushButton *cancel = box.addButton(GetLanguageText(3), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        ExecNested(box);
-        return box.clickedButton() == add ? aYes : box.clickedButton() == create ? aNo : aCancel;
-    }
-    QPushButton *create = box.addButton(GetLanguageText(20020), QMessageBox::YesRole);
-    QPushButton *cancel = box.addButton(GetLanguageText(3), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    ExecNested(box);
-    return box.clickedButton() == create ? aYes : aNo;
+    // Not modal: while the user decides, the jobs behind this one go on.
+    const TAnswer cancel = withUnsentForms ? aCancel : aNo;
+    const TJobEvent<TAnswer> answer(cancel);
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Question, QStringLiteral("Quorvane Client"), GetLanguageText(265));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setProperty(kNoticeProperty, true);
+    box->setObjectName(QStringLiteral("CaptureTargetQuestion"));
+    QPushButton *add = withUnsentForms ? box->addButton(GetLanguageText(20019), QMessageBox::YesRole) : nullptr;
+    QPushButton *create =
+        box->addButton(GetLanguageText(20020), withUnsentForms ? QMessageBox::NoRole : QMessageBox::YesRole);
+    QPushButton *cancelButton = box->addButton(GetLanguageText(3), QMessageBox::RejectRole);
+    box->setDefaultButton(cancelButton);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [=](QAbstractButton *clicked) {
+        if (clicked == add)
+            answer.Set(aYes);
+        else if (clicked == create)
+            answer.Set(withUnsentForms ? aNo : aYes);
+        else
+            answer.Set(cancel);
+    });
+    // Closed without a button (Esc, the window's close, the end of the program): cancelled.
+    QObject::connect(box, &QObject::destroyed, [answer, cancel] { answer.Set(cancel); });
+    box->show();
+    const TAnswer result = co_await answer.Aside();
+    if (box)
+        box->close();
+    co_return result;
 }

@@ -12,7 +12,7 @@ public:
     bool AddFaxFields(QObject *form, const TFaxFields &fields, bool showMessages) override;
     void BringToFront(QObject *form) override;
     QObject *NewForm(TFaxClientController &controller, bool showMessages) override;
-    int SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted = {}) override;
+    TJobTask<int> SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted = {}) override;
     void Show(QObject *form) override;
-    TAnswer AskTarget(bool withUnsentForms) override;
+    TJobTask<TAnswer> AskTarget(bool withUnsentForms) override;
 };

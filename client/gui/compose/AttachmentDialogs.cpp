@@ -1,6 +1,7 @@
 #include "client/gui/compose/AttachmentDialogs.h"
 
 #include "client/gui/widgets/DesktopOpening.h"
+#include "client/gui/widgets/FileDialogColumns.h"
 #include "commons_clients/forms/DialogPresenter.h"
 
 #include <QDesktopServices>
@@ -13,6 +14,7 @@ QString TDefaultAttachmentDialogs::OpenDocument(QWidget *owner, const QStringLis
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(nameFilters);
+    FileDialogColumns::ShowWhole(dialog);
     if (ExecNested(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
@@ -28,6 +30,7 @@ QString TDefaultAttachmentDialogs::SaveFile(QWidget *owner, const QString &propo
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.setNameFilters(nameFilters);
     dialog.selectFile(proposed);
+    FileDialogColumns::ShowWhole(dialog);
     if (ExecNested(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

@@ -162,6 +162,8 @@ void TAttachmentListView::Retranslate()
         m_views[i]->setText(text(56 + i));
     m_list.RenameTypes();
     Refresh();
+    if (!m_filter.isEmpty())
+        m_filter = TAttachmentList::OpenDialogFilter(m_filterExtensions, text(80210), text(80220));
 }
 
 void TAttachmentListView::changed()
@@ -276,7 +278,8 @@ bool TAttachmentListView::AddCopyOf(const QString &file, const QString &name)
 
 void TAttachmentListView::BuildOpenDialogFilter()
 {
-    m_filter = TAttachmentList::OpenDialogFilter(m_form._host.LoadExtensions(), text(80210), text(80220));
+    m_filterExtensions = m_form._host.LoadExtensions();
+    m_filter = TAttachmentList::OpenDialogFilter(m_filterExtensions, text(80210), text(80220));
 }
 
 void TAttachmentListView::AttachActionExecute()

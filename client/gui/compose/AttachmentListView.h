@@ -84,6 +84,9 @@ private:
     QTreeWidget *m_tree;
     TAttachmentList m_list;
     QString m_filter;
+    // The extensions the filter was built from: a language switch names them again without asking
+    // the fax server.
+    QStringList m_filterExtensions;
     int m_view = 3;
     QPoint m_pressPos;
     bool m_dragging = false;

@@ -6,6 +6,7 @@
 #include "client/gui/compose/FaxForm.h"
 #include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/system/FolderHelpers.h"
+#include "commons_clients/system/JobQueue.h"
 #include "transports/core/AbstractTransportLayer.h"
 
 #include <QApplication>
@@ -89,16 +90,17 @@ QStringList TControllerComposeHost::ExtensionsList() const { return m_controller
 
 bool TControllerComposeHost::PrintDocument(const QString &file, bool showMessages)
 {
-    return !m_controller.ConvertFile(file, showMessages).isEmpty();
+    // The window waits for its own print as for a modal box; a job's step goes on as its part.
+    return !TJobQueue::Instance()
+                .WaitNested(QStringLiteral("print of a fax window"), m_controller.ConvertFile(file, showMessages))
+                .isEmpty();
 }
 
 QString TControllerComposeHost::RenderDocument(const QString &file)
 {
     // the pages come back to the caller, not into a form
-    m_controller.SetCOMFax(true);
-    const QString tiff = m_controller.ConvertFile(file, false);
-    m_controller.SetCOMFax(false);
-    return tiff;
+    return TJobQueue::Instance().WaitNested(QStringLiteral("print of a fax window"),
+                                            m_controller.ConvertFile(file, false, true));
 }
 
 QString TControllerComposeHost::TemplatesFolder() const

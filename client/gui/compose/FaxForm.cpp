@@ -9,6 +9,7 @@
 #include "client/compose/RecipientsPopupRules.h"
 #include "client/compose/SendSchedule.h"
 #include "client/compose/SettingsProfileStore.h"
+#include "client/core/TemplateCatalogue.h"
 #include "client/gui/compose/AttachmentDialogs.h"
 #include "client/gui/compose/RecipientDialogs.h"
 #include "client/gui/widgets/DesktopOpening.h"
@@ -18,6 +19,9 @@
 #include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/EventServingWait.h"
+#include "commons_clients/system/JobQueue.h"
+#include "commons_clients/system/OffGuiThread.h"
 #include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
@@ -280,6 +284,7 @@ void TFaxForm::connectHandlers()
 void TFaxForm::PrepareView()
 {
     DesignLanguage();
+    ApplySenderInfoState(_LockAllUpdates);
     m_ui.mnuEnclosure->setChecked(GetEnclosureVisible());
     m_attachView = GetAttachView();
     // the setting counts the views as the list control does: 1 large icons ... 4 details
@@ -330,6 +335,12 @@ void TFaxForm::DesignLanguage()
         for (int i = 0; i < _profiles.Profiles().size() && i < m_ui.cmbFrom->count(); ++i)
             if (_profiles.Profiles()[i].ProfileID == TProfile::kDefaultProfileId)
                 m_ui.cmbFrom->setItemText(i, text(32));
+        // the pseudo entries in the new language; the cover sheet and enclosure chosen stay
+        for (const auto &[combo, enclosure] : {std::pair{m_ui.cmbTemplate, false}, std::pair{m_ui.cmbEnclosure, true}})
+            for (int i = 0; i < combo->count(); ++i)
+                if (const QString name = TTemplateCatalogue::PseudoEntryText(combo->itemData(i).toInt(), enclosure);
+                    !name.isEmpty())
+                    combo->setItemText(i, name);
     }
     m_ui.TxtSubject->setPlaceholderText(text(kSubjectPlaceholder));
     m_ui.txtFaxNr->setPlaceholderText(text(kRecipientsPlaceholder));
@@ -340,13 +351,8 @@ void TFaxForm::DesignLanguage()
         ShowAddressBookLoadingState(m_bookStateName, m_bookStateProgress);
     if (_transportLayer && !TComposeFormRules::CanPickRecipients(connectionType()))
         m_ui.sbStateText->setText(text(kAccountHasNoBooks));
-    if (isVisible()) {
-        ViewLock lock(*this);
-        m_ui.cmbTemplate->setCurrentIndex(m_ui.cmbTemplate->count() > 0 ? 0 : -1);
-    }
-    if (isVisible())
-        cmbTemplateSelect();
-    ApplySenderInfoState(_LockAllUpdates);
+    // Only texts change: the fax keeps its choices and the sender fields stay open or closed.
+    applySenderFieldsEditable(_LockAllUpdates);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -482,7 +488,8 @@ void TFaxForm::closeFloatingPanels()
 
 void TFaxForm::tmrFaxesNumberControlTimerTimer()
 {
-    QWidget *focus = QApplication::focusWidget();
+    // the form's active control, also while another window is in front
+    QWidget *focus = focusWidget();
     if (isVisible() && focus != m_ui.txtFaxNr && focus != m_ui.lstFaxNr && m_ui.lstFaxNr->isVisible())
         ShowRecipientsInEdit();
 }
@@ -709,6 +716,11 @@ void TFaxForm::ApplySenderInfoState(bool viewOnly)
 {
     m_ui.UbtnShowSenderInfo->setChecked(GetExpandSenderInfo());
     m_ui.UpnlProfileInfo->setVisible(m_ui.UbtnShowSenderInfo->isChecked());
+    applySenderFieldsEditable(viewOnly);
+}
+
+void TFaxForm::applySenderFieldsEditable(bool viewOnly)
+{
     const bool editable = GetCanEditSenderInfo() && !viewOnly && !_LockAllUpdates;
     for (QLineEdit *e : {m_ui.edtProfileFrom, m_ui.edtProfileCompany, m_ui.edtProfileTelephone,
                          m_ui.edtProfileFaxnumber, m_ui.edtProfileMobile}) {
@@ -918,6 +930,15 @@ void TFaxForm::reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipie
 
 void TFaxForm::SendActionExecute()
 {
+    // The user's own send: the window waits for it as for a modal box, while everything else
+    // (other windows, the jobs of the queue) goes on.
+    TJobQueue::Instance().WaitNested(QStringLiteral("send of a fax window"), sendTask());
+}
+
+TJobTask<void> TFaxForm::sendTask()
+{
+    // The window stays until its send has ended, also when it is closed meanwhile.
+    const EventServingWait::TDeletionPin pin(this);
     m_recipientsEntry->commitRecipientsEdit();
     // The recipients are checked, and their dialogs answered, before new actions are locked out:
     // meanwhile the tray and the exit command stay usable.
@@ -927,7 +948,7 @@ void TFaxForm::SendActionExecute()
         reportSendResult(checked.stage, checked.invalidRecipient, QString());
         if (!_ShowDialogs)
             _Modified = false;
-        return;
+        co_return;
     }
     TNewActionLock newActionLock(_host);
     // Pages captured while the mail goes out are no part of it.
@@ -939,22 +960,26 @@ void TFaxForm::SendActionExecute()
     int invalidRecipient = -1;
     QString detail;
     try {
+        // The mails go out on a thread of their own, with what they need taken from the window now.
+        TAbstractTransportLayer *const transport = _transportLayer;
+        const std::function<void()> mailAccepted = m_mailAccepted;
+        const QString noTransport = text(308);
         TFaxOrderSender sender(
-            [this](QString &messageId, const TMailObject &mail, TErrorObject &error) {
-                if (!_transportLayer) {
-                    error.SetErrorMessage(text(308));
+            [transport, mailAccepted, noTransport](QString &messageId, const TMailObject &mail, TErrorObject &error) {
+                if (!transport) {
+                    error.SetErrorMessage(noTransport);
                     return false;
                 }
-                if (!m_mailAccepted)
-                    return _transportLayer->SendMail(messageId, mail, error);
+                if (!mailAccepted)
+                    return transport->SendMail(messageId, mail, error);
                 // Told once: by a transport that knows the moment, else when it returns.
                 auto told = std::make_shared<std::atomic<bool>>(false);
                 TMailObject accepted = mail;
-                accepted.Accepted = [told, hook = m_mailAccepted] {
+                accepted.Accepted = [told, mailAccepted] {
                     if (!told->exchange(true))
-                        hook();
+                        mailAccepted();
                 };
-                const bool sent = _transportLayer->SendMail(messageId, accepted, error);
+                const bool sent = transport->SendMail(messageId, accepted, error);
                 if (sent)
                     accepted.Accepted();
                 return sent;
@@ -974,7 +999,17 @@ void TFaxForm::SendActionExecute()
         request.buildOrder = [this] { return BuildFaxMessageConverter(false); };
         _faxServerEMail = request.faxServerSetting.trimmed();
 
-        const TFaxOrderSender::Outcome out = sender.Send(request, _currentMessageId);
+        const TFaxOrderSender::TPlan plan = TFaxOrderSender::Plan(request);
+        TFaxOrderSender::Outcome out = plan.outcome;
+        if (out.stage == TFaxOrderSender::Sent) {
+            QString messageId = _currentMessageId;
+            if (!co_await TOffGuiThread([&] { out = sender.SendPlanned(plan, messageId); })) {
+                // The program quits before the mail could go: the fax is kept for the next start.
+                out.stage = TFaxOrderSender::TransportFailed;
+                out.resultCode = TFaxOrderSender::kFailureResultCode;
+            }
+            _currentMessageId = messageId;
+        }
         stage = out.stage;
         invalidRecipient = out.invalidRecipient;
         detail = stage == TFaxOrderSender::TooLong ? QString::number(out.excess) : out.error.FErrorMessage;
@@ -988,16 +1023,19 @@ void TFaxForm::SendActionExecute()
     } catch (...) {
         _SendResultCode = TFaxOrderSender::kFailureResultCode;
     }
+    QApplication::restoreOverrideCursor();
     if (stage != TFaxOrderSender::Sent)
         reportSendResult(stage, invalidRecipient, detail);
     m_ui.SendAction->setEnabled(true);
-    QApplication::restoreOverrideCursor();
     if (!_ShowDialogs)
         _Modified = false;
     setEnabled(true);
     if (stage == TFaxOrderSender::Sent) {
         _Modified = false;
         _FaxWasSent = true; // nothing of it is left unsent: it closes without a question
+        // Kept when the program was asked to quit during the send, it went out after all.
+        if (!m_keptId.isEmpty())
+            TKeptFaxStore().Forget(std::exchange(m_keptId, QString()));
         _CanClose = !isVisible();
         reportSendResult(stage, -1, QString());
         _SendResultCode = 0;
@@ -1007,13 +1045,19 @@ void TFaxForm::SendActionExecute()
 
 int TFaxForm::SendFax()
 {
+    return TJobQueue::Instance().WaitNested(QStringLiteral("send of a fax window"), SendFaxTask());
+}
+
+TJobTask<int> TFaxForm::SendFaxTask()
+{
+    const EventServingWait::TDeletionPin pin(this);
     _SendResultCode = 0;
     const bool showDialogs = _ShowDialogs;
     _ShowDialogs = false;
-    SendActionExecute();
+    co_await sendTask();
     _ShowDialogs = showDialogs;
     _Modified = false;
-    return _SendResultCode;
+    co_return _SendResultCode;
 }
 
 bool TFaxForm::SaveActionExecute()

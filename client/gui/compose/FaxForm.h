@@ -14,6 +14,7 @@
 #include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/records/MailObject.h"
 #include "commons_clients/records/SharedTypes.h"
+#include "commons_clients/system/JobTask.h"
 #include "documents/ordertext/FaxFields.h"
 #include "documents/ordertext/FaxMessageConverter.h"
 
@@ -90,9 +91,11 @@ public:
     const QString &KeptId() const { return m_keptId; }
     void SetKeptId(const QString &id) { m_keptId = id; }
 
-    // Sending and storing.
+    // Sending and storing. The user's send waits for its end as a modal box does; a job awaits
+    // SendFaxTask, which shows no dialogs.
     void SendActionExecute();
     int SendFax();
+    TJobTask<int> SendFaxTask();
     // Told (on any thread) each time the mail server has taken a mail of this form's fax.
     void SetMailAcceptedHook(std::function<void()> hook) { m_mailAccepted = std::move(hook); }
     bool SaveActionExecute();
@@ -138,6 +141,8 @@ public:
     void RefreshProfileCombo();
     TProfile GetCurrentProfile() const;
     void ApplySenderInfoState(bool viewOnly);
+    // The sender fields editable as the setting `CanEditSenderInfo` and the view allow.
+    void applySenderFieldsEditable(bool viewOnly);
     bool LoadTemplateLists(bool showMessages);
     static void SelectComboItemById(QComboBox *combo, int id);
     void SetSendDateTime(const QDateTime &t);
@@ -231,6 +236,7 @@ private:
     void applyNormalColour(QWidget *edit);
 
     // Sending.
+    TJobTask<void> sendTask();
     void reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipient, const QString &detail);
     void ShowSendWait(const QString &text);
     void CloseSendWait();

@@ -62,6 +62,8 @@ void TFaxForm::showPreview(const QString &pdf) { attachmentDialogs().ShowPdf(thi
 
 void TFaxForm::PreviewActionExecute()
 {
+    // the recipients as they will be sent, also while the edit takes a new entry
+    m_recipientsEntry->commitRecipientsEdit();
     // A viewer shows the earlier preview from its own open file or rendered pages: the new one
     // takes its place and its numbers.
     removePreviewFiles();

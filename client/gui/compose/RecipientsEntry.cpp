@@ -42,6 +42,14 @@ QString recipientsCaption(const QString &recipients)
     return QStringLiteral(" ") + text(20012) + QStringLiteral(": ") + recipients;
 }
 
+// Another window or a menu taking the focus for a while: the edit stays the form's active control,
+// so it is neither left nor entered again.
+bool windowChange(const QEvent *event)
+{
+    const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
 // Whether AddRecipientFromText appended a recipient.
 bool appended(int result) { return result == arAdded || result == arNameOnly; }
 
@@ -84,11 +92,12 @@ bool TRecipientsEntry::eventFilter(QObject *watched, QEvent *event)
         case QEvent::KeyPress:
             return recipientsEditKey(static_cast<QKeyEvent *>(event));
         case QEvent::FocusIn:
-            TxtFaxNrEnter();
+            if (!windowChange(event))
+                TxtFaxNrEnter();
             break;
         case QEvent::FocusOut:
             // the form disabling itself (while sending) is no leaving of the edit
-            if (m_form.m_ui.txtFaxNr->isEnabled())
+            if (m_form.m_ui.txtFaxNr->isEnabled() && !windowChange(event))
                 TxtFaxNrExit();
             break;
         case QEvent::MouseButtonRelease:
@@ -111,6 +120,12 @@ bool TRecipientsEntry::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool TRecipientsEntry::editIsActiveControl() const
+{
+    // The form's own focus, which stays while another window is in front.
+    return m_form.focusWidget() == m_form.m_ui.txtFaxNr;
 }
 
 QString TRecipientsEntry::GetTypedNumbers() const
@@ -288,7 +303,7 @@ int TRecipientsEntry::AcceptTypedRecipient(bool fromHint)
         result = m_form._recipients.AddRecipientFromText(GetTypedNumbers());
     }
     if (appended(result)) {
-        if (m_form.m_ui.txtFaxNr->hasFocus()) {
+        if (editIsActiveControl()) {
             ShowRecipientsList(m_form._recipients.Count() - 1);
             TFaxForm::ViewLock lock(m_form);
             m_form.m_ui.txtFaxNr->clear();
@@ -496,7 +511,7 @@ void TRecipientsEntry::copySelectedListLines()
 void TRecipientsEntry::btnRecipientEditClick()
 {
     const QString typed = GetTypedNumbers();
-    if (!typed.isEmpty() && m_form.m_ui.txtFaxNr->hasFocus()) {
+    if (!typed.isEmpty() && editIsActiveControl()) {
         // The entry in the edit counts once, here: the edit is emptied before the table takes the
         // focus, so that leaving the edit finds nothing left to add or to complain about.
         const int edited = m_form._currentEditedRecipientIndex;
@@ -552,7 +567,7 @@ void TRecipientsEntry::EditRecipientsDialog(int row)
             return;
         }
     }
-    if (m_form.m_ui.txtFaxNr->hasFocus())
+    if (editIsActiveControl())
         ShowRecipientsList(-1);
     else
         ShowRecipientsInEdit();
@@ -604,7 +619,7 @@ void TRecipientsEntry::TakeRecipientsFromPicker(const TRecipientsList &picked)
         }
         m_form._recipients.Append(r);
     }
-    if (QApplication::focusWidget() != m_form.m_ui.txtFaxNr)
+    if (!editIsActiveControl())
         ShowRecipientsInEdit();
     else
         ShowRecipientsList(-1);

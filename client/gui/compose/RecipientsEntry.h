@@ -38,6 +38,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The recipients edit is the form's active control (the one focused when it is in front).
+    bool editIsActiveControl() const;
     bool recipientsEditKey(QKeyEvent *event);
     bool recipientsListKey(QKeyEvent *event);
     void TxtFaxNrChange();

@@ -4,6 +4,7 @@
 #include "client/core/FaxClientController.h"
 #include "client/gui/settings/ControllerConfigTarget.h"
 #include "client/gui/widgets/FaxBitBtn.h"
+#include "client/gui/widgets/FileDialogColumns.h"
 #include "client/settings/ConfigSaver.h"
 #include "client/settings/EwsUrlCompletion.h"
 #include "client/settings/SettingsConfigStore.h"
@@ -787,6 +788,7 @@ void TConfigForm::chooseFolder(QLineEdit *edit)
     QFileDialog dialog(this, GetLanguageText(80200), edit->text());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    FileDialogColumns::ShowWhole(dialog);
     if (ShowModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     QString folder = dialog.selectedFiles().first();

@@ -1,6 +1,7 @@
 #include "client/gui/tray/ClientStartup.h"
 
 #include "client/addressbook/ContactsStorageInstaller.h"
+#include "client/capture/CapturePrinter.h"
 #include "client/core/GlobalControllerOwner.h"
 #include "client/faxserver/ClientLog.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
@@ -21,12 +22,14 @@
 #include "commons_clients/settings/SettingsStore.h"
 #include "commons_clients/system/GroupWisePresence.h"
 #include "commons_clients/system/SystemHelpers.h"
+#include "commons_clients/texts/LanguageTexts.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "platform/printing/PrintQueue.h"
 #include "platform/settings/AtomicFile.h"
 #include "platform/settings/Registry.h"
 #include "platform/system/SessionBus.h"
 #include "platform/system/TerminationSignals.h"
+#include "platform/system/UserFolders.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -74,6 +77,15 @@ int runSwitch(TStartupSwitch action, int argc, char **argv)
         return 0;
     TClientControllerServices services = DefaultClientControllerServices();
     services.Dialogs.reset(); // no window on the installer's paths
+    // They set the queue up: no work or templates folder, and no prints are received.
+    services.GetWorkTempFolder = nullptr;
+    services.GetTemplatesFolder = nullptr;
+    services.CreatePrinter = [create = services.CreatePrinter] {
+        std::unique_ptr<IClientPrinter> printer = create ? create() : nullptr;
+        if (auto *capture = dynamic_cast<TCapturePrinter *>(printer.get()))
+            capture->Printer().SetReceivesPrints(false);
+        return printer;
+    };
     const TGlobalControllerOwner controller(services);
     QCoreApplication::processEvents();
     // The installer's paths say what they did: the queue is the one CUPS will run.
@@ -112,13 +124,16 @@ int runNormalStart(int argc, char **argv)
     const QStringList lockPaths = ClientInstanceLockPaths(&error);
     if (lockPaths.isEmpty())
         throw std::runtime_error(error.toStdString());
-    // Held for the life of the process; a second start of the user ends here without a word,
-    // whatever its environment. The lock of a crashed client (its process gone) is taken over.
+    // Held for the life of the process; a second start of the user ends here, whatever its
+    // environment, saying so on the terminal only: the running client is left alone. The lock of a
+    // crashed client (its process gone) is taken over.
     static TInstanceLock instanceLock(lockPaths);
     switch (instanceLock.TryLock()) {
     case TInstanceLock::TResult::Acquired:
         break;
     case TInstanceLock::TResult::HeldByAnother:
+        LoadLanguage(GetClientLanguage());
+        std::fprintf(stderr, "%s\n", qPrintable(GetLanguageText(kAlreadyRunningText)));
         return 0;
     case TInstanceLock::TResult::Failed:
         throw std::runtime_error("Cannot create the single-instance lock " + lockPaths.join(", ").toStdString());
@@ -211,7 +226,7 @@ int runNormalStart(int argc, char **argv)
         std::fflush(stdout);
     }
     if (!form->ExitRequested() && SettingsNotWritable())
-        TProgramClientDialogs().ShowMessage(
+        TProgramClientDialogs().ShowNotice(
             QStringLiteral("Your settings cannot be saved (%1 cannot be written). The program runs with them as they "
                            "are; changes are lost when it ends.")
                 .arg(TRegistry::RootFileName(TRegistryRoot::CurrentUser)),
@@ -220,6 +235,8 @@ int runNormalStart(int argc, char **argv)
     // forms, the controller and the transport) runs here, once every wait has returned.
     const int code = form->ExitRequested() ? 0 : QApplication::exec();
     form->FinishExit();
+    // What earlier sessions left under /tmp goes once the login's runtime folder took its place.
+    UserFolders::RemoveUnusedTempFolders(GetIsUseSystemTemp() ? QStringList() : QStringList{GetTempFolder()});
     form.reset();
     // An exchange the quit ended on the thread pool (a token refresh) still needs the application's
     // events to see it, and the application waits for the pool as it goes: the pool ends here,

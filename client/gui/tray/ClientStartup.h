@@ -21,5 +21,8 @@ QString ProgramLoggingRules(const QByteArray &debugVariable);
 // The one line a client started from a terminal prints once it listens on its pipe.
 QString ReadyLine(const QString &pipeSocketPath);
 
+// Language text of the line on standard error with which a second start of the user ends.
+inline constexpr int kAlreadyRunningText = 90775;
+
 // The whole program: switches, single instance, controller, hidden main window, message loop.
 int RunClientProgram(int argc, char **argv);

@@ -10,6 +10,7 @@
 #include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/EventServingWait.h"
+#include "commons_clients/system/JobQueue.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
 #include <QApplication>
@@ -182,8 +183,9 @@ void TFaxClientForm::firstConnection()
     const bool groupWisePresent = _options.isGroupWisePresent && _options.isGroupWisePresent();
     if (groupWiseAccount && !groupWisePresent)
         return;
+    // Told without holding the start back: the program serves its callers meanwhile.
     if (const auto dialogs = _controller->Services().Dialogs)
-        dialogs->ShowMessage(error.FErrorMessage, GetLanguageText(218), TClientMessageIcon::Error);
+        dialogs->ShowNotice(error.FErrorMessage, GetLanguageText(218), TClientMessageIcon::Error);
 }
 
 // --- Tray ---------------------------------------------------------------------------------------
@@ -531,13 +533,22 @@ void TFaxClientForm::FinishExit()
 
 void TFaxClientForm::finishExitWhenOutermost()
 {
-    if (_exitPending && !_options.finishExitAfterLoop && _commandDepth == 0 && !EventServingWait::Waiting())
+    if (_exitPending && !_options.finishExitAfterLoop && _commandDepth == 0 && !EventServingWait::Waiting() &&
+        TJobQueue::Instance().Current() == 0)
         finishExit();
 }
 
 void TFaxClientForm::finishExit()
 {
     _exitPending = false;
+    // The jobs under way end first: their waits end at once now, and they still use the forms, the
+    // controller and the transport. One that does not end in time keeps them: nothing it uses is
+    // freed.
+    const bool jobsEnded = TJobQueue::Instance().Drain(kJobDrainMs);
+    // What the jobs left in windows is kept like every other unsent fax nobody was asked about; a
+    // fax whose send ended well during the drain is no longer kept.
+    if (_controller && jobsEnded)
+        FaxFormKeeping::KeepUnsentForms(_controller->FormCollection());
     if (_splash) {
         _splash->close();
         delete _splash.data();
@@ -549,10 +560,12 @@ void TFaxClientForm::finishExit()
     if (TFaxClientController *controller = _controller) {
         if (controller->ScanEngine())
             controller->ScanEngine()->Stop();
-        controller->ClearAllForms();
         // Clear the slot first: a request nested in the teardown sees no controller.
         _controller = nullptr;
-        delete controller;
+        if (jobsEnded) {
+            controller->ClearAllForms();
+            delete controller;
+        }
     }
     SystrayRemoveIcon();
     _terminated = true;
@@ -569,25 +582,24 @@ TFaxClientForm::CommandScope::~CommandScope()
     m_form->finishExitWhenOutermost();
 }
 
-void TFaxClientForm::PrintFile(const QString &fileName)
+// The commands that print or send are jobs of the queue; the controller lives until every job has
+// ended (FinishExit drains them first).
+TJobTask<void> TFaxClientForm::PrintFile(QString fileName)
 {
-    const CommandScope scope(*this);
     if (_controller)
-        _controller->ConvertFile(fileName, true);
+        co_await _controller->ConvertFile(fileName, true);
 }
 
-void TFaxClientForm::SendTiffAndTagsFromPrinter(const QString &tiffName, const QString &tagsName)
+TJobTask<void> TFaxClientForm::SendTiffAndTagsFromPrinter(QString tiffName, QString tagsName)
 {
-    const CommandScope scope(*this);
     if (_controller)
-        _controller->SendTiffAndTagsToPrinterObject(tiffName, tagsName);
+        co_await _controller->SendTiffAndTagsToPrinterObject(tiffName, tagsName);
 }
 
-void TFaxClientForm::AddAttachmentFromContextMenu(const QString &fileName)
+TJobTask<void> TFaxClientForm::AddAttachmentFromContextMenu(QString fileName)
 {
-    const CommandScope scope(*this);
     if (_controller)
-        _controller->ConvertFile(fileName, true);
+        co_await _controller->ConvertFile(fileName, true);
 }
 
 void TFaxClientForm::LoadTemplatesAndExtensions()
@@ -600,10 +612,11 @@ void TFaxClientForm::LoadTemplatesAndExtensions()
         _controller->LoadTemplates(true);
 }
 
-int TFaxClientForm::SendFaxEx(const QString &jobFileName)
+TJobTask<int> TFaxClientForm::SendFaxEx(QString jobFileName)
 {
-    const CommandScope scope(*this);
-    return _controller ? _controller->SendFaxEx(jobFileName) : 0;
+    if (!_controller)
+        co_return 0;
+    co_return co_await _controller->SendFaxEx(jobFileName);
 }
 
 void TFaxClientForm::PlaceTrayIcon() { SystrayPlaceIcon(); }

@@ -50,6 +50,9 @@ class TFaxClientForm : public QWidget, public IClientCommandTarget
 {
     Q_OBJECT
 public:
+    // How long the exit lets the jobs under way run to their end (their exchanges are cut off).
+    static constexpr int kJobDrainMs = 5000;
+
     TFaxClientForm(TFaxClientController *&controllerSlot, TFaxClientFormOptions options, QWidget *parent = nullptr);
     ~TFaxClientForm() override;
 
@@ -95,11 +98,11 @@ public:
     void ViewFax(const QString &messageId, const QString &messageParent, bool isIncomingFax, bool forceSave,
                  bool showFaxStatus) override;
     void ExitCommand() override;
-    void PrintFile(const QString &fileName) override;
-    void SendTiffAndTagsFromPrinter(const QString &tiffName, const QString &tagsName) override;
-    void AddAttachmentFromContextMenu(const QString &fileName) override;
+    TJobTask<void> PrintFile(QString fileName) override;
+    TJobTask<void> SendTiffAndTagsFromPrinter(QString tiffName, QString tagsName) override;
+    TJobTask<void> AddAttachmentFromContextMenu(QString fileName) override;
     void LoadTemplatesAndExtensions() override;
-    int SendFaxEx(const QString &jobFileName) override;
+    TJobTask<int> SendFaxEx(QString jobFileName) override;
     void PlaceTrayIcon() override;
 
     // Tray menu items.

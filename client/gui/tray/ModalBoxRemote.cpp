@@ -1,5 +1,7 @@
 #include "client/gui/tray/ModalBoxRemote.h"
 
+#include "commons_clients/forms/DialogPresenter.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -47,6 +49,13 @@ void TModalBoxRemote::poll()
 {
     reportWindows();
     QWidget *box = QApplication::activeModalWidget();
+    // A box about a job waits for nobody, but a user would answer it all the same.
+    if (!box)
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->property(kNoticeProperty).toBool()) {
+                box = widget;
+                break;
+            }
     if (!box)
         return;
     const QDir folder(m_folder);

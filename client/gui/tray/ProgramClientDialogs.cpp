@@ -1,27 +1,45 @@
 #include "client/gui/tray/ProgramClientDialogs.h"
 
+#include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/forms/WaitForm.h"
 #include "commons_clients/forms/messagebox/MessageBox.h"
 
 TProgramClientDialogs::~TProgramClientDialogs() { CloseWaitForm(m_wait); }
 
-void TProgramClientDialogs::ShowMessage(const QString &text, const QString &caption, TClientMessageIcon icon)
+namespace {
+
+TMessageIcon boxIcon(TClientMessageIcon icon)
 {
-    TMessageIcon boxIcon = TMessageIcon::None;
     switch (icon) {
     case TClientMessageIcon::Information:
-        boxIcon = TMessageIcon::Information;
-        break;
+        return TMessageIcon::Information;
     case TClientMessageIcon::Warning:
-        boxIcon = TMessageIcon::Warning;
-        break;
+        return TMessageIcon::Warning;
     case TClientMessageIcon::Error:
-        boxIcon = TMessageIcon::Error;
-        break;
+        return TMessageIcon::Error;
     case TClientMessageIcon::None:
         break;
     }
-    ShowSystemMessageBox(nullptr, caption, text, boxIcon);
+    return TMessageIcon::None;
+}
+
+} // namespace
+
+void TProgramClientDialogs::ShowMessage(const QString &text, const QString &caption, TClientMessageIcon icon)
+{
+    // The wait window stays on top of every other window and would hide the box: it steps aside
+    // until the box is answered, then goes on showing the rest of the wait.
+    const QPointer<TWaitForm> waiting = IsWaitFormShowing(m_wait) ? m_wait : nullptr;
+    if (waiting)
+        waiting->hide();
+    ShowSystemMessageBox(nullptr, caption, text, boxIcon(icon));
+    if (waiting && waiting == m_wait)
+        waiting->show();
+}
+
+void TProgramClientDialogs::ShowNotice(const QString &text, const QString &caption, TClientMessageIcon icon)
+{
+    DialogPresenter().ShowNotice(nullptr, caption, text, boxIcon(icon));
 }
 
 void TProgramClientDialogs::ShowWait(const QString &text)

@@ -13,6 +13,7 @@ public:
     ~TProgramClientDialogs() override;
 
     void ShowMessage(const QString &text, const QString &caption, TClientMessageIcon icon) override;
+    void ShowNotice(const QString &text, const QString &caption, TClientMessageIcon icon) override;
     void ShowWait(const QString &text) override;
     void CloseWait() override;
 

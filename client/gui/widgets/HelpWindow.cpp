@@ -3,6 +3,7 @@
 #include "client/gui/widgets/PdfPreviewWindow.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -26,11 +27,19 @@ bool THelpWindow::Open(QWidget *owner, const QString &guide)
         return TPdfPreviewWindow::Open(owner, guide);
     if (!QFileInfo(guide).isReadable())
         return false;
-    auto *window = new THelpWindow(owner);
-    window->m_browser->setSource(QUrl::fromLocalFile(QFileInfo(guide).absoluteFilePath()));
+    // One help window for the program: asked again, it comes forward, with the guide asked for.
+    static QPointer<THelpWindow> shown;
+    if (!shown)
+        shown = new THelpWindow(owner);
+    THelpWindow *window = shown;
+    const QUrl source = QUrl::fromLocalFile(QFileInfo(guide).absoluteFilePath());
+    if (window->m_browser->source() != source)
+        window->m_browser->setSource(source);
     window->setWindowTitle(window->m_browser->documentTitle().isEmpty() ? QFileInfo(guide).fileName()
                                                                         : window->m_browser->documentTitle());
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window->show();
     window->raise();
+    window->activateWindow();
     return true;
 }

@@ -10,7 +10,8 @@ class THelpWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // Opens a window over `owner` (a window of its own without one); a PDF guide opens in the page
+    // Shows the guide in the program's one help window, brought to the front: opened over `owner`
+    // (a window of its own without one) when there is none yet. A PDF guide opens in the page
     // window. False when the guide cannot be read.
     static bool Open(QWidget *owner, const QString &guide);
 

@@ -207,7 +207,8 @@ QJsonValue TWriterBridge::Call(const QString &name, const QJsonArray &args, int 
     if (!answer.value(QStringLiteral("ok")).toBool()) {
         const QString text = answer.value(QStringLiteral("error")).toString();
         throw THostError((text.isEmpty() ? QStringLiteral("Writer refused %1").arg(name) : text).toStdString(),
-                         reasonOf(answer.value(QStringLiteral("reason")).toString()));
+                         reasonOf(answer.value(QStringLiteral("reason")).toString()),
+                         answer.value(QStringLiteral("record")).toInt());
     }
     return answer.value(QStringLiteral("value"));
 }

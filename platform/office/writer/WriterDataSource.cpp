@@ -55,3 +55,18 @@ void TWriterDataSource::MergeActiveRecordTo(const QString &fileName)
 {
     m_bridge->Call(QStringLiteral("merge"), {m_active, fileName}, TWriterBridge::kLongCallTimeoutMs);
 }
+
+void TWriterDataSource::MergeRecordsTo(const QList<int> &records, const QStringList &fileNames)
+{
+    if (records.isEmpty())
+        return;
+    QJsonArray numbers;
+    for (const int record : records) {
+        if (record < 1 || record > m_count)
+            throw THostError(QStringLiteral("The data source has no record %1").arg(record).toStdString());
+        numbers.append(record);
+    }
+    m_bridge->Call(QStringLiteral("mergeRecords"), {numbers, QJsonArray::fromStringList(fileNames)},
+                   TWriterBridge::kLongCallTimeoutMs);
+    m_active = records.last();
+}

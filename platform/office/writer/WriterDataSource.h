@@ -27,6 +27,13 @@ public:
     QString FieldValue(int index) const override;
     // Merged by Writer and saved in Word 97 format, the type the ".doc" of the name says.
     void MergeActiveRecordTo(const QString &fileName) override;
+    // Writer writes the records as PDF, several in one merge: it loads the letter once for them.
+    // Cancel breaks a merge off at once (IWordHost::AbortCalls), so more records per merge cost
+    // the user no wait.
+    static constexpr int kRecordsPerMerge = 10;
+    QString MergedDocumentSuffix() const override { return QStringLiteral("pdf"); }
+    int RecordsPerMerge() const override { return kRecordsPerMerge; }
+    void MergeRecordsTo(const QList<int> &records, const QStringList &fileNames) override;
 
 private:
     int nextIncluded(int after) const;

@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -153,13 +154,29 @@ public:
     void MergeActiveRecordTo(const QString &fileName) override
     {
         m_inner->MergeActiveRecordTo(fileName);
+        read(fileName);
+    }
+    QString MergedDocumentSuffix() const override { return m_inner->MergedDocumentSuffix(); }
+    int RecordsPerMerge() const override { return m_inner->RecordsPerMerge(); }
+    void MergeRecordsTo(const QList<int> &records, const QStringList &fileNames) override
+    {
+        if (m_beforeMerge)
+            m_beforeMerge(fileNames);
+        m_inner->MergeRecordsTo(records, fileNames);
+        for (const QString &fileName : fileNames)
+            read(fileName);
+    }
+    std::function<void(int merged, const QString &fileName)> m_afterMerge;
+    std::function<void(const QStringList &fileNames)> m_beforeMerge;
+
+private:
+    void read(const QString &fileName)
+    {
         m_read.append(qvtest::readFile(fileName));
         if (m_afterMerge)
             m_afterMerge(int(m_read.size()), fileName);
     }
-    std::function<void(int merged, const QString &fileName)> m_afterMerge;
 
-private:
     std::shared_ptr<IMailMergeDataSource> m_inner;
     QList<QByteArray> &m_read;
 };
@@ -175,18 +192,24 @@ public:
             return nullptr;
         auto reading = std::make_shared<ReadingDataSource>(source, merged);
         reading->m_afterMerge = afterMerge;
+        reading->m_beforeMerge = beforeMerge;
         return reading;
     }
     QList<QByteArray> merged;
-    // Called on the merging thread after each merged record.
+    // Called on the merging thread after each merged record, and before each merge of records.
     std::function<void(int merged, const QString &fileName)> afterMerge;
+    std::function<void(const QStringList &fileNames)> beforeMerge;
 };
 
-// A Word 97 document keeps its text as UTF-16.
-bool documentHolds(const QByteArray &document, const QString &text)
+// The text of a merged document: Writer writes the records as PDF.
+QString documentText(const QByteArray &document)
 {
-    return document.contains(QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+    QTemporaryDir folder;
+    qvtest::writeFile(folder.filePath("merged.pdf"), document);
+    const ProgramRun text = runProgram("pdftotext", {folder.filePath("merged.pdf"), "-"}, 30000);
+    return QString::fromUtf8(text.out);
 }
+bool documentHolds(const QByteArray &document, const QString &text) { return documentText(document).contains(text); }
 
 class WriterAddinTest : public AddinClientTest
 {
@@ -234,6 +257,19 @@ protected:
         const ProgramRun made = m_writer->MakeDocument(arguments);
         EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
         return folder + "/letter.odt";
+    }
+    // The recipients of a letter's data source: name, fax number and subject of each record.
+    static QList<QStringList> recipientsOf(const QString &letterFile)
+    {
+        QList<QStringList> records;
+        const QString csv = QString::fromUtf8(qvtest::readFile(QFileInfo(letterFile).path() + "/people.csv"));
+        for (const QString &line : csv.split('\n', Qt::SkipEmptyParts).mid(1)) {
+            QStringList values = line.split("\",\"");
+            for (QString &value : values)
+                value.remove('"');
+            records << values;
+        }
+        return records;
     }
     QString plainDocument(int pages)
     {
@@ -377,12 +413,11 @@ protected:
         for (const QString &name : names) {
             const QString subject = "Offer for " + name.section(' ', 0, 0);
             ASSERT_EQ(letters.value(subject).size(), 1) << subject.toStdString();
-            const QByteArray page = letters.value(subject).first();
-            EXPECT_TRUE(documentHolds(page, name)) << subject.toStdString();
+            const QString page = documentText(letters.value(subject).first());
+            EXPECT_TRUE(page.contains(name)) << subject.toStdString();
             for (const QString &other : names) {
                 if (other != name) {
-                    EXPECT_FALSE(documentHolds(page, other))
-                        << subject.toStdString() << " holds " << other.toStdString();
+                    EXPECT_FALSE(page.contains(other)) << subject.toStdString() << " holds " << other.toStdString();
                 }
             }
         }
@@ -515,7 +550,8 @@ TEST_F(WriterAddinTest, WriterEndingUnderARunIsToldAndSendIsOff)
     m_writer = &writer;
     startClient();
     {
-        const auto host = openHost(letter(5));
+        // Writer merges the first ten records at once, then ends.
+        const auto host = openHost(letter(12));
         ASSERT_TRUE(host);
         host->afterMerge = [&writer](int merged, const QString &) {
             if (merged == 2)
@@ -573,31 +609,49 @@ TEST_F(WriterAddinTest, BridgeServesOneClientAndLeavesNothingBehind)
     EXPECT_EQ(QString::fromUtf8(open.out).split('\n', Qt::SkipEmptyParts),
               QStringList{QUrl::fromLocalFile(document).toString()});
 
-    // Writer stops while it merges; the caller gives up after its deadline.
-    m_bridge->SetLongCallTimeoutMs(3000);
-    const std::shared_ptr<IMailMergeDataSource> source = host->MailMergeDataSource();
-    ASSERT_TRUE(source);
-    source->SetActiveRecord(2);
-    const QString late = work + TMailMergeRun::MergedDocumentName("", 2);
-    m_writer->Pause();
-    try {
-        source->MergeActiveRecordTo(late);
-        ADD_FAILURE() << "a stopped Writer answered";
-    } catch (const THostError &error) {
-        EXPECT_EQ(error.Reason(), THostError::NoAnswer) << error.what();
+    // Writer stops while it merges one record, or several at once; the caller gives up after its
+    // deadline.
+    const struct
+    {
+        const char *what;
+        bool several;
+    } merges[] = {{"one record", false}, {"several records", true}};
+    for (const auto &merge : merges) {
+        SCOPED_TRACE(merge.what);
+        const auto late = openHost(document);
+        ASSERT_TRUE(late);
+        m_bridge->SetLongCallTimeoutMs(3000);
+        const std::shared_ptr<IMailMergeDataSource> source = late->MailMergeDataSource();
+        ASSERT_TRUE(source);
+        const QStringList files{work + TMailMergeRun::MergedDocumentName("", 1, "pdf"),
+                                work + TMailMergeRun::MergedDocumentName("", 2, "pdf")};
+        m_writer->Pause();
+        try {
+            if (merge.several) {
+                source->MergeRecordsTo({2, 3}, files);
+            } else {
+                source->SetActiveRecord(2);
+                source->MergeActiveRecordTo(files.first());
+            }
+            ADD_FAILURE() << "a stopped Writer answered";
+        } catch (const THostError &error) {
+            EXPECT_EQ(error.Reason(), THostError::NoAnswer) << error.what();
+        }
+        m_writer->Resume();
+        // The call given up closed the connection: its bridge ends once Writer is done with it.
+        EXPECT_TRUE(m_bridgeProcesses.back()->waitForFinished(120000));
+        for (const QString &file : files)
+            EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
     }
-    m_writer->Resume();
-    waitForBridges();
-    EXPECT_FALSE(QFileInfo::exists(late));
-    EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
 }
 
-// Writer stops during the third record: the window still moves, repaints and takes Cancel, which
-// breaks the run off at once; no merged document stays, also once Writer goes on.
+// Writer stops after the first ten records: the window still moves, repaints and takes Cancel,
+// which breaks the run off at once; no merged document stays, also once Writer goes on.
 TEST_F(WriterAddinTest, WindowAnswersWhileWriterIsPausedAndCancelLeavesNoMergedFile)
 {
     startClient();
-    const auto host = openHost(letter(5));
+    const auto host = openHost(letter(12));
     ASSERT_TRUE(host);
     std::atomic<bool> paused{false};
     HeadlessWriter *writer = m_writer;
@@ -677,16 +731,16 @@ TEST_F(WriterAddinTest, EmptySourceOrFailingMergeSendsNothingAndLeavesNoFiles)
     }
     closeBridge();
     {
-        const auto host = openHost(letter(3));
+        const auto host = openHost(letter(12));
         ASSERT_TRUE(host);
-        // Writer cannot write the second merged document where it belongs.
-        host->afterMerge = [](int merged, const QString &file) {
-            if (merged == 1)
-                QDir().mkpath(TMailMergeRun::MergedDocumentName(QFileInfo(file).path() + "/", 1));
+        // Writer cannot write the eleventh merged document where it belongs, after the first ten.
+        host->beforeMerge = [](const QStringList &files) {
+            if (files.first().endsWith("/bmSerienfaxTemp10.pdf"))
+                QDir().mkpath(files.first());
         };
         const QString status = sendFromTheWindow(*host, {"ReceiverName", "ReceiverFax", "Subject"});
-        EXPECT_EQ(host->merged.size(), 1);
-        EXPECT_TRUE(status.contains("bmSerienfaxTemp1.doc")) << status.toStdString();
+        EXPECT_EQ(host->merged.size(), 10);
+        EXPECT_TRUE(status.contains("bmSerienfaxTemp10.pdf")) << status.toStdString();
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.shown[0].text, status);
     }
@@ -759,9 +813,13 @@ TEST_F(WriterAddinTest, SendAsFaxOfTwoPagesOpensAComposeFormWithTwoPages)
     const ProgramRun run = runCommand(document, "send-as-fax");
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(waitForWindow("FaxForm", 60000)) << windows().join(',').toStdString() << cups.ErrorLog().constData();
-    const QStringList pages = QDir(GetWorkTempFolder()).entryList({"*.tif"}, QDir::Files);
+    // The fax lies in the folder of the job that made it, in the work folder.
+    QStringList pages;
+    QDirIterator faxes(GetWorkTempFolder(), {"*.tif"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (faxes.hasNext())
+        pages << faxes.next();
     ASSERT_EQ(pages.size(), 1) << pages.join(',').toStdString();
-    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(GetWorkTempFolder() + pages.first()), 2);
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(pages.first()), 2);
 
     // The add-in's send as fax over the open, unchanged document leaves it unchanged and on its
     // own printer.
@@ -928,4 +986,140 @@ TEST_F(WriterAddinTest, BundledExtensionNeedsNoUnopkgTellsTheUserAndCleansUp)
     EXPECT_TRUE(bridgeFolders().isEmpty()) << bridgeFolders().join(',').toStdString();
     if (addin > 0)
         ::kill(addin, SIGKILL);
+}
+
+// Thirty records from Writer, whose fax pages the client makes itself (the fax server converts
+// nothing): every recipient's fax carries one page, of their own letter, and the client starts no
+// office program for them (it started one per record while the records came as Word documents).
+TEST_F(WriterAddinTest, ThirtyRecordsBecomeFaxPagesWithoutAnOfficeProgram)
+{
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
+    SetFaxprinter("QuorvaneClientPrinter");
+    m_faxServer->SetReply("GETEXTENSIONXML",
+                          "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS/></METADATA><ROWDATA/></DATAPACKET>");
+    // Every office program the client could start notes its start.
+    const QString officeStarts = m_sandbox->path("office-starts");
+    const QString officeFolder = m_sandbox->path("office");
+    QDir().mkpath(officeFolder);
+    for (const char *name : {"soffice", "libreoffice"}) {
+        const QString script = officeFolder + "/" + name;
+        qvtest::writeFile(script, "#!/bin/sh\necho \"$0 $@\" >> '" + officeStarts.toUtf8() + "'\nexec '" +
+                                      QByteArray(kSoffice) + "' \"$@\"\n");
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    m_sandbox->setEnv("PATH", officeFolder + ":" + qEnvironmentVariable("PATH"));
+    startClient();
+    const QString document = letter(30);
+    const QList<QStringList> people = recipientsOf(document);
+    ASSERT_EQ(people.size(), 30);
+    const auto host = openHost(document);
+    ASSERT_TRUE(host);
+    const TScopedDialogPresenter presenter(&dialogs);
+    const QString status = sendFromTheWindow(*host, {"ReceiverName", "ReceiverFax", "Subject"});
+    EXPECT_EQ(status, QString("30 ") + GetLanguageText(70));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(officeStarts)) << qvtest::readFile(officeStarts).toStdString();
+
+    // Writer merged each record into a letter of its own...
+    ASSERT_EQ(host->merged.size(), 30);
+    for (int j = 0; j < 30; ++j) {
+        const QString text = documentText(host->merged[j]);
+        for (int other = 0; other < 30; ++other)
+            EXPECT_EQ(text.contains(people[other][0]), other == j) << j << " " << people[other][0].toStdString();
+    }
+    // ... and each recipient's fax carries one page, like no other fax's page.
+    QStringList numbers;
+    for (const QStringList &person : people)
+        numbers << person[1] + "@fax.example";
+    numbers.sort();
+    EXPECT_EQ(recipients(), numbers);
+    const QMap<QString, QList<QByteArray>> faxes = attachmentsBySubject();
+    QSet<size_t> pages;
+    for (const QStringList &person : people) {
+        const QList<QByteArray> attached = faxes.value(person[2]);
+        ASSERT_EQ(attached.size(), 1) << person[2].toStdString();
+        const QString tiff = m_sandbox->path("fax.tif");
+        qvtest::writeFile(tiff, attached.first());
+        EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(tiff), 1) << person[2].toStdString();
+        const QImage page = TTIFFConversion::GetFaxTIFFAsBitmap(tiff, 1);
+        ASSERT_FALSE(page.isNull()) << person[2].toStdString();
+        pages.insert(qHash(QByteArrayView(page.constBits(), page.sizeInBytes())));
+    }
+    EXPECT_EQ(pages.size(), 30);
+    EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
+}
+
+// The add-in's program gets a signal in the middle of a mass fax of thirty records. SIGTERM ends
+// the run as Cancel does, whether Writer merges or the jobs go to the client: the program ends by
+// itself, no further fax goes, and nothing of the run is left. SIGKILL leaves the run's letters
+// behind, which the next run removes.
+TEST_F(WriterAddinTest, SignalEndsARunAsCancelAndTheNextRunRemovesWhatAKilledOneLeft)
+{
+    startClient();
+    const QString document = letter(30);
+    // The program as Writer starts it, noting its process.
+    const QString started = m_sandbox->path("addin-pid");
+    const QString program = m_sandbox->path("quorvane-writer-addin");
+    qvtest::writeFile(program, "#!/bin/sh\necho $$ > '" + started.toUtf8() + "'\nexec '" +
+                                   qvtest::binaryPath("bin/quorvane-writer-addin").toUtf8() + "' \"$@\"\n");
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    m_sandbox->setEnv("QUORVANE_TEST_SEND", "1");
+    const QDir work(GetWorkTempFolder());
+    const auto runsLeft = [&work] {
+        return work.entryList({"bmSerienfax-*", "FaxEx*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+    const struct
+    {
+        const char *what;
+        int signal;
+        bool handingOver;
+    } cases[] = {
+        {"SIGTERM while Writer merges", SIGTERM, false},
+        {"SIGTERM while the jobs go to the client", SIGTERM, true},
+        {"SIGKILL while the jobs go to the client", SIGKILL, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(started);
+        const qsizetype before = deliveredMessages().size();
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(kPython,
+                  {bridgeModule(), "--uno", m_writer->Pipe(), "--document", document, "--run", program, "mass-fax"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !qvtest::readFile(started).trimmed().isEmpty(); }, 60000));
+        const pid_t pid = pid_t(qvtest::readFile(started).trimmed().toInt());
+        ASSERT_GT(pid, 0);
+        if (c.handingOver) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return deliveredMessages().size() >= before + 2; }, 180000));
+        } else {
+            // The run has begun: its folder is there, and no job has gone yet.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !work.entryList({"bmSerienfax-*"}, QDir::Dirs).isEmpty(); }, 120000));
+            EXPECT_EQ(deliveredMessages().size(), before);
+        }
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        ASSERT_TRUE(run.waitForFinished(180000));
+        const qsizetype delivered = deliveredMessages().size() - before;
+        EXPECT_LT(delivered, 30);
+        if (c.signal == SIGKILL) {
+            EXPECT_FALSE(work.entryList({"bmSerienfax-*"}, QDir::Dirs).isEmpty()) << "a killed run leaves its letters";
+            continue;
+        }
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0) << "the program did not end by itself";
+        EXPECT_TRUE(runsLeft().isEmpty()) << runsLeft().join(',').toStdString();
+        EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
+        QTest::qWait(1000);
+        EXPECT_EQ(deliveredMessages().size() - before, delivered) << "faxes went on after the run ended";
+    }
+
+    // The next run, of two other recipients, goes to its end and leaves nothing of the killed one.
+    m_sandbox->setEnv("QUORVANE_TEST_SEND", QString());
+    const auto host = openHost(letter(2, QString(), 12));
+    ASSERT_TRUE(host);
+    const TScopedDialogPresenter presenter(&dialogs);
+    EXPECT_EQ(sendFromTheWindow(*host, {"ReceiverName", "ReceiverFax", "Subject"}),
+              QString("2 ") + GetLanguageText(70));
+    EXPECT_TRUE(runsLeft().isEmpty()) << runsLeft().join(',').toStdString();
+    EXPECT_TRUE(mergedFiles().isEmpty()) << mergedFiles().join(',').toStdString();
 }

@@ -33,6 +33,8 @@ RECIPIENTS = [("Anna Alpha", "0301111", "Offer for Anna"), ("Bert Beta", "030222
               ("Yusuf Ypsilon", "0307777", "Offer for Yusuf"), ("Xaver Xi", "0308888", "Offer for Xaver"),
               ("Fritz Phi", "0309999", "Offer for Fritz"), ("Greta Chi", "0301212", "Offer for Greta"),
               ("Hanna Psi", "0301313", "Offer for Hanna"), ("Ida Omega", "0301414", "Offer for Ida")]
+# More recipients for longer runs, each with a first name of their own.
+RECIPIENTS += [("Kim%02d Kappa" % n, "03040%02d" % n, "Offer for Kim%02d" % n) for n in range(1, 41)]
 
 
 def pv(name, value):

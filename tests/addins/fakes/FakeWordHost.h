@@ -54,6 +54,13 @@ public:
         qvtest::writeFile(fileName, "merged record " + QByteArray::number(active));
         merged << fileName;
     }
+    QString MergedDocumentSuffix() const override { return suffix; }
+    int RecordsPerMerge() const override { return recordsPerMerge; }
+    void MergeRecordsTo(const QList<int> &numbers, const QStringList &fileNames) override
+    {
+        merges << numbers;
+        IMailMergeDataSource::MergeRecordsTo(numbers, fileNames);
+    }
 
     QString name = "recipients.csv";
     QStringList fields;
@@ -64,6 +71,10 @@ public:
     QStringList merged;
     // Called before each record is merged (the host may fail there by throwing THostError).
     std::function<void(int record)> onMerge;
+    // A host that merges several records at once, and the records of each of its merges.
+    int recordsPerMerge = 1;
+    QString suffix = "doc";
+    QList<QList<int>> merges;
 
 private:
     int nextIncluded(int after) const

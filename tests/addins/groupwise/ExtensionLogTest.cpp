@@ -87,6 +87,11 @@ TEST_F(ExtensionLogTest, PerUserFileAndSilenceOnceAFactoryExists)
     const QString file = ExtensionLog::DefaultFileName();
     EXPECT_TRUE(file.startsWith(qEnvironmentVariable("XDG_DATA_HOME") + "/")) << qPrintable(file);
     EXPECT_TRUE(QFileInfo(QFileInfo(file).absolutePath()).isWritable());
+    // The program's data folder and its log folder are the user's alone.
+    constexpr auto kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    for (const QString &folder : {QFileInfo(file).absolutePath(), qEnvironmentVariable("XDG_DATA_HOME") + "/quorvane"})
+        EXPECT_EQ(QFileInfo(folder).permissions(), kPrivate) << qPrintable(folder);
 
     ExtensionLog::Line("C3POServer", "Init", "first");
     EXPECT_TRUE(qvtest::readFile(m_file).contains("first"));

@@ -231,7 +231,7 @@ TEST_F(MailMergeFormTest, SendActionHandsEveryRecordOver)
 
 // In a German client the window's date is German, and when Writer ends or stops answering under a
 // run the window says so in German, tells the user to close it and start again from Writer, and
-// offers no Send that could only fail.
+// offers no Send that could only fail. The long message wraps: the window keeps its width.
 TEST_F(MailMergeFormTest, GermanWindowShowsGermanDateAndWriterReasons)
 {
     ASSERT_TRUE(LoadLanguage("Deutsch", qvtest::sourcePath("data/Languages")));
@@ -256,8 +256,13 @@ TEST_F(MailMergeFormTest, GermanWindowShowsGermanDateAndWriterReasons)
         const TMailMergeFormUi &ui = form->Ui();
         EXPECT_EQ(ui.DateTimePicker->text(), QLocale(QLocale::German).dayName(today.dayOfWeek(), QLocale::ShortFormat) +
                                                  today.toString(", dd.MM yyyy"));
+        QCoreApplication::processEvents();
+        const int width = form->width();
         ui.SendAction->trigger();
         ASSERT_TRUE(waitUntil([&] { return !form->IsSending(); }));
+        QCoreApplication::processEvents();
+        EXPECT_LE(form->width(), width);
+        EXPECT_LE(form->minimumSizeHint().width(), width);
         const QString expected = QString::fromUtf8(row.said) +
                                  " 0 Faxe wurden an den Client übergeben. Schließen Sie dieses Fenster und starten "
                                  "Sie den Befehl in Writer erneut.";

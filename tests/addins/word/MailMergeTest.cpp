@@ -10,12 +10,17 @@
 #include "tests/addins/fakes/FakeWordHost.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace addintest;
 
@@ -188,6 +193,59 @@ TEST_F(MailMergeTest, IncludedRecordsBecomeJobsTheClientReadsBack)
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
 }
 
+// A host that merges several records at once gets the included records in merges of as many as
+// it takes, each record into the document of its job, of the type the host writes. A record no
+// option accepts ends the run before it is merged, also inside such a merge; a merge the host
+// refuses names the record the host names.
+TEST_F(MailMergeTest, RecordsGoToTheHostInMergesOfItsSize)
+{
+    const struct
+    {
+        int perMerge;
+        QList<QList<int>> merges;
+    } rows[] = {{1, {{1}, {3}, {5}}}, {2, {{1, 3}, {5}}}, {10, {{1, 3, 5}}}};
+    for (const auto &row : rows) {
+        FakeDataSource host = source;
+        host.recordsPerMerge = row.perMerge;
+        host.suffix = "pdf";
+        QList<int> progress;
+        const TMailMergeRun::TResult merged = TMailMergeRun::Merge(
+            host, choices, work, "id", {}, [&progress](int done, int total) { progress << done * 10 + total; });
+        ASSERT_TRUE(merged.ok) << row.perMerge << ": " << merged.error.toStdString();
+        EXPECT_EQ(host.merges, row.merges) << row.perMerge;
+        EXPECT_EQ(progress, QList<int>({13, 23, 33})) << row.perMerge;
+        ASSERT_EQ(merged.jobs.size(), 3) << row.perMerge;
+        const char *names[] = {"Anna", "Cleo", "Emil"};
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(merged.jobs[j].ReceiverName, names[j]) << row.perMerge;
+            EXPECT_EQ(merged.jobs[j].Attachments, work + QString("bmSerienfaxTemp%1.pdf").arg(j)) << row.perMerge;
+            EXPECT_EQ(qvtest::readFile(merged.jobs[j].Attachments), "merged record " + QByteArray::number(2 * j + 1))
+                << row.perMerge;
+        }
+        for (const TFaxEx &job : merged.jobs)
+            QFile::remove(job.Attachments);
+    }
+
+    FakeDataSource invalid = source;
+    invalid.recordsPerMerge = 10;
+    invalid.records[2][3] = "medium";
+    TMailMergeRun::TResult merged = TMailMergeRun::Merge(invalid, choices, work, "id");
+    EXPECT_EQ(merged.error, "Invalid value in fax no.2 (Quality \"medium\")");
+    EXPECT_EQ(invalid.merges, QList<QList<int>>({{1}}));
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+
+    FakeDataSource refusing = source;
+    refusing.recordsPerMerge = 10;
+    // Writer's one merge of all three fails at its start; it names the record it refused again.
+    refusing.onMerge = [](int record) {
+        if (record == 1)
+            throw THostError("Writer refused the merge of record 3", THostError::MergeRefused, 3);
+    };
+    merged = TMailMergeRun::Merge(refusing, choices, work, "id");
+    EXPECT_EQ(merged.error, "Writer refused record 3");
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
 // Only the client's 1 counts as sent: 0 (nothing done), -1 and no answer at all are failures.
 TEST_F(MailMergeTest, OnlyTheClientsOneCountsAsSent)
 {
@@ -322,6 +380,76 @@ TEST_F(MailMergeTest, CancelEndsTheRunBetweenRecordsAndLeavesNothing)
     EXPECT_FALSE(QFileInfo::exists(files.MergedFolder()));
     EXPECT_TRUE(QDir(work).isEmpty())
         << QDir(work).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(' ').toStdString();
+}
+
+// A run's files name the program that made them. The next run removes those of programs that have
+// ended (killed in the middle of a run), with the recipients' letters in them; those of running
+// programs stay, and so does everything else in the work folder. Files of older versions, which
+// name no program, go once they have not changed for an hour.
+TEST_F(MailMergeTest, TheNextRunRemovesWhatRunsOfEndedProgramsLeft)
+{
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const TMassFaxRunFiles running = TMassFaxRunFiles::Create(work);
+    ASSERT_FALSE(running.IsEmpty());
+    // This program, as another of its runs names it.
+    const QString owner = running.Run().mid(16);
+    ASSERT_TRUE(owner.startsWith(QString("p%1t").arg(::getpid()))) << running.Run().toStdString();
+    const QString elsewhere = m_languages.path() + "/elsewhere";
+    QDir().mkpath(elsewhere);
+    qvtest::writeFile(elsewhere + "/keep.txt", "not a run's");
+
+    const QString hex = "0123456789abcdef";
+    const time_t twoHoursAgo = time_t(QDateTime::currentSecsSinceEpoch() - 7200);
+    const struct
+    {
+        const char *what;
+        QString name;
+        bool folder;
+        bool old;
+        bool stays;
+    } rows[] = {
+        {"a run of a program that has ended", "bmSerienfax-" + hex + QString("p%1t1").arg(ended), true, false, false},
+        {"its job file", "FaxEx-" + hex + QString("p%1t1").arg(ended) + ".xml", false, false, false},
+        {"a run of an ended program whose number runs again", "bmSerienfax-" + hex + QString("p%1t1").arg(::getpid()),
+         true, false, false},
+        {"another run of a running program", "bmSerienfax-fedcba9876543210" + owner, true, false, true},
+        {"its job file", "FaxEx-fedcba9876543210" + owner + ".xml", false, false, true},
+        {"an older version's run unchanged for two hours", "bmSerienfax-" + hex, true, true, false},
+        {"an older version's job file unchanged for two hours", "FaxEx-" + hex + ".xml", false, true, false},
+        {"an older version's recent run", "bmSerienfax-aaaaaaaaaaaaaaaa", true, false, true},
+        {"another job file", "FaxEx.xml", false, true, true},
+        {"another folder", "bmSerienfax-notes", true, true, true},
+        {"a document", "bmSerienfaxTemp0.doc", false, true, true},
+    };
+    for (const auto &row : rows) {
+        const QString path = work + row.name;
+        if (row.folder) {
+            ASSERT_TRUE(QDir().mkpath(path));
+            qvtest::writeFile(path + "/bmSerienfaxTemp0.pdf", "Dear Anna");
+        } else {
+            qvtest::writeFile(path, "FaxNumbers = '0301111'");
+        }
+        if (row.old) {
+            const timespec times[2] = {{twoHoursAgo, 0}, {twoHoursAgo, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << row.what;
+        }
+    }
+    // A link in a run's name is not followed.
+    const QString link = work + "bmSerienfax-" + hex + QString("p%1t2").arg(ended);
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+
+    const TMassFaxRunFiles next = TMassFaxRunFiles::Create(work);
+    ASSERT_FALSE(next.IsEmpty());
+    for (const auto &row : rows)
+        EXPECT_EQ(QFileInfo::exists(work + row.name), row.stays) << row.what;
+    EXPECT_TRUE(QFileInfo::exists(running.MergedFolder()));
+    EXPECT_TRUE(QFileInfo::exists(next.MergedFolder()));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep.txt"));
 }
 
 TEST_F(MailMergeTest, RecordCountsWithoutRecords)

@@ -14,10 +14,12 @@
 #include "platform/printing/CaptureRenderer.h"
 #include "platform/system/UserFolders.h"
 #include "tests/client/common/FakeClientServices.h"
+#include "tests/common/RunJob.h"
 #include "tests/common/TestPdf.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -88,7 +90,7 @@ public:
         created << form;
         return form;
     }
-    int SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted) override
+    TJobTask<int> SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted) override
     {
         const int result = onSend ? onSend(form) : sendResult;
         forms[form].keptUnsent = keepUnsent && result != 0;
@@ -96,13 +98,13 @@ public:
             accepted(); // the mail server took it
         forms[form].sent = true;
         forms[form].state.faxWasSent = true;
-        return result;
+        co_return result;
     }
     void Show(QObject *form) override { forms[form].shown = true; }
-    TAnswer AskTarget(bool withUnsentForms) override
+    TJobTask<TAnswer> AskTarget(bool withUnsentForms) override
     {
         asked << withUnsentForms;
-        return answer;
+        co_return answer;
     }
 };
 
@@ -139,7 +141,39 @@ protected:
         }
     }
 
-    QStringList workTiffs() const { return QDir(work).entryList({QStringLiteral("*.tif")}, QDir::Files, QDir::Name); }
+    // A captured job of those pages, as the printer side hands it over, handled to its end.
+    void printed(const QStringList &pages, const QStringList &texts, const QString &caption)
+    {
+        auto job = std::make_shared<TCapturedJob>();
+        job->Caption = caption;
+        job->Pages = pages;
+        job->Texts = texts;
+        capture->PrinterConvertedReady(job);
+        job.reset();
+        EXPECT_TRUE(qvtest::DrainJobs());
+    }
+
+    // The fax TIFFs the jobs left in the work folder, by name, with those in the folders of jobs
+    // whose forms still hold them.
+    QStringList workTiffs() const
+    {
+        QStringList names;
+        QDirIterator it(work, {QStringLiteral("*.tif")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << QFileInfo(it.next()).fileName();
+        names.sort();
+        return names;
+    }
+    // File names of paths in the work folder (a job's TIFFs lie in a folder of the job's own).
+    QStringList namesInWork(const QStringList &paths) const
+    {
+        QStringList names;
+        for (const QString &path : paths) {
+            EXPECT_TRUE(path.startsWith(work)) << path.toStdString();
+            names << QFileInfo(path).fileName();
+        }
+        return names;
+    }
 
     qvtest::Sandbox sandbox;
     QString work;
@@ -193,14 +227,16 @@ TEST_F(ClientCaptureTest, TwoFaxesInOneJobGiveTwoTiffsAndTwoNewForms)
     capturedJob({QStringLiteral("@@fn 111@@"), QStringLiteral("p2"), QStringLiteral("@@new@@ @@fn 222@@"),
                  QStringLiteral("p4")},
                 pages, texts);
-    capture->PrinterConvertedReady(pages, texts, QStringLiteral("Job"));
+    printed(pages, texts, QStringLiteral("Job"));
 
     ASSERT_EQ(forms->created.size(), 2);
     const QStringList tiffs = workTiffs();
     ASSERT_EQ(tiffs, (QStringList{QStringLiteral("Job.tif"), QStringLiteral("Job_1.tif")}));
-    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(work + tiffs.at(0)), 2);
-    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(work + tiffs.at(1)), 2);
-    EXPECT_EQ(forms->forms[forms->created.at(0)].attached, QStringList{work + QStringLiteral("Job.tif")});
+    const QString first = forms->forms[forms->created.at(0)].attached.value(0);
+    const QString second = forms->forms[forms->created.at(1)].attached.value(0);
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(first), 2);
+    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(second), 2);
+    EXPECT_EQ(namesInWork({first, second}), tiffs);
     EXPECT_EQ(forms->forms[forms->created.at(0)].fields.value(0).Faxnumbers, QStringLiteral("111"));
     EXPECT_EQ(forms->forms[forms->created.at(1)].fields.value(0).Faxnumbers, QStringLiteral("222"));
     for (const QString &file : pages + texts)
@@ -270,14 +306,14 @@ TEST_F(ClientCaptureTest, RoutingFollowsTheFormsAndTheNewFaxOption)
             open << forms->add(*controller, state);
         QStringList pages, texts;
         capturedJob({c.text}, pages, texts);
-        capture->PrinterConvertedReady(pages, texts, QStringLiteral("Doc"));
+        printed(pages, texts, QStringLiteral("Doc"));
 
         EXPECT_EQ(forms->asked, c.asked);
-        const QString tiff = work + QStringLiteral("Doc.tif");
-        EXPECT_TRUE(QFileInfo::exists(tiff)); // also when nothing took it
+        // A fax nobody took goes with its job; one a form took stays with the form.
+        EXPECT_EQ(workTiffs(), c.targetForm == -2 ? QStringList() : QStringList{QStringLiteral("Doc.tif")});
         if (c.targetForm == -1) {
             ASSERT_EQ(forms->created.size(), 1);
-            EXPECT_EQ(forms->forms[forms->created.first()].attached, QStringList{tiff});
+            EXPECT_EQ(namesInWork(forms->forms[forms->created.first()].attached), QStringList{"Doc.tif"});
             EXPECT_TRUE(forms->forms[forms->created.first()].shown);
         } else {
             EXPECT_TRUE(forms->created.isEmpty());
@@ -314,12 +350,19 @@ TEST_F(ClientCaptureTest, AFormsPrintComesBackToItAndAnotherProgramsPrintMeanwhi
         QObject *printing = forms->add(*controller, {c.dropped, !c.dropped, false, 1});
         QStringList pages, texts;
         capturedJob({QStringLiteral("another program's page")}, pages, texts);
-        QTimer::singleShot(0, [&] { capture->PrinterConvertedReady(pages, texts, QStringLiteral("Other")); });
-        const QString tiff = controller->ConvertFile(document, false);
+        auto other = std::make_shared<TCapturedJob>();
+        other->Caption = QStringLiteral("Other");
+        other->Pages = pages;
+        other->Texts = texts;
+        QTimer::singleShot(0, [&] { capture->PrinterConvertedReady(std::exchange(other, nullptr)); });
+        // The form waits for its own print as the real one does, while the queue goes on.
+        const QString tiff =
+            TJobQueue::Instance().WaitNested(QStringLiteral("test"), controller->ConvertFile(document, false));
+        ASSERT_TRUE(qvtest::DrainJobs());
         EXPECT_EQ(forms->forms[printing].attached, QStringList{tiff});
         // The other program's pages went where option 0 puts them: the open form that waits for
         // nothing.
-        EXPECT_EQ(forms->forms[older].attached, QStringList{work + QStringLiteral("Other.tif")});
+        EXPECT_EQ(namesInWork(forms->forms[older].attached), QStringList{"Other.tif"});
         EXPECT_TRUE(forms->created.isEmpty());
     }
 }
@@ -334,8 +377,9 @@ TEST_F(ClientCaptureTest, WatermarkForPageOneMarksOnlyPageOne)
     QStringList pages, texts;
     // The watermark's pages follow its file after ";".
     capturedJob({QStringLiteral("@@wf %1;1@@ @@fn 1@@").arg(mark), QStringLiteral("two")}, pages, texts);
-    capture->PrinterConvertedReady(pages, texts, QStringLiteral("Marked"));
-    const QString tiff = work + QStringLiteral("Marked.tif");
+    printed(pages, texts, QStringLiteral("Marked"));
+    ASSERT_EQ(forms->created.size(), 1);
+    const QString tiff = forms->forms[forms->created.first()].attached.value(0);
     ASSERT_EQ(TTIFFConversion::GetTIFFPageCount(tiff), 2);
     const auto blackPixels = [](const QImage &page) {
         int count = 0;
@@ -353,47 +397,65 @@ TEST_F(ClientCaptureTest, ConvertFileForTheTiffAloneReturnsItAndOpensNothing)
 {
     const QString pdf = sandbox.path(QStringLiteral("merged-1.pdf"));
     ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("one @@fn 0301234@@"), QStringLiteral("two")}));
-    controller->SetCOMFax(true);
-    const QString tiff = controller->ConvertFile(pdf, true);
+    const QString tiff = qvtest::RunJob(controller->ConvertFile(pdf, true, true));
     ASSERT_FALSE(tiff.isEmpty()) << dialogs->shown.join('\n').toStdString();
     EXPECT_EQ(tiff, work + QStringLiteral("merged-1.tif"));
     EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(tiff), 2);
     EXPECT_EQ(controller->ConvertedFile(), tiff);
-    EXPECT_FALSE(controller->IsCOMFax());
     EXPECT_TRUE(forms->created.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(pdf));
 
-    // The next print of the same kind is routed again, to a form.
-    const QString again = controller->ConvertFile(pdf, true);
-    EXPECT_EQ(again, work + QStringLiteral("merged-1_1.tif"));
+    // Into the caller's own folder, when it names one.
+    const QString folder = sandbox.path(QStringLiteral("caller/"));
+    QDir().mkpath(folder);
+    EXPECT_EQ(qvtest::RunJob(controller->ConvertFile(pdf, true, true, folder)),
+              folder + QStringLiteral("merged-1.tif"));
+
+    // A print of the same file for nobody in particular is routed to a form.
+    const QString again = qvtest::RunJob(controller->ConvertFile(pdf, true));
+    EXPECT_EQ(QFileInfo(again).fileName(), QStringLiteral("merged-1.tif"));
     EXPECT_EQ(forms->created.size(), 1);
 }
 
-TEST_F(ClientCaptureTest, ConversionsRequestedDuringAWaitRunOneAfterTheOther)
+TEST_F(ClientCaptureTest, ConversionsAskedForAtOnceEachGetTheirOwnPages)
 {
-    const QString outer = sandbox.path(QStringLiteral("Outer.pdf"));
-    const QString inner = sandbox.path(QStringLiteral("Inner.pdf"));
-    ASSERT_TRUE(qvtest::writeTextPdf(outer, {QStringLiteral("outer")}));
-    ASSERT_TRUE(qvtest::writeTextPdf(inner, {QStringLiteral("a"), QStringLiteral("b")}));
-    QString innerResult;
-    // A pipe request served inside the outer conversion's wait.
-    QTimer::singleShot(50, [&] {
-        controller->SetCOMFax(true);
-        innerResult = controller->ConvertFile(inner, true);
-    });
-    controller->SetCOMFax(true);
-    const QString outerResult = controller->ConvertFile(outer, true);
-    EXPECT_EQ(outerResult, work + QStringLiteral("Outer.tif"));
-    EXPECT_EQ(innerResult, work + QStringLiteral("Inner.tif"));
-    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(innerResult), 2);
-    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(outerResult), 1);
+    // Four callers at once, two of them with documents of one name: each job gets its own print's
+    // pages, none waits inside another's wait and none is refused.
+    const QString first = sandbox.path(QStringLiteral("d1/Same.pdf"));
+    const QString second = sandbox.path(QStringLiteral("d2/Same.pdf"));
+    const QString three = sandbox.path(QStringLiteral("Three.pdf"));
+    const QString four = sandbox.path(QStringLiteral("Four.pdf"));
+    QDir().mkpath(QFileInfo(first).path());
+    QDir().mkpath(QFileInfo(second).path());
+    ASSERT_TRUE(qvtest::writeTextPdf(first, {QStringLiteral("a")}));
+    ASSERT_TRUE(qvtest::writeTextPdf(second, {QStringLiteral("a"), QStringLiteral("b")}));
+    ASSERT_TRUE(qvtest::writeTextPdf(three, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    ASSERT_TRUE(qvtest::writeTextPdf(
+        four, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
+    QMap<QString, QString> results;
+    for (const QString &document : {first, second, three, four})
+        TJobQueue::Instance().Enqueue(QStringLiteral("test"),
+                                      JobThen<QString>(controller->ConvertFile(document, true, true),
+                                                       [&results, document](std::optional<QString> tiff) {
+                                                           results[document] = tiff.value_or(QString());
+                                                       }));
+    ASSERT_TRUE(qvtest::DrainJobs());
+    ASSERT_EQ(results.size(), 4);
+    const QMap<QString, int> pages{{first, 1}, {second, 2}, {three, 3}, {four, 4}};
+    QSet<QString> files;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        const QString tiff = results.value(it.key());
+        EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(tiff), it.value()) << it.key().toStdString();
+        files << tiff;
+    }
+    EXPECT_EQ(files.size(), 4);
 }
 
 TEST_F(ClientCaptureTest, PrintFailuresGiveTheirMessages)
 {
     const QString unknown = sandbox.path(QStringLiteral("data.xyz"));
     ASSERT_TRUE(qvtest::writeFile(unknown, "?"));
-    EXPECT_EQ(controller->ConvertFile(unknown, true), QString());
+    EXPECT_EQ(qvtest::RunJob(controller->ConvertFile(unknown, true)), QString());
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown.first().endsWith(GetLanguageText(300)));
 
@@ -402,7 +464,7 @@ TEST_F(ClientCaptureTest, PrintFailuresGiveTheirMessages)
     TErrorObject error;
     capture->Printer()->SetPortLookup([](const QString &) { return QStringLiteral("LPT1:"); });
     capture->Printer()->PrinterInit(error);
-    EXPECT_EQ(controller->ConvertFile(unknown, true), QString());
+    EXPECT_EQ(qvtest::RunJob(controller->ConvertFile(unknown, true)), QString());
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown.first().endsWith(GetLanguageText(242)));
 }
@@ -415,18 +477,17 @@ TEST_F(ClientCaptureTest, ScanJobsReturnTheImmediateSendResult)
     ASSERT_TRUE(qvtest::writeTextPdf(sendNow, {QStringLiteral("@@fn 0301234@@ @@ss@@")}));
     ASSERT_TRUE(qvtest::writeTextPdf(later, {QStringLiteral("@@fn 0301234@@")}));
     forms->sendResult = 0;
-    EXPECT_EQ(capture->SendFaxDocument(*controller, sendNow), 0);
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, sendNow)), 0);
     ASSERT_EQ(forms->created.size(), 1);
     EXPECT_TRUE(forms->forms[forms->created.first()].sent);
     EXPECT_TRUE(workTiffs().isEmpty()); // the sent fax's TIFF is gone
 
     // Shown in a form instead: neither sent nor failed (the file is not set aside as an error), and
     // the log says why, also right after a successful send.
-    EXPECT_EQ(capture->SendFaxDocument(*controller, later), TScanEngineThread::JobOpenedForEditing);
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, later)), TScanEngineThread::JobOpenedForEditing);
     EXPECT_TRUE(qvtest::readFile(ScanEngineLogFile()).contains(GetLanguageText(309).toUtf8()));
     forms->sendResult = 7;
-    EXPECT_EQ(capture->SendFaxDocument(*controller, sendNow), 7);
-    EXPECT_FALSE(capture->ScanEngineSendFax());
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, sendNow)), 7);
 }
 
 TEST_F(ClientCaptureTest, AnImmediateSendThatFailsKeepsThePrintedFaxWithItsPages)
@@ -435,7 +496,7 @@ TEST_F(ClientCaptureTest, AnImmediateSendThatFailsKeepsThePrintedFaxWithItsPages
     forms->sendResult = 7;
     QStringList pages, texts;
     capturedJob({QStringLiteral("@@fn 0301234@@ @@ss@@")}, pages, texts);
-    capture->PrinterConvertedReady(pages, texts, QStringLiteral("Order"));
+    printed(pages, texts, QStringLiteral("Order"));
     ASSERT_EQ(forms->created.size(), 1);
     EXPECT_TRUE(forms->forms[forms->created.first()].keptUnsent);
     EXPECT_EQ(workTiffs(), QStringList{QStringLiteral("Order.tif")});
@@ -473,8 +534,7 @@ TEST_F(ClientCaptureTest, PclTagLinesBecomeTagsAndTheRestIsCopiedByteForByte)
     // Through ConvertFile the temporary files are gone afterwards.
     const QString file = sandbox.path(QStringLiteral("print.pcl"));
     ASSERT_TRUE(qvtest::writeFile(file, "@@NUMMER 0301234@@\r\n" + pclData));
-    controller->SetCOMFax(true);
-    const QString tiff = controller->ConvertFile(file, false);
+    const QString tiff = qvtest::RunJob(controller->ConvertFile(file, false, true));
     EXPECT_TRUE(QDir(work).entryList({QStringLiteral("pcl*")}, QDir::Files).isEmpty());
     // The tags are printed too; a caller that wants the TIFF alone is left no TIFF of them.
     EXPECT_EQ(workTiffs(), tiff.isEmpty() ? QStringList() : QStringList{QFileInfo(tiff).fileName()});
@@ -503,17 +563,22 @@ TEST_F(ClientCaptureTest, AJobPrintedElsewhereDuringAConversionIsRoutedAsAPrintO
         // conversion waits for its own pages.
         QStringList pages, texts;
         capturedJob({QStringLiteral("@@fn 0309999@@ @@ss@@ other program")}, pages, texts);
-        QTimer::singleShot(0, [&] { capture->PrinterConvertedReady(pages, texts, QStringLiteral("Other")); });
+        auto other = std::make_shared<TCapturedJob>();
+        other->Caption = QStringLiteral("Other");
+        other->Pages = pages;
+        other->Texts = texts;
+        QTimer::singleShot(0, [&] { capture->PrinterConvertedReady(std::exchange(other, nullptr)); });
         QObject *foreignForm = nullptr;
         if (c.scanJob) {
             // The scan file has no send command: it opens for editing, it was not sent.
-            EXPECT_EQ(capture->SendFaxDocument(*controller, scanFile), TScanEngineThread::JobOpenedForEditing);
+            EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanFile)),
+                      TScanEngineThread::JobOpenedForEditing);
         } else {
-            controller->SetCOMFax(true);
-            const QString tiff = controller->ConvertFile(document, true);
+            const QString tiff = qvtest::RunJob(controller->ConvertFile(document, true, true));
             EXPECT_EQ(QFileInfo(tiff).fileName(), QStringLiteral("Merged.tif"));
             EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(tiff), 2);
         }
+        ASSERT_TRUE(qvtest::DrainJobs());
         // The other program's job went its own way: a form of its own, sent as it asked.
         for (QObject *form : forms->created)
             if (!forms->forms[form].fields.isEmpty() &&
@@ -547,7 +612,11 @@ TEST_F(ClientCaptureTest, DocumentsNamedByAPrintedJobAreConvertedAndAMissingOneS
         bool complete = true;
         for (const QString &file : fields.AdditionalFiles) {
             forms->forms[form].state.printedAsAttachment = true;
-            complete = !controller->ConvertFile(file, false).isEmpty() && complete;
+            // The form waits for its print as the real one does.
+            complete = !TJobQueue::Instance()
+                            .WaitNested(QStringLiteral("test"), controller->ConvertFile(file, false))
+                            .isEmpty() &&
+                       complete;
         }
         return complete;
     };
@@ -567,7 +636,7 @@ TEST_F(ClientCaptureTest, DocumentsNamedByAPrintedJobAreConvertedAndAMissingOneS
         ASSERT_TRUE(qvtest::writeTextPdf(missing, {QStringLiteral("soon gone")}));
         const QString letter = sandbox.path(QStringLiteral("Letter.pdf"));
         ASSERT_TRUE(qvtest::writeTextPdf(letter, {QStringLiteral("@@fn 0301234@@ @@ss@@\n@@af %1@@").arg(c.named)}));
-        controller->ConvertFile(letter, true);
+        qvtest::RunJob(controller->ConvertFile(letter, true));
         ASSERT_EQ(forms->created.size(), 1);
         const auto &form = forms->forms[forms->created.first()];
         EXPECT_EQ(form.attached.size(), c.attached) << form.attached.join(' ').toStdString();
@@ -602,7 +671,7 @@ TEST_F(ClientCaptureTest, AFaxWhoseNamedDocumentIsRefusedIsNotSentAndTheUserIsTo
         dialogs->shown.clear();
         const QString letter = sandbox.path(QStringLiteral("Letter.pdf"));
         ASSERT_TRUE(qvtest::writeTextPdf(letter, {QStringLiteral("@@fn 0301234@@ @@ss@@\n@@af %1@@").arg(c.named)}));
-        controller->ConvertFile(letter, true);
+        qvtest::RunJob(controller->ConvertFile(letter, true));
         ASSERT_EQ(forms->created.size(), 1);
         const auto &form = forms->forms[forms->created.first()];
         EXPECT_FALSE(form.sent);
@@ -645,6 +714,7 @@ TEST_F(ClientCaptureTest, AWorkFolderOthersHoldGetsNoFaxAndThePagesWaitForTheNex
         << error.toStdString();
     // Printed by another program: these pages are all there is of the document.
     ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+    ASSERT_TRUE(qvtest::DrainJobs());
     QDir::setCurrent(before);
     EXPECT_TRUE(QDir(cwd).entryList(QDir::Files).isEmpty()) << QDir(cwd).entryList().join(' ').toStdString();
     EXPECT_TRUE(forms->created.isEmpty());
@@ -655,10 +725,12 @@ TEST_F(ClientCaptureTest, AWorkFolderOthersHoldGetsNoFaxAndThePagesWaitForTheNex
     // Once the folder is the user's own again, the next start takes the pages up.
     ASSERT_TRUE(QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
+    ASSERT_TRUE(qvtest::DrainJobs());
     ASSERT_EQ(forms->created.size(), 1);
     const QStringList attached = forms->forms[forms->created.first()].attached;
     ASSERT_EQ(attached.size(), 1);
-    EXPECT_EQ(attached.first(), GetWorkTempFolder() + QStringLiteral("Letter.tif"));
+    EXPECT_TRUE(attached.first().startsWith(GetWorkTempFolder())) << attached.first().toStdString();
+    EXPECT_EQ(QFileInfo(attached.first()).fileName(), QStringLiteral("Letter.tif"));
     EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
 }
 
@@ -685,18 +757,27 @@ TEST_F(ClientCaptureTest, AfterACrashOnlyTheFaxesTheMailServerHadNotTakenGoOut)
     QString error;
     ASSERT_TRUE(TCaptureRenderer::Render(pdf, converter->SpoolFolder(), QStringLiteral("Two"), job, error))
         << error.toStdString();
-    // The server takes the first fax; the client is killed before the second is taken (its job
-    // folder stays where the next start finds it).
+    // The server takes the first fax; the client is killed while the second goes out: its job
+    // folder is left as it was then, where the next start finds it.
     QStringList sentTo;
+    const QString killedState = sandbox.path(QStringLiteral("killed/"));
+    QString jobFolder;
     forms->onSend = [&](QObject *form) {
         sentTo << forms->forms[form].fields.value(0).Faxnumbers;
+        if (sentTo.size() == 2) {
+            const QStringList folders =
+                QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden);
+            EXPECT_EQ(folders.size(), 1);
+            jobFolder = converter->SpoolFolder() + folders.value(0);
+            EXPECT_TRUE(qvtest::copyFolder(jobFolder, killedState));
+        }
         return sentTo.size() == 1 ? 0 : -1;
     };
-    QMetaObject::Connection killed = QObject::connect(capture->Printer(), &TQuorvanePrinter::ConvertedReady,
-                                                      [this] { capture->Printer()->KeepCurrentJob(); });
     ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
-    QObject::disconnect(killed);
+    ASSERT_TRUE(qvtest::DrainJobs());
     ASSERT_EQ(sentTo, (QStringList{QStringLiteral("0301111"), QStringLiteral("0302222")}));
+    QDir(jobFolder).removeRecursively();
+    ASSERT_TRUE(qvtest::copyFolder(killedState, jobFolder));
 
     // The next start.
     sentTo.clear();
@@ -705,6 +786,7 @@ TEST_F(ClientCaptureTest, AfterACrashOnlyTheFaxesTheMailServerHadNotTakenGoOut)
         return 0;
     };
     EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
+    ASSERT_TRUE(qvtest::DrainJobs());
     EXPECT_EQ(sentTo, QStringList{QStringLiteral("0302222")});
     EXPECT_TRUE(
         QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
@@ -716,12 +798,12 @@ TEST_F(ClientCaptureTest, AScanFileWhoseFaxWentOutBeforeACrashIsDoneWithoutSendi
     const QString scanned = sandbox.path(QStringLiteral("order.pdf"));
     ASSERT_TRUE(qvtest::writeTextPdf(scanned, {QStringLiteral("@@fn 0308105@@ @@ss@@ scanned")}));
     forms->sendResult = 0;
-    EXPECT_EQ(capture->SendFaxDocument(*controller, scanned), 0);
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), 0);
     ASSERT_EQ(forms->created.size(), 1);
     // The client was killed before the scan engine removed the file: the next start finds it.
     recordOfAnEarlierRun(scanned);
     forms->created.clear();
-    EXPECT_EQ(capture->SendFaxDocument(*controller, scanned), 0);
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), 0);
     EXPECT_TRUE(forms->created.isEmpty());
     EXPECT_TRUE(qvtest::readFile(ScanEngineLogFile())
                     .contains(FormatText(GetLanguageText(TClientCapture::ScanFileSentBeforeText), {scanned}).toUtf8()));
@@ -729,10 +811,10 @@ TEST_F(ClientCaptureTest, AScanFileWhoseFaxWentOutBeforeACrashIsDoneWithoutSendi
     const QString unsent = sandbox.path(QStringLiteral("unsent.pdf"));
     ASSERT_TRUE(qvtest::writeTextPdf(unsent, {QStringLiteral("@@fn 0308106@@ @@ss@@ scanned")}));
     forms->sendResult = -1;
-    EXPECT_EQ(capture->SendFaxDocument(*controller, unsent), -1);
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, unsent)), -1);
     recordOfAnEarlierRun(unsent);
     forms->sendResult = 0;
-    EXPECT_EQ(capture->SendFaxDocument(*controller, unsent), 0);
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, unsent)), 0);
     ASSERT_EQ(forms->created.size(), 2);
     EXPECT_TRUE(forms->forms[forms->created.last()].sent);
 }

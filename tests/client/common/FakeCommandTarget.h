@@ -33,16 +33,27 @@ public:
         record("ViewFax", {id, parent, flag(incoming), flag(forceSave), flag(status)});
     }
     void ExitCommand() override { record("ExitCommand"); }
-    void PrintFile(const QString &file) override { record("PrintFile", {file}); }
-    void SendTiffAndTagsFromPrinter(const QString &tiff, const QString &tags) override
+    // The jobs record their call when they run.
+    TJobTask<void> PrintFile(QString file) override
+    {
+        record("PrintFile", {file});
+        co_return;
+    }
+    TJobTask<void> SendTiffAndTagsFromPrinter(QString tiff, QString tags) override
     {
         record("SendTiffAndTagsFromPrinter", {tiff, tags});
+        co_return;
     }
-    void AddAttachmentFromContextMenu(const QString &file) override { record("AddAttachmentFromContextMenu", {file}); }
-    void LoadTemplatesAndExtensions() override { record("LoadTemplatesAndExtensions"); }
-    int SendFaxEx(const QString &jobFileName) override
+    TJobTask<void> AddAttachmentFromContextMenu(QString file) override
     {
-        return record("SendFaxEx", jobFileName.isEmpty() ? QStringList() : QStringList{jobFileName}), sendFaxExResult;
+        record("AddAttachmentFromContextMenu", {file});
+        co_return;
+    }
+    void LoadTemplatesAndExtensions() override { record("LoadTemplatesAndExtensions"); }
+    TJobTask<int> SendFaxEx(QString jobFileName) override
+    {
+        record("SendFaxEx", jobFileName.isEmpty() ? QStringList() : QStringList{jobFileName});
+        co_return sendFaxExResult;
     }
     void PlaceTrayIcon() override { record("PlaceTrayIcon"); }
 

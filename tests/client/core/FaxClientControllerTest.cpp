@@ -7,6 +7,7 @@
 #include "documents/ordertext/FaxMessageConverter.h"
 #include "tests/client/common/FakeClientServices.h"
 #include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/RunJob.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
@@ -131,8 +132,9 @@ TEST_F(ControllerTest, MassFaxToTwoNumbers)
     auto controller = makeController();
     controller->SetTiffSupport(false);
     const QString document = writeAttachment(work + "merged1.pdf", "%PDF-1.4 merged");
-    const int result = controller->SendFaxEx("0301234;0407654", "Invoice", "Dear customer", document, 7, -4, "R", "C",
-                                             "P", "Sender", "SenderCo", "111", "222", "", 1, 0, 1, "MF-9");
+    const int result =
+        qvtest::RunJob(controller->SendFaxEx("0301234;0407654", "Invoice", "Dear customer", document, 7, -4, "R", "C",
+                                             "P", "Sender", "SenderCo", "111", "222", "", 1, 0, 1, "MF-9"));
     EXPECT_EQ(result, 1);
     ASSERT_EQ(factory->state.sent.size(), 1);
     const TMailObject &mail = factory->state.sent.first();
@@ -172,8 +174,8 @@ TEST_F(ControllerTest, MassFaxAddressAndRecipientsTable)
         factory->state.sent.clear();
         auto controller = makeController();
         controller->SetTiffSupport(false);
-        ASSERT_EQ(controller->SendFaxEx(row.numbers, "s", "b", "", -5, -4, row.receiverName, "C", "P", "", "", "", "",
-                                        "", 0, 0, 0, ""),
+        ASSERT_EQ(qvtest::RunJob(controller->SendFaxEx(row.numbers, "s", "b", "", -5, -4, row.receiverName, "C", "P",
+                                                       "", "", "", "", "", 0, 0, 0, "")),
                   1)
             << row.numbers.toStdString();
         ASSERT_EQ(factory->state.sent.size(), 1);
@@ -214,8 +216,8 @@ TEST_F(ControllerTest, MassFaxRefusals)
         services.GetFaxserver = [faxserver] { return faxserver; };
         TFaxClientController controller(services);
         controller.SetTiffSupport(false);
-        EXPECT_EQ(controller.SendFaxEx(row.numbers, "s", "b", row.attachments, -5, -4, "R", "C", "P", "", "", "", "",
-                                       "", 0, 0, 0, ""),
+        EXPECT_EQ(qvtest::RunJob(controller.SendFaxEx(row.numbers, "s", "b", row.attachments, -5, -4, "R", "C", "P", "",
+                                                      "", "", "", "", 0, 0, 0, "")),
                   row.result)
             << row.what;
         EXPECT_TRUE(factory->state.sent.isEmpty()) << row.what;
@@ -228,7 +230,8 @@ TEST_F(ControllerTest, MassFaxKeepsDocumentsOutsideTheWorkFolder)
     const QString kept = writeAttachment(sandbox.path("documents/letter.doc"), "letter");
     auto controller = makeController();
     controller->SetTiffSupport(false);
-    ASSERT_EQ(controller->SendFaxEx("0301234", "s", "b", kept, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""),
+    ASSERT_EQ(qvtest::RunJob(controller->SendFaxEx("0301234", "s", "b", kept, -5, -4, "R", "C", "P", "", "", "", "", "",
+                                                   0, 0, 0, "")),
               1);
     EXPECT_TRUE(QFile::exists(kept));
 }
@@ -238,27 +241,31 @@ TEST_F(ControllerTest, MassFaxConvertsWhenTheClientConverts)
     const QString document = writeAttachment(work + "merged.doc", "doc");
     TClientControllerServices services = TestControllerServices(work, factory, dialogs);
     QStringList converted;
-    services.ConvertFile = [&converted, this](TFaxClientController &controller, const QString &file, bool) {
-        EXPECT_TRUE(controller.IsCOMFax());
+    services.ConvertFile = [&converted](TFaxClientController &, const QString &file, bool, bool tiffOnly,
+                                        const QString &folder) {
+        EXPECT_TRUE(tiffOnly);
         converted.append(file);
-        const QString tiff = work + "merged.tif";
+        const QString tiff = folder + "merged.tif";
         qvtest::writeFile(tiff, "II*");
-        return tiff;
+        return JobResult(tiff);
     };
     TFaxClientController controller(services);
     ASSERT_TRUE(controller.TiffSupport());
-    ASSERT_EQ(
-        controller.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""), 1);
+    ASSERT_EQ(qvtest::RunJob(controller.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "",
+                                                  "", 0, 0, 0, "")),
+              1);
     EXPECT_EQ(converted, QStringList{document});
     ASSERT_EQ(factory->state.sent.size(), 1);
-    EXPECT_EQ(factory->state.sent[0].Attachments, QStringList{work + "merged.tif"});
-    EXPECT_FALSE(QFile::exists(work + "merged.tif"));
+    ASSERT_EQ(factory->state.sent[0].Attachments.size(), 1);
+    EXPECT_EQ(QFileInfo(factory->state.sent[0].Attachments[0]).fileName(), "merged.tif");
+    EXPECT_FALSE(QFile::exists(factory->state.sent[0].Attachments[0]));
     EXPECT_TRUE(QFile::exists(document));
 
     // No converter (or no TIFF in time): not every attachment became a file, nothing is sent.
     services.ConvertFile = nullptr;
     TFaxClientController without(services);
-    EXPECT_EQ(without.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""),
+    EXPECT_EQ(qvtest::RunJob(without.SendFaxEx("0301234", "s", "b", document, -5, -4, "R", "C", "P", "", "", "", "", "",
+                                               0, 0, 0, "")),
               -1000);
     EXPECT_EQ(factory->state.sent.size(), 1);
 }
@@ -282,8 +289,9 @@ TEST_F(ControllerTest, MassFaxDelay)
         factory->state.sent.clear();
         auto controller = makeController();
         controller->SetTiffSupport(false);
-        ASSERT_EQ(
-            controller->SendFaxEx("1", "s", "b", "", -5, -4, "R", "C", "P", "", "", "", "", row.delay, 0, 0, 0, ""), 1);
+        ASSERT_EQ(qvtest::RunJob(controller->SendFaxEx("1", "s", "b", "", -5, -4, "R", "C", "P", "", "", "", "",
+                                                       row.delay, 0, 0, 0, "")),
+                  1);
         const TFaxMessageConverter order = orderOf(factory->state.sent.at(0));
         EXPECT_EQ(order.SendeVerzoegerungAktiv, row.active) << row.delay.toStdString();
         EXPECT_EQ(order.delayedDeliveryTime, row.time) << row.delay.toStdString();
@@ -295,19 +303,19 @@ TEST_F(ControllerTest, JobFileIsReadSentAndDeleted)
     auto controller = makeController();
     controller->SetTiffSupport(false);
     const QString jobFile = TFaxEx::JobFilePath(work);
-    EXPECT_EQ(controller->SendFaxEx(), -1); // no job file
+    EXPECT_EQ(qvtest::RunJob(controller->SendFaxEx()), -1); // no job file
 
     TFaxEx job;
     job.FaxNumbers = "0301234";
     job.ReceiverName = "R";
     ASSERT_TRUE(job.SaveFaxExToFile(jobFile));
-    EXPECT_EQ(controller->SendFaxEx(), 1);
+    EXPECT_EQ(qvtest::RunJob(controller->SendFaxEx()), 1);
     EXPECT_FALSE(QFile::exists(jobFile));
     ASSERT_EQ(factory->state.sent.size(), 1);
 
     // A damaged job is a failure (not the 0 a sender would count as success), and it goes too.
     ASSERT_TRUE(qvtest::writeFile(jobFile, "object FaxEx: TFaxEx\r\n  FaxNumbers = "));
-    EXPECT_EQ(controller->SendFaxEx(), -1);
+    EXPECT_EQ(qvtest::RunJob(controller->SendFaxEx()), -1);
     EXPECT_FALSE(QFile::exists(jobFile));
     EXPECT_EQ(factory->state.sent.size(), 1);
 
@@ -316,7 +324,7 @@ TEST_F(ControllerTest, JobFileIsReadSentAndDeleted)
     const QString runFile = work + TFaxEx::JobFileName("7f3a");
     ASSERT_TRUE(job.SaveFaxExToFile(runFile));
     ASSERT_TRUE(job.SaveFaxExToFile(jobFile));
-    EXPECT_EQ(controller->SendFaxEx("FaxEx-7f3a.xml"), 1);
+    EXPECT_EQ(qvtest::RunJob(controller->SendFaxEx("FaxEx-7f3a.xml")), 1);
     EXPECT_FALSE(QFile::exists(runFile));
     EXPECT_TRUE(QFile::exists(jobFile)) << "another run's job file is not touched";
     EXPECT_EQ(factory->state.sent.size(), 2);
@@ -324,7 +332,7 @@ TEST_F(ControllerTest, JobFileIsReadSentAndDeleted)
     ASSERT_TRUE(job.SaveFaxExToFile(work + "sub/FaxEx.xml"));
     for (const QString &name : {QString("sub/FaxEx.xml"), QString("../FaxEx.xml"), work + "FaxEx.xml",
                                 QString("FaxEx-..xml"), QString("other.xml")})
-        EXPECT_EQ(controller->SendFaxEx(name), -1) << name.toStdString();
+        EXPECT_EQ(qvtest::RunJob(controller->SendFaxEx(name)), -1) << name.toStdString();
     EXPECT_TRUE(QFile::exists(work + "sub/FaxEx.xml"));
     EXPECT_TRUE(QFile::exists(jobFile));
     EXPECT_EQ(factory->state.sent.size(), 2);
@@ -368,10 +376,14 @@ TEST_F(ControllerTest, MassFaxRecipientsOfLongNumberLists)
     EXPECT_EQ(recipients, "kept");
     auto controller = makeController();
     controller->SetTiffSupport(false);
-    EXPECT_EQ(controller->SendFaxEx(many, "s", "b", "", -5, -4, name, "C", "P", "", "", "", "", "", 0, 0, 0, ""), -1);
+    EXPECT_EQ(qvtest::RunJob(
+                  controller->SendFaxEx(many, "s", "b", "", -5, -4, name, "C", "P", "", "", "", "", "", 0, 0, 0, "")),
+              -1);
     EXPECT_TRUE(factory->state.sent.isEmpty());
     // The same numbers with a short name are within the bound and go out.
-    EXPECT_EQ(controller->SendFaxEx(many, "s", "b", "", -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, ""), 1);
+    EXPECT_EQ(qvtest::RunJob(
+                  controller->SendFaxEx(many, "s", "b", "", -5, -4, "R", "C", "P", "", "", "", "", "", 0, 0, 0, "")),
+              1);
     ASSERT_EQ(factory->state.sent.size(), 1);
     EXPECT_EQ(orderOf(factory->state.sent[0]).recipients.count(u';'), 19999);
 }
@@ -387,12 +399,12 @@ TEST_F(ControllerTest, JobFileThatIsNoRegularFileIsRefusedAndRemoved)
     ASSERT_TRUE(job.SaveFaxExToFile(elsewhere));
 
     ASSERT_TRUE(QFile::link(elsewhere, jobFile));
-    EXPECT_EQ(controller->SendFaxEx(), -1);
+    EXPECT_EQ(qvtest::RunJob(controller->SendFaxEx()), -1);
     EXPECT_FALSE(QFileInfo(jobFile).isSymLink());
     EXPECT_TRUE(QFile::exists(elsewhere));
 
     ASSERT_EQ(mkfifo(QFile::encodeName(jobFile).constData(), 0600), 0);
-    EXPECT_EQ(controller->SendFaxEx(), -1); // returns at once instead of waiting for a writer
+    EXPECT_EQ(qvtest::RunJob(controller->SendFaxEx()), -1); // returns at once instead of waiting for a writer
     EXPECT_FALSE(QFileInfo::exists(jobFile));
     EXPECT_TRUE(factory->state.sent.isEmpty());
 }
@@ -408,7 +420,7 @@ TEST_F(ControllerTest, JobFileOfAnotherUserIsNotSent)
     job.FaxNumbers = "0301234";
     ASSERT_TRUE(job.SaveFaxExToFile(jobFile));
     ASSERT_EQ(::chown(QFile::encodeName(jobFile).constData(), 65534, 65534), 0);
-    EXPECT_EQ(controller->SendFaxEx(), -1);
+    EXPECT_EQ(qvtest::RunJob(controller->SendFaxEx()), -1);
     EXPECT_TRUE(factory->state.sent.isEmpty());
 }
 
@@ -426,7 +438,7 @@ TEST_F(ControllerTest, WithoutAWorkFolderNoJobIsRead)
     {
         TFaxClientController controller(services);
         controller.SetTiffSupport(false);
-        EXPECT_EQ(controller.SendFaxEx(), -1);
+        EXPECT_EQ(qvtest::RunJob(controller.SendFaxEx()), -1);
         controller.LoadExtensions();
     }
     QDir::setCurrent(current);
@@ -448,7 +460,7 @@ TEST_F(ControllerTest, SetResolutionStoresTheSendQualityWhenAsked)
         bool PrinterInit(TErrorObject &) override { return m_initSucceeds; }
         bool PrinterDeInit(TErrorObject &) override { return true; }
         bool SetResolution(int value) override { return m_resolutions.append(value), true; }
-        bool SendTiffAndTags(const QString &, const QString &) override { return false; }
+        TJobTask<bool> SendTiffAndTags(QString, QString) override { return JobResult(false); }
 
     private:
         bool m_initSucceeds;

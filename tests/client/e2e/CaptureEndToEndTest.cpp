@@ -19,12 +19,15 @@
 #include "platform/system/UserFolders.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeClientServices.h"
+#include "tests/client/e2e/MarkedPages.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/PrivateCups.h"
+#include "tests/common/RunJob.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/TestPdf.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -95,17 +98,6 @@ protected:
         SmtpPeerFixture::TearDown();
     }
 
-    // The attachments of a delivered mail, saved into a folder of their own.
-    QString saveAttachments(const QString &eml)
-    {
-        const QString folder = m_sandbox->path(QStringLiteral("attachments-%1").arg(++m_saved));
-        QDir().mkpath(folder);
-        const TProcessResult run = TProcessRunner::Run(
-            "/usr/bin/python3", {qvtest::sourcePath("tests/peers/mail_inspect.py"), eml, folder}, 30000);
-        EXPECT_TRUE(run.ok()) << run.standardError.constData();
-        return folder + '/';
-    }
-
     // The settings of a scan engine watching `scan`, setting aside into `errors`.
     void useScanFolder()
     {
@@ -145,7 +137,7 @@ protected:
             << cups.ErrorLog().constData() << dialogs->shown.join('\n').toStdString();
         {
             TScopedDialogPresenter scope(&presenter);
-            form->PrintFile(file);
+            qvtest::RunJob(form->PrintFile(file));
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return composeForms().size() == 2; }, 60000))
             << dialogs->shown.join('\n').toStdString();
@@ -156,13 +148,24 @@ protected:
     }
 
     std::shared_ptr<TRecordingDialogs> dialogs = std::make_shared<TRecordingDialogs>();
+    // A fax file's name when it lies in the work folder (a job's in a folder of its own there).
+    QString nameInWork(const QString &path) const
+    {
+        return path.startsWith(work) ? QFileInfo(path).fileName() : "outside the work folder: " + path;
+    }
+    // The fax file of that name the jobs have in the work folder, empty while there is none.
+    QString faxInWork(const QString &name) const
+    {
+        QDirIterator it(work, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    }
+
     qvtest::FakeDialogPresenter presenter;
     TFaxClientController *controller = nullptr;
     std::unique_ptr<TFaxClientForm> form;
     QString work;
     QString scan;
     QString errors;
-    int m_saved = 0;
 };
 
 TEST_F(CaptureEndToEndTest, MassFaxWithAPdfIsConvertedByTheClient)
@@ -207,15 +210,15 @@ TEST_F(CaptureEndToEndTest, PrintFileOpensAComposeFormWithTheCapturedPages)
     {
         QString document;
         QString tiff;
-    } cases[] = {{pdf, work + "Offer.tif"}, {rtf, work + "Letter.tif"}};
+    } cases[] = {{pdf, "Offer.tif"}, {rtf, "Letter.tif"}};
     for (const auto &c : cases) {
         const qsizetype before = composeForms().size();
-        form->PrintFile(c.document);
+        qvtest::RunJob(form->PrintFile(c.document));
         const QList<TFaxForm *> forms = composeForms();
         ASSERT_EQ(forms.size(), before + 1) << c.document.toStdString() << dialogs->shown.join('\n').toStdString();
         const QStringList attached = forms.last()->GetAttachmentFileList();
         ASSERT_EQ(attached.size(), 1);
-        EXPECT_EQ(attached.first(), c.tiff);
+        EXPECT_EQ(nameInWork(attached.first()), c.tiff);
         EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
         const TProcessResult info = TProcessRunner::Run("tiffinfo", {attached.first()}, 30000);
         EXPECT_EQ(info.standardOutput.count("Compression Scheme: CCITT Group 4"), 2) << c.document.toStdString();
@@ -318,7 +321,7 @@ TEST_F(CaptureEndToEndTest, EveryFileManagerActionOpensAComposeFormWithThePages)
         EXPECT_EQ(action.exitCode(), 0) << action.readAllStandardError().constData();
         const QStringList attached = composeForms().last()->GetAttachmentFileList();
         ASSERT_EQ(attached.size(), 1);
-        EXPECT_TRUE(attached.first().startsWith(work + "Offer")) << attached.first().toStdString();
+        EXPECT_TRUE(nameInWork(attached.first()).startsWith("Offer")) << attached.first().toStdString();
         EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
     }
 
@@ -344,7 +347,7 @@ TEST_F(CaptureEndToEndTest, JobPrintedThroughCupsOpensAComposeForm)
     ASSERT_EQ(forms.size(), 1);
     const QStringList attached = forms.first()->GetAttachmentFileList();
     ASSERT_EQ(attached.size(), 1);
-    EXPECT_EQ(attached.first(), work + "Quote.tif");
+    EXPECT_EQ(nameInWork(attached.first()), "Quote.tif");
     EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(attached.first()), 2);
     EXPECT_TRUE(forms.first()->isVisible());
 }
@@ -487,11 +490,10 @@ TEST(CaptureFolders, AJobWaitingInEitherCaptureFolderOfTheUserIsFound)
     TCommonTIFFPrinterConverter converter("QuorvaneClientPrinter");
     EXPECT_EQ(converter.SpoolFolder(), runtime + "Printer/");
     QStringList captions;
-    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady,
-                     [&](const TPageList &pages, const QStringList &, const QString &caption) {
-                         if (pages.size() == 1)
-                             captions << caption;
-                     });
+    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady, [&](const TCapturedJobPtr &captured) {
+        if (captured->Pages.size() == 1)
+            captions << captured->Caption;
+    });
     converter.TakeOverLeftJobs();
     EXPECT_TRUE(captions.contains("Early")) << captions.join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(job.tiffPath));
@@ -502,7 +504,7 @@ TEST_F(CaptureEndToEndTest, PrintedSendCommandGoesOutWithoutAForm)
     const QString text = m_sandbox->path("Order.txt");
     ASSERT_TRUE(qvtest::writeFile(text, "Order\n@@fn 0301234@@ @@ss@@\n"));
     TScopedDialogPresenter scope(&presenter);
-    form->PrintFile(text);
+    qvtest::RunJob(form->PrintFile(text));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(deliveredMessages().size(), 1) << dialogs->shown.join('\n').toStdString();
     EXPECT_EQ(envelope(0)["rcpt_tos"].toArray().first().toString(), "0301234@fax.example");
@@ -586,7 +588,7 @@ TEST_F(CaptureEndToEndTest, WhatHappensWhileAScanJobWaitsTouchesNeitherItsFileNo
             TCaptureJob job;
             QString error;
             ASSERT_TRUE(TCaptureRenderer::Render(foreign, spool, "Foreign", job, error)) << error.toStdString();
-            ASSERT_TRUE(controller->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+            ASSERT_TRUE(qvtest::RunJob(controller->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath)));
         });
         poll.start(5);
         controller->ScanEngineInit();
@@ -606,57 +608,12 @@ TEST_F(CaptureEndToEndTest, WhatHappensWhileAScanJobWaitsTouchesNeitherItsFileNo
         const QList<TFaxForm *> forms = composeForms();
         ASSERT_EQ(forms.size(), c.settingsSaved ? 0 : 1);
         if (!c.settingsSaved) {
-            EXPECT_EQ(forms.first()->GetAttachmentFileList(), QStringList{work + "Foreign.tif"});
+            const QStringList attached = forms.first()->GetAttachmentFileList();
+            ASSERT_EQ(attached.size(), 1);
+            EXPECT_EQ(nameInWork(attached.first()), "Foreign.tif");
         }
     }
 }
-
-namespace {
-
-// A document whose pages say which document and page they are: a black square in a cell of a
-// grid, its row the document, its column the page, readable on the fax page whatever its scale.
-constexpr int MarkColumns = 6;
-constexpr int MarkRows = 4;
-
-bool writeMarkedPdf(const QString &path, const QString &commands, int document, int pages)
-{
-    return qvtest::writeA4Pdf(path, [&](QPdfWriter &writer, QPainter &painter) {
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPointSize(14);
-        painter.setFont(font);
-        for (int page = 0; page < pages; ++page) {
-            if (page > 0)
-                writer.newPage();
-            if (page == 0)
-                painter.drawText(200, 300, commands);
-            painter.fillRect(200 + page * 350, 900 + document * 550, 250, 250, Qt::black);
-        }
-    });
-}
-
-// The cell (document, page) a fax page is marked with; (-1, -1) when not exactly one is.
-QPair<int, int> pageMark(const QImage &page)
-{
-    QPair<int, int> found{-1, -1};
-    int marks = 0;
-    for (int row = 0; row < MarkRows; ++row)
-        for (int column = 0; column < MarkColumns; ++column) {
-            // The middle of the cell, as a share of the A4 page at 300 dots an inch.
-            const int x = int(page.width() * (200 + column * 350 + 125) / 2480.0);
-            const int y = int(page.height() * (900 + row * 550 + 125) / 3508.0);
-            int black = 0, all = 0;
-            for (int dy = -3; dy <= 3; ++dy)
-                for (int dx = -3; dx <= 3; ++dx, ++all)
-                    black += page.valid(x + dx, y + dy) && qGray(page.pixel(x + dx, y + dy)) < 128 ? 1 : 0;
-            if (black * 2 > all) {
-                ++marks;
-                found = {row, column};
-            }
-        }
-    return marks == 1 ? found : QPair<int, int>{-1, -1};
-}
-
-} // namespace
 
 // Four documents of one name printed at once, twice by another program through the queue and
 // twice by the pipe command: each fax holds its own document's pages and goes to its own number.
@@ -684,8 +641,8 @@ TEST_F(CaptureEndToEndTest, SameNamedDocumentsPrintedAtOnceEachGoToTheirOwnNumbe
     };
     for (int d = 0; d < 4; ++d) {
         QDir().mkpath(QFileInfo(documents[d].file).path());
-        ASSERT_TRUE(writeMarkedPdf(documents[d].file, QStringLiteral("@@fn %1@@ @@ss@@").arg(numberOf(d)), d,
-                                   documents[d].pages));
+        ASSERT_TRUE(MarkedPages::writeMarkedPdf(documents[d].file, QStringLiteral("@@fn %1@@ @@ss@@").arg(numberOf(d)),
+                                                d, documents[d].pages));
     }
 
     constexpr int Rounds = 4;
@@ -743,7 +700,7 @@ TEST_F(CaptureEndToEndTest, SameNamedDocumentsPrintedAtOnceEachGoToTheirOwnNumbe
         ASSERT_EQ(tiffs.size(), 1) << tiffs.join(' ').toStdString();
         QList<QPair<int, int>> marks, own;
         for (int page = 1; page <= TTIFFConversion::GetTIFFPageCount(saved + tiffs.first()); ++page)
-            marks << pageMark(TTIFFConversion::GetFaxTIFFAsBitmap(saved + tiffs.first(), page));
+            marks << MarkedPages::pageMark(TTIFFConversion::GetFaxTIFFAsBitmap(saved + tiffs.first(), page));
         for (int page = 0; page < documents[d].pages; ++page)
             own << QPair<int, int>{d, page};
         EXPECT_EQ(marks, own) << "mail " << i << " to " << number.toStdString();
@@ -795,7 +752,7 @@ TEST_F(CaptureEndToEndTest, AFaxWhoseNamedDocumentCannotBeAttachedIsNotSentByAny
         // Printed: the form stays open with the pages and the number.
         const QString text = m_sandbox->path("Order.txt");
         ASSERT_TRUE(qvtest::writeFile(text, "Order of chairs\n" + commands + "\n"));
-        form->PrintFile(text);
+        qvtest::RunJob(form->PrintFile(text));
         ASSERT_EQ(composeForms().size(), 1) << dialogs->shown.join('\n').toStdString();
         TFaxForm *left = composeForms().first();
         // A send the form was told to make on showing would have gone by now.
@@ -835,9 +792,9 @@ TEST_F(CaptureEndToEndTest, ThePipeAnswersWhileAnOfficeDocumentConverts)
     std::atomic<int> answered{0};
     std::atomic<qint64> slowest{0};
     // Asked until the fax TIFF is complete; opening the compose form afterwards is no conversion.
-    const QString tiff = work + "Fifty.tif";
+    const auto tiffDone = [&] { return QFileInfo(faxInWork("Fifty.tif")).size() > 0; };
     QThread *asker = QThread::create([&] {
-        while (converting && QFileInfo(tiff).size() == 0) {
+        while (converting && !tiffDone()) {
             QElapsedTimer timer;
             timer.start();
             QByteArray reply;
@@ -845,7 +802,7 @@ TEST_F(CaptureEndToEndTest, ThePipeAnswersWhileAnOfficeDocumentConverts)
                                                        5000, reply);
             const qint64 took = timer.elapsed();
             // An answer that came after the TIFF was complete may have waited for the form.
-            if (QFileInfo(tiff).size() > 0)
+            if (tiffDone())
                 break;
             if (ok)
                 ++answered;
@@ -854,7 +811,7 @@ TEST_F(CaptureEndToEndTest, ThePipeAnswersWhileAnOfficeDocumentConverts)
         }
     });
     asker->start();
-    form->PrintFile(odt);
+    qvtest::RunJob(form->PrintFile(odt));
     converting = false;
     // Its last question is answered by this thread's events.
     EXPECT_TRUE(QTest::qWaitFor([&] { return asker->isFinished(); }, 10000));

@@ -29,6 +29,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +49,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +106,30 @@ TEST(ClientProgram, SwitchesEndAtOnceAlsoBesideARunningClient)
     EXPECT_EQ(pipeStatus(send({"pipe", "CheckStatus"}).out), "StatusAnswer/Not Ready");
 }
 
+// The installer's switches set the queue up and nothing more: they make no work folder and no
+// capture folder of their user (root's would stay under /tmp), and do not even look at a work
+// folder that others may enter.
+TEST(ClientProgram, TheInstallersSwitchesMakeNoFoldersOfTheirUser)
+{
+    qvtest::Sandbox sandbox;
+    SetSplash(false);
+    const QString work = sandbox.path("runtime/quorvane/Brimo");
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_EQ(::chmod(QFile::encodeName(sandbox.path("runtime/quorvane")).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 0755), 0);
+    const auto entries = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    for (const char *argument : {"/ip", "/dp"}) {
+        const ProgramRun run = runProgram("QuorvaneClient", {argument});
+        EXPECT_TRUE(run.finished) << argument;
+        EXPECT_FALSE(run.err.contains("Work folder")) << argument << ": " << run.err.constData();
+        EXPECT_EQ(entries(sandbox.path("capture")), QStringList()) << argument;
+        EXPECT_EQ(entries(sandbox.path("runtime/quorvane")), QStringList{"Brimo"}) << argument;
+        EXPECT_EQ(entries(work), QStringList()) << argument;
+    }
+}
+
 TEST(ClientProgram, RemovingThePrinterSaysWhatItDid)
 {
     qvtest::Sandbox sandbox;
@@ -139,7 +165,8 @@ TEST(ClientProgram, InstallingThePrinterSaysEachThingOnce)
     }
 }
 
-TEST(ClientProgram, SecondStartEndsSilentlyAndTheFirstKeepsServing)
+// A second start ends at once; it says so on the terminal in the user's language, not silently.
+TEST(ClientProgram, SecondStartSaysTheClientRunsAndTheFirstKeepsServing)
 {
     qvtest::Sandbox sandbox;
     SetSplash(false);
@@ -148,6 +175,17 @@ TEST(ClientProgram, SecondStartEndsSilentlyAndTheFirstKeepsServing)
     const ProgramRun second = runProgram("QuorvaneClient", {});
     EXPECT_TRUE(second.finished);
     EXPECT_EQ(second.exitCode, 0);
+    ASSERT_TRUE(LoadEnglishTexts());
+    const QString english = GetLanguageText(kAlreadyRunningText);
+    EXPECT_EQ(QString::fromUtf8(second.err.trimmed()), english);
+    EXPECT_EQ(second.out, QByteArray());
+    SetLanguage("Deutsch");
+    ASSERT_TRUE(LoadLanguage("Deutsch", qvtest::binaryPath("bin/Languages")));
+    const ProgramRun german = runProgram("QuorvaneClient", {});
+    EXPECT_EQ(german.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(german.err.trimmed()), GetLanguageText(kAlreadyRunningText));
+    EXPECT_NE(GetLanguageText(kAlreadyRunningText), english);
+    ASSERT_TRUE(LoadEnglishTexts());
     EXPECT_TRUE(QFile::exists(ClientPipeSocketPath()));
     EXPECT_EQ(pipeStatus(send({"pipe", "checkstatus"}).out), "StatusAnswer/Not Ready");
     EXPECT_EQ(send({"message", "WM_QUORVANE_CHECK_STATUS"}).out.trimmed(), "0");
@@ -416,12 +454,14 @@ QString jobInHand()
     return QString();
 }
 
-// Fax TIFFs of the work folder named after `title` with that many pages.
+// Fax TIFFs of the work folder named after `title` with that many pages (a job's lie in a folder of
+// its own there).
 int workTiffsWithPages(const QString &work, const QString &title, int pages)
 {
     int found = 0;
-    for (const QFileInfo &tiff : QDir(work).entryInfoList({title + "*.tif"}, QDir::Files))
-        found += TTIFFConversion::GetTIFFPageCount(tiff.absoluteFilePath()) == pages ? 1 : 0;
+    QDirIterator it(work, {title + "*.tif"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found += TTIFFConversion::GetTIFFPageCount(it.next()) == pages ? 1 : 0;
     return found;
 }
 
@@ -988,4 +1028,44 @@ TEST(ClientProgram, KilledSavesLeaveNoOldTemporaryCopyAfterTheNextStart)
     const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
     for (const QFileInfo &copy : QDir(folder).entryInfoList({".registry.ini.*"}, files))
         EXPECT_GT(copy.lastModified(), minuteAgo) << copy.fileName().toStdString();
+}
+
+// Once the login made the user's runtime folder, a start makes nothing under /tmp, and its Quit
+// removes what earlier sessions left there (a start made before the login folder existed).
+TEST(ClientProgram, AStartAndQuitLeaveNothingOfTheUserUnderTmp)
+{
+    const QString login = QStringLiteral("/run/user/%1").arg(::geteuid());
+    if (!QFileInfo(login).isDir() || QFileInfo(login).ownerId() != ::geteuid())
+        GTEST_SKIP() << "this user has no runtime folder of a login";
+    qvtest::Sandbox sandbox;
+    sandbox.useRealCaptureFolder();
+    sandbox.setEnv("QUORVANE_INSTANCE_SCOPE", QString()); // the user's own lock, as installed clients have
+    SetSplash(false);
+    const QString earlier = QStringLiteral("/tmp/quorvane-%1").arg(::geteuid());
+    const auto underTmp = [] {
+        return QDir("/tmp").entryList({QStringLiteral("quorvane-%1*").arg(::geteuid())},
+                                      QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+    const auto startAndQuit = [&](const QStringList &whileRunning) {
+        RunningClient client;
+        if (!client.waitUntilAnswering()) {
+            ASSERT_NE(client.process.state(), QProcess::NotRunning) << "a client of this user runs already";
+            FAIL() << "the client does not answer";
+        }
+        EXPECT_EQ(underTmp(), whileRunning);
+        EXPECT_EQ(pipeStatus(send({"pipe", "QuorvaneTerminate"}).out), "ResponseAnswer/Complete");
+        ASSERT_TRUE(client.process.waitForFinished(30000));
+        EXPECT_EQ(underTmp(), QStringList());
+    };
+    // What a session before the login folder left: the work folder, the spool folder, its lock.
+    if (!QFileInfo(earlier).isDir()) {
+        ASSERT_TRUE(QDir().mkpath(earlier + "/Printer"));
+        ASSERT_TRUE(qvtest::writeFile(earlier + "/Brimo/templates/FaxTemplates.xml", "<DATAPACKET/>"));
+        ASSERT_TRUE(
+            QFile::setPermissions(earlier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    startAndQuit({QFileInfo(earlier).fileName()});
+    if (HasFatalFailure())
+        return;
+    startAndQuit({});
 }

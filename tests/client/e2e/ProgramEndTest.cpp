@@ -137,6 +137,56 @@ TEST_F(ProgramEndTest, AScanJobKilledMidSendGoesOutOnceAfterTheNextStart)
     }
 }
 
+// What became of a fax is written down the moment the mail server has taken it: a client killed
+// a few milliseconds later (the server itself kills it, timed from its answer) does not send it
+// again at its next start.
+TEST_F(ProgramEndTest, AScanJobKilledMillisecondsAfterTheServerTookTheMailGoesOutOnce)
+{
+    const QString scan = m_sandbox->path("scan/");
+    const QString errors = m_sandbox->path("scan-errors/");
+    QDir().mkpath(scan);
+    SetScanEngineEnabled(true);
+    SetScanDir(scan);
+    SetErrorDir(errors);
+    QList<int> delays{10, 25};
+    // QV_KILL_DELAYS="0,1,2" measures the moment that is left by hand.
+    if (const QString asked = qEnvironmentVariable("QV_KILL_DELAYS"); !asked.isEmpty()) {
+        delays.clear();
+        for (const QString &delay : asked.split(','))
+            delays << delay.toInt();
+    }
+    for (const int afterMs : delays) {
+        SCOPED_TRACE(QStringLiteral("killed %1 ms after the server took the mail").arg(afterMs).toStdString());
+        const QString number = newNumber();
+        holdAnswer("data");
+        {
+            RunningClient killed;
+            ASSERT_TRUE(killed.waitUntilAnswering());
+            ASSERT_TRUE(qvtest::writeTextPdf(scan + "order.pdf", {QString("@@fn %1@@ @@ss@@ scanned").arg(number)}));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return answerHeld("data"); }, 180000))
+                << journal().join(" | ").toStdString();
+            ASSERT_TRUE(
+                qvtest::writeFile(m_hold + "/kill-after-accept",
+                                  QByteArray::number(killed.process.processId()) + ' ' + QByteArray::number(afterMs)));
+            QFile::remove(m_hold + "/data");
+            ASSERT_TRUE(killed.process.waitForFinished(60000));
+            ASSERT_EQ(killed.process.exitStatus(), QProcess::CrashExit);
+        }
+        releaseAnswers();
+        ASSERT_EQ(mailsTo(number), 1);
+        ASSERT_TRUE(QFile::exists(scan + "order.pdf"));
+
+        RunningClient next;
+        ASSERT_TRUE(next.waitUntilAnswering());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(scan + "order.pdf"); }, 120000))
+            << qvtest::readFile(errors + "ScanEngineLog.txt").constData();
+        // Later passes of the engine send nothing more.
+        QTest::qWait(5000);
+        EXPECT_EQ(mailsTo(number), 1) << qvtest::readFile(errors + "ScanEngineLog.txt").constData();
+        EXPECT_FALSE(QFile::exists(errors + "order.pdf"));
+    }
+}
+
 TEST_F(ProgramEndTest, ALongPrintKilledMidSendGoesOutOnceAfterTheNextStart)
 {
     QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);

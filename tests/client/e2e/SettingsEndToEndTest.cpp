@@ -154,8 +154,10 @@ TEST_F(SettingsEndToEndTest, TheFirstSaveLeavesTheDesktopAsItWas)
         startClient();
         TConfigForm *config = TConfigForm::Instance();
         ASSERT_TRUE(config && config->isVisible());
-        // the build was never asked to start at login; the file manager's boxes are the user's
+        // the build was never asked to start at login, and what is stored says so as the box does;
+        // the file manager's boxes are the user's
         EXPECT_FALSE(field<QCheckBox>(config, "chbAutoStart")->isChecked());
+        EXPECT_FALSE(GetAutostart());
         for (const char *box : {"chbShortcutContextMenu", "chbShortcutSendTo"}) {
             EXPECT_TRUE(field<QCheckBox>(config, box)->isEnabled()) << box;
             field<QCheckBox>(config, box)->setChecked(true);

@@ -1,13 +1,30 @@
 #include "client/ipc/PipeCommandDispatcher.h"
 #include "tests/client/common/FakeCommandTarget.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
 QByteArray request(const QString &command, const QList<QPair<QString, QString>> &parameters = {})
 {
     return BuildPipeRequest(command, parameters);
+}
+
+// The answer the dispatcher gives, once the request's job (if it has one) has ended.
+std::optional<QByteArray> handle(TPipeCommandDispatcher &dispatcher, const QByteArray &bytes)
+{
+    auto state = std::make_shared<std::pair<bool, std::optional<QByteArray>>>();
+    dispatcher.Handle(bytes, [state](const std::optional<QByteArray> &answer) { *state = {true, answer}; });
+    const QDeadlineTimer deadline(10000);
+    while (!state->first && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(state->first) << "no reply";
+    return state->second;
 }
 
 struct Answer
@@ -95,7 +112,7 @@ TEST(PipeDispatcher, ActionsAndTheirParameters)
     for (const auto &row : table) {
         TFakeCommandTarget target;
         TPipeCommandDispatcher dispatcher(target);
-        const auto answer = dispatcher.Handle(request(row.command, row.parameters));
+        const auto answer = handle(dispatcher, request(row.command, row.parameters));
         ASSERT_TRUE(answer.has_value()) << row.command.toStdString();
         const Answer read = readAnswer(*answer);
         EXPECT_EQ(read.command, "ResponseAnswer") << row.command.toStdString();
@@ -111,7 +128,7 @@ TEST(PipeDispatcher, CheckStatusAnswersStatusOnly)
         TFakeCommandTarget target;
         target.ready = ready;
         TPipeCommandDispatcher dispatcher(target);
-        const auto answer = dispatcher.Handle(request("checkSTATUS"));
+        const auto answer = handle(dispatcher, request("checkSTATUS"));
         ASSERT_TRUE(answer.has_value());
         const Answer read = readAnswer(*answer);
         EXPECT_EQ(read.command, "StatusAnswer");
@@ -124,7 +141,7 @@ TEST(PipeDispatcher, AnswerDocumentLayout)
 {
     TFakeCommandTarget target;
     TPipeCommandDispatcher dispatcher(target);
-    const QByteArray answer = *dispatcher.Handle(request("NewFax"));
+    const QByteArray answer = *handle(dispatcher, request("NewFax"));
     EXPECT_TRUE(answer.startsWith("<?xml version=\"1\" encoding=\"UTF-8\"?>")) << answer.constData();
     TPipeDocument document;
     ASSERT_TRUE(document.Parse(answer));
@@ -140,7 +157,7 @@ TEST(PipeDispatcher, RequestIdIsEchoedAfterCommand)
     for (const char *word : {"CheckStatus", "NewFax", "NoSuchWord"}) {
         TFakeCommandTarget target;
         TPipeCommandDispatcher dispatcher(target);
-        const auto answer = dispatcher.Handle(BuildPipeRequest(word, {{"RequestID", "a-7"}}));
+        const auto answer = handle(dispatcher, BuildPipeRequest(word, {{"RequestID", "a-7"}}));
         ASSERT_TRUE(answer.has_value()) << word;
         TPipeDocument document;
         ASSERT_TRUE(document.Parse(*answer));
@@ -174,7 +191,7 @@ TEST(PipeDispatcher, DocumentsThatParseAndDocumentsThatDoNot)
     for (const auto &row : table) {
         TFakeCommandTarget target;
         TPipeCommandDispatcher dispatcher(target);
-        EXPECT_EQ(dispatcher.Handle(row.bytes).has_value(), row.answered) << row.bytes.constData();
+        EXPECT_EQ(handle(dispatcher, row.bytes).has_value(), row.answered) << row.bytes.constData();
     }
 }
 
@@ -187,7 +204,7 @@ TEST(PipeDispatcher, Utf16DocumentWithByteOrderMark)
     bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     TFakeCommandTarget target;
     TPipeCommandDispatcher dispatcher(target);
-    ASSERT_TRUE(dispatcher.Handle(bytes).has_value());
+    ASSERT_TRUE(handle(dispatcher, bytes).has_value());
     EXPECT_EQ(target.calls, QStringList{QStringLiteral("NewFaxToSender |J\u00fcrgen")});
 }
 
@@ -196,5 +213,5 @@ TEST(PipeDispatcher, FailingActionGetsNoAnswer)
     TFakeCommandTarget target;
     target.throwOnAction = true;
     TPipeCommandDispatcher dispatcher(target);
-    EXPECT_FALSE(dispatcher.Handle(request("NewFax")).has_value());
+    EXPECT_FALSE(handle(dispatcher, request("NewFax")).has_value());
 }

@@ -1,7 +1,14 @@
 #include "client/ipc/WindowMessageDispatcher.h"
 #include "tests/client/common/FakeCommandTarget.h"
 
+#include "commons_clients/system/JobQueue.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -12,18 +19,28 @@ struct Outcome
     QStringList calls;
 };
 
+// What the dispatcher did once the message's job (if it has one) has ended.
 Outcome dispatch(TFakeCommandTarget &target, const QByteArray &frame)
 {
-    Outcome outcome;
+    auto outcome = std::make_shared<Outcome>();
+    bool answered = false;
     TWindowMessageDispatcher dispatcher(target);
-    dispatcher.Handle(frame, [&](const QByteArray &reply) {
+    dispatcher.Handle(frame, [&target, outcome, &answered](const std::optional<QByteArray> &reply) {
+        answered = true;
+        if (!reply)
+            return;
         qint64 result = -99;
-        EXPECT_TRUE(TWindowMessageDispatcher::ParseReply(reply, result));
-        outcome.replies.append(result);
-        outcome.callsBeforeReply = target.calls;
+        EXPECT_TRUE(TWindowMessageDispatcher::ParseReply(*reply, result));
+        outcome->replies.append(result);
+        outcome->callsBeforeReply = target.calls;
     });
-    outcome.calls = target.calls;
-    return outcome;
+    EXPECT_TRUE(answered || TJobQueue::Instance().Pending() > 0) << "neither answered nor queued";
+    // The queue's jobs end within a few turns of the loop.
+    const QDeadlineTimer deadline(10000);
+    while (TJobQueue::Instance().Pending() > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    outcome->calls = target.calls;
+    return *outcome;
 }
 
 } // namespace

@@ -79,6 +79,25 @@ TEST(AboutBox, VersionLabelShowsMajorMinorAndRelease)
     EXPECT_TRUE(box.NoticeText().contains(QDate::currentDate().toString("yyyy")));
 }
 
+// The maker's notice is a language text, with the year and the maker's name filled in.
+TEST(AboutBox, NoticeFollowsTheLanguage)
+{
+    const QString year = QDate::currentDate().toString("yyyy");
+    const struct
+    {
+        QString text; // of the language file
+        QString shown;
+    } cases[] = {
+        {"\u00a9 %s %s. Alle Rechte vorbehalten.", "\u00a9 " + year + " Dravik. Alle Rechte vorbehalten."},
+        {"", "\u00a9 " + year + " Dravik. All rights reserved."},
+    };
+    for (const auto &c : cases) {
+        TScopedFormTexts texts([&](int n) { return n == 90780 ? c.text : QString(); });
+        TWInfo box(nullptr, [](TFileVersion &) { return false; });
+        EXPECT_EQ(box.NoticeText(), c.shown);
+    }
+}
+
 TEST(AboutBox, UnreadableVersionLeavesTheLabelAsDesigned)
 {
     TWInfo box(nullptr, [](TFileVersion &) { return false; });

@@ -36,21 +36,22 @@ TEST(EventServingWait, AWindowClosedDuringTheWaitLivesUntilTheWaitHasReturned)
     EXPECT_TRUE(aliveAfterWait);
 }
 
-TEST(EventServingWait, WaitsNestedTooDeepAreRefused)
+TEST(EventServingWait, NoWaitIsRefusedForTheDepthOfTheStack)
 {
+    // Each click taken during an exchange may start another one inside it; however deep, every
+    // exchange runs (a refused one was reported as a failed send).
     int deepest = 0;
     int refused = 0;
     std::function<void(int)> nest = [&](int depth) {
         bool ran = false;
         QTimer inner;
         inner.setSingleShot(true);
-        // Started from inside the wait, as a second click during an exchange starts another.
         QObject::connect(&inner, &QTimer::timeout, [&] { nest(depth + 1); });
-        if (depth < 20)
+        if (depth < 12)
             inner.start(0);
         EventServingWait::Run([&] {
             ran = true;
-            QThread::msleep(100);
+            QThread::msleep(50);
         });
         if (ran)
             deepest = std::max(deepest, depth);
@@ -59,8 +60,8 @@ TEST(EventServingWait, WaitsNestedTooDeepAreRefused)
     };
     QTimer::singleShot(0, [&] { nest(1); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return deepest > 0 && !EventServingWait::Waiting(); }, 20000));
-    EXPECT_EQ(deepest, 8);
-    EXPECT_GT(refused, 0);
+    EXPECT_EQ(deepest, 12);
+    EXPECT_EQ(refused, 0);
     EXPECT_FALSE(EventServingWait::Waiting());
 }
 

@@ -184,6 +184,10 @@ TEST(ShellExtensionsTest, SwitchingOpenWithOffKeepsWhatOthersWroteMeanwhile)
     const QString list = ShellExtensions::MimeAppsFileName();
     ASSERT_TRUE(qvtest::writeFile(list, "[Default Applications]\napplication/pdf=reader.desktop\n"));
     ASSERT_TRUE(ShellExtensions::SetOpenWith(true, kSender, {"application/pdf", "text/plain"}));
+    // what the list held before is kept where only the user can read it
+    EXPECT_EQ(QFileInfo(qEnvironmentVariable("XDG_DATA_HOME") + "/quorvane").permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser | QFileDevice::ExeUser);
     ASSERT_EQ(qvtest::readFile(list), "[Default Applications]\napplication/pdf=reader.desktop\n\n"
                                       "[Added Associations]\napplication/pdf=quorvane-client-fax.desktop;\n");
     QByteArray text = qvtest::readFile(list);

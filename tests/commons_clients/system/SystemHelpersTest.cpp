@@ -123,6 +123,41 @@ TEST(Autostart, OnlyAnInstalledProgramRegistersItselfAtStart)
     UnregisterAutostart();
 }
 
+// What the start does with the setting, and what the setting is to say afterwards (the settings
+// window shows it): a build tree nobody asked to start at login does not, whatever the default.
+TEST(Autostart, TheStartSaysWhetherTheProgramStartsAtLogin)
+{
+    qvtest::Sandbox sandbox;
+    ASSERT_TRUE(QDir().mkpath(sandbox.path("build/bin")));
+    ASSERT_TRUE(QDir().mkpath(sandbox.path("usr/bin")));
+    ASSERT_TRUE(QDir().mkpath(sandbox.path("usr/share/quorvane")));
+    const QString build = sandbox.path("build/bin/QuorvaneClient");
+    const QString installed = sandbox.path("usr/bin/QuorvaneClient");
+    const struct
+    {
+        const char *what;
+        bool on;
+        QString program;
+        bool entryBefore;
+        bool startsAtLogin; // the answer, and whether the entry is there afterwards
+    } cases[] = {
+        {"installed, on", true, installed, false, true},
+        {"installed, off", false, installed, true, false},
+        {"build tree, on by default", true, build, false, false},
+        {"build tree, ticked by the user", true, build, true, true},
+        {"build tree, off", false, build, true, false},
+    };
+    for (const auto &c : cases) {
+        UnregisterAutostart();
+        if (c.entryBefore) {
+            ASSERT_TRUE(RegisterAutostart(c.program));
+        }
+        EXPECT_EQ(ApplyAutostartAtStart(c.on, c.program), c.startsAtLogin) << c.what;
+        EXPECT_EQ(QFileInfo::exists(AutostartFileName()), c.startsAtLogin) << c.what;
+    }
+    UnregisterAutostart();
+}
+
 TEST(Autostart, AStartThatChangesNothingLeavesTheEntryAlone)
 {
     // Every start registers; only a changed program path writes (and syncs) the file again.

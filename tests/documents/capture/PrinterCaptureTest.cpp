@@ -47,11 +47,11 @@ protected:
         converter = std::make_unique<TCommonTIFFPrinterConverter>(QStringLiteral("QuorvaneClientPrinter"));
         spool = converter->SpoolFolder();
         QObject::connect(converter.get(), &TCommonTIFFPrinterConverter::ConvertedReady,
-                         [this](const TPageList &pages, const QStringList &txt, const QString &caption) {
-                             Captured job{{}, txt, caption, {}};
-                             for (qsizetype page = 0; page < pages.size(); ++page)
-                                 job.bmpList << pages.File(page);
-                             for (const QString &file : txt)
+                         [this](const TCapturedJobPtr &captured) {
+                             Captured job{{}, captured->Texts, captured->Caption, {}};
+                             for (qsizetype page = 0; page < captured->Pages.size(); ++page)
+                                 job.bmpList << captured->Pages.File(page);
+                             for (const QString &file : captured->Texts)
                                  job.texts << QString::fromUtf8(qvtest::readFile(file));
                              events.append(job);
                          });
@@ -248,15 +248,15 @@ TEST_F(PrinterCaptureTest, APicturePrintedByTheClientFollowsThePageOrientationOf
     bar.fill(Qt::black);
     ASSERT_TRUE(bar.save(png));
     QRect ink;
-    QObject::connect(converter.get(), &TCommonTIFFPrinterConverter::ConvertedReady,
-                     [&](const TPageList &pages, const QStringList &, const QString &) {
-                         ink = QRect();
-                         const QImage page = pages.isEmpty() ? QImage() : QImage(pages.File(0));
-                         for (int y = 0; y < page.height(); ++y)
-                             for (int x = 0; x < page.width(); ++x)
-                                 if (qGray(page.pixel(x, y)) < 128)
-                                     ink |= QRect(x, y, 1, 1);
-                     });
+    QObject::connect(converter.get(), &TCommonTIFFPrinterConverter::ConvertedReady, [&](const TCapturedJobPtr &job) {
+        ink = QRect();
+        const TPageList &pages = job->Pages;
+        const QImage page = pages.isEmpty() ? QImage() : QImage(pages.File(0));
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+    });
     QMap<int, QRect> inks; // by orientation setting: 1 portrait, 2 landscape
     for (const int orientation : {1, 2}) {
         SettingsWriteInteger(QStringLiteral("PrinterPageOrientation"), orientation, ssMain, false);
@@ -314,7 +314,7 @@ TEST_F(PrinterCaptureTest, AJobNotFinishedWaitsWholeForTheNextStartWhateverItsAg
     // The handler cannot put the pages anywhere (or its client is killed while it handles them):
     // the job stays in its folder with the printed pages and text.
     QMetaObject::Connection keep = QObject::connect(converter.get(), &TCommonTIFFPrinterConverter::ConvertedReady,
-                                                    [this] { converter->KeepCurrentJob(); });
+                                                    [](const TCapturedJobPtr &job) { job->SetKept(true); });
     const TCaptureJob job =
         render({QStringLiteral("kept @@fn 0301234@@"), QStringLiteral("two")}, QStringLiteral("Kept"));
     ASSERT_TRUE(converter->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
@@ -356,7 +356,7 @@ TEST_F(PrinterCaptureTest, TheStartLeavesAScanFilesPagesToTheFileAndTakesOverOth
     // Killed while handling two jobs: its own print of a scan file, which the file in the scan
     // folder stands for until its job is done, and another program's print.
     QMetaObject::Connection keep = QObject::connect(converter.get(), &TCommonTIFFPrinterConverter::ConvertedReady,
-                                                    [this] { converter->KeepCurrentJob(); });
+                                                    [](const TCapturedJobPtr &job) { job->SetKept(true); });
     const QString scanned = sandbox.path(QStringLiteral("Scanned.pdf"));
     ASSERT_TRUE(qvtest::writeTextPdf(scanned, {QStringLiteral("@@fn 0308105@@ @@ss@@ scanned")}));
     quint64 printJob = 0;
@@ -421,7 +421,8 @@ PrintedForFax printForFax(const QString &document, int quality, int dithering, c
     converter.SetDitheringSource([dithering] { return dithering; });
     PrintedForFax printed;
     bool done = false;
-    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady, [&](const TPageList &pages) {
+    QObject::connect(&converter, &TCommonTIFFPrinterConverter::ConvertedReady, [&](const TCapturedJobPtr &job) {
+        const TPageList &pages = job->Pages;
         for (qsizetype page = 0; page < pages.size(); ++page) {
             TPageList::TTiffPage inTiff;
             printed.pageKinds << (pages.InTiff(page, inTiff) ? inTiff.kind : TFaxTiffReader::TRowKind::None);
@@ -545,7 +546,7 @@ TEST(QuorvanePrinterTest, APrintUnderWayKeepsItsConverterAcrossInitAndIsReleased
     printer.SetPortLookup([&](const QString &) { return port; });
     QList<quint64> arrived;
     QObject::connect(&printer, &TQuorvanePrinter::ConvertedReady,
-                     [&](const TPageList &, const QStringList &, const QString &, quint64 job) { arrived << job; });
+                     [&](const TCapturedJobPtr &job) { arrived << job->PrintJob; });
     TErrorObject error;
     ASSERT_TRUE(printer.PrinterInit(error));
     const QString pdf = sandbox.path(QStringLiteral("Long.pdf"));

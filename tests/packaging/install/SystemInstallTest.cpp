@@ -121,11 +121,10 @@ TEST_F(SystemInstallTest, InstallCreatesTheQueuePrintingReachesTheClientPurgeLea
         TCommonTIFFPrinterConverter client(queue);
         qsizetype pages = 0;
         bool arrived = false;
-        QObject::connect(&client, &TCommonTIFFPrinterConverter::ConvertedReady,
-                         [&](const TPageList &bmp, const QStringList &, const QString &) {
-                             pages = bmp.size();
-                             arrived = true;
-                         });
+        QObject::connect(&client, &TCommonTIFFPrinterConverter::ConvertedReady, [&](const TCapturedJobPtr &job) {
+            pages = job->Pages.size();
+            arrived = true;
+        });
         const QString pdf = sandbox.path(QStringLiteral("Offer.pdf"));
         ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("one"), QStringLiteral("two")}));
         const TProcessResult lp = TProcessRunner::Run(QStringLiteral("lp"), {QStringLiteral("-d"), queue, pdf}, 60000);

@@ -60,10 +60,16 @@ TEST(UserFolders, InstanceFoldersAreTheSameWhateverTheTempAndRuntimeVariables)
     qvtest::Sandbox sandbox;
     EXPECT_EQ(UserFolders::InstanceFolders(), QStringList{sandbox.path("instance/")});
     sandbox.setEnv("QUORVANE_INSTANCE_SCOPE", QString());
+    const QString temp = QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid());
+    const QString login = QStringLiteral("/run/user/%1").arg(::geteuid());
+    // With the login's runtime folder the one under /tmp is used only when an earlier start made it.
+    const bool loginFolder = QFileInfo(login).isDir() && QFileInfo(login).ownerId() == ::geteuid();
+    const bool tempUsed = !loginFolder || QFileInfo(temp).isDir();
     QString error;
     const QStringList folders = UserFolders::InstanceFolders(&error);
     ASSERT_FALSE(folders.isEmpty()) << error.toStdString();
-    EXPECT_EQ(folders.last(), QStringLiteral("/tmp/quorvane-%1/").arg(::geteuid()));
+    EXPECT_EQ(folders.last() == temp, tempUsed) << folders.join(", ").toStdString();
+    EXPECT_EQ(QFileInfo(temp).isDir(), tempUsed);
     for (const char *runtime : {"runtime", "other-runtime", ""}) {
         sandbox.setEnv("XDG_RUNTIME_DIR", *runtime ? sandbox.path(runtime) : QString());
         sandbox.setEnv("TMPDIR", sandbox.path(QStringLiteral("tmp-%1").arg(runtime)));
@@ -192,6 +198,107 @@ TEST(UserFolders, ANameSomeoneElseTookIsReplacedByAFreshPrivateFolderFoundAgain)
     EXPECT_EQ(modeOf(taken), 0700u);
 }
 
+// What earlier sessions left under /tmp goes once nothing uses it; what a later start still takes
+// from there stays, and nothing that is not this user's own folder is touched.
+TEST(UserFolders, FoldersEarlierSessionsLeftGoWhenNothingUsesThem)
+{
+    qvtest::Sandbox sandbox;
+    const QString base = sandbox.path("shared-tmp");
+    const QString records = sandbox.path("home/.local/share/quorvane/");
+    const QString shared = base + QStringLiteral("/quorvane-%1").arg(::geteuid());
+    const QString fallback = shared + "-a1b2c3";
+    const QString outside = sandbox.path("outside");
+    const auto record = [&](const QString &folder) {
+        return QDir().mkpath(records) && qvtest::writeFile(records + "session-folder", folder.toUtf8() + "\n");
+    };
+    const auto leftBySession = [](const QString &folder) {
+        return QDir().mkpath(folder + "/Printer") && QDir().mkpath(folder + "/run") &&
+               qvtest::writeFile(folder + "/Brimo/templates/FaxTemplates.xml", "<x/>") &&
+               qvtest::writeFile(folder + "/QuorvaneClient.lock", "1") &&
+               ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
+    };
+    const struct
+    {
+        const char *what;
+        std::function<bool()> plant;
+        QStringList inUse;
+        QStringList removed;
+        std::function<bool()> kept; // what must still be there afterwards
+    } cases[] = {
+        {"left by an earlier session", [&] { return leftBySession(shared); }, {}, {shared + "/"}, [] { return true; }},
+        {"a print job not yet taken",
+         [&] { return leftBySession(shared) && qvtest::writeFile(shared + "/Printer/.job-1/page.tif", "II*"); },
+         {},
+         {},
+         [&] { return QFile::exists(shared + "/Printer/.job-1/page.tif"); }},
+        {"an address-book cache of an earlier version",
+         [&] { return leftBySession(shared) && qvtest::writeFile(shared + "/Brimo/AddressBooksCache.db3", "db"); },
+         {},
+         {},
+         [&] { return QFile::exists(shared + "/Brimo/AddressBooksCache.db3"); }},
+        {"the work folder of this session",
+         [&] { return leftBySession(shared); },
+         {shared + "/Brimo/"},
+         {},
+         [&] { return QFileInfo(shared + "/Brimo").isDir(); }},
+        {"open to others",
+         [&] { return leftBySession(shared) && ::chmod(QFile::encodeName(shared).constData(), 0755) == 0; },
+         {},
+         {},
+         [&] { return QFileInfo(shared + "/Brimo").isDir(); }},
+        {"a link in its place",
+         [&] { return leftBySession(outside) && QFile::link(outside, shared); },
+         {},
+         {},
+         [&] { return QFileInfo(shared).isSymLink() && QFileInfo(outside + "/Brimo").isDir(); }},
+        {"a link inside to a folder elsewhere",
+         [&] {
+             return leftBySession(shared) && qvtest::writeFile(outside + "/keep.txt", "x") &&
+                    QFile::link(outside, shared + "/Brimo/elsewhere");
+         },
+         {},
+         {shared + "/"},
+         [&] { return QFile::exists(outside + "/keep.txt"); }},
+        {"the private folder made in its place",
+         [&] { return leftBySession(fallback) && record(fallback); },
+         {},
+         {fallback + "/"},
+         [&] { return !QFile::exists(records + "session-folder"); }},
+        {"a record of a folder already gone",
+         [&] { return record(fallback); },
+         {},
+         {},
+         [&] { return !QFile::exists(records + "session-folder"); }},
+        {"a record naming another folder",
+         [&] { return leftBySession(outside) && record(outside); },
+         {},
+         {},
+         [&] { return QFileInfo(outside + "/Brimo").isDir() && QFile::exists(records + "session-folder"); }},
+        {"an entry of another user inside",
+         [&] {
+             return ::geteuid() == 0 && leftBySession(shared) && qvtest::writeFile(shared + "/run/theirs", "x") &&
+                    ::chown(QFile::encodeName(shared + "/run/theirs").constData(), 65534, 65534) == 0;
+         },
+         {},
+         {},
+         [&] { return QFile::exists(shared + "/run/theirs") && !QFileInfo(shared + "/Brimo").exists(); }},
+    };
+    for (const auto &c : cases) {
+        for (const QString &folder : {shared, fallback, outside}) {
+            QFile::remove(folder);
+            QDir(folder).removeRecursively();
+        }
+        QFile::remove(records + "session-folder");
+        ASSERT_TRUE(QDir().mkpath(base));
+        if (!c.plant())
+            continue; // only root can give a file away
+        EXPECT_EQ(UserFolders::RemoveUnusedTempFoldersIn(base, records, c.inUse), c.removed) << c.what;
+        for (const QString &gone : c.removed)
+            EXPECT_FALSE(QFileInfo::exists(gone)) << c.what;
+        EXPECT_TRUE(c.kept()) << c.what;
+    }
+}
+
 TEST(UserFolders, LastingDataGoesWhereTheDesktopKeepsIt)
 {
     qvtest::Sandbox sandbox;
@@ -203,6 +310,12 @@ TEST(UserFolders, LastingDataGoesWhereTheDesktopKeepsIt)
     EXPECT_EQ(UserFolders::UserDataFolder(), sandbox.path("home/.local/share/quorvane/"));
     for (const char *folder : {"cache/quorvane", "data/quorvane", "home/.cache/quorvane", "home/.local/share/quorvane"})
         EXPECT_EQ(modeOf(sandbox.path(folder)), 0700u) << folder;
+    // Earlier versions made some with the usual mode: closed to others, nothing in them lost.
+    ::chmod(QFile::encodeName(sandbox.path("home/.local/share/quorvane")).constData(), 0755);
+    ASSERT_TRUE(qvtest::writeFile(sandbox.path("home/.local/share/quorvane/kept.txt"), "x"));
+    EXPECT_EQ(UserFolders::UserDataFolder(), sandbox.path("home/.local/share/quorvane/"));
+    EXPECT_EQ(modeOf(sandbox.path("home/.local/share/quorvane")), 0700u);
+    EXPECT_TRUE(QFile::exists(sandbox.path("home/.local/share/quorvane/kept.txt")));
     // Refused, not made elsewhere, when someone else can write there.
     ::chmod(QFile::encodeName(sandbox.path("home/.cache/quorvane")).constData(), 0777);
     QString error;

@@ -147,6 +147,37 @@ TEST(WriterHost, DataSourceCursorSkipsExcludedRecordsInMergePositions)
                                            "merge [3,\"/work/bmSerienfaxTemp1.doc\"]", "activePrinter []"}));
 }
 
+// Writer merges several records in one call, as PDF; a merge it refuses names its record, and a
+// record the source does not have is never asked for.
+TEST(WriterHost, SeveralRecordsAreMergedInOneCall)
+{
+    ScriptedBridge bridge({ok(kThreeRecordsSecondExcluded), ok(QJsonValue()),
+                           QJsonDocument(QJsonObject{{"ok", false},
+                                                     {"error", "Writer refused the merge of record 3"},
+                                                     {"reason", "merge"},
+                                                     {"record", 3}})
+                               .toJson()});
+    TWriterHost host(connectTo(bridge));
+    const std::shared_ptr<IMailMergeDataSource> source = host.MailMergeDataSource();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->MergedDocumentSuffix(), "pdf");
+    EXPECT_GT(source->RecordsPerMerge(), 1);
+    source->MergeRecordsTo({1, 3}, {"/work/bmSerienfaxTemp0.pdf", "/work/bmSerienfaxTemp1.pdf"});
+    EXPECT_EQ(source->ActiveRecord(), 3);
+    EXPECT_THROW(source->MergeRecordsTo({4}, {"/work/bmSerienfaxTemp2.pdf"}), THostError);
+    try {
+        source->MergeRecordsTo({3}, {"/work/bmSerienfaxTemp2.pdf"});
+        ADD_FAILURE() << "no error";
+    } catch (const THostError &error) {
+        EXPECT_EQ(error.Reason(), THostError::MergeRefused);
+        EXPECT_EQ(error.Record(), 3);
+    }
+    EXPECT_EQ(bridge.Calls(),
+              QStringList({"dataSource []",
+                           "mergeRecords [[1,3],[\"/work/bmSerienfaxTemp0.pdf\",\"/work/bmSerienfaxTemp1.pdf\"]]",
+                           "mergeRecords [[3],[\"/work/bmSerienfaxTemp2.pdf\"]]"}));
+}
+
 TEST(WriterHost, DocumentWithoutDataSourceHasNone)
 {
     ScriptedBridge bridge({ok(QJsonObject{{"name", ""}, {"fields", QJsonArray()}, {"count", 0}})});

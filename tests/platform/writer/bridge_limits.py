@@ -1,6 +1,7 @@
 """Checks the bridge module's rules without Writer: frame size cap, deadline for a begun frame,
 answers to broken calls, that only a peer of our own uid is served, that calls of two bridges take
-turns, that a refused merge is asked once more, that the printer calls leave the document's
+turns, that a refused merge is asked once more, that several records merged at once each get their
+own file, that the printer calls leave the document's
 modified flag alone, and that folders of ended Writers are removed. Prints one line per check and
 exits 1 when one fails."""
 
@@ -153,12 +154,12 @@ def merging(refusals):
     served_bridge.source = bridge.DataSourceState("people", "people", 0, None, ["Name"], 3, [True] * 3)
     attempts = []
 
-    def merge_once(source, record, out):
-        attempts.append(record)
+    def merge_once(source, records, out, save_filter, single_file):
+        attempts.extend(records)
         if len(attempts) <= refusals:
             raise RuntimeError("at ./sw/source/uibase/uno/unomailmerge.cxx:592")
         with open(os.path.join(out, "merged0.doc"), "w") as merged:
-            merged.write("record %d" % record)
+            merged.write("record %d" % records[0])
 
     served_bridge._merge_once = merge_once
     target = os.path.join(work, "out.doc")
@@ -173,6 +174,61 @@ check("a merge refused twice names the record, not Writer's sources",
       reply.get("ok") is False and reply.get("reason") == "merge" and reply.get("record") == 2
       and "sw/source" not in reply.get("error", "") and attempts == [2, 2] and not written)
 
+
+
+# Several records in one merge: Writer numbers its documents in the order asked for, and each goes
+# to its own file. A merge of several that Writer refuses is done record by record, so that the one
+# it refuses again is named; a caller that has gone gets none of them.
+def merging_several(refused_records, caller_gone=False):
+    work = tempfile.mkdtemp()
+    served_bridge = bridge.WriterDocumentBridge(NoWriter(), OpenDocument(), work)
+    served_bridge.source = bridge.DataSourceState("people", "people", 0, None, ["Name"], 5, [True] * 5)
+    served_bridge.caller_gone = lambda: caller_gone
+    calls = []
+
+    def merge_once(source, records, out, save_filter, single_file):
+        calls.append((list(records), save_filter, single_file))
+        if any(record in refused_records for record in records):
+            raise RuntimeError("at ./sw/source/uibase/uno/unomailmerge.cxx:592")
+        for number, record in enumerate(records):
+            with open(os.path.join(out, "merged%d.pdf" % number), "w") as merged:
+                merged.write("record %d" % record)
+
+    served_bridge._merge_once = merge_once
+    targets = [os.path.join(work, "job%d.pdf" % job) for job in range(3)]
+    reply = json.loads(bridge.answer(served_bridge, json.dumps(
+        {"call": "mergeRecords", "args": [[4, 1, 5], targets]}).encode()))
+    written = []
+    for target in targets:
+        if os.path.exists(target):
+            with open(target) as merged:
+                written.append(merged.read())
+        else:
+            written.append(None)
+    leftovers = [name for name in os.listdir(work) if not name.startswith("job")]
+    shutil.rmtree(work)
+    return reply, calls, written, leftovers
+
+
+reply, calls, written, leftovers = merging_several(set())
+check("several records are merged as PDF in one merge, each into its own file",
+      reply.get("ok") is True and calls == [([4, 1, 5], bridge.PDF_FILTER, False)]
+      and written == ["record 4", "record 1", "record 5"] and leftovers == [])
+reply, calls, written, leftovers = merging_several({1})
+check("a refused merge of several is done record by record and names the refused record",
+      reply.get("ok") is False and reply.get("reason") == "merge" and reply.get("record") == 1
+      and [c[0] for c in calls] == [[4, 1, 5], [4], [1], [1]] and written[0] == "record 4" and leftovers == [])
+reply, calls, written, leftovers = merging_several(set(), caller_gone=True)
+check("a caller that gave up on a merge of several gets none of its documents",
+      reply.get("ok") is False and written == [None] * 3 and leftovers == [])
+for name, args in [("records and file names of different counts", [[1, 2], ["/tmp/a.pdf"]]),
+                   ("a record outside the source", [[6], ["/tmp/a.pdf"]]),
+                   ("a relative file name", [[1], ["a.pdf"]]),
+                   ("too many records at once", [list(range(1, 102)), ["/tmp/a.pdf"] * 101])]:
+    served_bridge = bridge.WriterDocumentBridge(NoWriter(), OpenDocument(), "/")
+    served_bridge.source = bridge.DataSourceState("people", "people", 0, None, ["Name"], 5, [True] * 5)
+    reply = json.loads(bridge.answer(served_bridge, json.dumps({"call": "mergeRecords", "args": args}).encode()))
+    check("a merge of %s is refused" % name, reply.get("ok") is False and reply.get("reason") is None)
 
 
 class EndedWriter:

@@ -1,10 +1,12 @@
 #include "transports/smtp/SMTPTransport.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/ResponsivenessProbe.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "transports/mime/MailAddress.h"
+#include "transports/smtp/CertificateProblems.h"
 #include "transports/smtp/SMTPConnector.h"
 #include "transports/smtp/SMTPSend.h"
 
@@ -169,6 +171,79 @@ TEST_F(SMTPTransportTest, SslSettingAgainstTheServerKind)
         if (c.startTls) {
             EXPECT_LT(journal().indexOf("STARTTLS"), journal().indexOf("AUTH PLAIN ok"));
         }
+        TearDown();
+    }
+}
+
+// A certificate the client refuses ends the sign-in and the send; the box and the log say what is
+// wrong with it and whose it is, not the server's last reply ("220 Ready to start TLS") or only
+// that the fax could not be sent.
+TEST_F(SMTPTransportTest, ARefusedCertificateIsNamedWithItsHost)
+{
+    const QStringList ownNames{"127.0.0.1", "localhost"};
+    const struct
+    {
+        const char *name;
+        const char *serverTls;
+        QStringList certificateNames;
+        bool trusted; // the client trusts the test CA; otherwise only the system's
+        bool expired;
+        int text;
+        QString detail; // in the box and the log
+    } cases[] = {
+        {"STARTTLS, certificate for another host name",
+         "starttls",
+         {"mail.other.test"},
+         true,
+         false,
+         CertificateProblems::kOtherHostText,
+         "mail.other.test"},
+        {"STARTTLS, authority the machine does not trust", "starttls", ownNames, false, false,
+         CertificateProblems::kUntrustedAuthorityText, "Quorvane Test CA"},
+        {"STARTTLS, expired", "starttls", ownNames, true, true, CertificateProblems::kExpiredText, "2020-01-31"},
+        {"implicit TLS, certificate for another host name",
+         "implicit",
+         {"mail.other.test"},
+         true,
+         false,
+         CertificateProblems::kOtherHostText,
+         "mail.other.test"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        m_certFolder = m_sandbox->path("certs");
+        QDir().mkpath(m_certFolder);
+        ASSERT_TRUE(qvtest::makeTestCertificates(m_certFolder, c.certificateNames));
+        if (c.expired) {
+            ASSERT_TRUE(qvtest::makeExpiredServerCertificate(m_certFolder));
+        }
+        startServer({"--tls", c.serverTls, "--mechanisms", "PLAIN", "--user", "u", "--password", "pw"});
+        if (c.trusted)
+            trustTestCa();
+        SetSMTPSSLEnabled(QLatin1String(c.serverTls) == QLatin1String("implicit"));
+        const QString problem = FormatText(GetLanguageText(c.text), {"127.0.0.1", c.detail});
+        ASSERT_TRUE(problem.contains(c.detail));
+
+        qvtest::LogCapture log("qv.transports");
+        TErrorObject error;
+        EXPECT_FALSE(transport.CreateConnect(error));
+        EXPECT_EQ(error.FErrorMessage, smtpText(198) + '\n' + problem) << error.FErrorMessage.toStdString();
+        QString messageId;
+        EXPECT_FALSE(transport.SendMail(messageId, faxMail("fax@server.test"), error));
+        EXPECT_EQ(error.FErrorMessage, smtpText(221) + '\n' + problem) << error.FErrorMessage.toStdString();
+
+        const QStringList logged = log.Messages();
+        EXPECT_EQ(logged.size(), 2) << log.Joined().toStdString();
+        for (const QString &line : logged) {
+            EXPECT_TRUE(
+                line.contains(QStringLiteral("127.0.0.1:%1: TLS handshake failed: certificate refused: ").arg(port())))
+                << line.toStdString();
+            EXPECT_TRUE(line.contains(c.detail)) << line.toStdString();
+            EXPECT_FALSE(line.contains("Ready to start TLS")) << line.toStdString();
+        }
+        for (const QString &line : journal())
+            EXPECT_FALSE(line.startsWith("AUTH") || line.startsWith("MAIL")) << line.toStdString();
         TearDown();
     }
 }

@@ -2,6 +2,7 @@
 #include "client/compose/FaxNumberRules.h"
 #include "client/gui/compose/RecipientDialogs.h"
 #include "client/gui/pickers/RecipientsListFormular.h"
+#include "client/gui/widgets/DesktopOpening.h"
 #include "client/gui/widgets/FaxBitBtn.h"
 #include "client/gui/widgets/HelpWindow.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
@@ -414,6 +415,30 @@ TEST_F(FaxFormTest, NoCoverSheetMakesTheBodyReadOnlyWithText244)
     EXPECT_TRUE(form->CanSend());
 }
 
+// Choosing <Default> selects the configured default cover sheet (also when that is none); only
+// without one does the entry itself stay, and the order then leaves the cover sheet to the server.
+TEST_F(FaxFormTest, ChoosingDefaultSelectsTheConfiguredCoverSheet)
+{
+    const struct
+    {
+        const char *what;
+        int configured, selected;
+    } cases[] = {
+        {"a cover sheet configured", 3, 3}, {"none configured", -5, -5}, {"no cover sheet configured", -4, -4}};
+    for (const auto &c : cases) {
+        host.defaultTemplate = c.configured;
+        FakeTransport transport;
+        TFaxForm *form = openForm(&transport);
+        QComboBox *covers = combo(form, "cmbTemplate");
+        covers->setCurrentIndex(covers->findData(0));
+        covers->setFocus();
+        QTest::keyClick(covers, Qt::Key_Home); // the first entry, <Default>
+        EXPECT_EQ(covers->currentData().toInt(), c.selected) << c.what;
+        EXPECT_EQ(form->BuildFaxMessageConverter(false).template_id, c.selected) << c.what;
+        delete form;
+    }
+}
+
 TEST_F(FaxFormTest, ProfilesFillTheComboAndChooseTheirCoverSheet)
 {
     {
@@ -668,7 +693,8 @@ TEST_F(FaxFormTest, HelpMenuOpensTheUserGuideAndTheAboutBox)
     EXPECT_EQ(presenter.shown[0].dialogName, "TWInfo");
 }
 
-// Without a browser the guide is shown in the program's own help window, in the chosen language.
+// Without a browser the guide is shown in the program's own help window, in the chosen language;
+// asked for again, from the fax window or the tray, that one window comes forward.
 TEST_F(FaxFormTest, TheUserGuideWithoutABrowserOpensInTheProgramsWindow)
 {
     PrivateDesktop desktop(*sandbox);
@@ -678,6 +704,18 @@ TEST_F(FaxFormTest, TheUserGuideWithoutABrowserOpensInTheProgramsWindow)
     form->SetUserGuideOpener(nullptr);
     auto *guide = form->findChild<QAction *>("mnuUserGuide");
     ASSERT_NE(guide, nullptr);
+    const auto helpWindows = [] {
+        QList<THelpWindow *> windows;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *help = qobject_cast<THelpWindow *>(window))
+                windows << help;
+        return windows;
+    };
+    const auto shows = [&](const char *heading) {
+        const QList<THelpWindow *> windows = helpWindows();
+        return windows.size() == 1 && windows[0]->isVisible() && !(windows[0]->windowState() & Qt::WindowMinimized) &&
+               windows[0]->Browser()->toPlainText().contains(QString::fromUtf8(heading));
+    };
     const struct
     {
         const char *language, *heading;
@@ -685,14 +723,18 @@ TEST_F(FaxFormTest, TheUserGuideWithoutABrowserOpensInTheProgramsWindow)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
         SetLanguage(c.language);
-        const qsizetype before = form->findChildren<THelpWindow *>().size();
         guide->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->findChildren<THelpWindow *>().size() > before; }, 30000));
-        THelpWindow *window = form->findChildren<THelpWindow *>().last();
-        EXPECT_TRUE(window->isVisible());
-        EXPECT_TRUE(window->Browser()->toPlainText().contains(c.heading))
-            << window->Browser()->toPlainText().left(200).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shows(c.heading); }, 30000)) << helpWindows().size();
         EXPECT_TRUE(presenter.shown.isEmpty());
+    }
+    // Two clicks in the tray and one in the fax window's menu: the one window, each time in front.
+    const std::function<void()> routes[] = {[] { DesktopOpening::ShowUserGuide(nullptr, "Deutsch"); },
+                                            [] { DesktopOpening::ShowUserGuide(nullptr, "Deutsch"); },
+                                            [&] { guide->trigger(); }};
+    for (const auto &route : routes) {
+        helpWindows().value(0)->showMinimized();
+        route();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shows(cases[1].heading); }, 30000)) << helpWindows().size();
     }
 }
 

@@ -13,6 +13,8 @@
 #include "commons_clients/forms/WInfo.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/QtTranslations.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "tests/client/common/ComposeFakes.h"
 #include "tests/client/common/FakeAddressBookTransport.h"
 #include "tests/client/common/FakeClientServices.h"
@@ -22,19 +24,31 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -229,6 +243,172 @@ TEST_F(GermanWindowsTest, OpenComposeWindowFollowsALanguageSwitch)
     EXPECT_EQ(compose.findChild<QLineEdit *>("txtFaxNr")->placeholderText(), GetLanguageText(428));
     EXPECT_EQ(compose.findChild<QLineEdit *>("TxtSubject")->placeholderText(), GetLanguageText(427));
     EXPECT_TRUE(englishLeftIn(&compose).isEmpty()) << englishLeftIn(&compose).join('\n').toStdString();
+}
+
+namespace {
+
+// What the user set in a window, control by control: enabled, shown, ticked, chosen, editable.
+QStringList controlStates(QWidget *window)
+{
+    QStringList states;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        QString state = QStringLiteral("%1 %2 enabled=%3 shown=%4")
+                            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                            .arg(w->isEnabled())
+                            .arg(w->isVisibleTo(window));
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            state += QStringLiteral(" checked=%1").arg(button->isChecked());
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            state += QStringLiteral(" chosen=%1")
+                         .arg(combo->currentData().toString() + u'/' + QString::number(combo->currentIndex()));
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            state += QStringLiteral(" readOnly=%1").arg(edit->isReadOnly());
+        states << state;
+    }
+    for (QAction *action : window->findChildren<QAction *>())
+        states << QStringLiteral("action %1 enabled=%2 checked=%3")
+                      .arg(action->objectName())
+                      .arg(action->isEnabled())
+                      .arg(action->isChecked());
+    return states;
+}
+
+// The document dialog of a fax window as it opens: its title, its filters and the columns of its
+// detail view that are narrower than what they show.
+struct TDocumentDialog
+{
+    QString title;
+    QStringList filters;
+    QStringList cutColumns;
+};
+
+TDocumentDialog documentDialogOf(TFaxForm &compose, const QString &folder)
+{
+    TDocumentDialog seen;
+    QTimer::singleShot(0, &compose, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->setViewMode(QFileDialog::Detail);
+        dialog->setDirectory(folder);
+        auto *details = dialog->findChild<QTreeView *>("treeView");
+        // A column is cut where its heading or an entry is wider than it (the view elides it then).
+        const auto cut = [details] {
+            QStringList columns;
+            const QFontMetrics metrics(details->font());
+            const int margins = 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+            const QModelIndex root = details->rootIndex();
+            for (int c = 1; details && c < details->header()->count(); ++c) {
+                int widest = details->header()->sectionSizeHint(c);
+                for (int row = 0; row < details->model()->rowCount(root); ++row)
+                    widest = qMax(widest,
+                                  metrics.horizontalAdvance(details->model()->index(row, c, root).data().toString()) +
+                                      margins);
+                if (details->header()->sectionSize(c) < widest)
+                    columns << details->model()->headerData(c, Qt::Horizontal).toString();
+            }
+            return columns;
+        };
+        // Shown whole once the folder is read and laid out; a cut column stays cut.
+        (void)QTest::qWaitFor(
+            [&] { return details && details->model()->rowCount(details->rootIndex()) == 2 && cut().isEmpty(); }, 5000);
+        seen = {dialog->windowTitle(), dialog->nameFilters(), cut()};
+        dialog->reject();
+    });
+    compose.findChild<QAction *>("AttachAction")->trigger();
+    return seen;
+}
+
+} // namespace
+
+// Fax windows are open while the language is switched in the settings window: every text of them
+// follows, the document dialog and the about box too, and what the user set in them stays as it
+// was: in one the cover sheet chosen and the sender fields opened, in the other (new, its
+// recipients line still taking the typing) the "..." button beside the recipients.
+TEST_F(GermanWindowsTest, FaxWindowsKeepTheirStateThroughASwitchInTheSettings)
+{
+    ASSERT_TRUE(LoadLanguage("English", qvtest::binaryPath("bin/Languages")));
+    SetLanguage("English");
+    const QScopeGuard qtInEnglish([] { QtTranslations::Follow(QLocale(QLocale::English)); });
+    const QString docs = sandbox.path("docs");
+    ASSERT_TRUE(QDir().mkpath(docs + "/Unterordner"));
+    ASSERT_TRUE(qvtest::writeFile(docs + "/brief.pdf", QByteArray(187, 'x')));
+    auto controller = std::make_unique<TFaxClientController>(TestControllerServices(
+        sandbox.path("work/"), std::make_shared<TFakeTransportFactory>(), std::make_shared<TRecordingDialogs>()));
+    qvtest::FakeComposeHost host;
+    useLanguageInTemplateLists(host);
+    qvtest::FakeTransport transport(ExchangeConnection);
+    const auto open = [&](TFaxForm &compose) {
+        compose.NewFax(&transport, false, true);
+        compose.show();
+        compose.activateWindow();
+        return QTest::qWaitForWindowActive(&compose);
+    };
+
+    TFaxForm chosen(host);
+    ASSERT_TRUE(open(chosen));
+    auto *covers = chosen.findChild<QComboBox *>("cmbTemplate");
+    covers->setFocus();
+    QTest::keyClick(covers, Qt::Key_End);
+    ASSERT_EQ(covers->currentData().toInt(), 0);
+    QTest::mouseClick(chosen.findChild<QToolButton *>("UbtnShowSenderInfo"), Qt::LeftButton);
+    TFaxForm fresh(host);
+    ASSERT_TRUE(open(fresh));
+    ASSERT_TRUE(fresh.findChild<QLineEdit *>("txtFaxNr")->hasFocus());
+    ASSERT_TRUE(fresh.findChild<QToolButton *>("btnRecipientEdit")->isEnabled());
+    const QStringList before[] = {controlStates(&chosen), controlStates(&fresh)};
+
+    TConfigForm settings(controller.get());
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    auto *language = settings.findChild<QComboBox *>("cmbChooseLanguage");
+    language->setFocus();
+    QTest::keyClick(language, Qt::Key_Home);
+    for (int i = 0; i < language->count() && language->currentText() != "Deutsch"; ++i)
+        QTest::keyClick(language, Qt::Key_Down);
+    ASSERT_EQ(GetLanguageText(20012), GetLanguageFileText("Deutsch", 20012));
+    fresh.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fresh));
+
+    TFaxForm *const windows[] = {&chosen, &fresh};
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(w == 0 ? "the fax with choices" : "the new fax");
+        EXPECT_TRUE(englishLeftIn(windows[w]).isEmpty()) << englishLeftIn(windows[w]).join('\n').toStdString();
+        EXPECT_EQ(windows[w]->findChild<QComboBox *>("cmbTemplate")->itemText(0), "<" + GetLanguageText(32) + ">");
+        const QStringList after = controlStates(windows[w]);
+        ASSERT_EQ(after.size(), before[w].size());
+        for (qsizetype i = 0; i < after.size(); ++i)
+            EXPECT_EQ(after[i], before[w][i]);
+    }
+    EXPECT_TRUE(fresh.findChild<QToolButton *>("btnRecipientEdit")->isEnabled());
+
+    const TDocumentDialog dialog = documentDialogOf(fresh, docs);
+    EXPECT_NE(dialog.title, "Open");
+    EXPECT_EQ(dialog.title, QFileDialog::tr("Open"));
+    EXPECT_EQ(dialog.filters, QStringList{GetLanguageText(80210) + " (*)"});
+    EXPECT_TRUE(dialog.cutColumns.isEmpty()) << dialog.cutColumns.join(", ").toStdString();
+
+    TWInfo about(&fresh);
+    EXPECT_EQ(about.NoticeText(),
+              FormatText(GetLanguageFileText("Deutsch", 90780), {QDate::currentDate().toString("yyyy"), "Dravik"}));
+}
+
+// The document dialog shows its columns whole in English too.
+TEST_F(GermanWindowsTest, TheDocumentDialogShowsItsColumnsWholeInEnglish)
+{
+    ASSERT_TRUE(LoadLanguage("English", qvtest::binaryPath("bin/Languages")));
+    const QString docs = sandbox.path("docs");
+    ASSERT_TRUE(QDir().mkpath(docs + "/Subfolder"));
+    ASSERT_TRUE(qvtest::writeFile(docs + "/letter.pdf", QByteArray(187, 'x')));
+    qvtest::FakeComposeHost host;
+    qvtest::FakeTransport transport(ExchangeConnection);
+    TFaxForm compose(host);
+    compose.NewFax(&transport, false, true);
+    compose.show();
+    const TDocumentDialog dialog = documentDialogOf(compose, docs);
+    EXPECT_EQ(dialog.filters, QStringList{GetLanguageText(80210) + " (*)"});
+    EXPECT_TRUE(dialog.cutColumns.isEmpty()) << dialog.cutColumns.join(", ").toStdString();
 }
 
 // The settings window keeps one size on every page, for every account and in both languages, and

@@ -1,0 +1,261 @@
+#include "commons_clients/records/FaxEx.h"
+#include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/FolderHelpers.h"
+#include "documents/imaging/TIFFConversion.h"
+#include "platform/printing/CaptureRenderer.h"
+#include "platform/system/ProcessRunner.h"
+#include "platform/system/UserFolders.h"
+#include "tests/client/e2e/MarkedPages.h"
+#include "tests/client/e2e/RunningClient.h"
+#include "tests/common/PrivateCups.h"
+#include "tests/common/ProgramRun.h"
+#include "tests/common/SmtpPeerFixture.h"
+#include "tests/common/TestPdf.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Many jobs at once on the real program: prints through the queue, the pipe's prints and mass-fax
+// job files are each served in turn, none waits inside another's wait, and a box about one of them
+// holds no other back.
+class JobsSideBySideTest : public SmtpPeerFixture
+{
+protected:
+    void SetUp() override
+    {
+        SmtpPeerFixture::SetUp();
+        m_boxes = m_sandbox->path("boxes");
+        ASSERT_TRUE(QDir().mkpath(m_boxes));
+        m_sandbox->setEnv("QUORVANE_TEST_BOXES", m_boxes);
+        SetNewFaxOption(0); // as installed: pages join an open fax
+    }
+
+    // A number of this run: jobs other runs left in the user's real capture folders are not its own.
+    static QString newNumber()
+    {
+        return QStringLiteral("0317%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
+    }
+
+    int mailsTo(const QString &number) const
+    {
+        int count = 0;
+        for (int i = 0; i < deliveredMessages().size(); ++i)
+            for (const QJsonValue &to : envelope(i)["rcpt_tos"].toArray())
+                count += to.toString() == number + "@fax.example" ? 1 : 0;
+        return count;
+    }
+
+    // What the jobs left: folders of jobs in the spool folders and in the work folder, and faxes.
+    static QStringList leftBehind()
+    {
+        QStringList left;
+        for (const QString &capture : UserFolders::CaptureFolders())
+            left << QDir(capture + "Printer").entryList({".job-*"}, QDir::Dirs | QDir::Hidden);
+        QDirIterator it(GetWorkTempFolder(), {".fax-*", "*.tif"}, QDir::AllEntries | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << it.next();
+        return left;
+    }
+
+    bool boxShown() const { return QFile::exists(m_boxes + "/shown"); }
+    QString shownBox() const { return QString::fromUtf8(qvtest::readFile(m_boxes + "/shown")); }
+    QStringList windows() const
+    {
+        return QString::fromUtf8(qvtest::readFile(m_boxes + "/windows")).split('\n', Qt::SkipEmptyParts);
+    }
+
+    static QStringList sendArguments(const QStringList &command)
+    {
+        return QStringList{"--timeout", "300000"} + command;
+    }
+
+    // A mass-fax job file in the work folder, named for this job alone, with one document.
+    static QString writeJobFile(const QString &number, const QString &document)
+    {
+        TFaxEx job;
+        job.FaxNumbers = number;
+        job.Subject = "Offer";
+        job.Attachments = document;
+        const QString name = QStringLiteral("FaxEx-%1.xml").arg(QRandomGenerator::global()->generate(), 0, 16);
+        EXPECT_TRUE(job.SaveFaxExToFile(GetWorkTempFolder() + name));
+        return name;
+    }
+
+    QString m_boxes;
+};
+
+// The same-named round of four prints at once (two of the same title through the queue, two
+// same-named files of two folders through the pipe), four rounds 1.5 s apart, on a quiet machine
+// and with eight busy processes: every fax goes out once, with its own pages, and no box appears.
+TEST_F(JobsSideBySideTest, SameNamedPrintsOfTheQueueAndThePipeAllGoOutWithoutABox)
+{
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
+    startPeerForClient("<TO>@fax.example");
+    const QString sender = qvtest::programPath("quorvane-send");
+    for (const int busy : {0, 8}) {
+        SCOPED_TRACE(busy == 0 ? "quiet machine" : "eight busy processes");
+        std::vector<std::unique_ptr<QProcess>> load;
+        for (int i = 0; i < busy; ++i) {
+            auto &spinner = load.emplace_back(std::make_unique<QProcess>());
+            spinner->start("/bin/sh", {"-c", "while :; do :; done"});
+        }
+        const struct
+        {
+            QString file;
+            bool pipe; // else printed through the queue, titled "same"
+            int pages;
+        } documents[] = {{m_sandbox->path("sameA.pdf"), false, 1},
+                         {m_sandbox->path("sameE.pdf"), false, 5},
+                         {m_sandbox->path("d1/same.pdf"), true, 3},
+                         {m_sandbox->path("d2/same.pdf"), true, 4}};
+        QStringList numbers;
+        for (int d = 0; d < 4; ++d) {
+            numbers << newNumber();
+            QDir().mkpath(QFileInfo(documents[d].file).path());
+            ASSERT_TRUE(MarkedPages::writeMarkedPdf(
+                documents[d].file, QStringLiteral("@@fn %1@@ @@ss@@").arg(numbers[d]), d, documents[d].pages));
+        }
+        const qsizetype before = deliveredMessages().size();
+        RunningClient client;
+        ASSERT_TRUE(client.waitUntilAnswering());
+
+        QElapsedTimer took;
+        took.start();
+        constexpr int Rounds = 4;
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int round = 0; round < Rounds; ++round) {
+            if (round > 0)
+                QTest::qWait(1500);
+            for (const auto &document : documents) {
+                auto &start = starts.emplace_back(std::make_unique<QProcess>());
+                if (document.pipe)
+                    start->start(sender, sendArguments({"pipe", "PrintFile", "PrintFile_FileName=" + document.file}));
+                else
+                    start->start("lp", {"-d", "QuorvaneClientPrinter", "-t", "same", document.file});
+            }
+        }
+        const qsizetype expected = before + Rounds * 4;
+        const auto allEnded = [&] {
+            return std::all_of(starts.begin(), starts.end(),
+                               [](const auto &p) { return p->state() == QProcess::NotRunning; });
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return allEnded() && deliveredMessages().size() >= expected; }, 480000))
+            << deliveredMessages().size() - before << " of " << Rounds * 4 << "\n"
+            << shownBox().toStdString() << cups.ErrorLog().constData();
+        std::printf("%d faxes printed at once went out in %lld ms (%d busy processes)\n", Rounds * 4,
+                    static_cast<long long>(took.elapsed()), busy);
+        for (const auto &start : starts)
+            EXPECT_EQ(start->exitCode(), 0) << start->readAllStandardError().constData();
+        EXPECT_FALSE(boxShown()) << shownBox().toStdString();
+        for (const auto &spinner : load) {
+            spinner->kill();
+            spinner->waitForFinished();
+        }
+
+        // Each mail has the pages of its own document, each document's number gets its four.
+        for (qsizetype i = before; i < deliveredMessages().size(); ++i) {
+            const QString number = envelope(int(i))["rcpt_tos"].toArray().first().toString().section('@', 0, 0);
+            const int d = int(numbers.indexOf(number));
+            ASSERT_GE(d, 0) << number.toStdString();
+            const QString saved = saveAttachments(deliveredMessages().at(i));
+            const QStringList tiffs = QDir(saved).entryList({"*.tif"}, QDir::Files);
+            ASSERT_EQ(tiffs.size(), 1) << tiffs.join(' ').toStdString();
+            QList<QPair<int, int>> marks, own;
+            for (int page = 1; page <= TTIFFConversion::GetTIFFPageCount(saved + tiffs.first()); ++page)
+                marks << MarkedPages::pageMark(TTIFFConversion::GetFaxTIFFAsBitmap(saved + tiffs.first(), page));
+            for (int page = 0; page < documents[d].pages; ++page)
+                own << QPair<int, int>{d, page};
+            EXPECT_EQ(marks, own) << "mail " << i << " to " << number.toStdString();
+        }
+        for (const QString &number : numbers)
+            EXPECT_EQ(mailsTo(number), Rounds) << number.toStdString();
+        // Every job has let go of what it made.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return leftBehind().isEmpty(); }, 30000))
+            << leftBehind().join(' ').toStdString();
+    }
+}
+
+// While the box of one job is open (a fax that named a document it cannot have, not sent), a print
+// through the queue and a mass-fax job file that come meanwhile go out.
+TEST_F(JobsSideBySideTest, ABoxOfOneJobHoldsNoOtherBack)
+{
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
+    startPeerForClient("<TO>@fax.example");
+    RunningClient client;
+    ASSERT_TRUE(client.waitUntilAnswering());
+
+    const QString unsent = newNumber();
+    const QString order = m_sandbox->path("Order.txt");
+    ASSERT_TRUE(qvtest::writeFile(order, QStringLiteral("Order\n@@fn %1@@ @@ss@@\n@@af %2@@\n")
+                                             .arg(unsent, m_sandbox->path("no-such-document.pdf"))
+                                             .toUtf8()));
+    const qvtest::ProgramRun refused =
+        qvtest::runProgram(qvtest::programPath("quorvane-send"),
+                           sendArguments({"pipe", "PrintFile", "PrintFile_FileName=" + order}), 300000);
+    EXPECT_EQ(refused.exitCode, 0) << refused.err.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxShown(); }, 60000));
+
+    // The box stays unanswered.
+    const QString printed = newNumber();
+    const QString letter = m_sandbox->path("Letter.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(letter, {QStringLiteral("@@fn %1@@ @@ss@@ a letter").arg(printed)}));
+    const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", letter}, 30000);
+    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+    const QString massFax = newNumber();
+    const QString merged = m_sandbox->path("Merged.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(merged, {"Dear customer"}));
+    const qvtest::ProgramRun job = qvtest::runProgram(
+        qvtest::programPath("quorvane-send"),
+        sendArguments({"message", "WM_QUORVANE_SEND_FAX_EX", "--data", writeJobFile(massFax, merged)}), 300000);
+    EXPECT_EQ(job.out.trimmed(), "1") << job.err.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mailsTo(printed) == 1 && mailsTo(massFax) == 1; }, 120000))
+        << cups.ErrorLog().constData();
+    EXPECT_EQ(mailsTo(unsent), 0);
+    EXPECT_TRUE(windows().contains("NoticeBox")) << windows().join(' ').toStdString();
+    EXPECT_TRUE(shownBox().contains("no-such-document.pdf")) << shownBox().toStdString();
+}
+
+// Mass-fax jobs of one document that fail leave nothing in the work folder, and the fax that
+// finally goes out carries the document's own name.
+TEST_F(JobsSideBySideTest, FailedJobFilesLeaveNothingAndTheNextFaxKeepsTheDocumentsName)
+{
+    const QString refusedNumber = newNumber();
+    startPeerForClient("<TO>@fax.example", {"--refuse-rcpt", refusedNumber + "@fax.example"});
+    RunningClient client;
+    ASSERT_TRUE(client.waitUntilAnswering());
+    const QString document = m_sandbox->path("Angebot-Köln.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(document, {"Angebot", "Seite zwei"}));
+    const QString sender = qvtest::programPath("quorvane-send");
+    for (int attempt = 0; attempt < 9; ++attempt) {
+        const qvtest::ProgramRun failed = qvtest::runProgram(
+            sender,
+            sendArguments({"message", "WM_QUORVANE_SEND_FAX_EX", "--data", writeJobFile(refusedNumber, document)}),
+            300000);
+        EXPECT_EQ(failed.out.trimmed(), "-1") << attempt << failed.err.toStdString();
+        EXPECT_TRUE(leftBehind().isEmpty()) << attempt << leftBehind().join(' ').toStdString();
+    }
+    const QString number = newNumber();
+    const qvtest::ProgramRun sent = qvtest::runProgram(
+        sender, sendArguments({"message", "WM_QUORVANE_SEND_FAX_EX", "--data", writeJobFile(number, document)}),
+        300000);
+    EXPECT_EQ(sent.out.trimmed(), "1") << sent.err.toStdString();
+    ASSERT_EQ(mailsTo(number), 1);
+    const QString saved = saveAttachments(deliveredMessages().last());
+    EXPECT_EQ(QDir(saved).entryList({"*.tif"}, QDir::Files), QStringList{"Angebot-Köln.tif"});
+    EXPECT_TRUE(leftBehind().isEmpty()) << leftBehind().join(' ').toStdString();
+    EXPECT_EQ(mailsTo(refusedNumber), 0);
+}
+
+} // namespace
