@@ -17,6 +17,7 @@ constexpr std::array kSignals{SIGTERM, SIGHUP, SIGINT};
 volatile sig_atomic_t g_writeEnd = -1;
 int g_readEnd = -1;
 std::array<struct sigaction, kSignals.size()> g_former{};
+bool g_objectExists = false;
 
 extern "C" void onTerminationSignal(int number)
 {
@@ -32,17 +33,15 @@ extern "C" void onTerminationSignal(int number)
 
 } // namespace
 
-TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
+bool TTerminationSignals::CatchFromNow()
 {
     if (g_writeEnd >= 0)
-        return;
+        return true;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
+        return false;
     g_readEnd = ends[0];
     g_writeEnd = ends[1];
-    m_notifier = new QSocketNotifier(qintptr(g_readEnd), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TTerminationSignals::readPipe);
     for (size_t i = 0; i < kSignals.size(); ++i) {
         struct sigaction action = {};
         action.sa_handler = onTerminationSignal;
@@ -50,12 +49,24 @@ TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
         action.sa_flags = SA_RESTART;
         ::sigaction(kSignals[i], &action, &g_former[i]);
     }
+    return true;
+}
+
+TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
+{
+    if (g_objectExists || !CatchFromNow())
+        return;
+    g_objectExists = true;
+    // Signals that came before are in the pipe already: the notifier reports them at once.
+    m_notifier = new QSocketNotifier(qintptr(g_readEnd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TTerminationSignals::readPipe);
 }
 
 TTerminationSignals::~TTerminationSignals()
 {
     if (!m_notifier)
         return;
+    g_objectExists = false;
     for (size_t i = 0; i < kSignals.size(); ++i)
         ::sigaction(kSignals[i], &g_former[i], nullptr);
     const int writeEnd = g_writeEnd;

@@ -15,6 +15,11 @@ class TTerminationSignals : public QObject
 {
     Q_OBJECT
 public:
+    // Puts the handlers in place at once, for a program's first instruction: a signal that comes
+    // before any object exists waits in the pipe and reaches the first object once its thread
+    // serves events. False when they cannot be put in place.
+    static bool CatchFromNow();
+
     explicit TTerminationSignals(QObject *parent = nullptr);
     ~TTerminationSignals() override;
     TTerminationSignals(const TTerminationSignals &) = delete;

@@ -12,8 +12,8 @@
 // One access-token refresh on a thread of the application's pool that outlives whoever started
 // it. Waiters hold no lock while they wait; the GUI thread waits in the shared server wait, so
 // it goes on answering the pipe and the user; a waiter that gives up (the program quits) leaves
-// the refresh to end by itself within its deadlines. The pool is joined when the application
-// ends.
+// the refresh to end by itself: a quit ends its exchange. The program's exit lets the pool end
+// while the application still delivers the events that needs.
 class TTokenRefresh
 {
 public:

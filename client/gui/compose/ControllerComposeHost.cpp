@@ -4,11 +4,49 @@
 #include "client/core/FaxClientController.h"
 #include "client/core/MainWindowHooks.h"
 #include "client/gui/compose/FaxForm.h"
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/system/JobQueue.h"
 #include "transports/core/AbstractTransportLayer.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+
 #include <exception>
+
+namespace {
+
+void showInFront(QWidget *form)
+{
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+// Nothing opens once the program quits. While the user has a menu open (the tray's), the window
+// comes once the menu has closed: shown now, it would close the menu under the user's click, a
+// click on Quit too.
+void showWhenFree(QWidget *form)
+{
+    if (EventServingWait::Cancelled())
+        return;
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu) {
+        showInFront(form);
+        return;
+    }
+    // Queued: after the click that closed the menu has been carried out.
+    QObject::connect(
+        menu, &QMenu::aboutToHide, form,
+        [form = QPointer<QWidget>(form)] {
+            if (form && !EventServingWait::Cancelled())
+                showInFront(form);
+        },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+} // namespace
 
 bool TControllerComposeHost::LoadTemplates(bool showMessages) { return m_controller.LoadTemplates(showMessages); }
 const TTemplateList &TControllerComposeHost::TemplatesList() const { return m_controller.TemplatesList(); }
@@ -111,9 +149,7 @@ bool TControllerComposeHost::OpenComposeForm(TFaxClientController &controller, c
     } else {
         form->NewFaxToSender(layer, request.senderEmail, request.senderName);
     }
-    form->show();
-    form->raise();
-    form->activateWindow();
+    showWhenFree(form);
     return result;
 }
 

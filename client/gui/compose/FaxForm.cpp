@@ -523,6 +523,7 @@ void TFaxForm::CancelActionExecute(QObject *sender)
                                                               connectionType(), _host.ClientShuttingDown());
     const bool selfRequest = sender == this;
     int answer = mrNo;
+    m_closeQuestionOpen = question != TComposeFormRules::NoQuestion;
     if (question == TComposeFormRules::AskDiscardOrBack) {
         // "go back" is the default button: Enter or a second Esc never discards
         answer = ShowYesNoMessageBox(this, text(ComposeTexts::kDiscardFaxCaption), text(ComposeTexts::kDiscardFax),
@@ -532,6 +533,7 @@ void TFaxForm::CancelActionExecute(QObject *sender)
         const int kind = question == TComposeFormRules::AskYesNoCancel ? 3 : 5;
         answer = ShowStandardMessageBox(this, text(20011), text(20013), kind, true);
     }
+    m_closeQuestionOpen = false;
     if (answer == mrYes) {
         // the fax is kept open when it could not be stored
         if (SaveActionExecute()) {
@@ -554,6 +556,11 @@ void TFaxForm::CancelActionExecute(QObject *sender)
 
 void TFaxForm::closeEvent(QCloseEvent *event)
 {
+    // A close from elsewhere while the form asks is no answer to its question: the fax stays.
+    if (m_closeQuestionOpen) {
+        event->ignore();
+        return;
+    }
     if (!_CanClose)
         CancelActionExecute(this);
     if (!_CanClose) {

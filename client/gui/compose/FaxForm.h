@@ -107,6 +107,8 @@ public:
     void CancelActionExecute(QObject *sender);
     // Recipients, a subject, a body or documents that have not been sent.
     bool HoldsUnsentWork() const;
+    // The form asks whether its unsent fax may go, and the user has not answered yet.
+    bool CloseQuestionOpen() const { return m_closeQuestionOpen; }
     void SaveViewSettings();
 
     // State.
@@ -298,6 +300,7 @@ private:
     bool _FileWasPrintedAsAttachment = false;
     bool _FaxWasSent = false;
     bool m_sending = false;
+    bool m_closeQuestionOpen = false;
     QPointer<TWaitForm> _sendWaitForm;
     QPointer<IContactsStorage> m_loadingStorage; // the storage whose loading state the form shows
     int m_attachView = 4;

@@ -3,6 +3,7 @@
 #include "client/addressbook/ContactsStorageInstaller.h"
 #include "client/capture/CapturePrinter.h"
 #include "client/core/GlobalControllerOwner.h"
+#include "client/faxserver/ClientLog.h"
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
 #include "client/gui/tray/FaxFormKeeping.h"
@@ -34,6 +35,7 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QSessionManager>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -46,6 +48,9 @@
 #include <unistd.h>
 
 namespace {
+
+// How long the exit lets exchanges on the thread pool take to end once they were told to.
+constexpr int kPoolEndMs = 1000;
 
 void setProgramIdentity(const QString &name)
 {
@@ -158,9 +163,7 @@ int runNormalStart(int argc, char **argv)
             return;
         }
         quitWhenFree.stop();
-        // Nobody is there to ask about the open faxes: they are kept for the next start.
-        if (fcc)
-            FaxFormKeeping::KeepUnsentForms(fcc->FormCollection());
+        // Nobody is there to ask about the open faxes: the exit keeps them for the next start.
         form->ExitCommand();
     };
     QObject::connect(&terminationSignals, &TTerminationSignals::Received, &app, quit);
@@ -212,8 +215,8 @@ int runNormalStart(int argc, char **argv)
     form->FormCreate();
     if (fcc && !form->ExitRequested())
         fcc->ScanEngineInit();
-    // The faxes an earlier session's end kept.
-    if (fcc && !form->Terminated())
+    // The faxes an earlier session's end kept; nothing opens once the exit was asked for.
+    if (fcc && !form->ExitRequested())
         FaxFormKeeping::OfferKeptFaxes(*fcc);
     settingsBatch->Commit();
     settingsBatch.reset();
@@ -234,6 +237,15 @@ int runNormalStart(int argc, char **argv)
     form->FinishExit();
     // What earlier sessions left under /tmp goes once the login's runtime folder took its place.
     UserFolders::RemoveUnusedTempFolders(GetIsUseSystemTemp() ? QStringList() : QStringList{GetTempFolder()});
+    form.reset();
+    // An exchange the quit ended on the thread pool (a token refresh) still needs the application's
+    // events to see it, and the application waits for the pool as it goes: the pool ends here,
+    // while the application lives. One that does not end in time is not waited for.
+    if (!QThreadPool::globalInstance()->waitForDone(kPoolEndMs)) {
+        qCWarning(lcClient) << "an exchange did not end with the program; the program ends without it";
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 
@@ -274,12 +286,16 @@ QString ReadyLine(const QString &pipeSocketPath)
 
 int RunClientProgram(int argc, char **argv)
 {
-    SessionBus::PreventAutolaunch();
-    QLoggingCategory::setFilterRules(ProgramLoggingRules(qgetenv("QUORVANE_DEBUG")));
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const TStartupSwitch action = FindStartupSwitch(arguments);
+    // The end of the session can come while the program still starts: it is taken as the quit
+    // once the program serves events, instead of killing it with its sockets left behind.
+    if (action == TStartupSwitch::None)
+        TTerminationSignals::CatchFromNow();
+    SessionBus::PreventAutolaunch();
+    QLoggingCategory::setFilterRules(ProgramLoggingRules(qgetenv("QUORVANE_DEBUG")));
     try {
         if (action != TStartupSwitch::None)
             return runSwitch(action, argc, argv);

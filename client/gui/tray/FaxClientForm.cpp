@@ -2,6 +2,7 @@
 
 #include "client/core/FaxClientController.h"
 #include "client/core/MainWindowHooks.h"
+#include "client/gui/compose/FaxForm.h"
 #include "client/gui/tray/FaxFormKeeping.h"
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/Splash.h"
@@ -95,6 +96,9 @@ void TFaxClientForm::FormCreate()
     // Requests that came since the servers opened (an add-in asking whether the client runs) are
     // answered now, before the windows are built: an answer takes a few turns (accept, read, write).
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // A quit taken meanwhile (a signal in the program's first moments): no window opens any more.
+    if (_exitRequested)
+        return;
     if (_options.setProgramIcon)
         _options.setProgramIcon();
 
@@ -109,7 +113,8 @@ void TFaxClientForm::FormCreate()
             _controller->ShowConfigForm();
     }
     QCoreApplication::processEvents();
-    firstConnection();
+    if (!_exitRequested)
+        firstConnection();
 }
 
 void TFaxClientForm::Listen()
@@ -458,10 +463,11 @@ void TFaxClientForm::ExitCommand()
         return;
     _exitRequested = true;
     _lockNewAction = true; // stays set: nothing new starts from here on
-    // A send the quit cuts off fails, whichever route the quit took; its fax is kept for the next
-    // start.
+    // Whatever route the quit took, an unsent fax still open was not let go by the user (a fax the
+    // user discarded is closed by now): it is kept for the next start, a send the quit cuts off
+    // too.
     if (_controller)
-        FaxFormKeeping::KeepUnsentForms(_controller->FormCollection(), true);
+        FaxFormKeeping::KeepUnsentForms(_controller->FormCollection());
     // Running exchanges end at once, none starts after them, and every nested wait (a box, a
     // dialog, a conversion, an exchange's loop) is told to return.
     EventServingWait::CancelAll();
@@ -483,12 +489,9 @@ void TFaxClientForm::mnuExitClick()
 {
     if (LockNewAction()) {
         // Taken while something runs (a send, a box): that ends with the program and nobody can be
-        // asked about the open faxes, so the unsent ones are kept for the next start.
-        if (quitTakenWhileLocked()) {
-            if (_controller)
-                FaxFormKeeping::KeepUnsentForms(_controller->FormCollection());
+        // asked about the open faxes; the exit keeps the unsent ones for the next start.
+        if (quitTakenWhileLocked())
             ExitCommand();
-        }
         return;
     }
     bool allClosed = true;
@@ -510,6 +513,9 @@ bool TFaxClientForm::CloseFaxFormsAsking()
             forms << form;
     for (const QPointer<QWidget> &form : forms) {
         if (!form || !form->isVisible())
+            continue;
+        // Its own question is open and not answered: the exit keeps it.
+        if (const auto *fax = qobject_cast<TFaxForm *>(form.data()); fax && fax->CloseQuestionOpen())
             continue;
         form->raise();
         form->activateWindow();

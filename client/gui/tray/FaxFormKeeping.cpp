@@ -38,7 +38,7 @@ bool Keep(TFaxForm &form, QString *error)
     return Keep(form, store, error);
 }
 
-int KeepUnsentForms(TFaxFormCollection &collection, bool onlyWhileSending)
+int KeepUnsentForms(TFaxFormCollection &collection)
 {
     QList<QPointer<TFaxForm>> forms;
     for (int i = 0; i < collection.FaxFormsCount(); ++i)
@@ -47,7 +47,7 @@ int KeepUnsentForms(TFaxFormCollection &collection, bool onlyWhileSending)
     TKeptFaxStore store;
     int kept = 0;
     for (const QPointer<TFaxForm> &form : forms) {
-        if (!form || !form->HoldsUnsentWork() || (onlyWhileSending && !form->IsSending()))
+        if (!form || !form->HoldsUnsentWork())
             continue;
         QString why;
         if (Keep(*form, store, &why))

@@ -7,18 +7,17 @@ class TFaxFormCollection;
 class TFaxForm;
 class TKeptFaxStore;
 
-// Unsent faxes outlive an end of the program that nobody can be asked about (the desktop
-// session ends, a send is cut off): each compose form is kept in the user's data folder and
-// opened again at the next start.
+// Unsent faxes outlive an end of the program that nobody answered about them (the desktop
+// session ends, another program's terminate command, a quit while a question is open, a send cut
+// off): each compose form is kept in the user's data folder and opened again at the next start.
 namespace FaxFormKeeping {
 
 // Keeps the form's fax when it holds unsent work, else lets go of what was kept of it. False
 // (with the reason) when it could not be kept.
 bool Keep(TFaxForm &form, QString *error = nullptr);
 bool Keep(TFaxForm &form, TKeptFaxStore &store, QString *error = nullptr);
-// Keeps every compose form of the collection that holds unsent work (only those whose send runs,
-// when asked so); the number kept.
-int KeepUnsentForms(TFaxFormCollection &collection, bool onlyWhileSending = false);
+// Keeps every compose form of the collection that holds unsent work; the number kept.
+int KeepUnsentForms(TFaxFormCollection &collection);
 // Opens a compose form for each kept fax; the number opened.
 int OfferKeptFaxes(TFaxClientController &controller);
 

@@ -38,6 +38,13 @@ void TestPeers::ApplyFromEnvironment()
         registration.ApiBase = tokenBase;
         SetOAuthRegistration(TOAuthKind::Google, registration);
     }
+    if (const QJsonObject microsoft = peers.value("microsoft").toObject(); !microsoft.isEmpty()) {
+        const QString tokenBase = microsoft.value("tokenBase").toString();
+        TOAuthRegistration registration = GetOAuthRegistration(TOAuthKind::Microsoft);
+        registration.AuthorityBase = tokenBase;
+        registration.ApiBase = tokenBase;
+        SetOAuthRegistration(TOAuthKind::Microsoft, registration);
+    }
     if (const QString fixture = peers.value("groupwise").toString(); !fixture.isEmpty()) {
         auto office = TGroupWiseSimulator::Create();
         QString reason;

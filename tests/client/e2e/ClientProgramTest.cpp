@@ -333,6 +333,38 @@ TEST(ClientProgram, TerminationSignalsEndTheClientAsQuitDoes)
     }
 }
 
+// The end of the session can come while the client still starts, before its windows, servers and
+// signal handlers of old were there: from its first step on (the one-instance lock) it ends as its
+// Quit does, and leaves nothing behind either.
+TEST(ClientProgram, ATerminationSignalAsTheClientStartsEndsItAsQuitDoes)
+{
+    // Whether the process holds the file open.
+    const auto holds = [](qint64 pid, const QString &file) {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System))
+            if (QFile::symLinkTarget(fds + "/" + fd) == file)
+                return true;
+        return false;
+    };
+    for (const int afterMs : {0, 50, 100, 150, 200}) {
+        SCOPED_TRACE(afterMs);
+        qvtest::Sandbox sandbox;
+        SetSplash(false);
+        const QString lock = ClientInstanceLockPath();
+        RunningClient client;
+        ASSERT_TRUE(client.process.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return holds(client.process.processId(), lock); }, 20000));
+        QThread::msleep(afterMs);
+        ASSERT_EQ(::kill(pid_t(client.process.processId()), SIGTERM), 0);
+        ASSERT_TRUE(client.process.waitForFinished(20000));
+        EXPECT_EQ(client.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client.process.exitCode(), 0);
+        for (const QString &file :
+             {ClientPipeSocketPath(), ClientMessageSocketPath(), lock, "/dev/shm" + TCaptureChannel().Key()})
+            EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+    }
+}
+
 TEST(ClientProgram, TerminateIsIgnoredWhileTheSplashIsShown)
 {
     qvtest::Sandbox sandbox;

@@ -216,8 +216,9 @@ TEST_F(ProgramEndTest, ALongPrintKilledMidSendGoesOutOnceAfterTheNextStart)
     }
 }
 
-// At the end of the desktop session nobody can be asked about an open fax: it is kept and opened
-// again at the next start.
+// At the end of the desktop session nobody can be asked about an open fax, and another program's
+// terminate command or message asks nobody either: the fax is kept and opened again at the next
+// start, with its recipients, texts and pages.
 TEST_F(ProgramEndTest, TheEndOfASessionKeepsTheOpenFaxForTheNextStart)
 {
     SetNewFaxOption(0); // printed pages go into the open fax
@@ -232,48 +233,72 @@ TEST_F(ProgramEndTest, TheEndOfASessionKeepsTheOpenFaxForTheNextStart)
             texts << row.toString();
         return texts;
     };
+    const auto send = [](const QStringList &arguments) {
+        return qvtest::runProgram(qvtest::programPath("quorvane-send"), arguments, 60000).exitCode;
+    };
+    const struct
     {
-        RunningClient ending;
-        ASSERT_TRUE(ending.process.waitForStarted());
-        ASSERT_TRUE(remote.accept([&] { return ending.process.state() == QProcess::Running; }, 60000));
-        ASSERT_TRUE(ending.waitUntilAnswering());
-        EXPECT_EQ(qvtest::runProgram(qvtest::programPath("quorvane-send"), {"pipe", "NewFax"}, 30000).exitCode, 0);
-        ASSERT_TRUE(InputRemoteClient::waitFor([&] { return remote.get("FaxForm").value("visible").toBool(); }, 30000));
-        remote.keys("FaxForm/txtFaxNr", "0310001");
-        remote.key("FaxForm/txtFaxNr", "Return");
-        remote.keys("FaxForm/TxtSubject", "Order 4711");
-        remote.keys("FaxForm/UmTxtFax", "Please deliver by Friday.");
-        EXPECT_EQ(qvtest::runProgram(qvtest::programPath("quorvane-send"),
-                                     {"pipe", "PrintFile", "PrintFile_FileName=" + document}, 60000)
-                      .exitCode,
-                  0);
-        ASSERT_TRUE(InputRemoteClient::waitFor([&] { return rows("FaxForm/lvAttachments").size() == 1; }, 60000))
-            << rows("FaxForm/lvAttachments").join(", ").toStdString();
-        ASSERT_EQ(::kill(pid_t(ending.process.processId()), SIGTERM), 0);
-        ASSERT_TRUE(ending.process.waitForFinished(30000));
-        EXPECT_EQ(ending.process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(ending.process.exitCode(), 0);
+        const char *name;
+        std::function<void(qint64 pid)> end;
+    } ends[] = {
+        {"SIGTERM", [](qint64 pid) { ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0); }},
+        {"terminate command",
+         [&](qint64) {
+             EXPECT_EQ(send({"pipe", "QuorvaneTerminate"}), 0);
+         }},
+        {"terminate message",
+         [&](qint64) {
+             EXPECT_EQ(send({"message", "WM_QUORVANE_TERMINATE"}), 0);
+         }},
+    };
+    for (const auto &end : ends) {
+        SCOPED_TRACE(end.name);
+        {
+            RunningClient ending;
+            ASSERT_TRUE(ending.process.waitForStarted());
+            ASSERT_TRUE(remote.accept([&] { return ending.process.state() == QProcess::Running; }, 60000));
+            ASSERT_TRUE(ending.waitUntilAnswering());
+            EXPECT_EQ(send({"pipe", "NewFax"}), 0);
+            ASSERT_TRUE(
+                InputRemoteClient::waitFor([&] { return remote.get("FaxForm").value("visible").toBool(); }, 30000));
+            remote.keys("FaxForm/txtFaxNr", "0310001");
+            remote.key("FaxForm/txtFaxNr", "Return");
+            remote.keys("FaxForm/TxtSubject", "Order 4711");
+            remote.keys("FaxForm/UmTxtFax", "Please deliver by Friday.");
+            EXPECT_EQ(send({"pipe", "PrintFile", "PrintFile_FileName=" + document}), 0);
+            ASSERT_TRUE(InputRemoteClient::waitFor([&] { return rows("FaxForm/lvAttachments").size() == 1; }, 60000))
+                << rows("FaxForm/lvAttachments").join(", ").toStdString();
+            end.end(ending.process.processId());
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(ending.process.waitForFinished(30000));
+            EXPECT_EQ(ending.process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(ending.process.exitCode(), 0);
+        }
+        TKeptFaxStore store;
+        ASSERT_EQ(store.Ids().size(), 1);
+        EXPECT_EQ(QFileInfo(store.Folder()).permissions() & 0x0077, 0);
+        {
+            RunningClient next;
+            ASSERT_TRUE(next.process.waitForStarted());
+            ASSERT_TRUE(remote.accept([&] { return next.process.state() == QProcess::Running; }, 60000));
+            ASSERT_TRUE(next.waitUntilAnswering());
+            ASSERT_TRUE(
+                InputRemoteClient::waitFor([&] { return remote.get("FaxForm").value("visible").toBool(); }, 30000));
+            EXPECT_TRUE((rows("FaxForm/lstFaxNr").join(";") + field("FaxForm/txtFaxNr")).contains("0310001"))
+                << rows("FaxForm/lstFaxNr").join(";").toStdString() << field("FaxForm/txtFaxNr").toStdString();
+            EXPECT_EQ(field("FaxForm/TxtSubject"), "Order 4711");
+            EXPECT_EQ(field("FaxForm/UmTxtFax"), "Please deliver by Friday.");
+            const QStringList documents = rows("FaxForm/lvAttachments");
+            ASSERT_EQ(documents.size(), 1);
+            EXPECT_TRUE(documents.first().startsWith("Terms")) << documents.first().toStdString();
+            TKeptFax kept;
+            ASSERT_TRUE(store.Load(store.Ids().value(0), kept));
+            ASSERT_EQ(kept.pages.size(), 1);
+            EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(kept.pages.first()), 1);
+        }
+        // The next round starts without it.
+        store.Forget(store.Ids().value(0));
     }
-    TKeptFaxStore store;
-    ASSERT_EQ(store.Ids().size(), 1);
-    EXPECT_EQ(QFileInfo(store.Folder()).permissions() & 0x0077, 0);
-
-    RunningClient next;
-    ASSERT_TRUE(next.process.waitForStarted());
-    ASSERT_TRUE(remote.accept([&] { return next.process.state() == QProcess::Running; }, 60000));
-    ASSERT_TRUE(next.waitUntilAnswering());
-    ASSERT_TRUE(InputRemoteClient::waitFor([&] { return remote.get("FaxForm").value("visible").toBool(); }, 30000));
-    EXPECT_TRUE((rows("FaxForm/lstFaxNr").join(";") + field("FaxForm/txtFaxNr")).contains("0310001"))
-        << rows("FaxForm/lstFaxNr").join(";").toStdString() << field("FaxForm/txtFaxNr").toStdString();
-    EXPECT_EQ(field("FaxForm/TxtSubject"), "Order 4711");
-    EXPECT_EQ(field("FaxForm/UmTxtFax"), "Please deliver by Friday.");
-    const QStringList documents = rows("FaxForm/lvAttachments");
-    ASSERT_EQ(documents.size(), 1);
-    EXPECT_TRUE(documents.first().startsWith("Terms")) << documents.first().toStdString();
-    TKeptFax kept;
-    ASSERT_TRUE(store.Load(store.Ids().value(0), kept));
-    ASSERT_EQ(kept.pages.size(), 1);
-    EXPECT_EQ(TTIFFConversion::GetTIFFPageCount(kept.pages.first()), 1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <memory>
 
 // The real program, quit by each route while something loads from a peer that answers slowly or
 // never ends: the Exchange picker, an endless contacts feed, a cover sheet whose print never comes
@@ -53,6 +54,31 @@ protected:
                 << "CheckStatus got no answer within 1 s";
             QThread::msleep(200);
         }
+    }
+
+    // A fax server that hands out the installation's cover sheets.
+    std::unique_ptr<FakeFaxServer> serveCoverSheets()
+    {
+        auto faxServer = std::make_unique<FakeFaxServer>(m_sandbox->path("fax-replies"));
+        EXPECT_TRUE(faxServer->IsRunning());
+        const QDir templates(qvtest::sourcePath("data/templates"));
+        for (const QString &name : templates.entryList(QDir::Files))
+            faxServer->SetReply(name == "FaxTemplates.xml" ? QString("GETTEMPLATEXML") : "GETTEMPLATE/" + name,
+                                qvtest::readFile(templates.filePath(name)));
+        SetIsIP(true);
+        SetServerIP(faxServer->Host());
+        SetServerPort(faxServer->Port());
+        return faxServer;
+    }
+
+    // A new fax with a cover sheet asks for its preview.
+    void askForThePreview()
+    {
+        openNewFax();
+        ASSERT_FALSE(HasFatalFailure());
+        if (!m_remote->get("FaxForm/btnPreview").value("enabled").toBool())
+            ok(m_remote->key("FaxForm/cmbTemplate", "Down"));
+        ok(m_remote->click("FaxForm/btnPreview"));
     }
 
     void writePeers(const QJsonObject &peers)
@@ -122,15 +148,8 @@ TEST_F(QuitDuringLoadTest, TheExchangePickerLoadsFromASlowServer)
 // the one-instance lock.
 TEST_F(QuitDuringLoadTest, ThePreviewWaitsForAPrintThatNeverComes)
 {
-    FakeFaxServer faxServer(m_sandbox->path("fax-replies"));
-    ASSERT_TRUE(faxServer.IsRunning());
-    const QDir templates(qvtest::sourcePath("data/templates"));
-    for (const QString &name : templates.entryList(QDir::Files))
-        faxServer.SetReply(name == "FaxTemplates.xml" ? QString("GETTEMPLATEXML") : "GETTEMPLATE/" + name,
-                           qvtest::readFile(templates.filePath(name)));
-    SetIsIP(true);
-    SetServerIP(faxServer.Host());
-    SetServerPort(faxServer.Port());
+    const std::unique_ptr<FakeFaxServer> faxServer = serveCoverSheets();
+    ASSERT_FALSE(HasFatalFailure());
     const QString bin = m_sandbox->path("bin");
     QDir().mkpath(bin);
     const QString pids = m_sandbox->path("soffice.pids");
@@ -143,12 +162,9 @@ TEST_F(QuitDuringLoadTest, ThePreviewWaitsForAPrintThatNeverComes)
     quitEachWay(
         {Route::Tray, Route::Signal, Route::Pipe}, {},
         [&] {
-            openNewFax();
-            ASSERT_FALSE(HasFatalFailure());
-            if (!m_remote->get("FaxForm/btnPreview").value("enabled").toBool())
-                ok(m_remote->key("FaxForm/cmbTemplate", "Down"));
             const qsizetype before = offices();
-            ok(m_remote->click("FaxForm/btnPreview"));
+            askForThePreview();
+            ASSERT_FALSE(HasFatalFailure());
             ASSERT_TRUE(QTest::qWaitFor([&] { return offices() > before; }, 30000)) << errors().toStdString();
         },
         {},
@@ -158,6 +174,35 @@ TEST_F(QuitDuringLoadTest, ThePreviewWaitsForAPrintThatNeverComes)
             quit(Route::Pipe);
             expectEnded("a new start");
         });
+}
+
+// The installed office program lays the cover sheet of the preview out: its starter hands the work
+// to a process of its own, which ends with the program too.
+TEST_F(QuitDuringLoadTest, ThePreviewRunsTheOfficeProgram)
+{
+    const std::unique_ptr<FakeFaxServer> faxServer = serveCoverSheets();
+    ASSERT_FALSE(HasFatalFailure());
+    // The office processes of this test: they work with a profile in its sandbox.
+    const auto offices = [&] {
+        QStringList running;
+        const QByteArray profile = "-env:UserInstallation=file://" + m_sandbox->root().toUtf8();
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QByteArray stat = qvtest::readFile("/proc/" + pid + "/stat");
+            const bool collectable = stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+            if (!collectable && qvtest::readFile("/proc/" + pid + "/cmdline").contains(profile))
+                running << pid + " " + QString::fromUtf8(qvtest::readFile("/proc/" + pid + "/comm")).trimmed();
+        }
+        return running;
+    };
+    quitEachWay(
+        {Route::Tray, Route::Signal, Route::Pipe}, {},
+        [&] {
+            askForThePreview();
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return offices().join(' ').contains("soffice.bin"); }, 30000))
+                << offices().join(", ").toStdString() << errors().toStdString();
+        },
+        {}, [&] { EXPECT_TRUE(offices().isEmpty()) << offices().join(", ").toStdString(); });
 }
 
 // A Gmail account whose contacts feed links on to a next page without end: the load runs on

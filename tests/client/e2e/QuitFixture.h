@@ -30,6 +30,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -55,6 +56,8 @@ inline const char *routeName(Route route)
     }
     return "";
 }
+
+inline void PrintTo(Route route, std::ostream *out) { *out << routeName(route); }
 
 // A pipe client that sends a CheckStatus and leaves without reading its answer.
 inline void askAndLeave(const QString &path)
@@ -213,10 +216,10 @@ public:
         }
     }
 
-    // Ended by itself: no hang, no signal, no sanitizer report.
-    void expectEnded(const char *what)
+    // Ended by itself within the deadline: no hang, no signal, no sanitizer report.
+    void expectEnded(const char *what, int deadlineMs = 20000)
     {
-        const bool ended = m_client.waitForFinished(20000);
+        const bool ended = m_client.waitForFinished(deadlineMs);
         // from the moment the quit was sent: the terminate command's answer may itself wait
         std::printf("[ figures  ] %s: ended %lld ms after the quit\n", what, m_sinceQuit.elapsed());
         ASSERT_TRUE(ended) << "the program did not end\n" << errors().toStdString();

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 
 // The real program, quit by each route while something waits in it: a box or a dialog over a new
@@ -93,6 +95,151 @@ TEST_F(QuitWhileWaitingTest, ABoxOrDialogOfANewFaxIsOpen)
             ASSERT_FALSE(HasFatalFailure());
             takeKeptFaxes();
         }
+}
+
+// Only the user's own Discard drops an unsent fax. A quit nobody answered about it keeps it for the
+// next start: the tray's Quit clicked while the fax's discard question is open, or a terminate
+// command or message while the tray Quit's own questions are.
+TEST_F(QuitWhileWaitingTest, OnlyTheUsersDiscardDropsAnUnsentFax)
+{
+    struct Fax
+    {
+        QString number;
+        QString subject;
+        QString body;
+    };
+    const Fax first{"0301111", "First order", "First text."};
+    const Fax second{"0302222", "Second order", "Second text."};
+    // Two faxes kept by an earlier session, opened again by the start in this order.
+    const auto keepBoth = [&] {
+        for (const Fax &fax : {first, second}) {
+            TKeptFax kept;
+            kept.typedNumbers = fax.number;
+            kept.subject = fax.subject;
+            kept.plainBody = fax.body;
+            QString id;
+            ASSERT_TRUE(TKeptFaxStore().Keep(id, kept));
+            QThread::msleep(50); // kept one after the other
+        }
+    };
+    const auto faxForms = [this] {
+        int shown = 0;
+        for (const QJsonValue &window : m_remote->windows())
+            shown += window.toObject().value("name").toString() == "FaxForm";
+        return shown;
+    };
+    const auto discardQuestion = [&](int formsLeft) {
+        return InputRemoteClient::waitFor(
+            [&] { return faxForms() == formsLeft && windowShown("TQuorvaneMessageBoxForm", 0); }, 30000);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> keep;
+        std::function<void()> quitUnanswered;
+        QList<Fax> kept;
+    } cases[] = {
+        {"the tray Quit over the fax's discard question",
+         nullptr,
+         [&] {
+             openNewFax();
+             ASSERT_FALSE(HasFatalFailure());
+             ok(m_remote->keys("FaxForm/txtFaxNr", first.number));
+             ok(m_remote->key("FaxForm/txtFaxNr", "Return"));
+             ok(m_remote->keys("FaxForm/TxtSubject", first.subject));
+             ok(m_remote->keys("FaxForm/UmTxtFax", first.body));
+             ok(m_remote->click("FaxForm/btnCancel"));
+             ASSERT_TRUE(discardQuestion(1));
+             quit(Route::Tray);
+         },
+         {first}},
+        {"a terminate command over the tray Quit's question, the first fax discarded",
+         keepBoth,
+         [&] {
+             ASSERT_TRUE(InputRemoteClient::waitFor([&] { return faxForms() == 2; }, 30000));
+             quit(Route::Tray);
+             ASSERT_TRUE(discardQuestion(2));
+             ok(m_remote->click("TQuorvaneMessageBoxForm/BtnJa"));
+             ASSERT_TRUE(discardQuestion(1));
+             quit(Route::Pipe);
+         },
+         {second}},
+        {"a terminate message over the tray Quit's questions",
+         keepBoth,
+         [&] {
+             ASSERT_TRUE(InputRemoteClient::waitFor([&] { return faxForms() == 2; }, 30000));
+             quit(Route::Tray);
+             ASSERT_TRUE(discardQuestion(2));
+             quit(Route::WindowMessage);
+         },
+         {first, second}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.keep) {
+            c.keep();
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        start();
+        ASSERT_FALSE(HasFatalFailure());
+        c.quitUnanswered();
+        ASSERT_FALSE(HasFatalFailure()) << QJsonDocument(m_remote->windows()).toJson().toStdString();
+        expectEnded(c.name);
+        ASSERT_FALSE(HasFatalFailure());
+        // Kept whole, and offered by the next start.
+        const auto keptAs = [&](const QString &subject) {
+            return std::find_if(c.kept.cbegin(), c.kept.cend(), [&](const Fax &fax) { return fax.subject == subject; });
+        };
+        TKeptFaxStore store;
+        ASSERT_EQ(store.Ids().size(), c.kept.size());
+        for (const QString &id : store.Ids()) {
+            TKeptFax fax;
+            ASSERT_TRUE(store.Load(id, fax));
+            const auto expected = keptAs(fax.subject);
+            ASSERT_NE(expected, c.kept.cend()) << fax.subject.toStdString();
+            EXPECT_TRUE((fax.recipientsText + fax.typedNumbers).contains(expected->number));
+            EXPECT_EQ(fax.plainBody, expected->body);
+        }
+        start();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(InputRemoteClient::waitFor([&] { return faxForms() == c.kept.size(); }, 30000))
+            << QJsonDocument(m_remote->windows()).toJson().toStdString();
+        // The one in front shows what was kept of it.
+        const auto shown = keptAs(m_remote->get("FaxForm/TxtSubject").value("text").toString());
+        ASSERT_NE(shown, c.kept.cend());
+        EXPECT_EQ(m_remote->get("FaxForm/UmTxtFax").value("text").toString(), shown->body);
+        const QString numbers = m_remote->get("FaxForm/txtFaxNr").value("text").toString() +
+                                m_remote->get("FaxForm/lstFaxNr").value("rows").toVariant().toStringList().join(';');
+        EXPECT_TRUE(numbers.contains(shown->number)) << numbers.toStdString();
+        quit(Route::Pipe);
+        expectEnded("the next start");
+        ASSERT_FALSE(HasFatalFailure());
+        takeKeptFaxes();
+    }
+}
+
+// The tray's Quit clicked while a new fax from the tray is still being opened is carried out: the
+// window coming up closed the tray's menu under the user's click.
+TEST_F(QuitWhileWaitingTest, TheTrayQuitClickedWhileANewFaxOpens)
+{
+    for (int run = 1; run <= 10; ++run) {
+        const std::string what = "run " + std::to_string(run);
+        SCOPED_TRACE(what);
+        start();
+        ASSERT_FALSE(HasFatalFailure());
+        trayClick("mnuNew");
+        ASSERT_FALSE(HasFatalFailure());
+        // The menu opened while the window is being made (0.3 to 2 s of work here), and Quit
+        // clicked the moment a user takes to reach it later.
+        QThread::msleep(QRandomGenerator::global()->bounded(700));
+        openTrayMenu();
+        QThread::msleep(300);
+        quit(Route::Tray);
+        ASSERT_FALSE(HasFatalFailure()) << QJsonDocument(m_remote->windows()).toJson().toStdString();
+        expectEnded(what.c_str());
+        ASSERT_FALSE(HasFatalFailure());
+        takeKeptFaxes();
+    }
 }
 
 // The mail server takes the send's greeting one byte every 5 s: the send is cut off and fails, and
