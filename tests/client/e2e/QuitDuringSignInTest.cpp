@@ -10,9 +10,7 @@
 #include <tuple>
 
 // The real program quit while its start signs in: the token service of a Gmail or Exchange Online
-// account answers only after two minutes, or the mail server of the sign-in trickles while faxes an
-// earlier session kept wait to be opened. The program ends at once, by itself, with exit code 0,
-// and nothing opens after the quit.
+// account answers only after two minutes. The program ends at once, by itself, with exit code 0.
 
 using namespace quittest;
 using accountpeers::Kind;
@@ -90,38 +88,3 @@ INSTANTIATE_TEST_SUITE_P(Accounts, QuitDuringTheTokenRefreshTest,
                                             ::testing::Values(Route::Pipe, Route::WindowMessage, Route::Signal,
                                                               Route::Tray)),
                          caseName);
-
-// The start signs in at a mail server that sends its greeting one byte every 5 s, while faxes an
-// earlier session kept wait to be opened after the sign-in.
-class QuitDuringTheLoginTest : public QuitFixture
-{
-};
-
-// A quit during the sign-in opens none of the kept faxes' windows, and keeps them all for the next
-// start.
-TEST_F(QuitDuringTheLoginTest, NoKeptFaxOpensAfterTheQuit)
-{
-    qvtest::PeerProcess slowSmtp;
-    ASSERT_TRUE(slowSmtp.startPython("hostile_smtp_peer.py", {"slow", "--interval", "5"}));
-    SetSMTPPort(QString::number(slowSmtp.port()));
-    TKeptFaxStore store;
-    for (int n = 1; n <= 5; ++n) {
-        TKeptFax fax;
-        fax.subject = QString("Kept %1").arg(n);
-        QString id;
-        ASSERT_TRUE(store.Keep(id, fax));
-    }
-    for (const Route route : {Route::Signal, Route::Pipe, Route::WindowMessage, Route::Tray}) {
-        SCOPED_TRACE(routeName(route));
-        start(false);
-        ASSERT_FALSE(HasFatalFailure());
-        // The greeting has begun to trickle in.
-        QThread::msleep(1500);
-        quit(route);
-        expectEnded(routeName(route));
-        ASSERT_FALSE(HasFatalFailure());
-        // A compose window that opened leaves its place in the settings as it closes.
-        EXPECT_FALSE(qvtest::readFile(m_sandbox->userRegistryFile()).contains("WindowLeft="));
-        EXPECT_EQ(store.Ids().size(), 5);
-    }
-}

@@ -313,12 +313,20 @@ TEST_F(QuitWhileWaitingTest, APipeNewFaxWaitsForASlowFaxServer)
     }
 }
 
-// The login at start meets a mail server that sends its greeting one byte every 5 s.
+// The login at start meets a mail server that sends its greeting one byte every 5 s, while faxes an
+// earlier session kept wait to be opened after it: the quit opens none of them and keeps them all.
 TEST_F(QuitWhileWaitingTest, TheLoginAtStartWaitsForASlowMailServer)
 {
     qvtest::PeerProcess slowSmtp;
     ASSERT_TRUE(slowSmtp.startPython("hostile_smtp_peer.py", {"slow", "--interval", "5"}));
     SetSMTPPort(QString::number(slowSmtp.port()));
+    TKeptFaxStore store;
+    for (int n = 1; n <= 5; ++n) {
+        TKeptFax fax;
+        fax.subject = QString("Kept %1").arg(n);
+        QString id;
+        ASSERT_TRUE(store.Keep(id, fax));
+    }
     for (const Route route : {Route::Signal, Route::Pipe, Route::WindowMessage, Route::Tray}) {
         SCOPED_TRACE(routeName(route));
         start(false);
@@ -328,6 +336,9 @@ TEST_F(QuitWhileWaitingTest, TheLoginAtStartWaitsForASlowMailServer)
         quit(route);
         expectEnded(routeName(route));
         ASSERT_FALSE(HasFatalFailure());
+        // A compose window that opened leaves its place in the settings as it closes.
+        EXPECT_FALSE(qvtest::readFile(m_sandbox->userRegistryFile()).contains("WindowLeft="));
+        EXPECT_EQ(store.Ids().size(), 5);
     }
 }
 
