@@ -109,12 +109,13 @@ public:
     {
         return runProgram(kPython, QStringList{fixtureScript(), "--uno", m_pipe} + arguments, timeoutMs);
     }
-    // For the steps that only make a document, which can be made again: the fixture's own UNO
-    // bridge has crashed on a loaded machine (once in many full runs, nothing on its error output).
-    ProgramRun MakeDocument(const QStringList &arguments) const
+    // For the steps that can be asked again (making a document, listing the open ones): the
+    // fixture's own UNO bridge has crashed or hung on a loaded machine (once in many full runs,
+    // nothing on its error output).
+    ProgramRun Repeatable(const QStringList &arguments) const
     {
         const ProgramRun run = Fixture(arguments);
-        return run.crashed ? Fixture(arguments) : run;
+        return run.crashed || !run.finished ? Fixture(arguments) : run;
     }
 
 private:
@@ -254,7 +255,7 @@ protected:
             arguments << "--exclude" << excluded;
         if (offset > 0)
             arguments << "--offset" << QString::number(offset);
-        const ProgramRun made = m_writer->MakeDocument(arguments);
+        const ProgramRun made = m_writer->Repeatable(arguments);
         EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
         return folder + "/letter.odt";
     }
@@ -274,7 +275,7 @@ protected:
     QString plainDocument(int pages)
     {
         const QString file = m_sandbox->path(QStringLiteral("plain%1.odt").arg(pages));
-        const ProgramRun made = m_writer->MakeDocument({"plain", file, QString::number(pages)});
+        const ProgramRun made = m_writer->Repeatable({"plain", file, QString::number(pages)});
         EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
         return file;
     }
@@ -530,7 +531,7 @@ TEST_F(WriterAddinTest, DocumentsTheUserMakesDuringAMassFaxStayOpen)
     const int made = said[0].section(' ', 1).toInt();
     EXPECT_GE(made, 10) << "the user was not busy during the run";
     EXPECT_EQ(said[1], QStringLiteral("kept %1").arg(made));
-    const ProgramRun open = m_writer->Fixture({"documents"});
+    const ProgramRun open = m_writer->Repeatable({"documents"});
     ASSERT_EQ(open.exitCode, 0) << open.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(open.out).split('\n', Qt::SkipEmptyParts),
               QStringList{QUrl::fromLocalFile(document).toString()});
@@ -604,7 +605,7 @@ TEST_F(WriterAddinTest, BridgeServesOneClientAndLeavesNothingBehind)
         source->MergeActiveRecordTo(work + "run.doc");
         ASSERT_TRUE(QFile::remove(work + "run.doc"));
     }
-    const ProgramRun open = m_writer->Fixture({"documents"});
+    const ProgramRun open = m_writer->Repeatable({"documents"});
     ASSERT_EQ(open.exitCode, 0) << open.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(open.out).split('\n', Qt::SkipEmptyParts),
               QStringList{QUrl::fromLocalFile(document).toString()});
@@ -834,7 +835,7 @@ TEST_F(WriterAddinTest, SendAsFaxOfTwoPagesOpensAComposeFormWithTwoPages)
         addin.SendAsFaxRibbonClick();
         EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join('\n').toStdString();
         EXPECT_EQ(host->ActivePrinter(), printer);
-        const ProgramRun open = m_writer->Fixture({"documents"});
+        const ProgramRun open = m_writer->Repeatable({"documents"});
         ASSERT_EQ(open.exitCode, 0) << open.err.toStdString();
         EXPECT_EQ(QString::fromUtf8(open.out).split('\n', Qt::SkipEmptyParts),
                   QStringList{QUrl::fromLocalFile(document).toString()});
