@@ -117,6 +117,18 @@ public:
         const ProgramRun run = Fixture(arguments);
         return run.crashed || !run.finished ? Fixture(arguments) : run;
     }
+    // Chooses the extension's command: empty once Writer has it, else why not. Asked again only
+    // when the fixture crashed or hung before that, so that no command runs twice.
+    QString Dispatch(const QStringList &arguments) const
+    {
+        const QByteArray delivered = "dispatched\t" + arguments.first().toUtf8();
+        ProgramRun run = Fixture(QStringList{"dispatch"} + arguments);
+        if ((run.crashed || !run.finished) && !run.out.contains(delivered))
+            run = Fixture(QStringList{"dispatch"} + arguments);
+        return run.out.contains(delivered)
+                   ? QString()
+                   : QStringLiteral("exit %1: %2").arg(run.exitCode).arg(QString::fromUtf8(run.err));
+    }
 
 private:
     QString m_profile;
@@ -895,8 +907,8 @@ TEST_F(WriterAddinTest, ExtensionInstallsIntoAFreshProfileAndRunsItsCommands)
                                  "dispatch\tSendAsFax\tyes", "dispatch\tMassFax\tyes"})
         EXPECT_TRUE(lines.contains(expected)) << expected << "\n" << menu.out.toStdString();
 
-    const ProgramRun chosen = writer.Fixture({"dispatch", "MassFax"});
-    ASSERT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
+    const QString notChosen = writer.Dispatch({"MassFax"});
+    ASSERT_TRUE(notChosen.isEmpty()) << notChosen.toStdString();
     for (int waited = 0; waited < 30000 && !QFileInfo::exists(started); waited += 100)
         QThread::msleep(100);
     const QStringList startedWith = QString::fromUtf8(qvtest::readFile(started)).trimmed().split(' ');
@@ -947,8 +959,8 @@ TEST_F(WriterAddinTest, BundledExtensionNeedsNoUnopkgTellsTheUserAndCleansUp)
     // No program: a box in Writer for each command.
     const QString shown = m_boxes + "/writer-shown";
     for (const char *command : {"SendAsFax", "MassFax"}) {
-        const ProgramRun chosen = writer.Fixture({"dispatch", command});
-        EXPECT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
+        const QString notChosen = writer.Dispatch({command});
+        EXPECT_TRUE(notChosen.isEmpty()) << notChosen.toStdString();
     }
     // A dispatch returns before Writer has shown its box, and the command asks Writer for its
     // language first, which waits while Writer's main thread is busy: on a loaded machine the first
@@ -973,8 +985,8 @@ TEST_F(WriterAddinTest, BundledExtensionNeedsNoUnopkgTellsTheUserAndCleansUp)
     const QString source = QStringLiteral("qvtest_%1_bundled").arg(QCoreApplication::applicationPid());
     const ProgramRun made = writer.Fixture({"letter", m_sandbox->path("bundled"), source, "--records", "2"});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-    const ProgramRun chosen = writer.Fixture({"dispatch", "MassFax", m_sandbox->path("bundled/letter.odt")});
-    ASSERT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
+    const QString notChosen = writer.Dispatch({"MassFax", m_sandbox->path("bundled/letter.odt")});
+    ASSERT_TRUE(notChosen.isEmpty()) << notChosen.toStdString();
     const QDir runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
     const auto bridgeFolders = [&runtime] { return runtime.entryList({"quorvane-writer-*"}, QDir::Dirs); };
     for (int waited = 0; waited < 60000 && (!QFileInfo::exists(started) || bridgeFolders().isEmpty()); waited += 100)

@@ -14,7 +14,8 @@
     writer_fixture.py --uno PIPE menu               the extension's menu and tool bar entries, the
                                                     tool bar's name and the commands' pictures
     writer_fixture.py --uno PIPE dispatch COMMAND [FILE]
-        chooses the extension's COMMAND in FILE (opened hidden) or in a new document
+        chooses the extension's COMMAND in FILE (opened hidden) or in a new document; prints
+        "dispatched COMMAND" once Writer has it
     writer_fixture.py --uno PIPE terminate          ends Writer as its Exit does
 """
 
@@ -239,6 +240,9 @@ def dispatch(ctx, desktop, command, path=None):
     url.Complete = "com.dravik.quorvane.writer:" + command
     _, url = parser.parseStrict(url)
     doc.getCurrentController().getFrame().queryDispatch(url, "_self", 0).dispatch(url, ())
+    # The dispatch is one-way: a call that waits for its answer has it on its way to Writer.
+    doc.getURL()
+    print("dispatched\t%s" % command)
 
 
 def main():
@@ -280,4 +284,9 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    code = main()
+    sys.stdout.flush()
+    sys.stderr.flush()
+    # Without the interpreter's clean-up: tearing down the UNO bridge while its threads still
+    # run has crashed the fixture now and then on a loaded machine.
+    os._exit(code if code is not None else 0)
