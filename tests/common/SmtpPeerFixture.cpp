@@ -133,3 +133,13 @@ void SmtpPeerFixture::startPeerForClient(const QString &faxServer, const QString
     SetSplash(false);
     SetAutostart(false);
 }
+
+void SmtpPeerFixture::useScanFolder()
+{
+    m_scan = m_sandbox->path("scan/");
+    m_scanErrors = m_sandbox->path("scan-errors/");
+    QDir().mkpath(m_scan);
+    SetScanEngineEnabled(true);
+    SetScanDir(m_scan);
+    SetErrorDir(m_scanErrors);
+}

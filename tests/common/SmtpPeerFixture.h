@@ -48,12 +48,17 @@ protected:
     // Starts the peer (with these options) and stores that account, on the peer's port, as the SMTP
     // transport of a client program that starts quietly (no splash, no autostart entry).
     void startPeerForClient(const QString &faxServer, const QStringList &peerOptions = {});
+    // The client's scan engine watches the sandbox's scan folder `m_scan` and sets aside into its
+    // error folder `m_scanErrors`.
+    void useScanFolder();
 
     std::unique_ptr<qvtest::Sandbox> m_sandbox;
     std::unique_ptr<qvtest::PeerProcess> m_peer;
     QString m_mailDir;
     QString m_journal;
     QString m_certFolder;
+    QString m_scan;
+    QString m_scanErrors;
     int m_savedAttachments = 0;
     std::optional<qvtest::ScopedTrustedCas<TTCPBlockSocket>> m_trustedCas;
 };

@@ -98,17 +98,6 @@ protected:
         SmtpPeerFixture::TearDown();
     }
 
-    // The settings of a scan engine watching `scan`, setting aside into `errors`.
-    void useScanFolder()
-    {
-        scan = m_sandbox->path("scan/");
-        errors = m_sandbox->path("scan-errors/");
-        QDir().mkpath(scan);
-        SetScanEngineEnabled(true);
-        SetScanDir(scan);
-        SetErrorDir(errors);
-    }
-
     QList<TFaxForm *> composeForms() const
     {
         QList<TFaxForm *> forms;
@@ -164,8 +153,9 @@ protected:
     TFaxClientController *controller = nullptr;
     std::unique_ptr<TFaxClientForm> form;
     QString work;
-    QString scan;
-    QString errors;
+    // The folders of useScanFolder().
+    const QString &scan = m_scan;
+    const QString &errors = m_scanErrors;
 };
 
 TEST_F(CaptureEndToEndTest, MassFaxWithAPdfIsConvertedByTheClient)

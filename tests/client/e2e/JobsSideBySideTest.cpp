@@ -194,15 +194,11 @@ TEST_F(JobsSideBySideTest, TheStartsBoxesHoldNeitherTheStartNorAJobBack)
     // Nobody listens at the mail server's port any more.
     startPeerForClient("<TO>@fax.example");
     m_peer.reset();
-    const QString scan = m_sandbox->path("scan/");
-    const QString errors = m_sandbox->path("scan-errors/");
-    ASSERT_TRUE(QDir().mkpath(scan));
+    useScanFolder();
+    const QString &errors = m_scanErrors;
     ASSERT_TRUE(QDir().mkpath(errors));
     // Others may write into it: the engine refuses it.
     ASSERT_TRUE(QFile::setPermissions(errors, QFile::permissions(errors) | QFile::WriteOther | QFile::ExeOther));
-    SetScanEngineEnabled(true);
-    SetScanDir(scan);
-    SetErrorDir(errors);
 
     RunningClient client(0, true);
     ASSERT_TRUE(client.process.waitForStarted());

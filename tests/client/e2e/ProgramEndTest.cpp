@@ -48,17 +48,6 @@ protected:
 
     int mailsTo(const QString &number) const { return deliveredTo(number + "@fax.example"); }
 
-    // A scan engine watching the sandbox's scan folder, setting aside into its error folder.
-    void useScanFolder()
-    {
-        m_scan = m_sandbox->path("scan/");
-        m_errors = m_sandbox->path("scan-errors/");
-        QDir().mkpath(m_scan);
-        SetScanEngineEnabled(true);
-        SetScanDir(m_scan);
-        SetErrorDir(m_errors);
-    }
-
     void holdAnswer(const QString &step) { ASSERT_TRUE(qvtest::writeFile(m_hold + "/" + step, {})); }
     bool answerHeld(const QString &step) const { return QFile::exists(m_hold + "/" + step + ".held"); }
     void releaseAnswers()
@@ -99,8 +88,6 @@ protected:
 
     QString m_hold;
     QStringList m_left;
-    QString m_scan;
-    QString m_errors;
 };
 
 const struct
@@ -114,7 +101,7 @@ TEST_F(ProgramEndTest, AScanJobKilledMidSendGoesOutOnceAfterTheNextStart)
 {
     useScanFolder();
     const QString &scan = m_scan;
-    const QString &errors = m_errors;
+    const QString &errors = m_scanErrors;
     for (const auto &moment : kKillMoments) {
         SCOPED_TRACE(moment.name);
         const QString number = newNumber();
@@ -147,7 +134,7 @@ TEST_F(ProgramEndTest, AScanJobKilledMillisecondsAfterTheServerTookTheMailGoesOu
 {
     useScanFolder();
     const QString &scan = m_scan;
-    const QString &errors = m_errors;
+    const QString &errors = m_scanErrors;
     QList<int> delays{10, 25};
     // QV_KILL_DELAYS="0,1,2" measures the moment that is left by hand.
     if (const QString asked = qEnvironmentVariable("QV_KILL_DELAYS"); !asked.isEmpty()) {
