@@ -382,8 +382,6 @@ TJobTask<int> TClientCapture::SendFaxDocument(TFaxClientController &controller, 
 
 TJobTask<void> TClientCapture::scanJob(QString fileName, std::function<void(int)> done)
 {
-    // Told once, also when the job is dropped unstarted.
-    const auto tell = std::make_shared<TDoneOnce>(std::move(done));
     int result = -1;
     TFaxClientController *c = controller();
     try {
@@ -393,7 +391,7 @@ TJobTask<void> TClientCapture::scanJob(QString fileName, std::function<void(int)
         WriteScanEngineLog(QStringLiteral("SendFaxDocument error: %1").arg(QString::fromUtf8(e.what())), sllError);
         result = -1;
     }
-    (*tell)(result);
+    done(result);
 }
 
 void TClientCapture::SendFaxDocument(const QString &fileName, std::function<void(int)> done)
@@ -402,8 +400,11 @@ void TClientCapture::SendFaxDocument(const QString &fileName, std::function<void
         done(-1);
         return;
     }
+    // Told once, also when the job is dropped unstarted: its code never runs then, and the frame
+    // that goes holds the last reference.
+    const auto tell = std::make_shared<TDoneOnce>(std::move(done));
     TJobQueue::Instance().Enqueue(QStringLiteral("scan file ") + QFileInfo(fileName).fileName(),
-                                  scanJob(fileName, std::move(done)));
+                                  scanJob(fileName, [tell](int result) { (*tell)(result); }));
 }
 
 void TClientCapture::PrinterConvertedReady(const TCapturedJobPtr &job)

@@ -22,6 +22,8 @@ struct TWriteBacks
     QMutex mutex;
     int batchDepth = 0;
     QList<TRegistryValue> pending;
+    // Values written that could not be stored: reads see them for the rest of the run.
+    QList<TRegistryValue> unsaved;
     bool failed = false;
     bool failedInBatch = false;
 };
@@ -32,10 +34,30 @@ TWriteBacks &writeBacks()
     return w;
 }
 
-void noteWriteBackFailure(const QString &error)
+// Depth of the TSettingsWritesMayFail scopes of this thread.
+thread_local int t_writesMayFail = 0;
+
+bool sameValue(const TRegistryValue &value, const QString &keyPath, const QString &name)
+{
+    return value.keyPath == keyPath && value.name.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// Keeps values that could not be stored for this run (the caller holds the mutex).
+void keepUnsaved(TWriteBacks &w, const QList<TRegistryValue> &values)
+{
+    for (const TRegistryValue &value : values) {
+        if (!value.replace)
+            continue; // a default a read stored: reads answer it anyway
+        w.unsaved.removeIf([&](const TRegistryValue &u) { return sameValue(u, value.keyPath, value.name); });
+        w.unsaved.append(value);
+    }
+}
+
+void noteWriteBackFailure(const QString &error, const QList<TRegistryValue> &values = {})
 {
     TWriteBacks &w = writeBacks();
     QMutexLocker locker(&w.mutex);
+    keepUnsaved(w, values);
     if (!w.failed)
         qWarning().noquote()
             << QStringLiteral("The settings cannot be stored; defaults are used unsaved. %1").arg(error);
@@ -53,7 +75,7 @@ void storeWriteBack(TSettingsSection section, const QString &name, const QString
         QMutexLocker locker(&w.mutex);
         if (w.batchDepth > 0) {
             for (const TRegistryValue &p : std::as_const(w.pending))
-                if (p.keyPath == value.keyPath && p.name.compare(value.name, Qt::CaseInsensitive) == 0)
+                if (sameValue(p, value.keyPath, value.name))
                     return;
             w.pending.append(std::move(value));
             return;
@@ -75,25 +97,41 @@ bool writeDuringBatch(const QString &name, const QString &text, TSettingsSection
     if (w.batchDepth == 0)
         return false;
     const QString keyPath = SettingsRegistryKeyPath(section);
-    w.pending.removeIf([&](const TRegistryValue &p) {
-        return p.keyPath == keyPath && p.name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    w.pending.removeIf([&](const TRegistryValue &p) { return sameValue(p, keyPath, name); });
     w.pending.append(TRegistryValue{keyPath, name, text, true});
     return true;
 }
 
-// A value written during the open batch and not stored yet.
-std::optional<QString> writtenDuringBatch(const QString &name, TSettingsSection section)
+// A value written and not stored: during the open batch, or one that could not be stored.
+std::optional<QString> writtenNotStored(const QString &name, TSettingsSection section)
 {
     TWriteBacks &w = writeBacks();
     QMutexLocker locker(&w.mutex);
-    if (w.batchDepth == 0)
-        return std::nullopt;
     const QString keyPath = SettingsRegistryKeyPath(section);
-    for (const TRegistryValue &p : std::as_const(w.pending))
-        if (p.replace && p.keyPath == keyPath && p.name.compare(name, Qt::CaseInsensitive) == 0)
-            return p.value;
+    if (w.batchDepth > 0)
+        for (const TRegistryValue &p : std::as_const(w.pending))
+            if (p.replace && sameValue(p, keyPath, name))
+                return p.value;
+    for (const TRegistryValue &u : std::as_const(w.unsaved))
+        if (sameValue(u, keyPath, name))
+            return u.value;
     return std::nullopt;
+}
+
+// Background work has nobody to tell: a value it cannot store is kept for this run.
+void failWrite(const QString &message, const QString &name, const QString &text, TSettingsSection section)
+{
+    if (t_writesMayFail == 0)
+        throw ERegistryException(message);
+    noteWriteBackFailure(message, {TRegistryValue{SettingsRegistryKeyPath(section), name, text, true}});
+}
+
+void forgetUnsaved(const QString &name, TSettingsSection section)
+{
+    TWriteBacks &w = writeBacks();
+    QMutexLocker locker(&w.mutex);
+    const QString keyPath = SettingsRegistryKeyPath(section);
+    w.unsaved.removeIf([&](const TRegistryValue &u) { return sameValue(u, keyPath, name); });
 }
 
 QString textOf(const QString &v) { return v; }
@@ -142,7 +180,7 @@ T readByRule(const char *operation, const QString &name, const T &defaultValue, 
         candidate = parseAs(machine.document->value(key, name), &defaultValue).value_or(defaultValue);
     if (machineOnly)
         return candidate;
-    const std::optional<QString> written = writtenDuringBatch(name, section);
+    const std::optional<QString> written = writtenNotStored(name, section);
     const std::optional<QString> own = written ? written : user.document->value(key, name);
     if (const std::optional<T> typed = parseAs(own, &defaultValue))
         return *typed;
@@ -157,7 +195,7 @@ T readByRule(const char *operation, const QString &name, const T &defaultValue, 
 // an unchanged value never needs a writable file.
 void writeUserValue(const char *operation, const QString &name, const QString &text, TSettingsSection section)
 {
-    if (const std::optional<QString> pending = writtenDuringBatch(name, section)) {
+    if (const std::optional<QString> pending = writtenNotStored(name, section)) {
         if (*pending == text)
             return;
     } else if (const std::unique_ptr<TRegistry> current =
@@ -169,10 +207,12 @@ void writeUserValue(const char *operation, const QString &name, const QString &t
         return;
     const std::unique_ptr<TRegistry> user = OpenSettingsRegistryKey(TRegistryRoot::CurrentUser, true, section);
     if (!user)
-        throw ERegistryException(QStringLiteral("%1: Init failed").arg(QLatin1String(operation)));
+        return failWrite(QStringLiteral("%1: Init failed").arg(QLatin1String(operation)), name, text, section);
     if (!user->WriteString(name, text))
-        throw ERegistryException(
-            QStringLiteral("%1: writing \"%2\" failed. %3").arg(QLatin1String(operation), name, user->LastError()));
+        return failWrite(
+            QStringLiteral("%1: writing \"%2\" failed. %3").arg(QLatin1String(operation), name, user->LastError()),
+            name, text, section);
+    forgetUnsaved(name, section);
 }
 
 // The one writer under SettingsWrite*: the shared settings file while it is in use, then the
@@ -183,8 +223,9 @@ void writeSetting(const char *operation, const char *registryOperation, const QS
     if (!registryOnly) {
         std::unique_ptr<TSettingsIni> ini;
         if (OpenSettingsIni(&ini) && !ini->WriteString(SettingsSectionName(section), name, text))
-            throw ERegistryException(
-                QStringLiteral("%1: writing \"%2\" failed. %3").arg(QLatin1String(operation), name, ini->LastError()));
+            failWrite(
+                QStringLiteral("%1: writing \"%2\" failed. %3").arg(QLatin1String(operation), name, ini->LastError()),
+                name, text, section);
     }
     writeUserValue(registryOperation, name, text, section);
 }
@@ -216,10 +257,14 @@ bool TSettingsWriteBatch::Commit()
     }
     QString error;
     if (!TRegistry::WriteValues(values, &error))
-        noteWriteBackFailure(error);
+        noteWriteBackFailure(error, values);
     QMutexLocker locker(&w.mutex);
     return !w.failedInBatch;
 }
+
+TSettingsWritesMayFail::TSettingsWritesMayFail() { ++t_writesMayFail; }
+
+TSettingsWritesMayFail::~TSettingsWritesMayFail() { --t_writesMayFail; }
 
 bool SettingsNotWritable()
 {

@@ -59,8 +59,8 @@ void SettingsWriteInteger(const QString &name, qint32 value, TSettingsSection se
 // written are collected (reads see them at once) and stored together, in one write, when the
 // outermost one is committed or ends. A start thus costs one write, and settings that cannot be
 // written do not stop it: the failure is noted (see SettingsNotWritable) instead of raising
-// ERegistryException. Only a start should hold one: what is collected is lost if the process
-// ends before the commit.
+// ERegistryException, and the values written stay for this run. Only a start should hold one:
+// what is collected is lost if the process ends before the commit.
 class TSettingsWriteBatch
 {
 public:
@@ -73,6 +73,18 @@ public:
 
 private:
     bool m_committed = false;
+};
+
+// While one lives on this thread, a settings write that cannot be stored keeps its value for
+// this run (reads see it) and is noted (SettingsNotWritable) instead of raising
+// ERegistryException: for background work, which has nobody to tell.
+class TSettingsWritesMayFail
+{
+public:
+    TSettingsWritesMayFail();
+    ~TSettingsWritesMayFail();
+    TSettingsWritesMayFail(const TSettingsWritesMayFail &) = delete;
+    TSettingsWritesMayFail &operator=(const TSettingsWritesMayFail &) = delete;
 };
 
 // Whether the user's settings cannot be kept: storing a value a read found missing failed, or the

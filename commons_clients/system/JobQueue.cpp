@@ -208,13 +208,18 @@ void TJobQueue::serveNext()
     }
 }
 
-void TJobQueue::waitFor(TJobId id)
+bool TJobQueue::waitFor(TJobId id)
 {
-    // The window's own wait: a quit lets it return only once the work has ended (the work uses
-    // what the window holds), which the quit makes soon.
+    // The window's own wait. A quit ends it at once, since a blocking call of the work may not
+    // return for long: the work holds what it uses of the window (TDeletionPin), and the end of
+    // the program lets it run out (Drain).
     const EventServingWait::TNestedWait nested;
-    while (m_jobs.count(id) != 0)
+    while (m_jobs.count(id) != 0) {
+        if (m_cancelled)
+            return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 void TJobQueue::AddWorker(QThread *thread) { m_workers.append(thread); }
@@ -265,7 +270,7 @@ bool TJobQueue::Drain(int ms)
             if (it != m_jobs.end())
                 resumeJob(id, std::exchange(it->second.resumeAt, {}));
         }
-        if (m_jobs.empty())
+        if (m_jobs.empty() && m_workers.isEmpty())
             return true;
         if (deadline.hasExpired()) {
             for (const auto &[id, job] : m_jobs)

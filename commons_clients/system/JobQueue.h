@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -42,7 +43,8 @@ public:
     // Work started now, beside the queue (the user's own, or a part of the running job's).
     TJobId Start(const QString &name, TJobTask<void> task);
     // Runs the task as Start does and waits for its end while events are served (a nested wait
-    // of the window that asked); its result, or its exception.
+    // of the window that asked); its result, or its exception. A quit ends the wait at once: the
+    // work goes on as a job of its own (Drain) and the window gets the empty result (a failure).
     template <typename T> T WaitNested(const QString &name, TJobTask<T> task);
 
     // The job whose code runs now; 0 outside every job.
@@ -74,8 +76,10 @@ public:
     void Resume();
     // After the program's loop: lets every job under way run to its end (their waits end at
     // once now) and drops the queued ones. False when one has not ended within `ms`: what it
-    // uses must not be freed then.
+    // uses must not be freed then, and its thread may still run (see Unfinished).
     bool Drain(int ms);
+    // A job or a thread of one is still under way: the process must not end normally beside it.
+    bool Unfinished() const { return !m_jobs.empty() || !m_workers.isEmpty(); }
 
 signals:
     void JobFinished(TJobQueue::TJobId job);
@@ -101,7 +105,8 @@ private:
     void redeliverDeferred();
     void serveNext();
     void postServeNext();
-    void waitFor(TJobId job);
+    // False when a quit ended the wait before the job.
+    bool waitFor(TJobId job);
     static TJobTask<void> runRoot(TJobTask<void> task, QString name);
 
     std::map<TJobId, TJob> m_jobs;
@@ -136,13 +141,19 @@ TJobTask<QString> JobResult(QString value);
 
 template <typename T> T TJobQueue::WaitNested(const QString &name, TJobTask<T> task)
 {
-    // The work has ended when waitFor returns: what it writes into lives until then.
-    std::optional<TJobResult<T>> result;
-    waitFor(Start(
-        name, JobThen(std::move(task), [&result](std::optional<TJobResult<T>> given) { result = std::move(given); })));
-    if (!result)
+    // Shared: a quit ends the wait while the work still runs and writes its result later.
+    const auto result = std::make_shared<std::optional<TJobResult<T>>>();
+    const bool ended = waitFor(Start(
+        name, JobThen(std::move(task), [result](std::optional<TJobResult<T>> given) { *result = std::move(given); })));
+    if (!ended) {
+        if constexpr (!std::is_void_v<T>)
+            return T{};
+        else
+            return;
+    }
+    if (!*result)
         throw std::runtime_error("the work of a window failed: " + name.toStdString());
     if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
+        return std::move(**result);
 }
 #endif // Q_MOC_RUN

@@ -107,6 +107,9 @@ TCommonTIFFPrinterConverter::~TCommonTIFFPrinterConverter()
     m_timer.stop();
     m_queue.clear();
     if (m_printing) {
+        // A long print (thousands of pages) is not waited for: its programs are killed, and the
+        // thread ends soon after.
+        m_stopPrinting->store(true);
         m_printing->wait();
         delete m_printing.data();
     }
@@ -483,21 +486,24 @@ void TCommonTIFFPrinterConverter::startNextPrint()
     auto result = std::make_shared<TCaptureJob>();
     auto decoded = std::make_shared<TCapturedJob>(print.job);
     auto error = std::make_shared<QString>();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
     // Converting, rendering and decoding the pages all run here: the GUI thread only routes them.
-    QThread *thread = QThread::create([print, spool, result, decoded, error] {
+    QThread *thread = QThread::create([print, spool, result, decoded, error, stop] {
         QString printable = print.file;
         bool made = print.made;
         if (print.office && TCaptureDocument::Prepare(print.file, spool, printable, made, *error) != 0)
             return;
         TCaptureJob job;
         const TFaxDrawing faxDrawing = faxDrawingFor(print);
-        const bool rendered =
-            TCaptureRenderer::Render(printable, spool, print.title, job, *error, print.pageOptions, &faxDrawing);
+        const bool rendered = TCaptureRenderer::Render(printable, spool, print.title, job, *error, print.pageOptions,
+                                                       &faxDrawing, stop.get());
         if (made)
             QFile::remove(printable);
         if (!rendered)
             return;
         *result = job;
+        if (*stop)
+            return; // the converter goes: nobody takes these pages
         decoded->Caption = QFileInfo(job.tiffPath).completeBaseName();
         try {
             decodeJob(job.tiffPath, job.tagsPath, spool, print.fine, print.cleanUp, *decoded, print.scanJob);
@@ -506,6 +512,7 @@ void TCommonTIFFPrinterConverter::startNextPrint()
         }
     });
     m_printing = thread;
+    m_stopPrinting = stop;
     m_printingJob = print.job;
     m_printingResult = result;
     m_printingDecoded = decoded;

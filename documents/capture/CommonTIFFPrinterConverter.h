@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -122,6 +123,8 @@ private:
     int m_polls = 0;
     QTimer m_timer;
     QPointer<QThread> m_printing;
+    // Tells the running print to stop (its programs are killed): the converter goes.
+    std::shared_ptr<std::atomic<bool>> m_stopPrinting;
     QList<TPrint> m_queue;
     quint64 m_printingJob = 0;
     std::shared_ptr<TCaptureJob> m_printingResult;

@@ -1,6 +1,7 @@
 #include "documents/capture/QuorvanePrinter.h"
 
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/settings/SettingsStore.h"
 #include "documents/capture/CommonTIFFPrinterConverter.h"
 #include "platform/printing/CaptureRenderer.h"
 #include "platform/printing/PrintQueue.h"
@@ -141,8 +142,12 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
         if (std::exchange(m_unappliedPageSetup, unapplied) != unapplied && !unapplied.isEmpty())
             qInfo().noquote() << "page settings of" << _printerName << "not applied:" << optionsError;
     }
-    if (m_receivesPrints)
+    if (m_receivesPrints) {
+        // The kind found is noted for other programs; this also runs as background work (a lookup's
+        // end), where a value that cannot be stored is kept for this run instead of failing.
+        const TSettingsWritesMayFail mayFail;
         SetPrinterType(int(PrinterType()));
+    }
     const bool result = bound && error.FErrorMessage.isEmpty();
     _printerInit = result;
     SetResolution(GetSendQualitaet());

@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -113,9 +114,12 @@ constexpr qint64 MaxPageBytes = 256LL * 1024 * 1024;
 class TPipeReader
 {
 public:
-    TPipeReader(int fd, const QDeadlineTimer &deadline) : m_fd(fd), m_deadline(deadline) {}
+    TPipeReader(int fd, const QDeadlineTimer &deadline, const std::atomic<bool> *stop)
+        : m_fd(fd), m_deadline(deadline), m_stop(stop)
+    {
+    }
 
-    // False at the end of the stream or when the deadline passed.
+    // False at the end of the stream, when the deadline passed or the stop came.
     bool Read(char *data, qint64 size)
     {
         const qint64 buffered = std::min<qint64>(size, qint64(m_end - m_position));
@@ -179,9 +183,15 @@ private:
     qint64 readSome(char *data, qint64 size)
     {
         for (;;) {
+            if (m_stop && m_stop->load())
+                return -1;
+            // In slices, so that a stop is seen soon.
+            const qint64 left = std::max<qint64>(0, m_deadline.remainingTime());
             pollfd ready{m_fd, POLLIN, 0};
-            const int waited = ::poll(&ready, 1, int(std::max<qint64>(0, m_deadline.remainingTime())));
+            const int waited = ::poll(&ready, 1, int(std::min<qint64>(left, kStopPollMs)));
             if (waited < 0 && errno == EINTR)
+                continue;
+            if (waited == 0 && left > kStopPollMs)
                 continue;
             if (waited <= 0)
                 return -1;
@@ -192,8 +202,11 @@ private:
         }
     }
 
+    static constexpr qint64 kStopPollMs = 100;
+
     int m_fd;
     QDeadlineTimer m_deadline;
+    const std::atomic<bool> *m_stop;
     char m_buffer[65536];
     size_t m_position = 0;
     size_t m_end = 0;
@@ -462,7 +475,8 @@ private:
 // (its messages go to `messages`) and compressed side by side as they arrive: no uncompressed
 // page is written to disk. Empty on success, else what went wrong; `drawn` counts the pages.
 QString drawPages(const QString &pdf, const QString &messages, TPageCollector &pages, const QDeadlineTimer &deadline,
-                  int &drawn, const TFaxDrawing *finishAsFax, const std::shared_future<bool> &useFinish)
+                  int &drawn, const TFaxDrawing *finishAsFax, const std::shared_future<bool> &useFinish,
+                  const std::atomic<bool> *stopAsked)
 {
     drawn = 0;
     int channel[2];
@@ -526,7 +540,7 @@ QString drawPages(const QString &pdf, const QString &messages, TPageCollector &p
         return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.read(64 * 1024)) : QString();
     };
 
-    TPipeReader reader(channel[0], deadline);
+    TPipeReader reader(channel[0], deadline, stopAsked);
     TPageEncoders encoders(pages, std::clamp(UsableCores::Count(), 1, 4), finishAsFax, useFinish);
     for (;; ++drawn) {
         const int first = reader.Next();
@@ -562,7 +576,8 @@ QString drawPages(const QString &pdf, const QString &messages, TPageCollector &p
 // The pages laid out on the paper and in the orientation of `options` by CUPS's own page filter,
 // with the fax printer's description, as the queue does it. False when the filter is not there or
 // fails: the pages are then drawn as they are.
-bool layOutPages(const QString &pdf, const QString &title, const QStringList &options, const QString &target)
+bool layOutPages(const QString &pdf, const QString &title, const QStringList &options, const QString &target,
+                 const std::function<bool()> &stopped)
 {
     const QString filter = QStringLiteral("/usr/lib/cups/filter/pdftopdf");
     const QString ppd = TPrintQueue::PpdFileFor(QCoreApplication::applicationDirPath());
@@ -583,10 +598,15 @@ bool layOutPages(const QString &pdf, const QString &title, const QStringList &op
     // A filter's arguments: job, user, title, copies, options, file.
     process.start(filter, {QStringLiteral("1"), qEnvironmentVariable("USER"), title, QStringLiteral("1"),
                            options.join(QLatin1Char(' ')), pdf});
-    if (!process.waitForFinished(TCaptureRenderer::ToolTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return false;
+    const QDeadlineTimer deadline(TCaptureRenderer::ToolTimeoutMs);
+    while (!process.waitForFinished(TProcessRunner::StopPollMs)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (deadline.hasExpired() || stopped()) {
+            process.kill();
+            process.waitForFinished(5000);
+            return false;
+        }
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && isPdf(target);
 }
@@ -594,7 +614,8 @@ bool layOutPages(const QString &pdf, const QString &title, const QStringList &op
 } // namespace
 
 int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QString &error,
-                                  const TFaxDrawing *finishAsFax, std::shared_future<bool> useFinish)
+                                  const TFaxDrawing *finishAsFax, std::shared_future<bool> useFinish,
+                                  const std::atomic<bool> *stop)
 {
     // One Ghostscript draws every page: a second one would parse the document and start up again,
     // which costs more than drawing a page. Its pages are compressed side by side.
@@ -606,7 +627,7 @@ int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QSt
     }
     TPageCollector pages(out.get());
     int drawn = 0;
-    error = drawPages(pdf, target + QStringLiteral(".gs"), pages, deadline, drawn, finishAsFax, useFinish);
+    error = drawPages(pdf, target + QStringLiteral(".gs"), pages, deadline, drawn, finishAsFax, useFinish, stop);
     QFile::remove(target + QStringLiteral(".gs"));
     if (!error.isEmpty())
         return -1;
@@ -618,9 +639,10 @@ int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QSt
 
 bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolder, const QString &title,
                               TCaptureJob &job, QString &error, const QStringList &pageOptions,
-                              const TFaxDrawing *faxDrawing)
+                              const TFaxDrawing *faxDrawing, const std::atomic<bool> *stop)
 {
     job = TCaptureJob();
+    const std::function<bool()> stopped = [stop] { return stop && stop->load(); };
     if (!QFileInfo(document).isFile()) {
         error = QStringLiteral("no such document: %1").arg(document);
         return false;
@@ -654,7 +676,7 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
                                 {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
                                  QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pdfwrite"),
                                  QStringLiteral("-sOutputFile=") + pdfPart, QStringLiteral("--"), document},
-                                ToolTimeoutMs);
+                                ToolTimeoutMs, QString(), stopped);
         if (!ps.ok()) {
             QFile::remove(tiff);
             error = QStringLiteral("the document cannot be read: %1").arg(QString::fromLocal8Bit(ps.standardError));
@@ -662,7 +684,7 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
         }
         pdf = pdfPart;
     }
-    if (!pageOptions.isEmpty() && layOutPages(pdf, title, pageOptions, laidOutPart))
+    if (!pageOptions.isEmpty() && layOutPages(pdf, title, pageOptions, laidOutPart, stopped))
         pdf = laidOutPart;
     // The text is read while the pages are drawn; it is a help for the fax field commands, so a
     // document without one still prints. Whether grey pages may become fax pages at once depends
@@ -672,7 +694,8 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
     std::thread text([&] {
         const TProcessResult extracted = TProcessRunner::Run(
             QStringLiteral("pdftotext"),
-            {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, textPart}, ToolTimeoutMs);
+            {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, textPart}, ToolTimeoutMs,
+            QString(), stopped);
         textRead = extracted.ok();
         bool applies = false;
         if (faxDrawing && faxDrawing->appliesTo) {
@@ -686,7 +709,7 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
         }
         finishDecided.set_value(applies);
     });
-    const int pages = RenderPages(pdf, tiffPart, error, faxDrawing, finishDecided.get_future().share());
+    const int pages = RenderPages(pdf, tiffPart, error, faxDrawing, finishDecided.get_future().share(), stop);
     text.join();
     if (pages <= 0) {
         QFile::remove(tiff);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <future>
 
@@ -51,8 +52,10 @@ public:
     // print through the fax printer's queue would; jobs that came through the queue have them
     // applied already.
     // `faxDrawing` makes grey pages black and white as they are drawn, when it applies to the job.
+    // Once `stop` reads true the programs it runs are killed and it fails soon.
     static bool Render(const QString &document, const QString &spoolFolder, const QString &title, TCaptureJob &job,
-                       QString &error, const QStringList &pageOptions = {}, const TFaxDrawing *faxDrawing = nullptr);
+                       QString &error, const QStringList &pageOptions = {}, const TFaxDrawing *faxDrawing = nullptr,
+                       const std::atomic<bool> *stop = nullptr);
 
     // Writes the job's line into the capture block of the user owning `userTempFolder`, waiting
     // up to `waitMs` while the block is full. False when no client holds the block open.
@@ -65,5 +68,6 @@ public:
     // into `target`; the page count, or -1 with `error` set. `finishAsFax` is what grey pages
     // become instead, once `useFinish` says so (see Render).
     static int RenderPages(const QString &pdf, const QString &target, QString &error,
-                           const TFaxDrawing *finishAsFax = nullptr, std::shared_future<bool> useFinish = {});
+                           const TFaxDrawing *finishAsFax = nullptr, std::shared_future<bool> useFinish = {},
+                           const std::atomic<bool> *stop = nullptr);
 };

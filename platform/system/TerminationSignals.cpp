@@ -18,6 +18,7 @@ volatile sig_atomic_t g_writeEnd = -1;
 int g_readEnd = -1;
 std::array<struct sigaction, kSignals.size()> g_former{};
 bool g_objectExists = false;
+bool g_ignoreLater = false;
 
 extern "C" void onTerminationSignal(int number)
 {
@@ -62,11 +63,20 @@ TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
     connect(m_notifier, &QSocketNotifier::activated, this, &TTerminationSignals::readPipe);
 }
 
+void TTerminationSignals::IgnoreLaterSignals() { g_ignoreLater = true; }
+
 TTerminationSignals::~TTerminationSignals()
 {
     if (!m_notifier)
         return;
     g_objectExists = false;
+    if (g_ignoreLater) {
+        // The handler stays and writes into the pipe nobody reads any more (it never blocks); the
+        // pipe stays open, so that a handler running right now never writes into a reused descriptor.
+        delete m_notifier;
+        m_notifier = nullptr;
+        return;
+    }
     for (size_t i = 0; i < kSignals.size(); ++i)
         ::sigaction(kSignals[i], &g_former[i], nullptr);
     const int writeEnd = g_writeEnd;

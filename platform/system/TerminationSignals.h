@@ -10,7 +10,7 @@ class QSocketNotifier;
 // signal on the thread that made the object, so that the program ends in its own orderly way
 // instead of dying where it stands. The handler only writes the signal's number into a pipe; the
 // pipe's reading end wakes the event loop. One object at a time; the former handlers come back
-// when it ends.
+// when it ends, unless the program ends (IgnoreLaterSignals).
 class TTerminationSignals : public QObject
 {
     Q_OBJECT
@@ -24,6 +24,10 @@ public:
     ~TTerminationSignals() override;
     TTerminationSignals(const TTerminationSignals &) = delete;
     TTerminationSignals &operator=(const TTerminationSignals &) = delete;
+
+    // The program ends from now on: once the object is gone, these signals are ignored instead of
+    // the former handlers coming back (a second signal during the end would kill the program).
+    static void IgnoreLaterSignals();
 
     // The handlers are in place.
     bool IsActive() const { return m_notifier != nullptr; }

@@ -2,12 +2,12 @@
 
 #include "commons_clients/system/EventServingWait.h"
 
-#include <QByteArrayList>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace BoundedHttp {
@@ -16,6 +16,50 @@ namespace {
 
 // Qt's own buffer stays small: the peer waits while the body is taken in parts.
 constexpr qint64 kReadBufferBytes = 1 << 20;
+// The first room of a body whose length is not announced.
+constexpr qint64 kFirstBodyBytes = 64 * 1024;
+
+// The body grows in one buffer, doubling up to the cap at most: a reply costs about its size, and
+// an endless one about the cap, never a second copy.
+class TBodyBuffer
+{
+public:
+    explicit TBodyBuffer(qint64 maxBytes) : m_max(maxBytes) {}
+
+    // Room for a body of the announced length.
+    void Expect(qint64 bytes) { grow(std::min(bytes, m_max)); }
+
+    // Takes what `reply` has; false when that would pass the cap (nothing is taken then).
+    bool TakeFrom(QNetworkReply &reply, qint64 &received)
+    {
+        const qint64 available = reply.bytesAvailable();
+        if (available <= 0)
+            return true;
+        received += available;
+        if (received > m_max)
+            return false;
+        const qint64 used = m_body.size();
+        if (used + available > m_body.capacity())
+            grow(std::min(m_max, std::max(used + available, 2 * std::max<qint64>(m_body.capacity(), kFirstBodyBytes))));
+        m_body.resize(used + available);
+        const qint64 got = reply.read(m_body.data() + used, available);
+        m_body.resize(used + std::max<qint64>(0, got));
+        return true;
+    }
+
+    qint64 Size() const { return m_body.size(); }
+    QByteArray Take() { return std::move(m_body); }
+
+private:
+    void grow(qint64 bytes)
+    {
+        if (bytes > m_body.capacity())
+            m_body.reserve(bytes);
+    }
+
+    qint64 m_max;
+    QByteArray m_body;
+};
 
 bool IsRedirectStatus(int status)
 {
@@ -65,7 +109,7 @@ TAnswer Perform(QNetworkAccessManager &manager, QNetworkRequest request, const Q
     reply->setReadBufferSize(kReadBufferBytes);
 
     TAnswer answer;
-    QByteArrayList parts;
+    TBodyBuffer replyBody(limits.MaxReplyBytes);
     qint64 received = 0;
     QEventLoop loop;
     const auto cutShort = [&](TFailure failure) {
@@ -87,21 +131,20 @@ TAnswer Perform(QNetworkAccessManager &manager, QNetworkRequest request, const Q
         if (known && announced > limits.MaxReplyBytes) {
             received = announced;
             cutShort(TFailure::TooLarge);
+        } else if (known) {
+            replyBody.Expect(announced);
         }
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
         if (answer.Failure != TFailure::None)
             return;
-        const QByteArray part = reply->readAll();
-        received += part.size();
-        if (received > limits.MaxReplyBytes) {
+        const qint64 before = replyBody.Size();
+        if (!replyBody.TakeFrom(*reply, received)) {
             cutShort(TFailure::TooLarge);
             return;
         }
-        // A part may share a larger block of Qt's buffer: an exact copy lets that block go.
-        parts << QByteArray(part.constData(), part.size());
-        if (onBytes && !part.isEmpty())
-            onBytes(part.size());
+        if (onBytes && replyBody.Size() > before)
+            onBytes(replyBody.Size() - before);
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer deadline;
@@ -121,14 +164,8 @@ TAnswer Perform(QNetworkAccessManager &manager, QNetworkRequest request, const Q
     if (!reply->isFinished())
         cutShort(TFailure::Network);
 
-    if (answer.Failure == TFailure::None && reply->bytesAvailable() > 0) {
-        const QByteArray rest = reply->readAll();
-        received += rest.size();
-        if (received > limits.MaxReplyBytes)
-            answer.Failure = TFailure::TooLarge;
-        else
-            parts << rest;
-    }
+    if (answer.Failure == TFailure::None && !replyBody.TakeFrom(*reply, received))
+        answer.Failure = TFailure::TooLarge;
     answer.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.Reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     answer.Headers = reply->rawHeaderPairs();
@@ -143,7 +180,7 @@ TAnswer Perform(QNetworkAccessManager &manager, QNetworkRequest request, const Q
     if (answer.Failure == TFailure::None && (transportError || (answer.Status == 0 && code != 0)))
         answer.Failure = TFailure::Network;
     if (answer.Failure == TFailure::None)
-        answer.Body = parts.join();
+        answer.Body = replyBody.Take();
     return answer;
 }
 

@@ -7,6 +7,7 @@
 #include "client/gui/tray/DefaultClientControllerServices.h"
 #include "client/gui/tray/FaxClientForm.h"
 #include "client/gui/tray/FaxFormKeeping.h"
+#include "client/gui/tray/GuardedApplication.h"
 #include "client/gui/tray/InputRemote.h"
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/ModalBoxRemote.h"
@@ -21,6 +22,7 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/settings/SettingsStore.h"
 #include "commons_clients/system/GroupWisePresence.h"
+#include "commons_clients/system/JobQueue.h"
 #include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "documents/capture/QuorvanePrinter.h"
@@ -32,12 +34,14 @@
 #include "platform/system/UserFolders.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QSessionManager>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -49,8 +53,20 @@
 
 namespace {
 
-// How long the exit lets exchanges on the thread pool take to end once they were told to.
-constexpr int kPoolEndMs = 1000;
+// How long the end after the program's loop may take in all: the jobs under way (FinishExit),
+// then the exchanges on the thread pool, which were told to end at the quit.
+constexpr int kEndMs = 1500;
+
+// Ends the process at once, without the destructors of the application and of static objects,
+// which must not run while a thread still works with them (a blocking call that does not return
+// cannot be stopped). What the quit keeps (unsent faxes, settings) is on disk by now; the next
+// start takes over what is left, as after a kill.
+[[noreturn]] void endWithoutTeardown(int code, const char *why)
+{
+    qCWarning(lcClient).noquote() << QStringLiteral("%1; the program ends without it").arg(QLatin1String(why));
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
 
 void setProgramIdentity(const QString &name)
 {
@@ -143,7 +159,7 @@ int runNormalStart(int argc, char **argv)
     // password) beside the file.
     AtomicFile::removeStaleCopies(TRegistry::RootFileName(TRegistryRoot::CurrentUser));
 
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     setProgramIdentity(QStringLiteral("QuorvaneClient"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane Client"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -234,18 +250,21 @@ int runNormalStart(int argc, char **argv)
     // The exit command can come while the creation still waits in a box. Its last step (freeing the
     // forms, the controller and the transport) runs here, once every wait has returned.
     const int code = form->ExitRequested() ? 0 : QApplication::exec();
+    // From here the program ends: a second end signal must not kill it halfway.
+    TTerminationSignals::IgnoreLaterSignals();
+    QElapsedTimer sinceLoop;
+    sinceLoop.start();
     form->FinishExit();
     // What earlier sessions left under /tmp goes once the login's runtime folder took its place.
     UserFolders::RemoveUnusedTempFolders(GetIsUseSystemTemp() ? QStringList() : QStringList{GetTempFolder()});
     form.reset();
+    if (TJobQueue::Instance().Unfinished())
+        endWithoutTeardown(code, "a job did not end with the program");
     // An exchange the quit ended on the thread pool (a token refresh) still needs the application's
     // events to see it, and the application waits for the pool as it goes: the pool ends here,
     // while the application lives. One that does not end in time is not waited for.
-    if (!QThreadPool::globalInstance()->waitForDone(kPoolEndMs)) {
-        qCWarning(lcClient) << "an exchange did not end with the program; the program ends without it";
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
+    if (!QThreadPool::globalInstance()->waitForDone(int(std::max<qint64>(100, kEndMs - sinceLoop.elapsed()))))
+        endWithoutTeardown(code, "an exchange did not end with the program");
     return code;
 }
 

@@ -50,8 +50,10 @@ class TFaxClientForm : public QWidget, public IClientCommandTarget
 {
     Q_OBJECT
 public:
-    // How long the exit lets the jobs under way run to their end (their exchanges are cut off).
-    static constexpr int kJobDrainMs = 5000;
+    // How long the exit lets the jobs under way run to their end (their exchanges are cut off). One
+    // whose blocking call does not return is not waited for: its fax was kept at the quit, and the
+    // program ends without freeing what it uses (see TJobQueue::Unfinished).
+    static constexpr int kJobDrainMs = 1000;
 
     TFaxClientForm(TFaxClientController *&controllerSlot, TFaxClientFormOptions options, QWidget *parent = nullptr);
     ~TFaxClientForm() override;

@@ -2,7 +2,9 @@
 #include "client/capture/CaptureServices.h"
 #include "client/core/FaxClientController.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/system/FolderHelpers.h"
+#include "commons_clients/system/JobQueue.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
 #include "documents/capture/CommonTIFFPrinterConverter.h"
@@ -488,6 +490,22 @@ TEST_F(ClientCaptureTest, ScanJobsReturnTheImmediateSendResult)
     EXPECT_TRUE(qvtest::readFile(ScanEngineLogFile()).contains(GetLanguageText(309).toUtf8()));
     forms->sendResult = 7;
     EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, sendNow)), 7);
+}
+
+// The scan engine waits for the answer of every file it handed over: a quit that drops a file's job
+// before it started says it was cut off, so that the file waits for the next start.
+TEST_F(ClientCaptureTest, AScanFileWhoseJobTheQuitDropsUnstartedIsToldCutOff)
+{
+    InitScanEngineLog(sandbox.path(QStringLiteral("error")), 2);
+    const QString scanned = sandbox.path(QStringLiteral("scanned.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(scanned, {QStringLiteral("@@fn 0301234@@ @@ss@@")}));
+    QList<int> told;
+    capture->SendFaxDocument(scanned, [&told](int result) { told << result; });
+    EventServingWait::CancelAll();
+    EXPECT_TRUE(TJobQueue::Instance().Drain(10000));
+    EventServingWait::Resume();
+    EXPECT_EQ(told, QList<int>{TScanEngineThread::JobCutOff});
+    EXPECT_TRUE(forms->created.isEmpty());
 }
 
 TEST_F(ClientCaptureTest, AnImmediateSendThatFailsKeepsThePrintedFaxWithItsPages)

@@ -22,6 +22,7 @@
 #include <functional>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -201,6 +202,36 @@ TEST_F(ProgramEndTest, ALongPrintKilledMidSendGoesOutOnceAfterTheNextStart)
         ASSERT_TRUE(QTest::qWaitFor([&] { return leftJobsHandled(); }, 180000)) << m_left.join(' ').toStdString();
         EXPECT_EQ(mailsTo(number), 1) << journal().join(" | ").toStdString();
     }
+}
+
+// Settings the user may only read ("Your settings cannot be saved") do not end the program: the
+// printer's setting-up after the start, which notes what it found, keeps that for this run, the
+// pipe goes on serving and prints arrive.
+TEST_F(ProgramEndTest, SettingsThatCannotBeSavedDoNotEndTheProgram)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes any file: runs in the ordinary user's end-to-end pass";
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
+    const QString settings = m_sandbox->userRegistryFile();
+    ASSERT_TRUE(QFile::setPermissions(settings, QFileDevice::ReadOwner));
+    const QString number = newNumber();
+    const QString pdf = m_sandbox->path("Order.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QString("@@fn %1@@ @@ss@@ order").arg(number)}));
+    {
+        RunningClient client;
+        ASSERT_TRUE(client.waitUntilAnswering());
+        const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", pdf}, 30000);
+        ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mailsTo(number) == 1; }, 120000))
+            << journal().join(" | ").toStdString() << cups.ErrorLog().constData();
+        EXPECT_TRUE(client.waitUntilAnswering());
+        EXPECT_EQ(
+            qvtest::runProgram(qvtest::programPath("quorvane-send"), {"pipe", "QuorvaneTerminate"}, 60000).exitCode, 0);
+        ASSERT_TRUE(client.process.waitForFinished(30000));
+        EXPECT_EQ(client.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client.process.exitCode(), 0);
+    }
+    QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // At the end of the desktop session nobody can be asked about an open fax, and another program's

@@ -40,7 +40,11 @@
 // takes; what it left behind is checked.
 namespace quittest {
 
-enum class Route { Pipe, WindowMessage, Signal, Tray };
+enum class Route { Pipe, WindowMessage, Signal, Tray, Hangup, Interrupt };
+
+// Every route a quit takes.
+inline constexpr Route kEveryRoute[] = {Route::Pipe,   Route::WindowMessage, Route::Signal,
+                                        Route::Hangup, Route::Interrupt,     Route::Tray};
 
 inline const char *routeName(Route route)
 {
@@ -53,6 +57,10 @@ inline const char *routeName(Route route)
         return "SIGTERM";
     case Route::Tray:
         return "tray Quit";
+    case Route::Hangup:
+        return "SIGHUP";
+    case Route::Interrupt:
+        return "SIGINT";
     }
     return "";
 }
@@ -207,6 +215,12 @@ public:
         case quittest::Route::Signal:
             ASSERT_EQ(::kill(pid_t(m_client.processId()), SIGTERM), 0);
             break;
+        case quittest::Route::Hangup:
+            ASSERT_EQ(::kill(pid_t(m_client.processId()), SIGHUP), 0);
+            break;
+        case quittest::Route::Interrupt:
+            ASSERT_EQ(::kill(pid_t(m_client.processId()), SIGINT), 0);
+            break;
         case quittest::Route::Tray:
             if (!m_trayMenuOpen)
                 openTrayMenu();
@@ -263,13 +277,18 @@ public:
     qvtest::PeerProcess m_ews;
 };
 
-// Against a plain SMTP server.
+// Against a plain SMTP server; while the file `m_hold`/data exists, it holds its answer to the
+// end of a mail (smtp_peer.py --hold).
 class QuitFixture : public QuitFixtureOver<SmtpPeerFixture>
 {
 protected:
     void SetUp() override
     {
         QuitFixtureOver::SetUp();
-        startPeerForClient("<TO>@fax.example.test");
+        m_hold = m_sandbox->path("hold");
+        ASSERT_TRUE(QDir().mkpath(m_hold));
+        startPeerForClient("<TO>@fax.example.test", {"--hold", m_hold});
     }
+
+    QString m_hold;
 };

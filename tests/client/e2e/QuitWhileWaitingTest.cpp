@@ -273,6 +273,70 @@ TEST_F(QuitWhileWaitingTest, ASendToASlowMailServerRuns)
     }
 }
 
+// A new fax's own send waits in a call that does not return for 30 s: the GroupWise post office's
+// send (a call with no socket to shut), or a mail server that never answers the end of the mail.
+// Every route of the quit ends the program well before that, with exit code 0, and the fax is kept
+// for the next start.
+TEST_F(QuitWhileWaitingTest, AQuitDuringASendWhoseBlockingCallDoesNotReturn)
+{
+    constexpr int kBlockMs = 30000;
+    const struct
+    {
+        const char *name;
+        std::function<void(QuitWhileWaitingTest &)> prepare;
+        std::function<bool(QuitWhileWaitingTest &)> blocking;
+    } cases[] = {
+        {"the GroupWise post office's send",
+         [](QuitWhileWaitingTest &t) {
+             const QJsonObject office{
+                 {"user", "anna.berg@example.com"},
+                 {"blockOn", QJsonObject{{"Message.Send", kBlockMs}}},
+                 {"accounts", QJsonArray{QJsonObject{{"name", "Anna Berg"}, {"email", "anna.berg@example.com"}}}}};
+             ASSERT_TRUE(qvtest::writeFile(t.m_sandbox->path("office.json"), QJsonDocument(office).toJson()));
+             ASSERT_TRUE(qvtest::writeFile(
+                 t.m_sandbox->path("peers.json"),
+                 QJsonDocument(QJsonObject{{"groupwise", t.m_sandbox->path("office.json")}}).toJson()));
+             t.m_sandbox->setEnv(TestPeers::kEnvironmentName, t.m_sandbox->path("peers.json"));
+             SetAccountType(GWConnection);
+         },
+         [](QuitWhileWaitingTest &t) { return t.errors().contains("Message.Send blocks"); }},
+        {"a mail server holding its answer to the mail",
+         [](QuitWhileWaitingTest &t) {
+             t.m_sandbox->setEnv(TestPeers::kEnvironmentName, QString());
+             SetAccountType(SMTPConnection);
+             ASSERT_TRUE(qvtest::writeFile(t.m_hold + "/data", {}));
+         },
+         [](QuitWhileWaitingTest &t) { return QFile::exists(t.m_hold + "/data.held"); }},
+    };
+    for (const auto &c : cases) {
+        c.prepare(*this);
+        ASSERT_FALSE(HasFatalFailure());
+        for (const Route route : kEveryRoute) {
+            const std::string what = std::string(c.name) + ", " + routeName(route);
+            SCOPED_TRACE(what);
+            QFile::remove(m_hold + "/data.held");
+            start();
+            ASSERT_FALSE(HasFatalFailure());
+            openNewFax();
+            ASSERT_FALSE(HasFatalFailure());
+            ok(m_remote->keys("FaxForm/txtFaxNr", "0301234"));
+            ok(m_remote->keys("FaxForm/TxtSubject", "Blocked"));
+            ok(m_remote->click("FaxForm/btnSend"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return c.blocking(*this); }, 30000)) << errors().toStdString();
+            if (route == Route::Tray)
+                openTrayMenu(); // counted from the click on, as for the other routes
+            quit(route);
+            // Loosely: the blocking call lasts three times as long.
+            expectEnded(what.c_str(), kBlockMs / 3);
+            ASSERT_FALSE(HasFatalFailure());
+            const QList<TKeptFax> kept = takeKeptFaxes();
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(kept.first().subject, "Blocked");
+        }
+    }
+    QFile::remove(m_hold + "/data");
+}
+
 // Pipe clients asked and left before their answers were written; the program ends all the same.
 TEST_F(QuitWhileWaitingTest, PipeClientsLeftWithoutTheirAnswers)
 {

@@ -399,8 +399,27 @@ TEST_F(SettingsTest, UnwritableSettingsStillAnswerReads)
                     SetLanguage("German"); // unchanged: nothing to write
                 if (!SettingsNotWritable())
                     return "not reported as unwritable";
+                // What could not be stored is what the program runs with until it ends.
+                if (GetQuorvaneClientPath() != "/moved/")
+                    return "the start's changed value was lost: " + GetQuorvaneClientPath();
             } catch (const ERegistryException &e) {
                 return e.Message();
+            }
+            // Background work keeps what it cannot store the same way; elsewhere the writer is told.
+            try {
+                {
+                    const TSettingsWritesMayFail background;
+                    SetPrinterType(5);
+                }
+                if (GetPrinterType() != 5)
+                    return QStringLiteral("background write lost: %1").arg(GetPrinterType());
+            } catch (const ERegistryException &e) {
+                return "background write raised: " + e.Message();
+            }
+            try {
+                SetSplash(!GetSplash());
+                return "a write that failed raised nothing";
+            } catch (const ERegistryException &) {
             }
             return {};
         });

@@ -119,6 +119,22 @@ TEST(JobQueue, AWindowsOwnWaitGetsItsResultWhileTheQueueGoesOn)
     EXPECT_EQ(log, (QStringList{"print starts", "print ends"}));
 }
 
+// A blocking call of a window's work (one with no socket to shut) may not return for long: the
+// quit ends the window's wait at once with the empty result, and the work runs out as a job of
+// its own, which the end of the program lets end or leaves.
+TEST(JobQueue, TheQuitEndsAWindowsOwnWaitWhileItsWorkStillBlocks)
+{
+    TJobQueue &queue = TJobQueue::Instance();
+    QTimer::singleShot(100, [] { EventServingWait::CancelAll(); });
+    const int result = queue.WaitNested(QStringLiteral("send"), answerAfter(1500, 42));
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(queue.Unfinished());
+    EXPECT_FALSE(queue.Drain(0));
+    EXPECT_TRUE(queue.Drain(10000));
+    EXPECT_FALSE(queue.Unfinished());
+    EventServingWait::Resume();
+}
+
 TEST(JobQueue, TheEndOfTheProgramEndsEveryWaitAndDropsWhatNeverStarted)
 {
     QStringList log;
