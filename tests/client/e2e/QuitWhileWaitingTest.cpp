@@ -280,36 +280,36 @@ TEST_F(QuitWhileWaitingTest, ASendToASlowMailServerRuns)
 TEST_F(QuitWhileWaitingTest, AQuitDuringASendWhoseBlockingCallDoesNotReturn)
 {
     constexpr int kBlockMs = 30000;
+    const QString user = "anna.berg@example.com";
+    const QJsonObject office{{"user", user},
+                             {"blockOn", QJsonObject{{"Message.Send", kBlockMs}}},
+                             {"accounts", QJsonArray{QJsonObject{{"name", "Anna Berg"}, {"email", user}}}}};
     const struct
     {
         const char *name;
-        std::function<void(QuitWhileWaitingTest &)> prepare;
-        std::function<bool(QuitWhileWaitingTest &)> blocking;
+        std::function<void()> prepare;
+        std::function<bool()> blocking;
     } cases[] = {
         {"the GroupWise post office's send",
-         [](QuitWhileWaitingTest &t) {
-             const QJsonObject office{
-                 {"user", "anna.berg@example.com"},
-                 {"blockOn", QJsonObject{{"Message.Send", kBlockMs}}},
-                 {"accounts", QJsonArray{QJsonObject{{"name", "Anna Berg"}, {"email", "anna.berg@example.com"}}}}};
-             ASSERT_TRUE(qvtest::writeFile(t.m_sandbox->path("office.json"), QJsonDocument(office).toJson()));
-             ASSERT_TRUE(qvtest::writeFile(
-                 t.m_sandbox->path("peers.json"),
-                 QJsonDocument(QJsonObject{{"groupwise", t.m_sandbox->path("office.json")}}).toJson()));
-             t.m_sandbox->setEnv(TestPeers::kEnvironmentName, t.m_sandbox->path("peers.json"));
+         [&] {
+             ASSERT_TRUE(qvtest::writeFile(m_sandbox->path("office.json"), QJsonDocument(office).toJson()));
+             ASSERT_TRUE(
+                 qvtest::writeFile(m_sandbox->path("peers.json"),
+                                   QJsonDocument(QJsonObject{{"groupwise", m_sandbox->path("office.json")}}).toJson()));
+             m_sandbox->setEnv(TestPeers::kEnvironmentName, m_sandbox->path("peers.json"));
              SetAccountType(GWConnection);
          },
-         [](QuitWhileWaitingTest &t) { return t.errors().contains("Message.Send blocks"); }},
+         [&] { return errors().contains("Message.Send blocks"); }},
         {"a mail server holding its answer to the mail",
-         [](QuitWhileWaitingTest &t) {
-             t.m_sandbox->setEnv(TestPeers::kEnvironmentName, QString());
+         [&] {
+             m_sandbox->setEnv(TestPeers::kEnvironmentName, QString());
              SetAccountType(SMTPConnection);
-             ASSERT_TRUE(qvtest::writeFile(t.m_hold + "/data", {}));
+             ASSERT_TRUE(qvtest::writeFile(m_hold + "/data", {}));
          },
-         [](QuitWhileWaitingTest &t) { return QFile::exists(t.m_hold + "/data.held"); }},
+         [&] { return QFile::exists(m_hold + "/data.held"); }},
     };
     for (const auto &c : cases) {
-        c.prepare(*this);
+        c.prepare();
         ASSERT_FALSE(HasFatalFailure());
         for (const Route route : kEveryRoute) {
             const std::string what = std::string(c.name) + ", " + routeName(route);
@@ -322,7 +322,7 @@ TEST_F(QuitWhileWaitingTest, AQuitDuringASendWhoseBlockingCallDoesNotReturn)
             ok(m_remote->keys("FaxForm/txtFaxNr", "0301234"));
             ok(m_remote->keys("FaxForm/TxtSubject", "Blocked"));
             ok(m_remote->click("FaxForm/btnSend"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return c.blocking(*this); }, 30000)) << errors().toStdString();
+            ASSERT_TRUE(QTest::qWaitFor(c.blocking, 30000)) << errors().toStdString();
             if (route == Route::Tray)
                 openTrayMenu(); // counted from the click on, as for the other routes
             quit(route);

@@ -27,7 +27,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -277,6 +279,28 @@ TEST_F(PrinterCaptureTest, FailedPrintReleasesWaitersWithEmptyLists)
     EXPECT_EQ(converter->PrintFile(bad), 1);
     ASSERT_TRUE(waitForEvents(1, 30000));
     EXPECT_TRUE(events.first().bmpList.isEmpty());
+}
+
+// A converter that goes (the end of the program) does not wait for a print that would render for
+// long: its programs are killed. The document keeps Ghostscript busy without end.
+TEST_F(PrinterCaptureTest, AConverterThatGoesStopsThePrintUnderWay)
+{
+    const QString endless = sandbox.path(QStringLiteral("Endless.ps"));
+    ASSERT_TRUE(qvtest::writeFile(endless, "%!PS-Adobe-3.0\n{ } loop\n"));
+    ASSERT_EQ(converter->PrintFile(endless), 1);
+    ASSERT_TRUE(converter->IsPrinting());
+    QThread::msleep(500); // Ghostscript has begun
+    // Loosely: the render alone would last the renderer's five-minute limit.
+    std::promise<void> gone;
+    std::atomic<bool> late{false};
+    std::thread watch([&late, going = gone.get_future()] {
+        late = going.wait_for(std::chrono::seconds(60)) == std::future_status::timeout;
+    });
+    converter.reset();
+    gone.set_value();
+    watch.join();
+    EXPECT_FALSE(late);
+    EXPECT_TRUE(events.isEmpty());
 }
 
 TEST_F(PrinterCaptureTest, JobsLeftInTheSpoolFolderAreTakenOverAndStalePartsRemoved)
