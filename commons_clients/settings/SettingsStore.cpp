@@ -126,11 +126,11 @@ void failWrite(const QString &message, const QString &name, const QString &text,
     noteWriteBackFailure(message, {TRegistryValue{SettingsRegistryKeyPath(section), name, text, true}});
 }
 
-void forgetUnsaved(const QString &name, TSettingsSection section)
+// A value stored after all.
+void forgetUnsaved(const QString &keyPath, const QString &name)
 {
     TWriteBacks &w = writeBacks();
     QMutexLocker locker(&w.mutex);
-    const QString keyPath = SettingsRegistryKeyPath(section);
     w.unsaved.removeIf([&](const TRegistryValue &u) { return sameValue(u, keyPath, name); });
 }
 
@@ -212,7 +212,7 @@ void writeUserValue(const char *operation, const QString &name, const QString &t
         return failWrite(
             QStringLiteral("%1: writing \"%2\" failed. %3").arg(QLatin1String(operation), name, user->LastError()),
             name, text, section);
-    forgetUnsaved(name, section);
+    forgetUnsaved(SettingsRegistryKeyPath(section), name);
 }
 
 // The one writer under SettingsWrite*: the shared settings file while it is in use, then the
@@ -256,8 +256,13 @@ bool TSettingsWriteBatch::Commit()
         values.swap(w.pending);
     }
     QString error;
-    if (!TRegistry::WriteValues(values, &error))
+    if (!TRegistry::WriteValues(values, &error)) {
         noteWriteBackFailure(error, values);
+    } else {
+        for (const TRegistryValue &value : std::as_const(values))
+            if (value.replace)
+                forgetUnsaved(value.keyPath, value.name);
+    }
     QMutexLocker locker(&w.mutex);
     return !w.failedInBatch;
 }

@@ -1,5 +1,6 @@
 #include "commons_clients/system/JobQueue.h"
 
+#include "commons_clients/settings/SettingsStore.h"
 #include "commons_clients/system/CommonsLog.h"
 #include "commons_clients/system/EventServingWait.h"
 
@@ -133,6 +134,8 @@ bool TJobQueue::mayRunNow(TJobId id) const
 
 void TJobQueue::resumeJob(TJobId id, std::coroutine_handle<> handle)
 {
+    // A job has nobody to tell about a setting it cannot store: the value is kept for this run.
+    const TSettingsWritesMayFail mayFail;
     m_running.push_back(id);
     handle.resume();
     m_running.pop_back();

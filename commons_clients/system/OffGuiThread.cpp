@@ -1,5 +1,6 @@
 #include "commons_clients/system/OffGuiThread.h"
 
+#include "commons_clients/settings/SettingsStore.h"
 #include "commons_clients/system/JobQueue.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,7 @@ void TOffGuiThread::await_suspend(std::coroutine_handle<> handle)
     const std::shared_ptr<TState> state = m_state;
     state->ran = true;
     QThread *thread = QThread::create([state] {
+        const TSettingsWritesMayFail mayFail; // as on the job's own thread
         try {
             state->work();
         } catch (...) {

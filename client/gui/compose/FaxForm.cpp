@@ -19,6 +19,7 @@
 #include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/settings/SettingsStore.h"
 #include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
@@ -584,6 +585,8 @@ void TFaxForm::closeEvent(QCloseEvent *event)
 
 void TFaxForm::SaveViewSettings()
 {
+    // Asked by nobody: a window's look that cannot be stored is kept for this run.
+    const TSettingsWritesMayFail mayFail;
     SetEnclosureVisible(m_ui.mnuEnclosure->isChecked());
     SetExpandSenderInfo(m_ui.UbtnShowSenderInfo->isChecked());
     SetSplitterPos(m_ui.panAttachments->height());
