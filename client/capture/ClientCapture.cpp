@@ -1,5 +1,6 @@
 #include "client/capture/ClientCapture.h"
 
+#include "client/capture/KeptPrintRetry.h"
 #include "client/core/FaxClientController.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FileHelpers.h"
@@ -76,7 +77,20 @@ private:
 
 static_assert(TClientCapture::JobCutOff == TScanEngineThread::JobCutOff);
 
-TClientCapture::TClientCapture(std::shared_ptr<ICaptureForms> forms) : m_forms(std::move(forms)) {}
+TClientCapture::TClientCapture(std::shared_ptr<ICaptureForms> forms) : m_forms(std::move(forms))
+{
+    TKeptPrintRetry::TActions actions;
+    actions.connected = [this] {
+        TFaxClientController *c = controller();
+        return c && c->IsConnectionReady();
+    };
+    actions.signIn = [this] {
+        if (controller() && !TJobQueue::Instance().Cancelled())
+            TJobQueue::Instance().Enqueue(QStringLiteral("sign-in for kept prints"), signInQuietly());
+    };
+    actions.handOn = [this] { return handOnKeptPrints(); };
+    m_keptPrints = std::make_unique<TKeptPrintRetry>(std::move(actions));
+}
 
 TClientCapture::~TClientCapture() = default;
 
@@ -467,6 +481,28 @@ void TClientCapture::keepFolderWithForm(QObject *form, const std::shared_ptr<TJo
         QObject::connect(form, &QObject::destroyed, [folder] {});
 }
 
+TJobTask<void> TClientCapture::signInQuietly()
+{
+    TErrorObject quiet;
+    if (TFaxClientController *c = controller(); c && !c->IsConnectionReady())
+        c->EnsureTransportLayer(quiet);
+    co_return;
+}
+
+bool TClientCapture::handOnKeptPrints()
+{
+    TCommonTIFFPrinterConverter *converter = m_printer ? m_printer->Converter() : nullptr;
+    if (!converter || TJobQueue::Instance().Cancelled())
+        return true;
+    if (converter->IsPrinting())
+        return false;
+    qCInfo(lcConvert) << "the connection is back: kept prints are taken again";
+    // Jobs this process still holds are skipped, and a fax a job's record names as sent is not
+    // sent again.
+    converter->TakeOverLeftJobs(TCommonTIFFPrinterConverter::StalePartMs, true);
+    return true;
+}
+
 TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJobPtr job)
 {
     TFaxClientController *c = controller();
@@ -613,16 +649,21 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
             option = 1;
 
         // Without a connection the pages cannot become a fax now. A print of another program has
-        // no other copy: it waits for the next start instead of going with this job.
+        // no other copy: it is kept and goes once the connection is back (or at the next start).
         TErrorObject error;
-        if (!c->EnsureTransportLayer(error)) {
+        const bool connected = c->EnsureTransportLayer(error) && c->IsConnectionReady();
+        if (!connected && !conversion)
+            m_keptPrints->PrintKept();
+        if (!connected && !error.FErrorMessage.isEmpty()) {
             if (scanJob)
                 WriteScanEngineLog(QStringLiteral("GetTransportLayer error: %1").arg(error.FErrorMessage), sllError);
+            else if (!conversion)
+                message(error.FErrorMessage + u'\n' + FormatText(GetLanguageText(KeptForConnectionText), {caption}),
+                        218, true, true, false, "%1");
             else
                 message(error.FErrorMessage, 218, true, true, false, "%1");
-            co_return conversion != nullptr;
         }
-        if (!c->IsConnectionReady())
+        if (!connected)
             co_return conversion != nullptr;
         c->SetTiffSupport(true);
 

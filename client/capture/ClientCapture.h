@@ -18,6 +18,7 @@
 class TFaxClientController;
 class TFaxFormCollection;
 class TJobWorkFolder;
+class TKeptPrintRetry;
 
 // The controller's side of document conversion: prints a file to the fax printer and waits for
 // its pages, turns captured jobs into fax TIFF files and routes them (back to the caller, into a
@@ -37,6 +38,8 @@ public:
     static constexpr int AttachmentRefusedText = 90376;
     // The captured pages cannot go into the work folder; they wait for the next start.
     static constexpr int WorkFolderRefusedText = 90377;
+    // Below the connection's failure: the print is kept and goes once the mail server is back.
+    static constexpr int KeptForConnectionText = 90796;
     // The scan-engine log line of a scan file whose faxes went out before the program ended.
     static constexpr int ScanFileSentBeforeText = 90675;
     // The scan engine's result for a file whose job the end of the program cut off: it stays in the
@@ -121,6 +124,11 @@ private:
     // Handles one captured job; false when it left faxes unhandled that the next start must take.
     TJobTask<bool> handleJob(TConversionPtr conversion, TCapturedJobPtr job);
     TJobTask<void> handleOtherProgramsPrint(TCapturedJobPtr job);
+    // A sign-in for the kept prints: the user was told of the failure when they were kept.
+    TJobTask<void> signInQuietly();
+    // The kept prints are taken from the spool folder again, as at a start; false while a print of
+    // this client renders (its pages pass through the spool folder).
+    bool handOnKeptPrints();
     TJobTask<void> scanJob(QString fileName, std::function<void(int)> done);
     // The form the job's print was made for, and the open forms another job's pages may join.
     struct TPrintingForm
@@ -155,4 +163,5 @@ private:
     QList<QPointer<QObject>> m_requesters;
     QList<QPointer<QObject>> m_jobForms;
     int m_waitShown = 0; // jobs that show the wait window
+    std::unique_ptr<TKeptPrintRetry> m_keptPrints;
 };

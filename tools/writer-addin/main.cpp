@@ -12,6 +12,7 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
 #include "platform/office/writer/WriterHost.h"
+#include "platform/system/SessionBus.h"
 #include "platform/system/TerminationSignals.h"
 
 #include <QAction>
@@ -100,6 +101,8 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // Where no session bus is set, nothing the program uses may start one that outlives it.
+    SessionBus::PreventAutolaunch();
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.size() != 3 || args[0] != QLatin1String("--bridge"))

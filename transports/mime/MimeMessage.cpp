@@ -153,10 +153,12 @@ QByteArray TMimeMessage::EncodeQuotedPrintable(const QByteArray &text)
 
 QByteArray TMimeMessage::EncodeHeaderText(const QString &text)
 {
-    if (isAscii(text))
+    // Text that looks like an encoded word would be decoded by the reader: it is encoded itself.
+    if (isAscii(text) && !text.contains(QLatin1String("=?")))
         return text.toLatin1();
-    // Encoded words of at most 75 characters, never cutting a character apart.
-    constexpr int maxWord = 75;
+    // Encoded words short enough to start on the line of the field that carries them ("Subject: "
+    // and the word within the line), never cutting a character apart.
+    constexpr int maxWord = kMaxLine - int(sizeof("Subject: ") - 1);
     const QByteArray prefix = "=?UTF-8?B?";
     const int budget = (maxWord - int(prefix.size()) - 2) / 4 * 3;
     QList<QByteArray> words;
@@ -182,14 +184,18 @@ QByteArray TMimeMessage::FoldHeader(const QByteArray &name, const QByteArray &va
 {
     QByteArray line = name + ": " + value;
     QByteArray out;
+    // The field's body starts on its first line: a fold right after the colon would make the
+    // continuation's blank part of the value.
+    qsizetype firstCut = name.size() + 2;
     while (line.size() > kMaxLine) {
         qsizetype cut = line.lastIndexOf(' ', kMaxLine);
-        if (cut <= 0 || line.left(cut).trimmed().isEmpty())
-            cut = line.indexOf(' ', kMaxLine); // a word longer than the line stays whole
+        if (cut < firstCut || line.left(cut).trimmed().isEmpty())
+            cut = line.indexOf(' ', qMax<qsizetype>(kMaxLine, firstCut)); // a word longer than the line stays whole
         if (cut <= 0)
             break;
         out += line.left(cut) + "\r\n";
         line = line.mid(cut); // the continuation starts with the blank
+        firstCut = 1;
     }
     return out + line + "\r\n";
 }

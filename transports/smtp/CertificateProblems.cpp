@@ -101,6 +101,12 @@ QString ForUser(const QString &host, const QList<QSslError> &errors)
         if (!lines.contains(line))
             lines << line;
     }
+    if (named.contains(Kind::Authority))
+        lines << GetLanguageText(kTrustAuthorityAdvice);
+    if (named.contains(Kind::OtherHost))
+        lines << GetLanguageText(kOtherHostAdvice);
+    if (named.contains(Kind::Expired) || named.contains(Kind::NotYetValid))
+        lines << GetLanguageText(kRenewAdvice);
     return lines.join(QLatin1Char('\n'));
 }
 

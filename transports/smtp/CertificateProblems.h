@@ -14,6 +14,10 @@ inline constexpr int kUntrustedAuthorityText = 90771;
 inline constexpr int kExpiredText = 90772;
 inline constexpr int kNotYetValidText = 90773;
 inline constexpr int kRefusedText = 90774;
+// What helps, one line after the problems for each remedy they call for.
+inline constexpr int kTrustAuthorityAdvice = 90793;
+inline constexpr int kOtherHostAdvice = 90794;
+inline constexpr int kRenewAdvice = 90795;
 
 // Empty when there are no errors.
 QString ForUser(const QString &host, const QList<QSslError> &errors);

@@ -15,6 +15,17 @@ QString TSMTPConnector::SmtpText(int number)
     return GetLanguageText(number).replace(QLatin1String("Gmail"), QLatin1String("SMTP"), Qt::CaseInsensitive);
 }
 
+QString TSMTPConnector::FailureText(const TSMTPSend &client, const QString &reason)
+{
+    if (client.RefusedInClear)
+        return GetLanguageText(TSMTPSend::RefusedInClearText);
+    // A refused certificate is mended by trusting or renewing it, not in the account settings; its
+    // problems and what helps come below the lead line.
+    if (const QString certificate = client.CertificateFailure(); !certificate.isEmpty())
+        return TransportTexts::WithReason(GetLanguageText(CertificateRefusedText), certificate);
+    return TransportTexts::WithReason(SmtpText(TransportTexts::kLoginFailed), reason);
+}
+
 std::unique_ptr<TSMTPSend> TSMTPConnector::NewClient() const
 {
     auto client = std::make_unique<TSMTPSend>();
@@ -56,19 +67,18 @@ bool TSMTPConnector::Connect(TErrorObject &error)
         error.SetErrorMessage(GetLanguageText(CredentialsMissingText));
         return false;
     }
+    QString reason; // the server and its refusal, taken before QUIT answers
     if (serverNamed)
         EventServingWait::Run([&] {
             result = client->Login();
-            if (!result)
+            if (!result) {
                 qCWarning(lcTransports).noquote() << "SMTP login failed:" << client->FailureForLog();
+                reason = client->FailureReason();
+            }
             client->Logout();
         });
     _connected = result;
-    // Text 198 points only to the account settings; a refused certificate is named below it.
     if (!result)
-        error.SetErrorMessage(
-            client->RefusedInClear
-                ? GetLanguageText(TSMTPSend::RefusedInClearText)
-                : TransportTexts::WithReason(SmtpText(TransportTexts::kLoginFailed), client->CertificateFailure()));
+        error.SetErrorMessage(FailureText(*client, reason));
     return result;
 }

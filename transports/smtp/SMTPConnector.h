@@ -21,9 +21,17 @@ public:
 
     // Authentication is on, but the login or the password is empty: no server is asked.
     static constexpr int CredentialsMissingText = 90761;
+    // The server's certificate was refused: the lead line above the certificate's problems, in
+    // place of the advice to check the account and proxy settings, which would not help.
+    static constexpr int CertificateRefusedText = 90792;
 
     // Language text n with "Gmail" named "SMTP".
     static QString SmtpText(int number);
+
+    // What the user reads when a login failed: the failure with the server and its reason (taken
+    // from the client before it logged out), or what was wrong with the server's certificate and
+    // what helps.
+    static QString FailureText(const TSMTPSend &client, const QString &reason);
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<TSMTPSend>)

@@ -25,6 +25,7 @@
 #include "commons_clients/system/JobQueue.h"
 #include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "documents/capture/QuorvanePrinter.h"
 #include "platform/printing/PrintQueue.h"
 #include "platform/settings/AtomicFile.h"
@@ -81,6 +82,16 @@ QString className(const std::exception &error)
     std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                                       std::free);
     return QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
+}
+
+// A start that failed early may not have loaded its language yet; without language files the
+// English words stand.
+QString languageTextOr(int number, const QString &english)
+{
+    if (GetCurrentLanguageName().isEmpty())
+        LoadLanguage(GetClientLanguage());
+    const QString text = GetLanguageText(number);
+    return text.isEmpty() ? english : text;
 }
 
 int runSwitch(TStartupSwitch action, int argc, char **argv)
@@ -216,8 +227,9 @@ int runNormalStart(int argc, char **argv)
         QMetaObject::invokeMethod(
             qApp,
             [reason] {
-                DialogPresenter().ShowSystemMessageBox(nullptr, QStringLiteral("Error"), reason, TMessageIcon::Error,
-                                                       TMessageButtons::Ok);
+                DialogPresenter().ShowSystemMessageBox(nullptr, GetLanguageText(kErrorCaptionText),
+                                                       FormatText(GetLanguageText(kCacheUnopenableText), {reason}),
+                                                       TMessageIcon::Error, TMessageButtons::Ok);
             },
             Qt::QueuedConnection);
     });
@@ -243,10 +255,8 @@ int runNormalStart(int argc, char **argv)
     }
     if (!form->ExitRequested() && SettingsNotWritable())
         TProgramClientDialogs().ShowNotice(
-            QStringLiteral("Your settings cannot be saved (%1 cannot be written). The program runs with them as they "
-                           "are; changes are lost when it ends.")
-                .arg(TRegistry::RootFileName(TRegistryRoot::CurrentUser)),
-            QStringLiteral("Warning"), TClientMessageIcon::Warning);
+            FormatText(GetLanguageText(kSettingsNotSavedText), {TRegistry::RootFileName(TRegistryRoot::CurrentUser)}),
+            GetLanguageText(kWarningCaptionText), TClientMessageIcon::Warning);
     // The exit command can come while the creation still waits in a box. Its last step (freeing the
     // forms, the controller and the transport) runs here, once every wait has returned.
     const int code = form->ExitRequested() ? 0 : QApplication::exec();
@@ -288,8 +298,8 @@ TStartupSwitch FindStartupSwitch(const QStringList &arguments)
 
 QString StartupErrorText(const std::exception &error)
 {
-    return QStringLiteral("Application cannot start.\r\n%1: %2")
-        .arg(className(error), QString::fromLocal8Bit(error.what()));
+    return languageTextOr(kCannotStartText, QStringLiteral("Application cannot start.")) +
+           QStringLiteral("\r\n%1: %2").arg(className(error), QString::fromLocal8Bit(error.what()));
 }
 
 QString ProgramLoggingRules(const QByteArray &debugVariable)
@@ -326,9 +336,11 @@ int RunClientProgram(int argc, char **argv)
             static char name[] = "QuorvaneClient";
             static char *fakeArgv[] = {name, nullptr};
             QApplication app(fakeArgc, fakeArgv);
-            TProgramClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
+            TProgramClientDialogs().ShowMessage(text, languageTextOr(kErrorCaptionText, QStringLiteral("Error")),
+                                                TClientMessageIcon::Error);
         } else if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            TProgramClientDialogs().ShowMessage(text, QStringLiteral("Error"), TClientMessageIcon::Error);
+            TProgramClientDialogs().ShowMessage(text, languageTextOr(kErrorCaptionText, QStringLiteral("Error")),
+                                                TClientMessageIcon::Error);
         }
         return 0;
     }

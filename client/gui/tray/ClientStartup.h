@@ -11,7 +11,8 @@ enum class TStartupSwitch { None, InstallPrinter, DeinstallPrinter, Register, Un
 // The first argument (lower-cased) that is one of "/ip", "/dp", "/r", "/u"; the others are ignored.
 TStartupSwitch FindStartupSwitch(const QStringList &arguments);
 
-// "Application cannot start.\r\n<class>: <message>" for an exception that escaped the start.
+// "Application cannot start.\r\n<class>: <message>" (the first line in the user's language) for an
+// exception that escaped the start.
 QString StartupErrorText(const std::exception &error);
 
 // Logging rules of the program: debug lines of its own categories only when the environment variable
@@ -23,6 +24,12 @@ QString ReadyLine(const QString &pipeSocketPath);
 
 // Language text of the line on standard error with which a second start of the user ends.
 inline constexpr int kAlreadyRunningText = 90775;
+// Language texts of the start's boxes.
+inline constexpr int kErrorCaptionText = 218;
+inline constexpr int kWarningCaptionText = 263;
+inline constexpr int kSettingsNotSavedText = 90790;
+inline constexpr int kCannotStartText = 90791;
+inline constexpr int kCacheUnopenableText = 90797;
 
 // The whole program: switches, single instance, controller, hidden main window, message loop.
 int RunClientProgram(int argc, char **argv);

@@ -1,3 +1,5 @@
+#include "client/capture/ClientCapture.h"
+#include "client/capture/KeptPrintRetry.h"
 #include "client/core/FaxClientController.h"
 #include "client/gui/compose/FaxForm.h"
 #include "client/gui/tray/FaxClientForm.h"
@@ -9,6 +11,8 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/settings/SettingsStore.h"
 #include "commons_clients/system/ShellExtensions.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "documents/capture/CaptureDocument.h"
 #include "documents/capture/CommonTIFFPrinterConverter.h"
 #include "documents/capture/ScanEngineLog.h"
@@ -36,6 +40,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -541,6 +546,50 @@ TEST_F(CaptureEndToEndTest, ScanFolderSendsOnceAndSetsAsideWhatCannotGo)
           QByteArray("[INFO]  Move file to error dir: ") + scan.toUtf8() + "broken.pdf"})
         EXPECT_TRUE(log.contains(line)) << line.constData() << "\n" << log.constData();
     EXPECT_FALSE(log.contains(QByteArray("Processing failed: ") + scan.toUtf8() + "keep.pdf")) << log.constData();
+}
+
+// A print of another program made while the mail server cannot be reached is kept: the box names
+// the server and its reason and says so. Once the connection is back (a window signed in), it goes,
+// once.
+TEST_F(CaptureEndToEndTest, APrintKeptWithoutTheMailServerGoesOnceWhenTheConnectionIsBack)
+{
+    TScopedDialogPresenter scope(&presenter);
+    const QString spool = TCaptureRenderer::SpoolFolder();
+    ASSERT_FALSE(spool.isEmpty());
+    const QString number = QStringLiteral("0302%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
+    const QString letter = m_sandbox->path("Kept.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(letter, {QStringLiteral("@@fn %1@@ @@ss@@ a letter").arg(number)}));
+    quint16 closedPort = 0;
+    {
+        QTcpServer unused;
+        ASSERT_TRUE(unused.listen(QHostAddress::LocalHost));
+        closedPort = unused.serverPort();
+    }
+    controller->Logout();
+    SetSMTPPort(QString::number(closedPort));
+
+    TCaptureJob job;
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Render(letter, spool, "Kept", job, error)) << error.toStdString();
+    ASSERT_TRUE(qvtest::RunJob(controller->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath)));
+    ASSERT_EQ(dialogs->shown.size(), 1) << dialogs->shown.join('\n').toStdString();
+    const QString box = dialogs->shown.first();
+    EXPECT_TRUE(box.contains(QStringLiteral("127.0.0.1:%1: ").arg(closedPort))) << box.toStdString();
+    EXPECT_TRUE(box.contains(FormatText(GetLanguageText(TClientCapture::KeptForConnectionText),
+                                        {QFileInfo(job.tiffPath).completeBaseName()})))
+        << box.toStdString();
+    EXPECT_EQ(deliveredTo(number + "@fax.example"), 0);
+
+    SetSMTPPort(QString::number(port()));
+    TErrorObject signIn;
+    ASSERT_TRUE(controller->EnsureTransportLayer(signIn)) << signIn.FErrorMessage.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return deliveredTo(number + "@fax.example") > 0; }, 30000))
+        << dialogs->shown.join('\n').toStdString();
+    // Later looks find nothing to send again.
+    QTest::qWait(3 * TKeptPrintRetry::CheckEveryMs);
+    EXPECT_EQ(deliveredTo(number + "@fax.example"), 1);
+    EXPECT_EQ(dialogs->shown.size(), 1) << dialogs->shown.join('\n').toStdString();
+    EXPECT_TRUE(QDir(spool).entryList({".job-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 TEST_F(CaptureEndToEndTest, WhatHappensWhileAScanJobWaitsTouchesNeitherItsFileNorItsFax)

@@ -7,6 +7,7 @@
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/system/SystemHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/ipc/LocalFrameClient.h"
 #include "platform/printing/CaptureChannel.h"
@@ -37,6 +38,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
@@ -198,6 +200,96 @@ TEST(ClientProgram, SecondStartSaysTheClientRunsAndTheFirstKeepsServing)
     EXPECT_FALSE(QFile::exists(ClientPipeSocketPath()));
     // Nothing listens any more.
     EXPECT_EQ(send({"--timeout", "500", "pipe", "CheckStatus"}).exitCode, 2);
+}
+
+namespace {
+
+// Waits for the start's box whose caption and text begin with `expected`, answering the others;
+// what was shown last.
+QString waitForBox(const QString &boxes, const QString &expected)
+{
+    QString last;
+    (void)QTest::qWaitFor(
+        [&] {
+            if (!QFile::exists(boxes + "/shown"))
+                return false;
+            last = QString::fromUtf8(qvtest::readFile(boxes + "/shown"));
+            if (last.startsWith(expected))
+                return true;
+            if (!QFile::exists(boxes + "/answer")) {
+                QFile::remove(boxes + "/shown");
+                qvtest::writeFile(boxes + "/answer", {});
+            }
+            return false;
+        },
+        60000);
+    return last;
+}
+
+} // namespace
+
+// A German start speaks German in its boxes: settings that cannot be saved, and a mail server that
+// cannot be reached, named with its reason below the advice.
+TEST(ClientProgram, TheStartsBoxesSpeakTheUsersLanguageAndNameTheServer)
+{
+    const struct
+    {
+        const char *name;
+        bool settingsReadOnly; // else the mail server cannot be reached
+    } cases[] = {{"settings cannot be saved", true}, {"mail server cannot be reached", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root writes every file: the run as an ordinary user shows this case.
+        if (c.settingsReadOnly && ::geteuid() == 0)
+            continue;
+        qvtest::Sandbox sandbox;
+        SetSplash(false);
+        SetLanguage("Deutsch");
+        const QString boxes = sandbox.path("boxes");
+        ASSERT_TRUE(QDir().mkpath(boxes));
+        sandbox.setEnv("QUORVANE_TEST_BOXES", boxes);
+        ASSERT_TRUE(LoadLanguage("Deutsch", qvtest::binaryPath("bin/Languages")));
+        const QString registry = TRegistry::RootFileName(TRegistryRoot::CurrentUser);
+        const QString folder = QFileInfo(registry).absolutePath();
+        quint16 closedPort = 0;
+        QString expected;
+        if (c.settingsReadOnly) {
+            expected = GetLanguageText(kWarningCaptionText) + '\n' +
+                       FormatText(GetLanguageText(kSettingsNotSavedText), {registry});
+        } else {
+            QTcpServer unused;
+            ASSERT_TRUE(unused.listen(QHostAddress::LocalHost));
+            closedPort = unused.serverPort();
+            unused.close();
+            SetAccountType(3);
+            SetFaxserver("<TO>@fax.example");
+            SetSMTPHost("127.0.0.1");
+            SetSMTPPort(QString::number(closedPort));
+            SetSMTPSenderEmail("sender@example.test");
+            SetSMTPAuthenticationEnabled(false);
+            SetSMTPSSLEnabled(false);
+            expected = GetLanguageText(kErrorCaptionText) + '\n' + GetLanguageText(198).replace("Gmail", "SMTP") +
+                       QStringLiteral("\n127.0.0.1:%1: ").arg(closedPort);
+        }
+        ASSERT_FALSE(expected.contains("Warning") || expected.contains("Error")) << expected.toStdString();
+        if (c.settingsReadOnly) {
+            ASSERT_EQ(::chmod(QFile::encodeName(registry).constData(), 0400), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
+        }
+        {
+            RunningClient client;
+            ASSERT_TRUE(client.waitUntilListening());
+            const QString shown = waitForBox(boxes, expected);
+            EXPECT_TRUE(shown.startsWith(expected)) << shown.toStdString() << "\nnot\n" << expected.toStdString();
+            // the socket's reason follows the server
+            EXPECT_EQ(shown == expected, c.settingsReadOnly) << shown.toStdString();
+            EXPECT_EQ(pipeStatus(send({"pipe", "QuorvaneTerminate"}).out), "ResponseAnswer/Complete");
+            EXPECT_TRUE(client.process.waitForFinished(60000));
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        ::chmod(QFile::encodeName(registry).constData(), 0600);
+    }
+    ASSERT_TRUE(LoadEnglishTexts());
 }
 
 // A start of the same user from another session (a terminal, ssh, a service) sees another

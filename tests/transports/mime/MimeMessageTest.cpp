@@ -1,6 +1,9 @@
 #include "transports/mime/MimeMessage.h"
+#include "tests/common/ProgramRun.h"
 #include "tests/common/TestSupport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 TEST(MimeMessage, QuotedPrintable)
@@ -35,6 +38,51 @@ TEST(MimeMessage, HeaderEncodingAndFolding)
         EXPECT_LE(line.size(), 77); // 76 and the CR
     EXPECT_TRUE(folded.endsWith("\r\n"));
     EXPECT_EQ(TMimeMessage::FoldHeader("To", "a@b.test"), "To: a@b.test\r\n");
+}
+
+// Python's email package with its strict policy (a defect is an error) reads every subject back as
+// it was written; its header line starts with the text, whatever the first encoded word's length.
+TEST(MimeMessage, SubjectsReadBackAsWrittenByAStrictParser)
+{
+    const QString subjects[] = {
+        QStringLiteral("Fax"),
+        QStringLiteral("Angebot für Müller & Söhne – Nr. 1 ☎ ✓"),
+        QStringLiteral("Rechnung Nr. 2024-0815 für die Überweisung vom März – bitte prüfen und bis Freitag "
+                       "zurückfaxen, danke! Grüße aus Köln"),
+        QStringLiteral("Fax 📠 an Jürgen 😀 – dringend 🚀🚀🚀🚀🚀🚀🚀🚀🚀🚀🚀🚀🚀🚀🚀🚀"),
+        QStringLiteral("Bestellung — Teil 1 – Seite 2 ‒ Ende"),
+        QStringLiteral("Quarterly report for the board & the auditors - please review the attached pages before "
+                       "Monday and reply to the sender"),
+        QStringLiteral("Reference:ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz0123456789 and more"),
+        QStringLiteral("Two  blanks  kept"),
+        QStringLiteral("=?UTF-8?B?SGk=?= stays as typed"),
+        QString(40, QChar(0x00FC)),
+    };
+    qvtest::Sandbox sandbox;
+    QStringList files;
+    for (const QString &subject : subjects) {
+        TMimeMessage message;
+        message.From = QStringLiteral("sender@example.test");
+        message.To = QStringLiteral("fax@server.test");
+        message.Subject = subject;
+        QByteArray encoded;
+        QString failure;
+        ASSERT_TRUE(message.Encode(encoded, failure)) << failure.toStdString();
+        const QByteArray subjectLine = encoded.mid(encoded.indexOf("\r\nSubject:") + 2).split('\r').first();
+        EXPECT_GT(subjectLine.size(), qsizetype(sizeof("Subject: "))) << subjectLine.toStdString();
+        files << sandbox.path(QStringLiteral("subject-%1.eml").arg(files.size()));
+        ASSERT_TRUE(qvtest::writeFile(files.last(), encoded));
+    }
+    const QString readSubjects = QStringLiteral("import email, email.policy, json, sys\n"
+                                                "print(json.dumps([str(email.message_from_bytes(open(p, 'rb').read(), "
+                                                "policy=email.policy.strict)['Subject']) for p in sys.argv[1:]]))\n");
+    const qvtest::ProgramRun run =
+        qvtest::runProgram(QStringLiteral("/usr/bin/python3"), QStringList{"-c", readSubjects} + files, 30000);
+    ASSERT_TRUE(run.finished && run.exitCode == 0) << run.err.toStdString();
+    const QJsonArray read = QJsonDocument::fromJson(run.out).array();
+    ASSERT_EQ(read.size(), files.size()) << run.out.toStdString();
+    for (int i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i].toString(), subjects[i]) << subjects[i].toStdString();
 }
 
 TEST(MimeMessage, ContentTypesByExtension)

@@ -71,11 +71,21 @@ TEST_F(SMTPTransportTest, ConnectIsALoginTest)
         bool connected;
         bool reachesServer;
         QStringList auth;
-        int text; // of the failure
+        int text;           // of the failure
+        const char *reason; // the server's refusal on the line below, after "host:port: "
     } cases[] = {
-        {"valid login", "127.0.0.1", "u", "pw", true, true, true, {"AUTH PLAIN ok"}, 0},
-        {"wrong password", "127.0.0.1", "u", "bad", true, false, true, {"AUTH PLAIN fail", "AUTH LOGIN fail"}, 198},
-        {"no host", "", "u", "pw", true, false, false, {}, 198},
+        {"valid login", "127.0.0.1", "u", "pw", true, true, true, {"AUTH PLAIN ok"}, 0, nullptr},
+        {"wrong password",
+         "127.0.0.1",
+         "u",
+         "bad",
+         true,
+         false,
+         true,
+         {"AUTH PLAIN fail", "AUTH LOGIN fail"},
+         198,
+         "535 "},
+        {"no host", "", "u", "pw", true, false, false, {}, 198, nullptr},
         // says what is missing, not that the server could not be reached
         {"authentication on without password",
          "127.0.0.1",
@@ -85,7 +95,8 @@ TEST_F(SMTPTransportTest, ConnectIsALoginTest)
          false,
          false,
          {},
-         TSMTPConnector::CredentialsMissingText},
+         TSMTPConnector::CredentialsMissingText,
+         nullptr},
         {"authentication on without login",
          "127.0.0.1",
          "",
@@ -94,8 +105,9 @@ TEST_F(SMTPTransportTest, ConnectIsALoginTest)
          false,
          false,
          {},
-         TSMTPConnector::CredentialsMissingText},
-        {"authentication off sends no AUTH", "127.0.0.1", "u", "bad", false, true, true, {}, 0},
+         TSMTPConnector::CredentialsMissingText,
+         nullptr},
+        {"authentication off sends no AUTH", "127.0.0.1", "u", "bad", false, true, true, {}, 0, nullptr},
     };
     ASSERT_FALSE(smtpText(198).contains("Gmail", Qt::CaseInsensitive));
     ASSERT_TRUE(smtpText(198).contains("SMTP"));
@@ -110,7 +122,12 @@ TEST_F(SMTPTransportTest, ConnectIsALoginTest)
         TErrorObject error;
         EXPECT_EQ(transport.CreateConnect(error), c.connected);
         EXPECT_EQ(transport.Connector()->IsConnectionOpen(), c.connected);
-        EXPECT_EQ(error.FErrorMessage, c.text == 0 ? QString() : smtpText(c.text));
+        const QString reason = c.reason ? QStringLiteral("\n127.0.0.1:%1: %2").arg(port()).arg(c.reason) : QString();
+        EXPECT_TRUE(error.FErrorMessage.startsWith(c.text == 0 ? QString() : smtpText(c.text) + reason))
+            << error.FErrorMessage.toStdString();
+        if (!c.reason) {
+            EXPECT_EQ(error.FErrorMessage, c.text == 0 ? QString() : smtpText(c.text));
+        }
         QStringList auth;
         for (const QString &line : journal())
             if (line.endsWith(" ok") || line.endsWith(" fail"))
@@ -164,7 +181,9 @@ TEST_F(SMTPTransportTest, SslSettingAgainstTheServerKind)
         TErrorObject error;
         EXPECT_EQ(transport.CreateConnect(error), c.connected);
         if (!c.connected) {
-            EXPECT_EQ(error.FErrorMessage, smtpText(198));
+            // the server and what went wrong there on the line below
+            EXPECT_TRUE(error.FErrorMessage.startsWith(smtpText(198) + QStringLiteral("\n127.0.0.1:%1: ").arg(port())))
+                << error.FErrorMessage.toStdString();
             EXPECT_TRUE(error.FErrorMessage.contains("SMTP"));
         }
         EXPECT_EQ(journal().contains("STARTTLS"), c.startTls);
@@ -190,6 +209,7 @@ TEST_F(SMTPTransportTest, ARefusedCertificateIsNamedWithItsHost)
         bool expired;
         int text;
         QString detail; // in the box and the log
+        int advice;     // what helps, below the problem
     } cases[] = {
         {"STARTTLS, certificate for another host name",
          "starttls",
@@ -197,17 +217,20 @@ TEST_F(SMTPTransportTest, ARefusedCertificateIsNamedWithItsHost)
          true,
          false,
          CertificateProblems::kOtherHostText,
-         "mail.other.test"},
+         "mail.other.test",
+         CertificateProblems::kOtherHostAdvice},
         {"STARTTLS, authority the machine does not trust", "starttls", ownNames, false, false,
-         CertificateProblems::kUntrustedAuthorityText, "Quorvane Test CA"},
-        {"STARTTLS, expired", "starttls", ownNames, true, true, CertificateProblems::kExpiredText, "2020-01-31"},
+         CertificateProblems::kUntrustedAuthorityText, "Quorvane Test CA", CertificateProblems::kTrustAuthorityAdvice},
+        {"STARTTLS, expired", "starttls", ownNames, true, true, CertificateProblems::kExpiredText, "2020-01-31",
+         CertificateProblems::kRenewAdvice},
         {"implicit TLS, certificate for another host name",
          "implicit",
          {"mail.other.test"},
          true,
          false,
          CertificateProblems::kOtherHostText,
-         "mail.other.test"},
+         "mail.other.test",
+         CertificateProblems::kOtherHostAdvice},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,13 +245,18 @@ TEST_F(SMTPTransportTest, ARefusedCertificateIsNamedWithItsHost)
         if (c.trusted)
             trustTestCa();
         SetSMTPSSLEnabled(QLatin1String(c.serverTls) == QLatin1String("implicit"));
-        const QString problem = FormatText(GetLanguageText(c.text), {"127.0.0.1", c.detail});
+        const QString problem =
+            FormatText(GetLanguageText(c.text), {"127.0.0.1", c.detail}) + '\n' + GetLanguageText(c.advice);
         ASSERT_TRUE(problem.contains(c.detail));
+        // not the account settings: they would not help
+        const QString loginFailed = GetLanguageText(TSMTPConnector::CertificateRefusedText);
+        ASSERT_FALSE(loginFailed.isEmpty());
+        ASSERT_FALSE(loginFailed.contains("proxy", Qt::CaseInsensitive));
 
         qvtest::LogCapture log("qv.transports");
         TErrorObject error;
         EXPECT_FALSE(transport.CreateConnect(error));
-        EXPECT_EQ(error.FErrorMessage, smtpText(198) + '\n' + problem) << error.FErrorMessage.toStdString();
+        EXPECT_EQ(error.FErrorMessage, loginFailed + '\n' + problem) << error.FErrorMessage.toStdString();
         QString messageId;
         EXPECT_FALSE(transport.SendMail(messageId, faxMail("fax@server.test"), error));
         EXPECT_EQ(error.FErrorMessage, smtpText(221) + '\n' + problem) << error.FErrorMessage.toStdString();
@@ -417,7 +445,8 @@ TEST_F(SMTPTransportTest, ProxySettingIsHonoured)
     EXPECT_TRUE(transport.SendMail(messageId, faxMail("a@example.test"), error));
     SetProxyPassword("wrong");
     EXPECT_FALSE(transport.CreateConnect(error));
-    EXPECT_EQ(error.FErrorMessage, smtpText(198));
+    EXPECT_TRUE(error.FErrorMessage.startsWith(smtpText(198) + QStringLiteral("\n127.0.0.1:%1: ").arg(port())))
+        << error.FErrorMessage.toStdString();
 
     // Proxy off: a dead proxy address does not matter.
     proxy.stop();
@@ -521,7 +550,7 @@ TEST_F(SMTPTransportTest, HostileServersAreCutOffWithinTheirBounds)
             // a detail line, where there is one, names the server's endpoint and what went wrong there
             const QStringList lines = error.FErrorMessage.split('\n');
             EXPECT_EQ(lines.first(), smtpText(send ? 221 : 198));
-            ASSERT_LE(lines.size(), send ? 2 : 1) << error.FErrorMessage.toStdString();
+            ASSERT_LE(lines.size(), 2) << error.FErrorMessage.toStdString();
             if (lines.size() == 2) {
                 EXPECT_TRUE(lines[1].startsWith(named)) << lines[1].toStdString();
             }
