@@ -84,16 +84,25 @@ TJobTask<int> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent,
     if (!f)
         co_return -1;
     const EventServingWait::TDeletionPin pin(f);
+    // The job sends the fax itself: once, not again when its form is shown.
+    f->SetSendNow(false);
     f->SetMailAcceptedHook(std::move(accepted));
     const int result = co_await f->SendFaxTask();
-    if (f) {
+    if (!f)
+        co_return result;
+    if (keepUnsent && !f->FaxWasSent()) {
+        // A failure of this job alone: the form is the user's now, told why without waiting.
         f->SetShowDialogs(true);
-        if (keepUnsent && !f->FaxWasSent()) {
-            f->show();
-            f->raise();
-        } else {
-            f->close();
-        }
+        f->show();
+        f->raise();
+        f->ShowSendFailureNotice();
+    } else {
+        // Closed as the job's own form, without a question (a scan file that did not go is kept
+        // by the scan folder).
+        f->SetShowDialogs(false);
+        f->close();
+        if (f)
+            f->SetShowDialogs(true);
     }
     co_return result;
 }

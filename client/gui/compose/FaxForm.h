@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/compose/ComposeFormRules.h"
 #include "client/compose/ComposeHost.h"
 #include "client/compose/ComposeRecipients.h"
 #include "client/compose/FaxOrderSender.h"
@@ -98,6 +99,9 @@ public:
     TJobTask<int> SendFaxTask();
     // Told (on any thread) each time the mail server has taken a mail of this form's fax.
     void SetMailAcceptedHook(std::function<void()> hook) { m_mailAccepted = std::move(hook); }
+    // Why the last send did not go, as a notice that waits for nobody (a job's form shown after
+    // its send failed); nothing after a send that went.
+    void ShowSendFailureNotice();
     bool SaveActionExecute();
     TFaxMessageConverter BuildFaxMessageConverter(bool asFile);
     // The rich-text body file of this form: "outBody.rtf" in a work subfolder of its own.
@@ -259,6 +263,7 @@ private:
     // The rich-text body file the order names; it travels with the documents but is not listed.
     QString m_bodyAttachment;
     std::function<void()> m_mailAccepted;
+    TComposeFormRules::SendNotice m_sendFailure; // what a box would have said of the last send
     QString m_keptId;
 
     TAbstractTransportLayer *_transportLayer = nullptr;

@@ -4,6 +4,7 @@
 #include "client/compose/ComposeTexts.h"
 #include "client/compose/KeptFaxStore.h"
 #include "client/gui/compose/FaxForm.h"
+#include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/EventServingWait.h"
@@ -34,8 +35,12 @@ using ComposeTexts::kSubjectPlaceholder;
 
 void TFaxForm::reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipient, const QString &detail)
 {
+    const QString program = QCoreApplication::applicationName();
+    m_sendFailure = stage == TFaxOrderSender::Sent
+                        ? TComposeFormRules::SendNotice()
+                        : TComposeFormRules::SendResultNotice(stage, true, detail, text, program);
     const TComposeFormRules::SendNotice notice =
-        TComposeFormRules::SendResultNotice(stage, _ShowDialogs, detail, text, QCoreApplication::applicationName());
+        TComposeFormRules::SendResultNotice(stage, _ShowDialogs, detail, text, program);
     switch (notice.kind) {
     case TComposeFormRules::SendNotice::Nothing:
         break;
@@ -53,6 +58,14 @@ void TFaxForm::reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipie
         _host.ShowBalloon(notice.caption, notice.text, notice.errorIcon);
         break;
     }
+}
+
+void TFaxForm::ShowSendFailureNotice()
+{
+    if (m_sendFailure.kind == TComposeFormRules::SendNotice::Nothing)
+        return;
+    DialogPresenter().ShowNotice(this, m_sendFailure.caption, m_sendFailure.text,
+                                 m_sendFailure.errorIcon ? TMessageIcon::Error : TMessageIcon::None);
 }
 
 void TFaxForm::SendActionExecute()

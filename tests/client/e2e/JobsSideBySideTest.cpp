@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,18 @@ protected:
         const QString name = QStringLiteral("FaxEx-%1.xml").arg(QRandomGenerator::global()->generate(), 0, 16);
         EXPECT_TRUE(job.SaveFaxExToFile(GetWorkTempFolder() + name));
         return name;
+    }
+
+    // The server's refusals of this number so far: each one a try of its fax.
+    int triesTo(const QString &number) const { return int(rcptLines().filter(number + "@fax.example").size()); }
+
+    // Hands a mass-fax job file to the client from a process of its own; read its answer later.
+    std::unique_ptr<QProcess> startJobFile(const QString &number, const QString &document) const
+    {
+        auto sender = std::make_unique<QProcess>();
+        sender->start(qvtest::programPath("quorvane-send"),
+                      sendArguments({"message", "WM_QUORVANE_SEND_FAX_EX", "--data", writeJobFile(number, document)}));
+        return sender;
     }
 
     QString m_boxes;
@@ -245,6 +258,92 @@ TEST_F(JobsSideBySideTest, FailedJobFilesLeaveNothingAndTheNextFaxKeepsTheDocume
     EXPECT_EQ(QDir(saved).entryList({"*.tif"}, QDir::Files), QStringList{"Angebot-Köln.tif"});
     EXPECT_TRUE(leftBehind().isEmpty()) << leftBehind().join(' ').toStdString();
     EXPECT_EQ(mailsTo(refusedNumber), 0);
+}
+
+// A scan file whose number the server refuses fails alone: it is tried once and set aside into the
+// error folder with its log lines, while job files handed over beside it and a scan file after it
+// go out with nobody at the screen. The next start finds nothing of it to send again.
+TEST_F(JobsSideBySideTest, ARefusedScanFileIsSetAsideAndHoldsNoJobBack)
+{
+    const QString refused = newNumber();
+    startPeerForClient("<TO>@fax.example", {"--refuse-rcpt", refused + "@fax.example"});
+    useScanFolder();
+    const QString &scan = m_scan;
+    const QString &errors = m_scanErrors;
+    const QString merged = m_sandbox->path("Merged.pdf");
+    ASSERT_TRUE(qvtest::writeTextPdf(merged, {"Dear customer"}));
+    const QString after = newNumber();
+    {
+        RunningClient client;
+        ASSERT_TRUE(client.waitUntilAnswering());
+        ASSERT_TRUE(qvtest::writeTextPdf(scan + "refused.pdf", {QString("@@fn %1@@ @@ss@@ scanned").arg(refused)}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return triesTo(refused) > 0; }, 120000))
+            << qvtest::readFile(errors + "ScanEngineLog.txt").constData();
+
+        QElapsedTimer took;
+        took.start();
+        QStringList numbers;
+        std::vector<std::unique_ptr<QProcess>> jobFiles;
+        for (int i = 0; i < 3; ++i)
+            jobFiles.push_back(startJobFile(numbers.emplace_back(newNumber()), merged));
+        ASSERT_TRUE(qvtest::writeTextPdf(scan + "after.pdf", {QString("@@fn %1@@ @@ss@@ scanned").arg(after)}));
+        const auto allOut = [&] {
+            return mailsTo(after) == 1 && std::all_of(numbers.cbegin(), numbers.cend(),
+                                                      [&](const QString &number) { return mailsTo(number) == 1; });
+        };
+        EXPECT_TRUE(QTest::qWaitFor(allOut, 60000)) << shownBox().toStdString() << "\n"
+                                                    << qvtest::readFile(errors + "ScanEngineLog.txt").constData();
+        std::printf("3 job files and a scan file behind a refused scan file went out in %lld ms\n",
+                    static_cast<long long>(took.elapsed()));
+        for (const auto &jobFile : jobFiles) {
+            ASSERT_TRUE(jobFile->state() == QProcess::NotRunning || jobFile->waitForFinished(60000));
+            EXPECT_EQ(jobFile->readAllStandardOutput().trimmed(), "1");
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(errors + "refused.pdf"); }, 30000));
+        EXPECT_FALSE(QFile::exists(scan + "refused.pdf"));
+        const QString log = QString::fromUtf8(qvtest::readFile(errors + "ScanEngineLog.txt"));
+        EXPECT_TRUE(log.contains("Processing failed: ") && log.contains("Move file to error dir: "))
+            << log.toStdString();
+        // Nobody was asked anything.
+        EXPECT_FALSE(boxShown()) << shownBox().toStdString();
+    }
+    // A client that starts again finds nothing of the refused file to send.
+    RunningClient next;
+    ASSERT_TRUE(next.waitUntilAnswering());
+    QTest::qWait(6000);
+    EXPECT_EQ(triesTo(refused), 1) << rcptLines().join(" | ").toStdString();
+    EXPECT_EQ(mailsTo(refused), 0);
+    EXPECT_EQ(mailsTo(after), 1);
+}
+
+// A print that asks to go out at once and whose number the server refuses is tried once: its form
+// is shown with a notice nobody has to answer, and a print behind it goes out meanwhile.
+TEST_F(JobsSideBySideTest, ARefusedPrintThatAskedToGoAtOnceIsTriedOnceAndHoldsNoPrintBack)
+{
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
+    const QString refused = newNumber();
+    startPeerForClient("<TO>@fax.example", {"--refuse-rcpt", refused + "@fax.example"});
+    RunningClient client;
+    ASSERT_TRUE(client.waitUntilAnswering());
+
+    const auto print = [&](const QString &name, const QString &number) {
+        const QString letter = m_sandbox->path(name);
+        ASSERT_TRUE(qvtest::writeTextPdf(letter, {QStringLiteral("@@fn %1@@ @@ss@@ a letter").arg(number)}));
+        const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", letter}, 30000);
+        ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+    };
+    print("Refused.pdf", refused);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return triesTo(refused) > 0; }, 120000)) << cups.ErrorLog().constData();
+    const QString behind = newNumber();
+    print("Behind.pdf", behind);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mailsTo(behind) == 1; }, 120000))
+        << shownBox().toStdString() << cups.ErrorLog().constData();
+    // Whatever the shown form of the refused fax would still start.
+    QTest::qWait(3000);
+    EXPECT_EQ(triesTo(refused), 1) << rcptLines().join(" | ").toStdString();
+    EXPECT_EQ(mailsTo(refused), 0);
+    const QStringList shown = windows();
+    EXPECT_TRUE(shown.contains("FaxForm") && shown.contains("NoticeBox")) << shown.join(' ').toStdString();
 }
 
 } // namespace

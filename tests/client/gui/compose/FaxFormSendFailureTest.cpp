@@ -1,9 +1,12 @@
+#include "client/gui/capture/ComposeCaptureForms.h"
 #include "client/gui/compose/FaxForm.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/settings/Settings.h"
+#include "documents/ordertext/FaxFields.h"
 #include "tests/client/common/ComposeFakes.h"
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/common/FakeDialogPresenter.h"
+#include "tests/common/RunJob.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "transports/smtp/SMTPTransport.h"
 
@@ -54,4 +57,80 @@ TEST_F(FaxFormSendFailureTest, ARefusedSendShowsTheServersReplyInTheBox)
     EXPECT_TRUE(form->isVisible());
     presenter.answer = mrYes; // discard it now
     delete form;
+}
+
+namespace {
+
+// Tells a notice (shown, nobody waits for it) from a box the caller waits for.
+class NoticeRecordingPresenter : public FakeDialogPresenter
+{
+public:
+    void ShowNotice(QWidget *, const QString &caption, const QString &text, TMessageIcon icon) override
+    {
+        Shown s;
+        s.kind = "notice";
+        s.caption = caption;
+        s.text = text;
+        s.icon = icon;
+        notices << s;
+    }
+    QList<Shown> notices;
+};
+
+} // namespace
+
+// A fax whose order asks to go out at once, sent by a job and refused by the server, is tried once.
+// A print keeps its form, shown with a notice nobody has to answer; a scan file's form goes without
+// a question (the scan folder keeps the file). No box inside the job waits for the user.
+TEST_F(FaxFormSendFailureTest, AJobsRefusedFaxIsTriedOnceAndAsksNothing)
+{
+    ASSERT_TRUE(LoadEnglishTexts());
+    startPeer({"--refuse-rcpt", "refused@fax.example.test"});
+    SetAccountType(3);
+    storePlainSmtpAccount("refused@fax.example.test");
+    SetSMTPPort(QString::number(port()));
+
+    const struct
+    {
+        const char *name;
+        bool keepUnsent;
+    } cases[] = {{"a print", true}, {"a scan file", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype rcptsBefore = rcptLines().size();
+        NoticeRecordingPresenter presenter;
+        TScopedDialogPresenter presenterScope(&presenter);
+        FakeComposeHost host;
+        host.workFolder = m_sandbox->path("work");
+        TSMTPTransport transport;
+        auto *form = new TFaxForm(host);
+        QPointer<TFaxForm> alive(form);
+        form->SetPause([](int) {});
+        form->NewFax(&transport, false, false);
+        TFaxFields fields;
+        fields.Faxnumbers = "0301";
+        fields.SendFaxEmmidiatelly = true;
+        ASSERT_TRUE(form->AddFaxFields(fields, false, false));
+
+        const int result = RunJob(TComposeCaptureForms().SendAndClose(form, c.keepUnsent));
+        EXPECT_NE(result, 0);
+        // Whatever the shown form would still start.
+        QTest::qWait(1500);
+        EXPECT_EQ(rcptLines().size() - rcptsBefore, 1) << rcptLines().join(" | ").toStdString();
+        EXPECT_TRUE(presenter.shown.isEmpty()) << presenter.shown.first().text.toStdString();
+        if (c.keepUnsent) {
+            EXPECT_TRUE(alive && form->isVisible());
+            EXPECT_EQ(presenter.notices.size(), 1);
+            for (const auto &notice : presenter.notices) {
+                EXPECT_TRUE(notice.text.contains("550 5.1.1 Recipient refused")) << notice.text.toStdString();
+                EXPECT_EQ(notice.icon, TMessageIcon::Error);
+            }
+        } else {
+            EXPECT_TRUE(alive.isNull() || !form->isVisible());
+            EXPECT_TRUE(presenter.notices.isEmpty());
+        }
+        presenter.answer = mrYes; // discard what is left
+        delete alive.data();
+    }
+    EXPECT_TRUE(deliveredMessages().isEmpty());
 }
