@@ -78,15 +78,17 @@ QObject *TComposeCaptureForms::NewForm(TFaxClientController &controller, bool sh
     return form;
 }
 
-TJobTask<int> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted)
+TJobTask<int> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks)
 {
     QPointer<TFaxForm> f = faxForm(form);
     if (!f)
         co_return -1;
     const EventServingWait::TDeletionPin pin(f);
-    f->SetMailAcceptedHook(std::move(accepted));
+    f->SetMailSendHooks(std::move(hooks));
     const int result = co_await f->SendFaxTask();
     if (f) {
+        // The job's record is done with; a send the user starts later is the user's own.
+        f->SetMailSendHooks({});
         f->SetShowDialogs(true);
         if (keepUnsent && !f->FaxWasSent()) {
             f->show();
@@ -96,6 +98,18 @@ TJobTask<int> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent,
         }
     }
     co_return result;
+}
+
+void TComposeCaptureForms::OfferInDoubt(QObject *form, const QString &messageId)
+{
+    TFaxForm *f = faxForm(form);
+    if (!f)
+        return;
+    TMailSendHooks hooks;
+    hooks.messageId = messageId;
+    f->SetMailSendHooks(std::move(hooks));
+    f->show();
+    f->raise();
 }
 
 void TComposeCaptureForms::Show(QObject *form)

@@ -4,6 +4,7 @@
 #include "client/compose/ComposeRecipients.h"
 #include "client/compose/FaxOrderSender.h"
 #include "client/compose/KeptFax.h"
+#include "client/compose/MailSendHooks.h"
 #include "client/compose/Profile.h"
 #include "client/compose/ProfileList.h"
 #include "client/gui/compose/AttachmentListView.h"
@@ -96,8 +97,9 @@ public:
     void SendActionExecute();
     int SendFax();
     TJobTask<int> SendFaxTask();
-    // Told (on any thread) each time the mail server has taken a mail of this form's fax.
-    void SetMailAcceptedHook(std::function<void()> hook) { m_mailAccepted = std::move(hook); }
+    // Told (on any thread) when the end of a mail of this form's fax goes to the server and when the
+    // server has taken it; a fax in doubt goes again with the Message-ID it had.
+    void SetMailSendHooks(TMailSendHooks hooks) { m_sendHooks = std::move(hooks); }
     bool SaveActionExecute();
     TFaxMessageConverter BuildFaxMessageConverter(bool asFile);
     // The rich-text body file of this form: "outBody.rtf" in a work subfolder of its own.
@@ -258,7 +260,7 @@ private:
     IAttachmentDialogs *_attachmentDialogs = nullptr;
     // The rich-text body file the order names; it travels with the documents but is not listed.
     QString m_bodyAttachment;
-    std::function<void()> m_mailAccepted;
+    TMailSendHooks m_sendHooks;
     QString m_keptId;
 
     TAbstractTransportLayer *_transportLayer = nullptr;
