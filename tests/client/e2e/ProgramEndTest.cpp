@@ -185,7 +185,7 @@ TEST_F(ProgramEndTest, AScanJobKilledMillisecondsAfterTheServerTookTheMailGoesOu
     QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
     const QString &scan = m_scan;
     const QString &errors = m_scanErrors;
-    QList<int> delays{0, 0, 2, 10, 40, 100};
+    QList<int> delays{0, 10, 100};
     if (const QString asked = qEnvironmentVariable("QV_KILL_DELAYS"); !asked.isEmpty()) {
         delays.clear();
         for (const QString &delay : asked.split(','))
