@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/compose/MailSendHooks.h"
 #include "commons_clients/system/JobTask.h"
 #include "documents/ordertext/FaxFields.h"
 
@@ -35,9 +36,11 @@ public:
     // A new compose form for the controller's transport, registered in the form collection.
     virtual QObject *NewForm(TFaxClientController &controller, bool showMessages) = 0;
     // Sends the form's fax without dialogs, then closes and frees the form; the send result. With
-    // `keepUnsent` a fax that did not go stays open, pages and all, for the user. `accepted` is
-    // told (on any thread) the moment the mail server has taken the fax.
-    virtual TJobTask<int> SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted = {}) = 0;
+    // `keepUnsent` a fax that did not go stays open, pages and all, for the user. `hooks` are told
+    // (on any thread) the moments the end of its mail goes to the server and the server took it.
+    virtual TJobTask<int> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks = {}) = 0;
+    // Shows the form of a fax that may have been sent already: its resend carries `messageId`.
+    virtual void OfferInDoubt(QObject *form, const QString &messageId) = 0;
     virtual void Show(QObject *form) = 0;
 
     enum TAnswer { aYes, aNo, aCancel };

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
@@ -380,6 +381,13 @@ TJobTask<int> TClientCapture::SendFaxDocument(TFaxClientController &controller, 
         WriteScanEngineLog(FormatText(GetLanguageText(ScanFileSentBeforeText), {fileName}), sllInfo);
         co_return 0;
     }
+    // The end of a fax of it had gone to the server, whose answer was not recorded: nobody is
+    // there to decide, so the file is not sent again on its own but goes to the error folder.
+    if (const QList<TSendRecord::TDoubt> doubts = record.InDoubt(); record.FromEarlierRun() && !doubts.isEmpty()) {
+        const QString since = QLocale().toString(doubts.first().since, QLocale::ShortFormat);
+        WriteScanEngineLog(FormatText(GetLanguageText(ScanFileInDoubtText), {since, fileName}), sllError);
+        co_return -1;
+    }
     record.MarkTaken();
     m_controller = &controller;
     auto conversion = std::make_shared<TConversion>();
@@ -567,6 +575,9 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
     const TSendRecord jobRecord = TSendRecord::ForJobFolder(job->Folder());
     const TSendRecord scanRecord = conversion ? conversion->scanRecord : TSendRecord();
     for (qint32 j = 0; j < faxes; ++j) {
+        // Its end had gone to the server when the program ended: shown to the user, not sent.
+        TSendRecord::TDoubt doubt;
+        const bool inDoubt = jobRecord.IsInDoubt(j, &doubt);
         if (jobRecord.WasSent(j) || scanRecord.WasSent(j)) {
             qCInfo(lcConvert) << "fax" << j + 1 << "of" << caption << "was sent before the client ended";
             removePagesOf(j);
@@ -626,8 +637,10 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
         int option = GetNewFaxOption();
         if (faxes > 1)
             option = 1;
-        if (scanJob)
+        if (scanJob || inDoubt)
             option = 1;
+        if (inDoubt)
+            form = nullptr;
         if (form) {
             if (formState.printedFromDragDrop && !formState.faxWasSent) {
                 m_forms->Attach(form, tiff);
@@ -696,12 +709,20 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
             if (form)
                 m_forms->BringToFront(form);
         } else {
-            std::function<void()> accepted = [jobRecord, scanRecord, j, faxes] {
+            TMailSendHooks hooks;
+            hooks.endGoing = [jobRecord, scanRecord, j, faxes](const QString &messageId) {
+                scanRecord.MarkInDoubt(j, int(faxes), messageId);
+                jobRecord.MarkInDoubt(j, int(faxes), messageId);
+            };
+            hooks.accepted = [jobRecord, scanRecord, j, faxes] {
                 // The record that stands for a scan file first: it decides what its next start sends.
                 scanRecord.MarkSent(j, int(faxes));
                 jobRecord.MarkSent(j, int(faxes));
             };
-            co_await sendFromNewForm(*c, conversion, fields, tiff, folder, std::move(accepted));
+            if (inDoubt)
+                offerInDoubt(*c, fields, tiff, folder, doubt);
+            else
+                co_await sendFromNewForm(*c, conversion, fields, tiff, folder, std::move(hooks));
         }
     }
     co_return true;
@@ -766,9 +787,33 @@ TJobTask<bool> TClientCapture::writeFaxTiff(TPageList pages, QString tiff, int y
     co_return false;
 }
 
+void TClientCapture::offerInDoubt(TFaxClientController &controller, TFaxFields fields, const QString &tiff,
+                                  const std::shared_ptr<TJobWorkFolder> &folder, const TSendRecord::TDoubt &doubt)
+{
+    qCWarning(lcConvert).noquote() << "a fax may have been sent at" << doubt.since.toString(Qt::ISODate)
+                                   << "before the program ended: shown, not sent again";
+    const QPointer<QObject> created = m_forms->NewForm(controller, true);
+    if (!created)
+        return;
+    m_forms->Attach(created, tiff);
+    keepFolderWithForm(created, folder);
+    // Only the user sends it again.
+    fields.SendFaxEmmidiatelly = false;
+    m_forms->AddFaxFields(created, fields, true);
+    if (!created)
+        return;
+    m_forms->OfferInDoubt(created, doubt.messageId);
+    if (created)
+        m_forms->BringToFront(created);
+    if (controller.Services().Dialogs && !TJobQueue::Instance().Cancelled())
+        controller.Services().Dialogs->ShowNotice(
+            FormatText(GetLanguageText(FaxInDoubtText), {QLocale().toString(doubt.since, QLocale::ShortFormat)}),
+            GetLanguageText(218), TClientMessageIcon::Warning);
+}
+
 TJobTask<void> TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion,
                                                TFaxFields fields, QString tiff, std::shared_ptr<TJobWorkFolder> folder,
-                                               std::function<void()> accepted)
+                                               TMailSendHooks hooks)
 {
     TFaxClientController *c = &controller;
     const bool scanJob = conversion && conversion->scanJob;
@@ -792,7 +837,7 @@ TJobTask<void> TClientCapture::sendFromNewForm(TFaxClientController &controller,
     const bool complete = m_forms->AddFaxFields(created, fields, !scanJob) && fields.RefusedFiles.isEmpty();
     if (fields.SendFaxEmmidiatelly && complete) {
         // A scan file that did not go is kept by the scan folder; a print has only its form.
-        const int sent = co_await m_forms->SendAndClose(created, !scanJob, std::move(accepted));
+        const int sent = co_await m_forms->SendAndClose(created, !scanJob, std::move(hooks));
         if (conversion)
             conversion->sendFaxResult = sent;
         // A fax that did not go stays with its form, pages and all.

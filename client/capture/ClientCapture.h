@@ -42,6 +42,10 @@ public:
     static constexpr int KeptForConnectionText = 90796;
     // The scan-engine log line of a scan file whose faxes went out before the program ended.
     static constexpr int ScanFileSentBeforeText = 90675;
+    // The scan-engine log line of a scan file whose fax may have gone out before the program ended.
+    static constexpr int ScanFileInDoubtText = 90676;
+    // The notice that opens with a fax that may have gone out before the program ended.
+    static constexpr int FaxInDoubtText = 90677;
     // The scan engine's result for a file whose job the end of the program cut off: it stays in the
     // scan folder for the next start, neither sent nor failed.
     static constexpr int JobCutOff = 2;
@@ -145,8 +149,11 @@ private:
     static TJobTask<bool> writeFaxTiff(TPageList pages, QString tiff, int yResolution, int fax, QString caption);
     // A new form with the fax: sent at once when its fields ask for it and it is complete, else shown.
     TJobTask<void> sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion, TFaxFields fields,
-                                   QString tiff, std::shared_ptr<TJobWorkFolder> folder,
-                                   std::function<void()> accepted);
+                                   QString tiff, std::shared_ptr<TJobWorkFolder> folder, TMailSendHooks hooks);
+    // A new form with a fax that may have gone out before the program ended, shown with a notice
+    // that says so: the user sends it again (with its Message-ID) or discards it.
+    void offerInDoubt(TFaxClientController &controller, TFaxFields fields, const QString &tiff,
+                      const std::shared_ptr<TJobWorkFolder> &folder, const TSendRecord::TDoubt &doubt);
     // The job's work folder lives as long as the form that holds its pages.
     static void keepFolderWithForm(QObject *form, const std::shared_ptr<TJobWorkFolder> &folder);
     void showWait(TFaxClientController &controller);

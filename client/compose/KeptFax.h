@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -14,5 +15,8 @@ struct TKeptFax
     QString richBodyHtml;  // empty when the rich editor holds nothing of the user's
     QStringList pages;     // the documents of the fax (files of the store once kept)
     QStringList pageNames; // the names they were listed under
+    // Its send was cut off after the end of its mail went to the server: it may have arrived.
+    QDateTime inDoubtSince; // invalid: not in doubt
+    QString inDoubtMessageId;
     bool operator==(const TKeptFax &other) const = default;
 };

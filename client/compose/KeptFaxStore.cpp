@@ -1,5 +1,7 @@
 #include "client/compose/KeptFaxStore.h"
 
+#include "commons_clients/system/FileHelpers.h"
+#include "documents/capture/SendRecord.h"
 #include "platform/system/UserFolders.h"
 
 #include <QDateTime>
@@ -22,9 +24,26 @@ namespace {
 Q_LOGGING_CATEGORY(lcKeptFaxes, "qv.compose")
 
 constexpr char FieldsFile[] = "fax.json";
+// The documents, under the names the user knows (one fax lists each name once).
+constexpr char PagesFolder[] = "pages";
 // The fields of a fax are a few kilobytes; a larger file is not one of ours.
 constexpr qint64 MaxFieldsBytes = 16 * 1024 * 1024;
 constexpr QFileDevice::Permissions PrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions PrivateFolder = PrivateFile | QFileDevice::ExeOwner;
+
+// A valid file name for a document listed as `listed`, none of `taken` (without case).
+QString pageName(const QString &listed, const QStringList &taken)
+{
+    QString name = MakeValidFileName(listed, QStringLiteral("_"), 150);
+    if (name.startsWith(u'.'))
+        name.prepend(u'_');
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    QString candidate = name;
+    for (int n = 2; taken.contains(candidate, Qt::CaseInsensitive) || candidate.isEmpty(); ++n)
+        candidate = QStringLiteral("%1_%2%3").arg(info.completeBaseName()).arg(n).arg(suffix);
+    return candidate;
+}
 
 void fail(QString *error, const QString &text)
 {
@@ -97,15 +116,24 @@ bool TKeptFaxStore::Keep(QString &id, const TKeptFax &fax, QString *error)
         return false;
     }
     QJsonArray pages;
+    const QDir pagesFolder(made.filePath(QLatin1String(PagesFolder)));
+    if (!fax.pages.isEmpty() && !QDir().mkdir(pagesFolder.path(), PrivateFolder)) {
+        fail(error, QStringLiteral("cannot write %1").arg(pagesFolder.path()));
+        return false;
+    }
+    QStringList taken;
     for (qsizetype i = 0; i < fax.pages.size(); ++i) {
         const QFileInfo source(fax.pages.at(i));
-        const QString name = QStringLiteral("%1-%2").arg(i + 1).arg(source.fileName());
-        if (!source.isFile() || !QFile::copy(source.absoluteFilePath(), made.filePath(name)) ||
-            !QFile::setPermissions(made.filePath(name), PrivateFile)) {
+        const QString name =
+            pageName(fax.pageNames.value(i).isEmpty() ? source.fileName() : fax.pageNames.at(i), taken);
+        taken << name;
+        const QString copy = pagesFolder.filePath(name);
+        if (!source.isFile() || !QFile::copy(source.absoluteFilePath(), copy) ||
+            !QFile::setPermissions(copy, PrivateFile)) {
             fail(error, QStringLiteral("cannot copy %1").arg(source.absoluteFilePath()));
             return false;
         }
-        pages.append(name);
+        pages.append(QLatin1String(PagesFolder) + QLatin1Char('/') + name);
     }
     QJsonObject fields{{"recipients", fax.recipientsText},
                        {"typedNumbers", fax.typedNumbers},
@@ -122,6 +150,12 @@ bool TKeptFaxStore::Keep(QString &id, const TKeptFax &fax, QString *error)
         return false;
     }
     const QString target = folderOf(id);
+    // What became of a send of this fax stays with it.
+    const QString record = TSendRecord::ForJobFolder(target).Path();
+    if (QFileInfo::exists(record) && !QFile::copy(record, TSendRecord::ForJobFolder(made.path()).Path())) {
+        fail(error, QStringLiteral("cannot copy %1").arg(record));
+        return false;
+    }
     QString old;
     if (QFileInfo::exists(target)) {
         old = QDir(m_folder).filePath(QStringLiteral(".old-%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
@@ -186,12 +220,40 @@ bool TKeptFaxStore::Load(const QString &id, TKeptFax &fax) const
     fax.richBodyHtml = fields.value("richBody").toString();
     fax.pageNames = fromArray(fields.value("pageNames"));
     for (const QString &name : fromArray(fields.value("pages"))) {
-        // Only files of the fax's own folder.
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+        // Only files of the fax's own folder (or its pages folder).
+        const QString page = name.startsWith(QLatin1String(PagesFolder) + QLatin1Char('/'))
+                                 ? name.mid(qsizetype(sizeof(PagesFolder)))
+                                 : name;
+        if (page.isEmpty() || page.contains(QLatin1Char('/')) || page.startsWith(QLatin1Char('.')))
             return false;
         fax.pages << QDir(folder).filePath(name);
     }
+    const TSendRecord record = TSendRecord::ForJobFolder(folder);
+    TSendRecord::TDoubt doubt;
+    if (record.IsInDoubt(0, &doubt)) {
+        fax.inDoubtSince = doubt.since;
+        fax.inDoubtMessageId = doubt.messageId;
+    }
     return true;
+}
+
+bool TKeptFaxStore::MarkInDoubt(const QString &id, const QString &messageId) const
+{
+    const QString folder = folderOf(id);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() &&
+           TSendRecord::ForJobFolder(folder).MarkInDoubt(0, 1, messageId);
+}
+
+bool TKeptFaxStore::MarkSent(const QString &id) const
+{
+    const QString folder = folderOf(id);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() && TSendRecord::ForJobFolder(folder).MarkSent(0, 1);
+}
+
+bool TKeptFaxStore::WasSent(const QString &id) const
+{
+    const QString folder = folderOf(id);
+    return !folder.isEmpty() && TSendRecord::ForJobFolder(folder).WasSent(0);
 }
 
 void TKeptFaxStore::Forget(const QString &id)

@@ -76,6 +76,21 @@ IFaxServerUi &silentFaxServerUi()
 
 QString formatOrderTime(const QDateTime &time) { return time.toString(QStringLiteral("dd.MM.yyyy hh:mm")); }
 
+// Job files a client that was killed had not read yet. Their callers were told the job failed
+// when the connection to that client broke (a caller that still waits has no client to send
+// them), so none of them is sent now: each goes, and the log says so.
+void removeLeftJobFiles(const QString &workFolder)
+{
+    for (const QFileInfo &entry : QDir(workFolder).entryInfoList(QDir::Files | QDir::System | QDir::Hidden)) {
+        if (!TFaxEx::IsJobFileName(entry.fileName()))
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            qCWarning(lcController).noquote() << "Mass-fax job file of an earlier run removed, not sent (its caller "
+                                                 "was told the job failed):"
+                                              << entry.fileName();
+    }
+}
+
 QString cleanRecipientField(const QString &field)
 {
     QString cleaned = field.trimmed();
@@ -92,8 +107,10 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
     SetQuorvaneClientPath(withSlash(QCoreApplication::applicationDirPath()));
     _tempFolder = _services.GetWorkTempFolder ? _services.GetWorkTempFolder() : QString();
     // What jobs of a client that was killed left behind goes now.
-    if (!_tempFolder.isEmpty())
+    if (!_tempFolder.isEmpty()) {
         TJobWorkFolder::RemoveLeftovers(_tempFolder);
+        removeLeftJobFiles(_tempFolder);
+    }
     _tempatesFolder = _services.GetTemplatesFolder ? _services.GetTemplatesFolder() : QString();
     LoadLanguage(GetLanguage());
     QtTranslations::Follow(GetLanguageLocale());

@@ -22,6 +22,13 @@ struct TMailObject
     QString Email;
     double CreationDate = 0.0; // days since 30 December 1899, fraction = time of day
     QStringList Attachments;
+    // The Message-ID the mail goes out with; empty: a new one. A fax sent again after it was in
+    // doubt carries the one it had, so the receiving side can tell the two apart.
+    QString InternetMessageId;
+    // Called with the mail's Message-ID just before the end of the mail goes to the server (on the
+    // transport's thread), by a transport that knows that moment: from then on the mail may have
+    // arrived, whatever happens to this program.
+    std::function<void(const QString &messageId)> EndGoing;
     // Called once the mail server has taken the mail, before anything else happens (on the
     // transport's thread): a crash afterwards must not send it again.
     std::function<void()> Accepted;

@@ -136,7 +136,18 @@ TSendRecord::TContent TSendRecord::read() const
             content.run = value;
         else if (key == "faxes")
             content.faxes = value.toInt();
-        else if (key == "sent")
+        else if (key == "doubt") {
+            // fax, milliseconds since the epoch, Message-ID
+            const QList<QByteArray> parts = value.split(' ');
+            bool ok = false;
+            TDoubt doubt;
+            doubt.fax = parts.value(0).toInt(&ok);
+            if (!ok || parts.size() < 2)
+                continue;
+            doubt.since = QDateTime::fromMSecsSinceEpoch(parts.at(1).toLongLong());
+            doubt.messageId = QString::fromUtf8(parts.value(2));
+            content.doubts << doubt;
+        } else if (key == "sent")
             for (const QByteArray &fax : value.split(','))
                 if (bool ok = false; !fax.isEmpty() && (fax.toInt(&ok), ok))
                     content.sent << fax.toInt();
@@ -175,6 +186,9 @@ bool TSendRecord::write(const TContent &content) const
     for (const int fax : content.sent)
         sent << QByteArray::number(fax);
     text += sent.join(',') + '\n';
+    for (const TDoubt &doubt : content.doubts)
+        text += "doubt=" + QByteArray::number(doubt.fax) + ' ' + QByteArray::number(doubt.since.toMSecsSinceEpoch()) +
+                ' ' + doubt.messageId.toUtf8() + '\n';
     if (!replaceDurably(m_path, text)) {
         qCWarning(lcSendRecord) << "cannot write the send record" << m_path;
         return false;
@@ -184,11 +198,47 @@ bool TSendRecord::write(const TContent &content) const
 
 bool TSendRecord::MarkTaken() const { return write(FromEarlierRun() ? read() : TContent()); }
 
+bool TSendRecord::MarkInDoubt(int fax, int faxes, const QString &messageId) const
+{
+    TContent content = read();
+    if (!content.valid || !matches(content))
+        content = TContent();
+    content.doubts.removeIf([fax](const TDoubt &doubt) { return doubt.fax == fax; });
+    TDoubt doubt;
+    doubt.fax = fax;
+    doubt.since = QDateTime::currentDateTime();
+    // One word on its line: a Message-ID holds no blank or line break.
+    doubt.messageId = messageId.simplified().remove(u' ');
+    content.doubts << doubt;
+    content.faxes = qMax(content.faxes, faxes);
+    return write(content);
+}
+
+QList<TSendRecord::TDoubt> TSendRecord::InDoubt() const
+{
+    const TContent content = read();
+    if (!content.valid || !matches(content))
+        return {};
+    return content.doubts;
+}
+
+bool TSendRecord::IsInDoubt(int fax, TDoubt *doubt) const
+{
+    for (const TDoubt &each : InDoubt())
+        if (each.fax == fax) {
+            if (doubt)
+                *doubt = each;
+            return true;
+        }
+    return false;
+}
+
 bool TSendRecord::MarkSent(int fax, int faxes) const
 {
     TContent content = read();
     if (!content.valid || !matches(content))
         content = TContent();
+    content.doubts.removeIf([fax](const TDoubt &doubt) { return doubt.fax == fax; });
     if (!content.sent.contains(fax))
         content.sent << fax;
     std::sort(content.sent.begin(), content.sent.end());

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
 // What became of the faxes of one captured job, kept on disk: a client killed mid-send finds at
-// its next start which faxes the mail server had already taken, and sends only the others. A
+// its next start which faxes the mail server had already taken, and sends only the others. A fax
+// is taken (the job began), in doubt (the end of its mail went to the server, whose answer was not
+// recorded: it may have arrived) or sent; a fax in doubt is shown to the user, never sent again
+// on its own. A
 // record lives in the job's own folder, or, for a scan file's job, in the user's data folder
 // under the file's name and state (the file stays in the scan folder until its job is done, so
 // the file and its record are one unit of work). Every change is written to a new file that
@@ -31,9 +35,22 @@ public:
     // stays (it ended during the job); a record of this run is a job handed on again, which
     // starts afresh.
     bool MarkTaken() const;
+    // The end of fax `fax`'s mail, whose Message-ID is `messageId`, goes to the server now. Safe
+    // on any thread.
+    bool MarkInDoubt(int fax, int faxes, const QString &messageId) const;
     // The mail server has taken fax `fax` (counted from 0) of `faxes`. Safe on any thread.
     bool MarkSent(int fax, int faxes) const;
     bool WasSent(int fax) const;
+    struct TDoubt
+    {
+        int fax = -1;
+        QDateTime since; // when its end went to the server
+        QString messageId;
+    };
+    // The faxes in doubt (none once sent), by number.
+    QList<TDoubt> InDoubt() const;
+    // Fax `fax` in doubt: true with what is known of it.
+    bool IsInDoubt(int fax, TDoubt *doubt = nullptr) const;
     // The number of faxes is known and every one of them went out.
     bool AllSent() const;
     bool Exists() const;
@@ -48,6 +65,7 @@ private:
         qint64 modified = -1;
         int faxes = -1;
         QList<int> sent;
+        QList<TDoubt> doubts;
         QByteArray run;
         bool valid = false;
     };

@@ -96,6 +96,7 @@ class Handler:
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         self.journal.write(f"RCPT TO:<{address}>")
+        await hold(self.args.hold, "rcpt")
         if address in self.args.refuse_rcpt:
             return "550 5.1.1 Recipient refused"
         envelope.rcpt_tos.append(address)
@@ -197,7 +198,7 @@ def main():
     parser.add_argument("--refuse-rcpt", action="append", default=[])
     parser.add_argument("--refuse-ehlo", action="store_true")
     parser.add_argument("--maildir")
-    parser.add_argument("--hold", help="folder whose files 'data' and 'quit' hold those answers back, and"
+    parser.add_argument("--hold", help="folder whose files 'rcpt', 'data' and 'quit' hold those answers back, and"
                         " whose 'kill-after-accept' names a process to kill after the mail is taken")
     parser.add_argument("--log")
     args = parser.parse_args()

@@ -109,9 +109,12 @@ bool TGMailTransport::SendWithToken(QString &messageId, const TMailObject &mailO
     TEncodedMessage encoded;
     QString failure;
     QString serverReason; // the server's refusal, shown to the user
-    const bool sent =
-        message.Encode(encoded, failure) && SmtpSendMessage(login, mailObject.Recipients, TGMailConnector::SmtpServer(),
-                                                            encoded, login, QString(), accessToken, &serverReason);
+    std::function<void()> endGoing;
+    if (mailObject.EndGoing)
+        endGoing = [&] { mailObject.EndGoing(message.MessageId); };
+    const bool sent = message.Encode(encoded, failure) &&
+                      SmtpSendMessage(login, mailObject.Recipients, TGMailConnector::SmtpServer(), encoded, login,
+                                      QString(), accessToken, &serverReason, endGoing);
     if (!sent) {
         if (!failure.isEmpty())
             qCWarning(lcTransports).noquote() << "Gmail message not built:" << failure;

@@ -313,14 +313,14 @@ bool TSMTPSend::MailTo(const QString &address)
     return Command("RCPT TO:<" + address.toUtf8() + '>') && isPositive(ReadResult());
 }
 
-bool TSMTPSend::MailData(const QByteArray &message)
+bool TSMTPSend::MailData(const QByteArray &message, const std::function<void()> &beforeEnd)
 {
     TEncodedMessage encoded;
     encoded.AppendText(message);
-    return MailData(encoded);
+    return MailData(encoded, beforeEnd);
 }
 
-bool TSMTPSend::MailData(const TEncodedMessage &message)
+bool TSMTPSend::MailData(const TEncodedMessage &message, const std::function<void()> &beforeEnd)
 {
     if (!Command("DATA") || ReadResult() != 354)
         return false;
@@ -365,5 +365,7 @@ bool TSMTPSend::MailData(const TEncodedMessage &message)
     if (!empty && !(lastTwo[0] == '\r' && lastTwo[1] == '\n'))
         end = "\r\n";
     end += ".\r\n";
+    if (beforeEnd)
+        beforeEnd();
     return Sock.SendString(end) && isPositive(ReadResult());
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A blocking SMTP client: connect (optionally through an HTTP tunnel, with implicit TLS or
 // STARTTLS), greet, authenticate with the first mechanism that works, and send messages.
 class TSMTPSend
@@ -56,11 +58,12 @@ public:
     bool Logout();
     bool MailFrom(const QString &address, qint64 size);
     bool MailTo(const QString &address);
-    // Sends DATA and the message (CR LF separated lines), dot-stuffed, and its end mark.
-    bool MailData(const QByteArray &message);
+    // Sends DATA and the message (CR LF separated lines), dot-stuffed, and its end mark;
+    // `beforeEnd` runs just before the end mark goes (from then on the server may take the mail).
+    bool MailData(const QByteArray &message, const std::function<void()> &beforeEnd = {});
     // The same for a message whose attachments are encoded while it streams to the server; only
     // its text pieces are dot-stuffed, as base64 lines never begin with ".".
-    bool MailData(const TEncodedMessage &message);
+    bool MailData(const TEncodedMessage &message, const std::function<void()> &beforeEnd = {});
 
     // Why the last step failed, for the log: the server's last reply line, or the connection's
     // error when no reply came. Authentication challenges are not repeated.

@@ -80,7 +80,9 @@ TMimeMessage TSMTPTransport::FaxMessage(const TMailObject &mailObject, const QSt
 {
     TMimeMessage message;
     message.XMailer = QLatin1String(MailerName);
-    message.MessageId = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    message.MessageId = mailObject.InternetMessageId.isEmpty()
+                            ? QUuid::createUuid().toString(QUuid::WithBraces).toUpper()
+                            : mailObject.InternetMessageId;
     message.Subject = mailObject.Subject;
     message.From = from;
     // Quotes stay: they keep display names with commas and quoted local parts intact.
@@ -108,8 +110,11 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
             try {
                 if (client->Login()) {
                     TEncodedMessage encoded;
+                    std::function<void()> endGoing;
+                    if (mailObject.EndGoing)
+                        endGoing = [&] { mailObject.EndGoing(message.MessageId); };
                     if (message.Encode(encoded, buildFailure))
-                        result = SmtpSendEnvelope(*client, sender, mailObject.Recipients, encoded);
+                        result = SmtpSendEnvelope(*client, sender, mailObject.Recipients, encoded, endGoing);
                     if (result && mailObject.Accepted)
                         mailObject.Accepted();
                 }

@@ -70,7 +70,7 @@ namespace {
 
 template <typename Message>
 bool sendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients, const Message &message,
-                  qint64 size)
+                  qint64 size, const std::function<void()> &beforeEnd = {})
 {
     if (!client.MailFrom(SmtpAddressOf(sender), size))
         return false;
@@ -83,20 +83,21 @@ bool sendEnvelope(TSMTPSend &client, const QString &sender, const QString &recip
         if (!accepted)
             break;
     }
-    return accepted && client.MailData(message);
+    return accepted && client.MailData(message, beforeEnd);
 }
 
 } // namespace
 
-bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients, const QByteArray &message)
+bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients, const QByteArray &message,
+                      const std::function<void()> &beforeEnd)
 {
-    return sendEnvelope(client, sender, recipients, message, message.size());
+    return sendEnvelope(client, sender, recipients, message, message.size(), beforeEnd);
 }
 
 bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients,
-                      const TEncodedMessage &message)
+                      const TEncodedMessage &message, const std::function<void()> &beforeEnd)
 {
-    return sendEnvelope(client, sender, recipients, message, message.Size());
+    return sendEnvelope(client, sender, recipients, message, message.Size(), beforeEnd);
 }
 
 namespace {
@@ -104,7 +105,7 @@ namespace {
 template <typename Message>
 bool sendMessage(const QString &sender, const QString &recipients, const QString &server, const Message &message,
                  const QString &userName, const QString &password, const QString &accessToken,
-                 QString *failure = nullptr)
+                 QString *failure = nullptr, const std::function<void()> &beforeEnd = {})
 {
     TSMTPSend client;
     setUpClient(client, server, userName, password, accessToken);
@@ -117,7 +118,7 @@ bool sendMessage(const QString &sender, const QString &recipients, const QString
             client.Sock.CloseSocket();
             return;
         }
-        sent = SmtpSendEnvelope(client, sender, recipients, message);
+        sent = SmtpSendEnvelope(client, sender, recipients, message, beforeEnd);
         if (!sent) {
             qCWarning(lcTransports).noquote() << "SMTP sending failed:" << client.FailureForLog();
             if (failure)
@@ -142,7 +143,7 @@ bool SmtpSendMessage(const QString &sender, const QString &recipients, const QSt
 
 bool SmtpSendMessage(const QString &sender, const QString &recipients, const QString &server,
                      const TEncodedMessage &message, const QString &userName, const QString &password,
-                     const QString &accessToken, QString *failure)
+                     const QString &accessToken, QString *failure, const std::function<void()> &beforeEnd)
 {
-    return sendMessage(sender, recipients, server, message, userName, password, accessToken, failure);
+    return sendMessage(sender, recipients, server, message, userName, password, accessToken, failure, beforeEnd);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TSMTPSend;
 class TEncodedMessage;
 
@@ -29,12 +31,16 @@ bool SmtpSendMessage(const QString &sender, const QString &recipients, const QSt
                      const QString &accessToken);
 // The same for a message whose attachments are encoded while it streams to the server; failure,
 // when given, takes the server's last reply (or the socket's error) after a refusal, without secrets.
+// `beforeEnd` runs just before the end of the message goes to the server.
 bool SmtpSendMessage(const QString &sender, const QString &recipients, const QString &server,
                      const TEncodedMessage &message, const QString &userName, const QString &password,
-                     const QString &accessToken, QString *failure = nullptr);
+                     const QString &accessToken, QString *failure = nullptr,
+                     const std::function<void()> &beforeEnd = {});
 
 // Envelope and data of one message on a logged-in client: MAIL FROM, one RCPT TO per non-empty
-// recipient address until one is refused, then DATA. False when anything was refused.
-bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients, const QByteArray &message);
+// recipient address until one is refused, then DATA. False when anything was refused. `beforeEnd`
+// runs just before the end of the message goes to the server.
+bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients, const QByteArray &message,
+                      const std::function<void()> &beforeEnd = {});
 bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients,
-                      const TEncodedMessage &message);
+                      const TEncodedMessage &message, const std::function<void()> &beforeEnd = {});

@@ -78,7 +78,7 @@ QObject *TComposeCaptureForms::NewForm(TFaxClientController &controller, bool sh
     return form;
 }
 
-TJobTask<int> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted)
+TJobTask<int> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks)
 {
     QPointer<TFaxForm> f = faxForm(form);
     if (!f)
@@ -86,10 +86,12 @@ TJobTask<int> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent,
     const EventServingWait::TDeletionPin pin(f);
     // The job sends the fax itself: once, not again when its form is shown.
     f->SetSendNow(false);
-    f->SetMailAcceptedHook(std::move(accepted));
+    f->SetMailSendHooks(std::move(hooks));
     const int result = co_await f->SendFaxTask();
     if (!f)
         co_return result;
+    // The job's record is done with; a send the user starts later is the user's own.
+    f->SetMailSendHooks({});
     if (keepUnsent && !f->FaxWasSent()) {
         // A failure of this job alone: the form is the user's now, told why without waiting.
         f->SetShowDialogs(true);
@@ -105,6 +107,18 @@ TJobTask<int> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent,
             f->SetShowDialogs(true);
     }
     co_return result;
+}
+
+void TComposeCaptureForms::OfferInDoubt(QObject *form, const QString &messageId)
+{
+    TFaxForm *f = faxForm(form);
+    if (!f)
+        return;
+    TMailSendHooks hooks;
+    hooks.messageId = messageId;
+    f->SetMailSendHooks(std::move(hooks));
+    f->show();
+    f->raise();
 }
 
 void TComposeCaptureForms::Show(QObject *form)

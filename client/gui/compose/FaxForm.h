@@ -5,6 +5,7 @@
 #include "client/compose/ComposeRecipients.h"
 #include "client/compose/FaxOrderSender.h"
 #include "client/compose/KeptFax.h"
+#include "client/compose/MailSendHooks.h"
 #include "client/compose/Profile.h"
 #include "client/compose/ProfileList.h"
 #include "client/gui/compose/AttachmentListView.h"
@@ -97,8 +98,9 @@ public:
     void SendActionExecute();
     int SendFax();
     TJobTask<int> SendFaxTask();
-    // Told (on any thread) each time the mail server has taken a mail of this form's fax.
-    void SetMailAcceptedHook(std::function<void()> hook) { m_mailAccepted = std::move(hook); }
+    // Told (on any thread) when the end of a mail of this form's fax goes to the server and when the
+    // server has taken it; a fax in doubt goes again with the Message-ID it had.
+    void SetMailSendHooks(TMailSendHooks hooks) { m_sendHooks = std::move(hooks); }
     // Why the last send did not go, as a notice that waits for nobody (a job's form shown after
     // its send failed); nothing after a send that went.
     void ShowSendFailureNotice();
@@ -262,7 +264,7 @@ private:
     IAttachmentDialogs *_attachmentDialogs = nullptr;
     // The rich-text body file the order names; it travels with the documents but is not listed.
     QString m_bodyAttachment;
-    std::function<void()> m_mailAccepted;
+    TMailSendHooks m_sendHooks;
     TComposeFormRules::SendNotice m_sendFailure; // what a box would have said of the last send
     QString m_keptId;
 

@@ -102,26 +102,38 @@ TJobTask<void> TFaxForm::sendTask()
     try {
         // The mails go out on a thread of their own, with what they need taken from the window now.
         TAbstractTransportLayer *const transport = _transportLayer;
-        const std::function<void()> mailAccepted = m_mailAccepted;
+        TMailSendHooks hooks = m_sendHooks;
+        // A kept fax the user sends: its store records the send, so a program killed meanwhile
+        // neither offers it again once it went nor sends it again on its own when it may have.
+        if (!m_keptId.isEmpty() && !hooks.endGoing && !hooks.accepted) {
+            const QString keptId = m_keptId;
+            const QString store = TKeptFaxStore().Folder();
+            hooks.endGoing = [keptId, store](const QString &messageId) {
+                TKeptFaxStore(store).MarkInDoubt(keptId, messageId);
+            };
+            hooks.accepted = [keptId, store] { TKeptFaxStore(store).MarkSent(keptId); };
+        }
         const QString noTransport = text(308);
         TFaxOrderSender sender(
-            [transport, mailAccepted, noTransport](QString &messageId, const TMailObject &mail, TErrorObject &error) {
+            [transport, hooks, noTransport](QString &messageId, const TMailObject &mail, TErrorObject &error) {
                 if (!transport) {
                     error.SetErrorMessage(noTransport);
                     return false;
                 }
-                if (!mailAccepted)
-                    return transport->SendMail(messageId, mail, error);
-                // Told once: by a transport that knows the moment, else when it returns.
-                auto told = std::make_shared<std::atomic<bool>>(false);
-                TMailObject accepted = mail;
-                accepted.Accepted = [told, mailAccepted] {
-                    if (!told->exchange(true))
-                        mailAccepted();
-                };
-                const bool sent = transport->SendMail(messageId, accepted, error);
-                if (sent)
-                    accepted.Accepted();
+                TMailObject out = mail;
+                out.InternetMessageId = hooks.messageId;
+                out.EndGoing = hooks.endGoing;
+                if (hooks.accepted) {
+                    // Told once: by a transport that knows the moment, else when it returns.
+                    auto told = std::make_shared<std::atomic<bool>>(false);
+                    out.Accepted = [told, accepted = hooks.accepted] {
+                        if (!told->exchange(true))
+                            accepted();
+                    };
+                }
+                const bool sent = transport->SendMail(messageId, out, error);
+                if (sent && out.Accepted)
+                    out.Accepted();
                 return sent;
             },
             m_pause);

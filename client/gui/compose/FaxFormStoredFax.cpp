@@ -386,21 +386,12 @@ void TFaxForm::RestoreKeptFax(const TKeptFax &fax, const QString &keptId)
             m_ui.RETxtFax->setHtml(fax.richBodyHtml);
         }
     }
-    const QString work = _host.WorkFolder();
-    for (qsizetype i = 0; i < fax.pages.size(); ++i) {
-        const QString name = MakeValidFileName(i < fax.pageNames.size() && !fax.pageNames.at(i).isEmpty()
-                                                   ? fax.pageNames.at(i)
-                                                   : QFileInfo(fax.pages.at(i)).fileName(),
-                                               QStringLiteral("_"), 150);
-        const QFileInfo info(name);
-        const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-        // A name no file of the work folder has: copying never overwrites.
-        QString copy = QDir(work).filePath(name);
-        for (int n = 2; !QFile::copy(fax.pages.at(i), copy) && n < 10000; ++n)
-            copy = QDir(work).filePath(QStringLiteral("%1_%2%3").arg(info.completeBaseName()).arg(n).arg(suffix));
-        if (QFileInfo(copy).isFile())
-            m_attachments->AddFileToAttachmentList(copy, true, true);
-    }
+    // The kept documents are the fax's own where they are: no copy is left behind in the work folder,
+    // and they go when the fax is sent or let go.
+    for (const QString &page : fax.pages)
+        m_attachments->AddFileToAttachmentList(page, true, true);
+    // Sent again after it may have arrived: with the Message-ID it had.
+    m_sendHooks.messageId = fax.inDoubtMessageId;
     _Modified = true;
     UpdateFormState();
 }

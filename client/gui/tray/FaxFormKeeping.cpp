@@ -1,11 +1,15 @@
 #include "client/gui/tray/FaxFormKeeping.h"
 
+#include "client/capture/ClientCapture.h"
 #include "client/compose/KeptFaxStore.h"
 #include "client/core/FaxClientController.h"
 #include "client/core/FaxFormCollection.h"
 #include "client/gui/capture/ComposeCaptureForms.h"
 #include "client/gui/compose/FaxForm.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -70,6 +74,12 @@ int OfferKeptFaxes(TFaxClientController &controller)
     TComposeCaptureForms forms;
     int opened = 0;
     for (const QString &id : ids) {
+        // Its send had ended with the server's answer, the program ended before it let go of it.
+        if (store.WasSent(id)) {
+            qCInfo(lcKeeping) << "a kept fax was sent before the program ended and is not offered again:" << id;
+            store.Forget(id);
+            continue;
+        }
         TKeptFax fax;
         if (!store.Load(id, fax)) {
             qCWarning(lcKeeping) << "a kept fax cannot be read and stays where it is:" << store.Folder() << id;
@@ -83,6 +93,11 @@ int OfferKeptFaxes(TFaxClientController &controller)
         form->show();
         form->raise();
         ++opened;
+        if (fax.inDoubtSince.isValid() && controller.Services().Dialogs)
+            controller.Services().Dialogs->ShowNotice(
+                FormatText(GetLanguageText(TClientCapture::FaxInDoubtText),
+                           {QLocale().toString(fax.inDoubtSince, QLocale::ShortFormat)}),
+                GetLanguageText(218), TClientMessageIcon::Warning);
     }
     return opened;
 }

@@ -45,6 +45,8 @@ public:
         bool shown = false;
         bool sent = false;
         bool keptUnsent = false; // its send failed and it stays open
+        TMailSendHooks hooks;    // of its send
+        QString offeredInDoubt;  // shown as a fax that may have gone, with this Message-ID
     };
     QHash<QObject *, Form> forms;
     QList<QObject *> created;
@@ -92,17 +94,25 @@ public:
         created << form;
         return form;
     }
-    TJobTask<int> SendAndClose(QObject *form, bool keepUnsent, std::function<void()> accepted) override
+    TJobTask<int> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks) override
     {
+        forms[form].hooks = hooks;
         const int result = onSend ? onSend(form) : sendResult;
         forms[form].keptUnsent = keepUnsent && result != 0;
-        if (result == 0 && accepted)
-            accepted(); // the mail server took it
+        if (result == 0 && hooks.endGoing)
+            hooks.endGoing(QStringLiteral("{SENT}"));
+        if (result == 0 && hooks.accepted)
+            hooks.accepted(); // the mail server took it
         forms[form].sent = true;
         forms[form].state.faxWasSent = true;
         co_return result;
     }
     void Show(QObject *form) override { forms[form].shown = true; }
+    void OfferInDoubt(QObject *form, const QString &messageId) override
+    {
+        forms[form].shown = true;
+        forms[form].offeredInDoubt = messageId;
+    }
     TJobTask<TAnswer> AskTarget(bool withUnsentForms) override
     {
         asked << withUnsentForms;
@@ -835,6 +845,83 @@ TEST_F(ClientCaptureTest, AScanFileWhoseFaxWentOutBeforeACrashIsDoneWithoutSendi
     EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, unsent)), 0);
     ASSERT_EQ(forms->created.size(), 2);
     EXPECT_TRUE(forms->forms[forms->created.last()].sent);
+}
+
+// The end of a fax's mail had gone to the server when the client was killed, and the server's
+// answer was not recorded: the next start does not send it on its own. A print opens for the user
+// with a notice, to go again with the Message-ID it had; a scan file fails (to the error folder).
+TEST_F(ClientCaptureTest, AFaxWhoseEndWentToTheServerBeforeACrashIsShownNotSentAgain)
+{
+    SetNewFaxOption(1);
+    TCommonTIFFPrinterConverter *converter = capture->Printer()->Converter();
+    ASSERT_NE(converter, nullptr);
+    const QString pdf = sandbox.path(QStringLiteral("Two.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(
+        pdf, {QStringLiteral("@@fn 0301111@@ @@ss@@ first"), QStringLiteral("@@new@@ @@fn 0302222@@ @@ss@@ second")}));
+    TCaptureJob job;
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Render(pdf, converter->SpoolFolder(), QStringLiteral("Two"), job, error))
+        << error.toStdString();
+    QStringList sentTo;
+    const QString killedState = sandbox.path(QStringLiteral("killed/"));
+    QString jobFolder;
+    forms->onSend = [&](QObject *form) {
+        sentTo << forms->forms[form].fields.value(0).Faxnumbers;
+        if (sentTo.size() == 2) {
+            // The end of the second fax's mail goes to the server; then the client is killed.
+            forms->forms[form].hooks.endGoing(QStringLiteral("{IN-DOUBT}"));
+            const QStringList folders =
+                QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden);
+            jobFolder = converter->SpoolFolder() + folders.value(0);
+            EXPECT_TRUE(qvtest::copyFolder(jobFolder, killedState));
+            return -1;
+        }
+        return 0;
+    };
+    ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+    ASSERT_TRUE(qvtest::DrainJobs());
+    ASSERT_EQ(sentTo.size(), 2);
+    QDir(jobFolder).removeRecursively();
+    ASSERT_TRUE(qvtest::copyFolder(killedState, jobFolder));
+
+    // The next start.
+    sentTo.clear();
+    forms->created.clear();
+    dialogs->shown.clear();
+    EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
+    ASSERT_TRUE(qvtest::DrainJobs());
+    EXPECT_TRUE(sentTo.isEmpty());
+    ASSERT_EQ(forms->created.size(), 1);
+    const TFakeCaptureForms::Form offered = forms->forms[forms->created.first()];
+    EXPECT_EQ(offered.offeredInDoubt, QStringLiteral("{IN-DOUBT}"));
+    EXPECT_EQ(offered.fields.value(0).Faxnumbers, QStringLiteral("0302222"));
+    EXPECT_FALSE(offered.fields.value(0).SendFaxEmmidiatelly); // only the user sends it
+    EXPECT_EQ(offered.attached.size(), 1);
+    const QString notice = GetLanguageText(TClientCapture::FaxInDoubtText).section(QStringLiteral("%s"), 0, 0);
+    EXPECT_TRUE(dialogs->shown.join('\n').contains(notice)) << dialogs->shown.join('\n').toStdString();
+    EXPECT_TRUE(
+        QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+
+    // A scan file: nobody is there to decide, it fails with its log line.
+    InitScanEngineLog(sandbox.path(QStringLiteral("error")), 2);
+    const QString scanned = sandbox.path(QStringLiteral("order.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(scanned, {QStringLiteral("@@fn 0308107@@ @@ss@@ scanned")}));
+    forms->onSend = [&](QObject *form) {
+        forms->forms[form].hooks.endGoing(QStringLiteral("{SCAN-IN-DOUBT}"));
+        return -1;
+    };
+    EXPECT_NE(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), 0);
+    recordOfAnEarlierRun(scanned);
+    forms->created.clear();
+    forms->onSend = nullptr;
+    forms->sendResult = 0;
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), -1);
+    EXPECT_TRUE(forms->created.isEmpty());
+    const QByteArray log = qvtest::readFile(ScanEngineLogFile());
+    EXPECT_TRUE(
+        log.contains(GetLanguageText(TClientCapture::ScanFileInDoubtText).section(QStringLiteral("%s"), 0, 0).toUtf8()))
+        << log.constData();
+    EXPECT_TRUE(log.contains(scanned.toUtf8()));
 }
 
 TEST(RunProcessAndWaitTest, ExitCodeDecidesAndAHangingProgramIsKilled)

@@ -1,9 +1,15 @@
+#include "client/capture/ClientCapture.h"
 #include "client/compose/KeptFaxStore.h"
 #include "client/gui/tray/InputRemote.h"
+#include "client/gui/tray/ModalBoxRemote.h"
+#include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
+#include "commons_clients/system/FolderHelpers.h"
+#include "commons_clients/texts/LanguageTexts.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/system/ProcessRunner.h"
 #include "platform/system/UserFolders.h"
+#include "tests/client/common/EnglishTexts.h"
 #include "tests/client/e2e/InputRemoteClient.h"
 #include "tests/client/e2e/RunningClient.h"
 #include "tests/common/PrivateCups.h"
@@ -20,6 +26,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <signal.h>
 #include <unistd.h>
@@ -39,6 +47,10 @@ protected:
         ASSERT_TRUE(QDir().mkpath(m_hold));
         startPeerForClient("<TO>@fax.example", {"--hold", m_hold});
         SetNewFaxOption(1);
+        ASSERT_TRUE(LoadEnglishTexts());
+        m_boxes = m_sandbox->path("boxes");
+        ASSERT_TRUE(QDir().mkpath(m_boxes));
+        m_sandbox->setEnv(TModalBoxRemote::kEnvironmentName, m_boxes);
     }
 
     // A number of this run: jobs other runs left in the user's real capture folders are not its own.
@@ -74,6 +86,31 @@ protected:
         return std::none_of(m_left.cbegin(), m_left.cend(), [](const QString &job) { return QFileInfo::exists(job); });
     }
 
+    // The notices and boxes the running client showed, and its visible windows.
+    QString shownBoxes() const { return QString::fromUtf8(qvtest::readFile(m_boxes + "/shown")); }
+    QStringList windows() const
+    {
+        return QString::fromUtf8(qvtest::readFile(m_boxes + "/windows")).split('\n', Qt::SkipEmptyParts);
+    }
+    void forgetBoxes() const
+    {
+        QFile::remove(m_boxes + "/shown");
+        QFile::remove(m_boxes + "/windows");
+    }
+    // The fixed start of a language text whose first placeholder comes later.
+    static QString textStart(int id) { return GetLanguageText(id).section("%s", 0, 0); }
+    // The next client shows a print in doubt: the notice, and the fax open for the user.
+    bool printOfferedInDoubt() const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return shownBoxes().contains(textStart(TClientCapture::FaxInDoubtText)) &&
+                       windows().contains("FaxForm");
+            },
+            8000);
+    }
+    QString scanLog() const { return QString::fromUtf8(qvtest::readFile(m_scanErrors + "ScanEngineLog.txt")); }
+
     // Starts the client, waits until `held` says the moment has come, and kills it.
     void killWhen(const std::function<void()> &begin, const QString &heldStep)
     {
@@ -88,15 +125,21 @@ protected:
     }
 
     QString m_hold;
+    QString m_boxes;
     QStringList m_left;
 };
 
+// The server holds its answer to a step of the mail while the client is killed. Once the end of
+// the mail has gone and its answer has not come, the fax may have arrived or not: the next start
+// shows it instead of sending it again (the server here never took it).
 const struct
 {
     const char *name;
     const char *heldStep;
-} kKillMoments[] = {{"killed before the server took the mail", "data"},
-                    {"killed just after the server took the mail", "quit"}};
+    bool inDoubt;
+} kKillMoments[] = {{"killed before the end of the mail went to the server", "rcpt", false},
+                    {"killed after the end of the mail went, before the server answered", "data", true},
+                    {"killed just after the server took the mail", "quit", false}};
 
 TEST_F(ProgramEndTest, AScanJobKilledMidSendGoesOutOnceAfterTheNextStart)
 {
@@ -123,55 +166,102 @@ TEST_F(ProgramEndTest, AScanJobKilledMidSendGoesOutOnceAfterTheNextStart)
             << qvtest::readFile(errors + "ScanEngineLog.txt").constData();
         // Later passes of the engine and the start's look at what was left send nothing more.
         QTest::qWait(6000);
-        EXPECT_EQ(mailsTo(number), 1) << qvtest::readFile(errors + "ScanEngineLog.txt").constData();
-        EXPECT_FALSE(QFile::exists(errors + "order.pdf"));
+        EXPECT_EQ(mailsTo(number), moment.inDoubt ? 0 : 1) << scanLog().toStdString();
+        EXPECT_EQ(QFile::exists(errors + "order.pdf"), moment.inDoubt);
+        EXPECT_EQ(scanLog().contains(textStart(TClientCapture::ScanFileInDoubtText)), moment.inDoubt)
+            << scanLog().toStdString();
+        QFile::remove(errors + "order.pdf");
+        QFile::remove(errors + "ScanEngineLog.txt");
     }
 }
 
-// What became of a fax is written down the moment the mail server has taken it: a client killed
-// a few milliseconds later (the server itself kills it, timed from its answer) does not send it
-// again at its next start.
+// A fax is in doubt from the moment the end of its mail goes to the server and sent once the
+// server's answer is read: a client killed a few milliseconds after the server took the mail (the
+// server itself kills it, timed from its answer) never sends it again at its next start. It finds
+// the fax sent, or in doubt and shows it: a scan file in the error folder with its log line, a
+// print opened for the user with a notice. QV_KILL_DELAYS="0,1,2" measures other moments by hand.
 TEST_F(ProgramEndTest, AScanJobKilledMillisecondsAfterTheServerTookTheMailGoesOutOnce)
 {
     useScanFolder();
+    QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
     const QString &scan = m_scan;
     const QString &errors = m_scanErrors;
-    QList<int> delays{10, 25};
-    // QV_KILL_DELAYS="0,1,2" measures the moment that is left by hand.
+    QList<int> delays{0, 10, 100};
     if (const QString asked = qEnvironmentVariable("QV_KILL_DELAYS"); !asked.isEmpty()) {
         delays.clear();
         for (const QString &delay : asked.split(','))
             delays << delay.toInt();
     }
-    for (const int afterMs : delays) {
-        SCOPED_TRACE(QStringLiteral("killed %1 ms after the server took the mail").arg(afterMs).toStdString());
-        const QString number = newNumber();
-        holdAnswer("data");
-        {
-            RunningClient killed;
-            ASSERT_TRUE(killed.waitUntilAnswering());
-            ASSERT_TRUE(qvtest::writeTextPdf(scan + "order.pdf", {QString("@@fn %1@@ @@ss@@ scanned").arg(number)}));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return answerHeld("data"); }, 180000))
-                << journal().join(" | ").toStdString();
-            ASSERT_TRUE(
-                qvtest::writeFile(m_hold + "/kill-after-accept",
-                                  QByteArray::number(killed.process.processId()) + ' ' + QByteArray::number(afterMs)));
-            QFile::remove(m_hold + "/data");
-            ASSERT_TRUE(killed.process.waitForFinished(60000));
-            ASSERT_EQ(killed.process.exitStatus(), QProcess::CrashExit);
-        }
-        releaseAnswers();
-        ASSERT_EQ(mailsTo(number), 1);
-        ASSERT_TRUE(QFile::exists(scan + "order.pdf"));
+    const struct
+    {
+        const char *name;
+        bool print;
+    } kinds[] = {{"scan file", false}, {"print", true}};
+    // QV_KILL_KINDS="scan file" or "print" measures one kind alone.
+    const QString onlyKind = qEnvironmentVariable("QV_KILL_KINDS");
+    for (const auto &kind : kinds) {
+        if (!onlyKind.isEmpty() && onlyKind != QLatin1String(kind.name))
+            continue;
+        int sent = 0;
+        int inDoubt = 0;
+        int twice = 0;
+        for (const int afterMs : delays) {
+            SCOPED_TRACE(QStringLiteral("%1 killed %2 ms after the server took the mail")
+                             .arg(kind.name)
+                             .arg(afterMs)
+                             .toStdString());
+            const QString number = newNumber();
+            const QString pdf = m_sandbox->path("Order.pdf");
+            ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QString("@@fn %1@@ @@ss@@ ordered").arg(number)}));
+            holdAnswer("data");
+            {
+                RunningClient killed;
+                ASSERT_TRUE(killed.waitUntilAnswering());
+                if (kind.print) {
+                    const TProcessResult lp = TProcessRunner::Run("lp", {"-d", "QuorvaneClientPrinter", pdf}, 30000);
+                    ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
+                } else {
+                    ASSERT_TRUE(QFile::copy(pdf, scan + "order.pdf"));
+                }
+                ASSERT_TRUE(QTest::qWaitFor([&] { return answerHeld("data"); }, 180000))
+                    << journal().join(" | ").toStdString() << cups.ErrorLog().constData();
+                ASSERT_TRUE(
+                    qvtest::writeFile(m_hold + "/kill-after-accept", QByteArray::number(killed.process.processId()) +
+                                                                         ' ' + QByteArray::number(afterMs)));
+                QFile::remove(m_hold + "/data");
+                ASSERT_TRUE(killed.process.waitForFinished(60000));
+                ASSERT_EQ(killed.process.exitStatus(), QProcess::CrashExit);
+                m_left = jobFolders();
+            }
+            releaseAnswers();
+            ASSERT_EQ(mailsTo(number), 1);
 
-        RunningClient next;
-        ASSERT_TRUE(next.waitUntilAnswering());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(scan + "order.pdf"); }, 120000))
-            << qvtest::readFile(errors + "ScanEngineLog.txt").constData();
-        // Later passes of the engine send nothing more.
-        QTest::qWait(5000);
-        EXPECT_EQ(mailsTo(number), 1) << qvtest::readFile(errors + "ScanEngineLog.txt").constData();
-        EXPECT_FALSE(QFile::exists(errors + "order.pdf"));
+            forgetBoxes();
+            RunningClient next;
+            ASSERT_TRUE(next.waitUntilAnswering());
+            bool doubted = false;
+            if (kind.print) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return leftJobsHandled(); }, 120000))
+                    << m_left.join(' ').toStdString();
+                doubted = printOfferedInDoubt();
+            } else {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(scan + "order.pdf"); }, 120000))
+                    << scanLog().toStdString();
+                doubted = QFile::exists(errors + "order.pdf");
+                EXPECT_EQ(scanLog().contains(textStart(TClientCapture::ScanFileInDoubtText)), doubted)
+                    << scanLog().toStdString();
+                QFile::remove(errors + "order.pdf");
+                QFile::remove(errors + "ScanEngineLog.txt");
+                // Later passes of the engine send nothing more.
+                QTest::qWait(5000);
+            }
+            EXPECT_EQ(mailsTo(number), 1) << journal().join(" | ").toStdString();
+            twice += mailsTo(number) > 1 ? 1 : 0;
+            ++(doubted ? inDoubt : sent);
+        }
+        std::printf("[ figures  ] %s killed 0-100 ms after the server took it, %lld tries: %d found sent, %d shown "
+                    "in doubt, %d sent twice\n",
+                    kind.name, static_cast<long long>(delays.size()), sent, inDoubt, twice);
     }
 }
 
@@ -196,11 +286,13 @@ TEST_F(ProgramEndTest, ALongPrintKilledMidSendGoesOutOnceAfterTheNextStart)
         ASSERT_FALSE(HasFatalFailure()) << cups.ErrorLog().constData();
         releaseAnswers();
 
+        forgetBoxes();
         RunningClient next;
         ASSERT_TRUE(next.waitUntilAnswering());
         EXPECT_FALSE(m_left.isEmpty());
         ASSERT_TRUE(QTest::qWaitFor([&] { return leftJobsHandled(); }, 180000)) << m_left.join(' ').toStdString();
-        EXPECT_EQ(mailsTo(number), 1) << journal().join(" | ").toStdString();
+        EXPECT_EQ(printOfferedInDoubt(), moment.inDoubt) << shownBoxes().toStdString();
+        EXPECT_EQ(mailsTo(number), moment.inDoubt ? 0 : 1) << journal().join(" | ").toStdString();
     }
 }
 
@@ -232,6 +324,56 @@ TEST_F(ProgramEndTest, SettingsThatCannotBeSavedDoNotEndTheProgram)
         EXPECT_EQ(client.process.exitCode(), 0);
     }
     QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Mass-fax job files announced to a client that was killed before it read them: their callers were
+// told the jobs failed when it went, so the next start sends none of them and removes them.
+TEST_F(ProgramEndTest, JobFilesAKilledClientHadNotReadAreAnsweredForAtTheNextStart)
+{
+    const QString work = GetWorkTempFolder();
+    ASSERT_FALSE(work.isEmpty());
+    QStringList numbers;
+    QStringList jobFiles;
+    holdAnswer("data");
+    std::vector<std::unique_ptr<QProcess>> callers;
+    {
+        RunningClient killed;
+        ASSERT_TRUE(killed.waitUntilAnswering());
+        for (int job = 1; job <= 4; ++job) {
+            const QString number = newNumber();
+            TFaxEx faxEx;
+            faxEx.FaxNumbers = number;
+            faxEx.Subject = "Offer";
+            const QString name = QStringLiteral("FaxEx-killed%1.xml").arg(job);
+            ASSERT_TRUE(faxEx.SaveFaxExToFile(work + name));
+            numbers << number;
+            jobFiles << work + name;
+            auto &caller = callers.emplace_back(std::make_unique<QProcess>());
+            caller->start(qvtest::programPath("quorvane-send"),
+                          {"--timeout", "300000", "message", "WM_QUORVANE_SEND_FAX_EX", "--data", name});
+            ASSERT_TRUE(caller->waitForStarted());
+        }
+        // The first job's mail waits for the server's answer; the others wait behind it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answerHeld("data"); }, 180000)) << journal().join(" | ").toStdString();
+        ::kill(pid_t(killed.process.processId()), SIGKILL);
+        ASSERT_TRUE(killed.process.waitForFinished(10000));
+    }
+    releaseAnswers();
+    for (const auto &caller : callers) {
+        ASSERT_TRUE(caller->waitForFinished(30000));
+        EXPECT_NE(caller->readAllStandardOutput().trimmed(), "1"); // none was told its job went
+    }
+    const auto left = [&] {
+        return std::count_if(jobFiles.cbegin(), jobFiles.cend(), [](const QString &f) { return QFile::exists(f); });
+    };
+    ASSERT_GT(left(), 0); // the jobs the killed client had not read yet
+
+    RunningClient next;
+    ASSERT_TRUE(next.waitUntilAnswering());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left() == 0; }, 30000));
+    QTest::qWait(3000);
+    for (const QString &number : numbers)
+        EXPECT_EQ(mailsTo(number), 0) << number.toStdString();
 }
 
 // At the end of the desktop session nobody can be asked about an open fax, and another program's
@@ -309,6 +451,9 @@ TEST_F(ProgramEndTest, TheEndOfASessionKeepsTheOpenFaxForTheNextStart)
             const QStringList documents = rows("FaxForm/lvAttachments");
             ASSERT_EQ(documents.size(), 1);
             EXPECT_TRUE(documents.first().startsWith("Terms")) << documents.first().toStdString();
+            // The kept pages are opened where they are kept: no copy of them piles up in the work folder.
+            EXPECT_TRUE(QDir(GetWorkTempFolder()).entryList({"Terms*"}, QDir::Files).isEmpty())
+                << QDir(GetWorkTempFolder()).entryList(QDir::Files).join(' ').toStdString();
             TKeptFax kept;
             ASSERT_TRUE(store.Load(store.Ids().value(0), kept));
             ASSERT_EQ(kept.pages.size(), 1);

@@ -92,4 +92,46 @@ TEST(SendRecordTest, AScanFileRecordBelongsToThatFileAsItIsAndToTheRunThatWroteI
     EXPECT_TRUE(QDir(records).entryList(QDir::Files).isEmpty());
 }
 
+// Each fax goes taken -> in doubt (the end of its mail went to the server) -> sent; a run that ended
+// in between leaves the state it had reached for the next start, Message-ID and all.
+TEST(SendRecordTest, AFaxIsInDoubtFromTheEndOfItsMailUntilTheServerTookIt)
+{
+    qvtest::Sandbox sandbox;
+    const QString job = sandbox.path("Printer/.job-doubt");
+    ASSERT_TRUE(QDir().mkpath(job));
+    const TSendRecord record = TSendRecord::ForJobFolder(job);
+    ASSERT_TRUE(record.MarkTaken());
+    EXPECT_TRUE(record.InDoubt().isEmpty());
+
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+    ASSERT_TRUE(record.MarkInDoubt(1, 2, "<{1234-ABCD}@example>"));
+    ASSERT_TRUE(record.MarkInDoubt(0, 2, "<{FFFF}@example>"));
+    fromEarlierRun(record);
+    const TSendRecord afterCrash = TSendRecord::ForJobFolder(job);
+    ASSERT_TRUE(afterCrash.MarkTaken()); // taken up again: the doubt stays
+    TSendRecord::TDoubt doubt;
+    ASSERT_TRUE(afterCrash.IsInDoubt(1, &doubt));
+    EXPECT_EQ(doubt.messageId, "<{1234-ABCD}@example>");
+    EXPECT_GE(doubt.since, before);
+    EXPECT_LE(doubt.since, QDateTime::currentDateTime());
+    EXPECT_FALSE(afterCrash.WasSent(1));
+    EXPECT_EQ(afterCrash.InDoubt().size(), 2);
+
+    // The server's answer ends the doubt of that fax alone.
+    ASSERT_TRUE(afterCrash.MarkSent(1, 2));
+    EXPECT_FALSE(afterCrash.IsInDoubt(1));
+    EXPECT_TRUE(afterCrash.WasSent(1));
+    EXPECT_TRUE(afterCrash.IsInDoubt(0));
+    EXPECT_FALSE(afterCrash.AllSent());
+    ASSERT_TRUE(afterCrash.MarkSent(0, 2));
+    EXPECT_TRUE(afterCrash.InDoubt().isEmpty());
+    EXPECT_TRUE(afterCrash.AllSent());
+
+    // A job handed on again in the same run starts afresh; a record without a path doubts nothing.
+    ASSERT_TRUE(record.MarkInDoubt(0, 1, "<{ABC}@example>"));
+    ASSERT_TRUE(record.MarkTaken());
+    EXPECT_FALSE(record.IsInDoubt(0));
+    EXPECT_FALSE(TSendRecord().IsInDoubt(0));
+}
+
 } // namespace

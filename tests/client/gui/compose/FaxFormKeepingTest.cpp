@@ -120,6 +120,81 @@ TEST_F(FaxFormKeepingTest, AFaxKeptAtTheEndComesBackWholeAndGoesOnceTheUserLetsI
     EXPECT_TRUE(store.Ids().isEmpty());
 }
 
+// A kept fax opened again uses its kept documents where they are: starts that open it and quits
+// that keep it again leave no copies behind in the work folder, and its documents go with it.
+TEST_F(FaxFormKeepingTest, AKeptFaxsDocumentsLiveInOnePlaceAndGoWithTheFax)
+{
+    TFaxForm *form = newForm();
+    QTest::keyClicks(control<QLineEdit>(form, "TxtSubject"), "Order 4711");
+    ASSERT_TRUE(writeFaxTiff(host.workFolder + "missing.tif", 2));
+    form->AddAttachment(host.workFolder + "missing.tif");
+    const QByteArray pages = readFile(host.workFolder + "missing.tif");
+    ASSERT_TRUE(FaxFormKeeping::Keep(*form));
+    const auto quit = [&](TFaxForm *open) {
+        host.shuttingDown = true;
+        open->close();
+        host.shuttingDown = false;
+    };
+    quit(form);
+    TKeptFaxStore store;
+    ASSERT_EQ(store.Ids().size(), 1);
+    const QString id = store.Ids().first();
+
+    TFaxForm *again = nullptr;
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        TKeptFax kept;
+        ASSERT_TRUE(store.Load(id, kept));
+        again = newForm();
+        again->RestoreKeptFax(kept, id);
+        ASSERT_EQ(again->GetAttachmentFileList().size(), 1);
+        EXPECT_EQ(QFileInfo(again->GetAttachmentFileList().first()).fileName(), "missing.tif");
+        EXPECT_EQ(readFile(again->GetAttachmentFileList().first()), pages);
+        EXPECT_TRUE(QDir(host.workFolder).entryList(QDir::Files).isEmpty())
+            << QDir(host.workFolder).entryList(QDir::Files).join(' ').toStdString();
+        if (start == 3)
+            break;
+        ASSERT_TRUE(FaxFormKeeping::Keep(*again));
+        quit(again);
+        EXPECT_TRUE(QDir(host.workFolder).entryList(QDir::Files).isEmpty());
+    }
+    // The user lets it go: nothing of it is left.
+    presenter.answer = mrYes;
+    again->close();
+    EXPECT_TRUE(store.Ids().isEmpty());
+    EXPECT_TRUE(QDir(store.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A kept fax whose send was cut off after the end of its mail had gone to the server may have
+// arrived: it is kept as such (also when kept again) and goes again only with its Message-ID.
+TEST_F(FaxFormKeepingTest, AKeptFaxThatMayHaveGoneIsSentAgainWithItsMessageId)
+{
+    TFaxForm *form = newForm();
+    QTest::keyClicks(control<QLineEdit>(form, "txtFaxNr"), "0310001");
+    QTest::keyClick(control<QLineEdit>(form, "txtFaxNr"), Qt::Key_Return);
+    QTest::keyClicks(control<QLineEdit>(form, "TxtSubject"), "Order 4711");
+    ASSERT_TRUE(FaxFormKeeping::Keep(*form));
+    TKeptFaxStore store;
+    const QString id = form->KeptId();
+    ASSERT_TRUE(store.MarkInDoubt(id, "{KEPT-1234}"));
+    ASSERT_TRUE(FaxFormKeeping::Keep(*form)); // kept again at a later quit
+    host.shuttingDown = true;
+    form->close();
+    host.shuttingDown = false;
+
+    TKeptFax kept;
+    ASSERT_TRUE(store.Load(id, kept));
+    EXPECT_TRUE(kept.inDoubtSince.isValid());
+    EXPECT_EQ(kept.inDoubtMessageId, "{KEPT-1234}");
+    EXPECT_FALSE(store.WasSent(id));
+    TFaxForm *again = newForm();
+    again->RestoreKeptFax(kept, id);
+    EXPECT_EQ(again->SendFax(), 0);
+    ASSERT_EQ(transport.sent.size(), 1);
+    EXPECT_EQ(transport.sent.first().InternetMessageId, "{KEPT-1234}");
+    EXPECT_TRUE(store.Ids().isEmpty());
+}
+
 TEST_F(FaxFormKeepingTest, AFaxThatCannotBeKeptWholeLeavesNothingHalfWritten)
 {
     TFaxForm *form = newForm();
