@@ -10,6 +10,8 @@
 namespace {
 
 constexpr double kPointTolerance = 1.0;
+// Far less than a start of the page filter costs.
+constexpr qint64 kReferenceSearchBytes = 256LL * 1024 * 1024;
 
 bool isPdfSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
 
@@ -95,8 +97,10 @@ bool unturned(QByteArrayView data, qsizetype after)
 }
 
 // An array value without elements, written in place or as the object a reference names (every
-// definition of it, as later updates of the file may define it again).
-bool emptyArray(QByteArrayView data, qsizetype after)
+// definition of it, as later updates of the file may define it again). Each reference searches the
+// whole file, so `searchBudget` (bytes) bounds what a document of many pages may cost: past it the
+// answer is no.
+bool emptyArray(QByteArrayView data, qsizetype after, qint64 &searchBudget)
 {
     TValueReader reader(data, after);
     if (reader.Expect('['))
@@ -104,6 +108,9 @@ bool emptyArray(QByteArrayView data, qsizetype after)
     double number = 0, generation = 0;
     TValueReader reference = reader;
     if (!reference.Number(number) || !reference.Number(generation) || !reference.Expect('R'))
+        return false;
+    searchBudget -= data.size();
+    if (searchBudget < 0)
         return false;
     const QByteArray object =
         QByteArray::number(qint64(number)) + ' ' + QByteArray::number(qint64(generation)) + " obj";
@@ -171,7 +178,8 @@ bool PdfPageSizes::PagesAreThePaper(const QString &pdf, const QSizeF &paper)
     for (const char *hidden : {"/ObjStm", "/AcroForm", "/UserUnit"})
         if (!forEachKey(data, QByteArrayView(hidden), [](qsizetype) { return false; }))
             return false;
-    if (!forEachKey(data, "/Annots", [&](qsizetype after) { return emptyArray(data, after); }))
+    qint64 searchBudget = kReferenceSearchBytes;
+    if (!forEachKey(data, "/Annots", [&](qsizetype after) { return emptyArray(data, after, searchBudget); }))
         return false;
     int boxes = 0;
     const auto paperBox = [&](qsizetype after) {
