@@ -11,9 +11,10 @@
 // every process of a capture run (this program started with "--capture", its start-up left out).
 // Office programs the capture starts are counted by stand-ins that go first on its PATH.
 //
-//     bench_writer_mass_fax [--records N] [--busy N]
+//     bench_writer_mass_fax [--records N] [--busy N] [--now-only]
 //
 // --busy N keeps N processes busy with endless loops while it measures, as a loaded machine.
+// --now-only leaves out the path before, whose office program per record takes minutes.
 #include "addins/word/MailMergeRun.h"
 #include "bench/BenchClientProcess.h"
 #include "bench/CaptureAsClient.h"
@@ -238,6 +239,8 @@ void print(const char *what, const TSide &side, const TRun &gs)
                 (side.mergeCpu + side.pagesCpu) / n, (side.mergeWall + side.pagesWall) / n, side.officeStarts);
     std::printf("    ratio to Ghostscript: CPU %.2f  wall %.2f\n", (side.mergeCpu + side.pagesCpu) / gs.cpu,
                 (side.mergeWall + side.pagesWall) / gs.wall);
+    std::printf("    fax pages alone to Ghostscript: CPU %.2f  wall %.2f\n", side.pagesCpu / gs.cpu,
+                side.pagesWall / gs.wall);
 }
 
 } // namespace
@@ -253,11 +256,15 @@ int main(int argc, char *argv[])
     }
     int records = 30;
     int busy = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::string(argv[i]) == "--records")
-            records = std::atoi(argv[i + 1]);
-        else if (std::string(argv[i]) == "--busy")
-            busy = std::atoi(argv[i + 1]);
+    bool nowOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--now-only")
+            nowOnly = true;
+        else if (option == "--records" && i + 1 < argc)
+            records = std::atoi(argv[++i]);
+        else if (option == "--busy" && i + 1 < argc)
+            busy = std::atoi(argv[++i]);
     }
     if (!QFile::exists(kSoffice)) {
         std::fprintf(stderr, "LibreOffice is not installed\n");
@@ -317,19 +324,22 @@ int main(int argc, char *argv[])
         const TBusyProcesses loaded(busy);
         now = measure(*source, writer.Pid(), bridgePid, folder + "/now", self, officeLog, pdfs);
         gs = ghostscript(pdfs, folder);
-        TOneRecordAMerge oneAMerge(host.MailMergeDataSource());
-        before = measure(oneAMerge, writer.Pid(), bridgePid, folder + "/before", self, officeLog, documents);
+        if (!nowOnly) {
+            TOneRecordAMerge oneAMerge(host.MailMergeDataSource());
+            before = measure(oneAMerge, writer.Pid(), bridgePid, folder + "/before", self, officeLog, documents);
+        }
     }
     // The bridge ends once its connection is closed.
     bridgeProcess.waitForFinished(30000);
-    if (!now.ok || !before.ok || !gs.ok) {
+    if (!now.ok || (!nowOnly && !before.ok) || !gs.ok) {
         std::fprintf(stderr, "a side failed\n");
         return 1;
     }
     std::printf("Writer mass fax of %d records, %d cores usable, %d busy processes; per record:\n", records,
                 UsableCores::Count(), busy);
     print("now: Writer merges the records as PDF, ten a merge; the client's print path", now, gs);
-    print("before: a Word document per record, which the client converts with an office program", before, gs);
+    if (!nowOnly)
+        print("before: a Word document per record, which the client converts with an office program", before, gs);
     std::printf("  gs -sDEVICE=tiffg4 -r204x196 on each record's PDF: CPU %6.3f s  wall %6.3f s\n", gs.cpu / records,
                 gs.wall / records);
     QFile loadAverage(QStringLiteral("/proc/loadavg"));

@@ -1,6 +1,7 @@
 #include "platform/printing/CaptureRenderer.h"
 
 #include "platform/printing/CaptureChannel.h"
+#include "platform/printing/PdfPageSizes.h"
 #include "platform/printing/PrintQueue.h"
 #include "platform/printing/PrinterPageEncoder.h"
 #include "platform/system/MemoryTiff.h"
@@ -32,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -574,14 +576,19 @@ QString drawPages(const QString &pdf, const QString &messages, TPageCollector &p
 }
 
 // The pages laid out on the paper and in the orientation of `options` by CUPS's own page filter,
-// with the fax printer's description, as the queue does it. False when the filter is not there or
-// fails: the pages are then drawn as they are.
+// with the fax printer's description, as the queue does it. False when the filter is not there,
+// fails or would change nothing: the pages are then drawn as they are.
 bool layOutPages(const QString &pdf, const QString &title, const QStringList &options, const QString &target,
                  const std::function<bool()> &stopped)
 {
     const QString filter = QStringLiteral("/usr/lib/cups/filter/pdftopdf");
     const QString ppd = TPrintQueue::PpdFileFor(QCoreApplication::applicationDirPath());
     if (!QFileInfo(filter).isExecutable() || !QFileInfo(ppd).isFile())
+        return false;
+    // Pages already on the paper come out of the filter as they went in: a process and a read of
+    // the whole document saved, for the client's own PDFs and most merged letters.
+    if (const std::optional<QSizeF> paper = PdfPageSizes::PaperOf(ppd, options);
+        paper && PdfPageSizes::PagesAreThePaper(pdf, *paper))
         return false;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
