@@ -15,7 +15,8 @@ namespace CaptureAsClient {
 
 // The work and capture folders below `work` are the capture's own: no client of this user takes
 // its jobs. Returns the fax pages of each document, in order; -1 for one that gave none.
-inline QList<int> Capture(const QStringList &documents, const QString &work)
+// `runRecords`: the documents are the records of a mass-fax run.
+inline QList<int> Capture(const QStringList &documents, const QString &work, bool runRecords = false)
 {
     qputenv("TMPDIR", work.toLocal8Bit());
     qputenv("QUORVANE_CAPTURE_FOLDER", (work + QStringLiteral("/capture")).toLocal8Bit());
@@ -43,7 +44,7 @@ inline QList<int> Capture(const QStringList &documents, const QString &work)
                     captured.Remove(page);
                 ready = true;
             });
-        if (converter.PrintFile(documents[i]) == 1) {
+        if (converter.PrintFile(documents[i], nullptr, false, runRecords) == 1) {
             // The block is looked at every 2 ms instead of every second: the wait is not measured.
             while (!ready) {
                 QCoreApplication::processEvents();

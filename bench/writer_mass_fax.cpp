@@ -11,10 +11,11 @@
 // every process of a capture run (this program started with "--capture", its start-up left out).
 // Office programs the capture starts are counted by stand-ins that go first on its PATH.
 //
-//     bench_writer_mass_fax [--records N] [--busy N] [--now-only]
+//     bench_writer_mass_fax [--records N] [--busy N] [--now-only] [--gs-per-record]
 //
 // --busy N keeps N processes busy with endless loops while it measures, as a loaded machine.
 // --now-only leaves out the path before, whose office program per record takes minutes.
+// --gs-per-record draws each record with a Ghostscript of its own instead of the run's one.
 #include "addins/word/MailMergeRun.h"
 #include "bench/BenchClientProcess.h"
 #include "bench/CaptureAsClient.h"
@@ -47,6 +48,9 @@ namespace {
 
 const char *kPython = "/usr/bin/python3";
 const char *kSoffice = "/usr/lib/libreoffice/program/soffice";
+
+// Whether the capture run draws the records with one Ghostscript for the run.
+bool g_oneGhostscript = true;
 
 QString sourcePath(const char *relative) { return QStringLiteral(QV_SOURCE_DIR "/") + QLatin1String(relative); }
 
@@ -176,7 +180,8 @@ TSide measure(IMailMergeDataSource &source, pid_t writer, pid_t bridge, const QS
     side.mergeWall = seconds(end - start);
 
     documents.clear();
-    std::vector<std::string> command{self, "--capture", (folder + "/capture").toStdString()};
+    std::vector<std::string> command{self, g_oneGhostscript ? "--capture-run" : "--capture",
+                                     (folder + "/capture").toStdString()};
     for (const TFaxEx &job : merged.jobs) {
         documents << job.Attachments;
         command.push_back(job.Attachments.toStdString());
@@ -216,12 +221,12 @@ TRun ghostscript(const QStringList &documents, const QString &folder)
 }
 
 // The capture side: prints "<cpu us at its start> <start ns> <end ns> <documents with pages>".
-int capture(const QString &work, const QStringList &documents)
+int capture(const QString &work, const QStringList &documents, bool runRecords)
 {
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
     const qint64 start = MeasuredProcess::nowNs();
-    const QList<int> pages = CaptureAsClient::Capture(documents, work);
+    const QList<int> pages = CaptureAsClient::Capture(documents, work, runRecords);
     const qint64 end = MeasuredProcess::nowNs();
     const long long withPages = std::count_if(pages.begin(), pages.end(), [](int count) { return count > 0; });
     std::printf("%lld %lld %lld %lld\n", static_cast<long long>(cpuUs(self)), static_cast<long long>(start),
@@ -247,12 +252,12 @@ void print(const char *what, const TSide &side, const TRun &gs)
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 3 && std::string(argv[1]) == "--capture") {
+    if (argc >= 3 && (std::string(argv[1]) == "--capture" || std::string(argv[1]) == "--capture-run")) {
         QCoreApplication app(argc, argv);
         QStringList documents;
         for (int i = 3; i < argc; ++i)
             documents << QString::fromLocal8Bit(argv[i]);
-        return capture(QString::fromLocal8Bit(argv[2]), documents);
+        return capture(QString::fromLocal8Bit(argv[2]), documents, std::string(argv[1]) == "--capture-run");
     }
     int records = 30;
     int busy = 0;
@@ -261,6 +266,8 @@ int main(int argc, char *argv[])
         const std::string option = argv[i];
         if (option == "--now-only")
             nowOnly = true;
+        else if (option == "--gs-per-record")
+            g_oneGhostscript = false;
         else if (option == "--records" && i + 1 < argc)
             records = std::atoi(argv[++i]);
         else if (option == "--busy" && i + 1 < argc)
@@ -335,8 +342,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "a side failed\n");
         return 1;
     }
-    std::printf("Writer mass fax of %d records, %d cores usable, %d busy processes; per record:\n", records,
-                UsableCores::Count(), busy);
+    std::printf("Writer mass fax of %d records, %d cores usable, %d busy processes, %s; per record:\n", records,
+                UsableCores::Count(), busy,
+                g_oneGhostscript ? "one Ghostscript for the run" : "a Ghostscript per record");
     print("now: Writer merges the records as PDF, ten a merge; the client's print path", now, gs);
     if (!nowOnly)
         print("before: a Word document per record, which the client converts with an office program", before, gs);

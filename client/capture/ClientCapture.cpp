@@ -241,9 +241,9 @@ TClientCapture::TPclParts TClientCapture::ConvertPclToPdf(const QString &pclFile
 }
 
 int TClientCapture::printFileToFaxPrinter(const QString &file, bool showMessages, bool scanJob, quint64 *printJob,
-                                          bool markScanJob)
+                                          bool markScanJob, bool runRecord)
 {
-    const int rc = m_printer ? m_printer->PrintFile(file, printJob, markScanJob) : 0;
+    const int rc = m_printer ? m_printer->PrintFile(file, printJob, markScanJob, runRecord) : 0;
     if (rc != -1155)
         return rc;
     if (scanJob) {
@@ -257,8 +257,9 @@ int TClientCapture::printFileToFaxPrinter(const QString &file, bool showMessages
 TJobTask<QString> TClientCapture::convertOne(QString file, TConversionPtr conversion)
 {
     quint64 printJob = 0;
+    // Only a mass-fax job names the folder of its faxes: its documents are the records of a run.
     const int rc = printFileToFaxPrinter(file, conversion->showMessages, conversion->scanJob, &printJob,
-                                         !conversion->scanRecord.IsNull());
+                                         !conversion->scanRecord.IsNull(), !conversion->folder.isEmpty());
     if (rc <= 0)
         co_return QString();
     // The pages of this print come back with its number; nobody else takes them.

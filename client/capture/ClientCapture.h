@@ -120,8 +120,8 @@ private:
     TJobTask<QString> convertOne(QString file, TConversionPtr conversion);
     // The compose form that has just marked itself as printing and whose pages nobody waits for yet.
     QObject *requestingForm(TFaxClientController &controller) const;
-    int printFileToFaxPrinter(const QString &file, bool showMessages, bool scanJob, quint64 *printJob,
-                              bool markScanJob);
+    int printFileToFaxPrinter(const QString &file, bool showMessages, bool scanJob, quint64 *printJob, bool markScanJob,
+                              bool runRecord = false);
     void message(const QString &text, int caption, bool error, bool showMessages, bool scanJob,
                  const char *scanLogFormat);
     TFaxClientController *controller() const;

@@ -8,6 +8,7 @@
 #include "documents/imaging/TIFFConversion.h"
 #include "documents/ordertext/FaxFieldProcessor.h"
 #include "platform/printing/CaptureRenderer.h"
+#include "platform/printing/GhostscriptSession.h"
 #include "platform/printing/PrinterPageSetup.h"
 #include "platform/system/UserFolders.h"
 
@@ -100,6 +101,9 @@ TCommonTIFFPrinterConverter::TCommonTIFFPrinterConverter(const QString &printerN
     m_timer.setInterval(PollIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &TCommonTIFFPrinterConverter::Poll);
     m_timer.start();
+    // The run's Ghostscript ends once its records have stopped coming.
+    m_runIdle.setSingleShot(true);
+    connect(&m_runIdle, &QTimer::timeout, this, [this] { m_runSession.reset(); });
 }
 
 TCommonTIFFPrinterConverter::~TCommonTIFFPrinterConverter()
@@ -441,7 +445,16 @@ TFaxDrawing TCommonTIFFPrinterConverter::faxDrawingFor(const TPrint &print)
     return drawing;
 }
 
-int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *printJob, bool scanJob)
+std::shared_ptr<TGhostscriptSession> TCommonTIFFPrinterConverter::runSessionFor(const QString &record)
+{
+    const QString folder = QFileInfo(record).absolutePath();
+    if (!m_runSession || QDir(m_runSession->Folder()) != QDir(folder))
+        m_runSession = std::make_shared<TGhostscriptSession>(folder, TCaptureRenderer::DrawingArguments());
+    m_runIdle.start(RunIdleMs);
+    return m_runSession;
+}
+
+int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *printJob, bool scanJob, bool runRecord)
 {
     TPrint print;
     print.scanJob = scanJob;
@@ -470,6 +483,8 @@ int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *pri
     print.fine = m_quality && m_quality() == 1;
     print.dithering = m_dithering ? m_dithering() : -1;
     print.cleanUp = m_cleanupOdds <= 1 || QRandomGenerator::global()->bounded(m_cleanupOdds) == 0;
+    if (runRecord && !print.office && !print.made && print.file == fileName)
+        print.session = runSessionFor(fileName);
     if (printJob)
         *printJob = print.job;
     m_queue.append(print);
@@ -496,7 +511,7 @@ void TCommonTIFFPrinterConverter::startNextPrint()
         TCaptureJob job;
         const TFaxDrawing faxDrawing = faxDrawingFor(print);
         const bool rendered = TCaptureRenderer::Render(printable, spool, print.title, job, *error, print.pageOptions,
-                                                       &faxDrawing, stop.get());
+                                                       &faxDrawing, stop.get(), print.session.get());
         if (made)
             QFile::remove(printable);
         if (!rendered)

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QThread;
+class TGhostscriptSession;
 
 // The capture converter: prints documents through the render path, polls the user's capture block
 // once a second, turns each announced TIFF into fax-size page bitmaps and raises ConvertedReady.
@@ -41,7 +42,10 @@ public:
     // raises ConvertedReady, with empty lists.
     // `scanJob`: the print of a scan file, which the file itself stands for after a crash (its pages
     // are never taken over as a print of another program).
-    int PrintFile(const QString &fileName, quint64 *printJob = nullptr, bool scanJob = false);
+    // `runRecord`: a record of a mass-fax run, a PDF in the run's folder; the records of one folder
+    // are drawn by one Ghostscript kept running until no record came for RunIdleMs.
+    int PrintFile(const QString &fileName, quint64 *printJob = nullptr, bool scanJob = false, bool runRecord = false);
+    static constexpr int RunIdleMs = 30000;
     bool SetDithering(int) { return true; }
     bool SetResolution(int) { return true; }
     bool DeInit(TErrorObject &) { return true; }
@@ -98,7 +102,9 @@ private:
         bool cleanUp = false;    // this job clears out day-old files
         bool scanJob = false;    // the print of a scan file
         QStringList pageOptions; // the user's page orientation and size, as the queue would apply them
+        std::shared_ptr<TGhostscriptSession> session; // the run's Ghostscript, for a record of a run
     };
+    std::shared_ptr<TGhostscriptSession> runSessionFor(const QString &record);
     void startNextPrint();
     void processJob(const QString &tiffName, const QString &tagsName, quint64 printJob = 0);
     int takeOverLeftJobs(const QString &spoolFolder, qint64 staleMs, bool jobFolders);
@@ -122,6 +128,8 @@ private:
     bool m_sweeping = false;
     int m_polls = 0;
     QTimer m_timer;
+    std::shared_ptr<TGhostscriptSession> m_runSession;
+    QTimer m_runIdle;
     QPointer<QThread> m_printing;
     // Tells the running print to stop (its programs are killed): the converter goes.
     std::shared_ptr<std::atomic<bool>> m_stopPrinting;

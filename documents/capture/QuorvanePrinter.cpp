@@ -189,12 +189,12 @@ bool TQuorvanePrinter::Refresh(TErrorObject &error)
     return deinit && init;
 }
 
-int TQuorvanePrinter::PrintFile(const QString &fileName, quint64 *printJob, bool scanJob)
+int TQuorvanePrinter::PrintFile(const QString &fileName, quint64 *printJob, bool scanJob, bool runRecord)
 {
     settle();
     if (!_printerInit || !_printerConverter)
         return 0;
-    return _printerConverter->PrintFile(fileName, printJob, scanJob);
+    return _printerConverter->PrintFile(fileName, printJob, scanJob, runRecord);
 }
 
 void TQuorvanePrinter::SetResolution(int value)

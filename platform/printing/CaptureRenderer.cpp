@@ -1,6 +1,7 @@
 #include "platform/printing/CaptureRenderer.h"
 
 #include "platform/printing/CaptureChannel.h"
+#include "platform/printing/GhostscriptSession.h"
 #include "platform/printing/PdfPageSizes.h"
 #include "platform/printing/PrintQueue.h"
 #include "platform/printing/PrinterPageEncoder.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <tiffio.h>
@@ -473,6 +475,57 @@ private:
     bool m_closing = false;
 };
 
+// The PNM pages Ghostscript writes to `fd`, compressed side by side as they arrive. Empty on
+// success, else what went wrong; `drawn` counts the pages.
+QString readPages(int fd, TPageCollector &pages, const QDeadlineTimer &deadline, int &drawn,
+                  const TFaxDrawing *finishAsFax, const std::shared_future<bool> &useFinish,
+                  const std::atomic<bool> *stopAsked)
+{
+    drawn = 0;
+    TPipeReader reader(fd, deadline, stopAsked);
+    TPageEncoders encoders(pages, std::clamp(UsableCores::Count(), 1, 4), finishAsFax, useFinish);
+    for (;; ++drawn) {
+        const int first = reader.Next();
+        if (first == -1)
+            break; // the last page was the last
+        TPnmHeader header;
+        if (first != 'P' || !readHeader(reader, header))
+            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(drawn + 1);
+        TPageEncoders::TRawPage page;
+        try {
+            page = encoders.Take(header.RowBytes() * header.height);
+        } catch (const std::bad_alloc &) {
+            return QStringLiteral("no memory for page %1").arg(drawn + 1);
+        }
+        page.index = drawn;
+        page.header = header;
+        if (!reader.Read(page.pixels.get(), header.RowBytes() * header.height))
+            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(drawn + 1);
+        if (!encoders.Add(std::move(page)))
+            break;
+    }
+    if (const int failed = encoders.Finish(); failed >= 0)
+        return QStringLiteral("page %1 cannot be written").arg(failed + 1);
+    return QString();
+}
+
+} // namespace
+
+QStringList TCaptureRenderer::DrawingArguments()
+{
+    return {QStringLiteral("-sDEVICE=pgnmraw"), QStringLiteral("-r%1x%2").arg(ResolutionX).arg(ResolutionY),
+            QStringLiteral("-g%1x%2").arg(PageWidth).arg(PageHeight), QStringLiteral("-dFIXEDMEDIA"),
+            QStringLiteral("-dPDFFitPage"),
+            // Colours become the grey of the luminance weights the dithering has always used (0.30,
+            // 0.59, 0.11), not the colour-managed grey, which draws pure red as a light 50 % grey that
+            // a threshold turns white.
+            QStringLiteral("-dUseFastColor=true"),
+            // A fax page drawn in one piece, not in bands.
+            QStringLiteral("-dMaxBitmap=%1").arg(MaxPageBytes)};
+}
+
+namespace {
+
 // The pages of a PDF drawn by Ghostscript onto fax pages as PNM pictures into a pipe of our own
 // (its messages go to `messages`) and compressed side by side as they arrive: no uncompressed
 // page is written to disk. Empty on success, else what went wrong; `drawn` counts the pages.
@@ -496,18 +549,9 @@ QString drawPages(const QString &pdf, const QString &messages, TPageCollector &p
     // Larger than the default, so that Ghostscript writes a page in fewer turns (may be refused).
     ::fcntl(channel[0], F_SETPIPE_SZ, 1 << 20);
 
-    QStringList arguments = {
-        QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
-        QStringLiteral("-sDEVICE=pgnmraw"),
-        QStringLiteral("-r%1x%2").arg(TCaptureRenderer::ResolutionX).arg(TCaptureRenderer::ResolutionY),
-        QStringLiteral("-g%1x%2").arg(TCaptureRenderer::PageWidth).arg(TCaptureRenderer::PageHeight),
-        QStringLiteral("-dFIXEDMEDIA"), QStringLiteral("-dPDFFitPage"),
-        // Colours become the grey of the luminance weights the dithering has always used (0.30,
-        // 0.59, 0.11), not the colour-managed grey, which draws pure red as a light 50 % grey that
-        // a threshold turns white.
-        QStringLiteral("-dUseFastColor=true"),
-        // A fax page drawn in one piece, not in bands.
-        QStringLiteral("-dMaxBitmap=%1").arg(MaxPageBytes)};
+    QStringList arguments = {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                             QStringLiteral("-dNOPAUSE")};
+    arguments << TCaptureRenderer::DrawingArguments();
     arguments << QStringLiteral("-sOutputFile=/dev/fd/3") << QStringLiteral("--") << pdf;
     QProcess gs;
     gs.setProcessChannelMode(QProcess::MergedChannels);
@@ -542,30 +586,9 @@ QString drawPages(const QString &pdf, const QString &messages, TPageCollector &p
         return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.read(64 * 1024)) : QString();
     };
 
-    TPipeReader reader(channel[0], deadline, stopAsked);
-    TPageEncoders encoders(pages, std::clamp(UsableCores::Count(), 1, 4), finishAsFax, useFinish);
-    for (;; ++drawn) {
-        const int first = reader.Next();
-        if (first == -1)
-            break; // the last page was the last
-        TPnmHeader header;
-        if (first != 'P' || !readHeader(reader, header))
-            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(drawn + 1);
-        TPageEncoders::TRawPage page;
-        try {
-            page = encoders.Take(header.RowBytes() * header.height);
-        } catch (const std::bad_alloc &) {
-            return QStringLiteral("no memory for page %1").arg(drawn + 1);
-        }
-        page.index = drawn;
-        page.header = header;
-        if (!reader.Read(page.pixels.get(), header.RowBytes() * header.height))
-            return QStringLiteral("page %1 cannot be read from Ghostscript").arg(drawn + 1);
-        if (!encoders.Add(std::move(page)))
-            break;
-    }
-    if (const int failed = encoders.Finish(); failed >= 0)
-        return QStringLiteral("page %1 cannot be written").arg(failed + 1);
+    if (QString read = readPages(channel[0], pages, deadline, drawn, finishAsFax, useFinish, stopAsked);
+        !read.isEmpty())
+        return read;
     // Finished already when its output ended, which waitForFinished() counts as a failure.
     if (gs.state() != QProcess::NotRunning)
         gs.waitForFinished(int(std::max<qint64>(0, deadline.remainingTime())));
@@ -620,13 +643,66 @@ bool layOutPages(const QString &pdf, const QString &title, const QStringList &op
 
 } // namespace
 
+namespace {
+
+// The pages of a PDF drawn by a Ghostscript kept running, through a PNM file in its folder. The
+// page count, or -1 with `error` set; nothing is written to `target` then.
+int renderInSession(TGhostscriptSession &session, const QString &pdf, const QString &target,
+                    const QDeadlineTimer &deadline, QString &error, const TFaxDrawing *finishAsFax,
+                    const std::shared_future<bool> &useFinish, const std::atomic<bool> *stop)
+{
+    QTemporaryFile pnm(session.Folder() + QStringLiteral("pages-XXXXXX.pnm"));
+    if (!pnm.open()) {
+        error = QStringLiteral("cannot write into %1").arg(session.Folder());
+        return -1;
+    }
+    const QString pnmPath = pnm.fileName();
+    pnm.close();
+    if (!session.Draw(pdf, pnmPath, deadline, error, stop))
+        return -1;
+    const int fd = ::open(QFile::encodeName(pnmPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = QStringLiteral("cannot read %1").arg(pnmPath);
+        return -1;
+    }
+    // The pages are read once; the file need not stay for that.
+    pnm.remove();
+    TiffPtr out(TIFFOpen(QFile::encodeName(target).constData(), "w"));
+    int written = -1;
+    if (out) {
+        TPageCollector pages(out.get());
+        int drawn = 0;
+        error = readPages(fd, pages, deadline, drawn, finishAsFax, useFinish, stop);
+        if (error.isEmpty())
+            written = pages.Finish(error);
+    } else {
+        error = QStringLiteral("cannot write %1").arg(target);
+    }
+    ::close(fd);
+    if (written == 0)
+        error = QStringLiteral("the document has no pages");
+    return written > 0 ? written : -1;
+}
+
+} // namespace
+
 int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QString &error,
                                   const TFaxDrawing *finishAsFax, std::shared_future<bool> useFinish,
-                                  const std::atomic<bool> *stop)
+                                  const std::atomic<bool> *stop, TGhostscriptSession *session)
 {
     // One Ghostscript draws every page: a second one would parse the document and start up again,
     // which costs more than drawing a page. Its pages are compressed side by side.
     const QDeadlineTimer deadline(ToolTimeoutMs);
+    if (session && session->Takes(pdf)) {
+        // Half the time at most, so that a Ghostscript of its own has the rest.
+        const int drawn = renderInSession(*session, pdf, target, QDeadlineTimer(deadline.remainingTime() / 2), error,
+                                          finishAsFax, useFinish, stop);
+        if (drawn > 0)
+            return drawn;
+        // A Ghostscript of its own draws it as any other document, and says why it cannot.
+        qWarning("a document of a run is drawn on its own: %s", qPrintable(error));
+        error.clear();
+    }
     TiffPtr out(TIFFOpen(QFile::encodeName(target).constData(), "w"));
     if (!out) {
         error = QStringLiteral("cannot write %1").arg(target);
@@ -646,7 +722,8 @@ int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QSt
 
 bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolder, const QString &title,
                               TCaptureJob &job, QString &error, const QStringList &pageOptions,
-                              const TFaxDrawing *faxDrawing, const std::atomic<bool> *stop)
+                              const TFaxDrawing *faxDrawing, const std::atomic<bool> *stop,
+                              TGhostscriptSession *session)
 {
     job = TCaptureJob();
     const std::function<bool()> stopped = [stop] { return stop && stop->load(); };
@@ -716,7 +793,7 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
         }
         finishDecided.set_value(applies);
     });
-    const int pages = RenderPages(pdf, tiffPart, error, faxDrawing, finishDecided.get_future().share(), stop);
+    const int pages = RenderPages(pdf, tiffPart, error, faxDrawing, finishDecided.get_future().share(), stop, session);
     text.join();
     if (pages <= 0) {
         QFile::remove(tiff);

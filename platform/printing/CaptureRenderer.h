@@ -8,6 +8,8 @@
 #include <functional>
 #include <future>
 
+class TGhostscriptSession;
+
 // One job rendered by the printer side: a multi-page TIFF at fax resolution (each page in the form
 // TPrinterPageEncoder chooses for it) and the job's text, each page's text ended by a form feed.
 struct TCaptureJob
@@ -52,10 +54,12 @@ public:
     // print through the fax printer's queue would; jobs that came through the queue have them
     // applied already.
     // `faxDrawing` makes grey pages black and white as they are drawn, when it applies to the job.
-    // Once `stop` reads true the programs it runs are killed and it fails soon.
+    // Once `stop` reads true the programs it runs are killed and it fails soon. `session` draws the
+    // PDF when it takes it (one of its folder), else or when that fails a Ghostscript of the
+    // document's own does.
     static bool Render(const QString &document, const QString &spoolFolder, const QString &title, TCaptureJob &job,
                        QString &error, const QStringList &pageOptions = {}, const TFaxDrawing *faxDrawing = nullptr,
-                       const std::atomic<bool> *stop = nullptr);
+                       const std::atomic<bool> *stop = nullptr, TGhostscriptSession *session = nullptr);
 
     // Writes the job's line into the capture block of the user owning `userTempFolder`, waiting
     // up to `waitMs` while the block is full. False when no client holds the block open.
@@ -69,5 +73,8 @@ public:
     // become instead, once `useFinish` says so (see Render).
     static int RenderPages(const QString &pdf, const QString &target, QString &error,
                            const TFaxDrawing *finishAsFax = nullptr, std::shared_future<bool> useFinish = {},
-                           const std::atomic<bool> *stop = nullptr);
+                           const std::atomic<bool> *stop = nullptr, TGhostscriptSession *session = nullptr);
+
+    // Ghostscript's device and page options for drawing fax pages (no output file, no input).
+    static QStringList DrawingArguments();
 };

@@ -31,6 +31,8 @@
 #include <future>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 struct Captured
@@ -679,3 +681,54 @@ TEST(QuorvanePrinterTest, BackgroundInitDoesNotWaitForTheLookupAndAnEarlyUseComp
 }
 
 } // namespace
+
+namespace {
+
+// The Ghostscript processes this test program runs.
+QList<int> ghostscriptChildren()
+{
+    QList<int> children;
+    const QString self = QString::number(::getpid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QByteArray stat = qvtest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        // pid (comm) state ppid ...
+        const qsizetype close = stat.lastIndexOf(')');
+        const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
+        if (stat.contains("(gs)") && rest.size() > 1 && rest[1] == self.toLatin1())
+            children << pid.toInt();
+    }
+    return children;
+}
+
+} // namespace
+
+TEST_F(PrinterCaptureTest, RecordsOfARunKeepTheirOwnPagesAndShareOneGhostscript)
+{
+    const QString run = sandbox.path(QStringLiteral("run/"));
+    ASSERT_TRUE(QDir().mkpath(run));
+    const QList<int> pageCounts = {1, 2, 1};
+    QList<int> processes;
+    for (qsizetype r = 0; r < pageCounts.size(); ++r) {
+        QStringList pages;
+        for (int page = 0; page < pageCounts[r]; ++page)
+            pages << QStringLiteral("record %1 page %2 @@fn 030%1@@").arg(r).arg(page + 1);
+        const QString pdf = run + QStringLiteral("record%1.pdf").arg(r);
+        ASSERT_TRUE(qvtest::writeTextPdf(pdf, pages));
+        events.clear();
+        ASSERT_EQ(converter->PrintFile(pdf, nullptr, false, true), 1);
+        ASSERT_TRUE(waitForEvents(1, 60000));
+        const Captured &job = events.first();
+        ASSERT_EQ(job.bmpList.size(), pageCounts[r]) << "record " << r;
+        ASSERT_EQ(job.texts.size(), pageCounts[r]);
+        for (int page = 0; page < pageCounts[r]; ++page)
+            EXPECT_TRUE(job.texts[page].contains(QStringLiteral("record %1 page %2").arg(r).arg(page + 1)))
+                << job.texts[page].toStdString();
+        processes << ghostscriptChildren();
+    }
+    // The run's one Ghostscript drew every record and waits for the next.
+    ASSERT_EQ(processes.size(), pageCounts.size()) << processes.size();
+    EXPECT_EQ(processes.first(), processes.last());
+    // It goes with the converter.
+    converter.reset();
+    EXPECT_TRUE(ghostscriptChildren().isEmpty());
+}
