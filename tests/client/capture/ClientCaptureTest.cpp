@@ -154,6 +154,21 @@ protected:
     }
 
     // A captured job of those pages, as the printer side hands it over, handled to its end.
+    // A print of two faxes that go at once, rendered into the spool folder of the printer's
+    // converter, where the capture takes it.
+    void printTwoFaxesThatGoAtOnce(TCommonTIFFPrinterConverter *&converter, TCaptureJob &job)
+    {
+        SetNewFaxOption(1);
+        converter = capture->Printer()->Converter();
+        ASSERT_NE(converter, nullptr);
+        const QString pdf = sandbox.path(QStringLiteral("Two.pdf"));
+        ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("@@fn 0301111@@ @@ss@@ first"),
+                                               QStringLiteral("@@new@@ @@fn 0302222@@ @@ss@@ second")}));
+        QString error;
+        ASSERT_TRUE(TCaptureRenderer::Render(pdf, converter->SpoolFolder(), QStringLiteral("Two"), job, error))
+            << error.toStdString();
+    }
+
     void printed(const QStringList &pages, const QStringList &texts, const QString &caption)
     {
         auto job = std::make_shared<TCapturedJob>();
@@ -775,16 +790,9 @@ void recordOfAnEarlierRun(const QString &scanFile)
 
 TEST_F(ClientCaptureTest, AfterACrashOnlyTheFaxesTheMailServerHadNotTakenGoOut)
 {
-    SetNewFaxOption(1);
-    TCommonTIFFPrinterConverter *converter = capture->Printer()->Converter();
-    ASSERT_NE(converter, nullptr);
-    const QString pdf = sandbox.path(QStringLiteral("Two.pdf"));
-    ASSERT_TRUE(qvtest::writeTextPdf(
-        pdf, {QStringLiteral("@@fn 0301111@@ @@ss@@ first"), QStringLiteral("@@new@@ @@fn 0302222@@ @@ss@@ second")}));
+    TCommonTIFFPrinterConverter *converter = nullptr;
     TCaptureJob job;
-    QString error;
-    ASSERT_TRUE(TCaptureRenderer::Render(pdf, converter->SpoolFolder(), QStringLiteral("Two"), job, error))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(printTwoFaxesThatGoAtOnce(converter, job));
     // The server takes the first fax; the client is killed while the second goes out: its job
     // folder is left as it was then, where the next start finds it.
     QStringList sentTo;
@@ -852,16 +860,9 @@ TEST_F(ClientCaptureTest, AScanFileWhoseFaxWentOutBeforeACrashIsDoneWithoutSendi
 // with a notice, to go again with the Message-ID it had; a scan file fails (to the error folder).
 TEST_F(ClientCaptureTest, AFaxWhoseEndWentToTheServerBeforeACrashIsShownNotSentAgain)
 {
-    SetNewFaxOption(1);
-    TCommonTIFFPrinterConverter *converter = capture->Printer()->Converter();
-    ASSERT_NE(converter, nullptr);
-    const QString pdf = sandbox.path(QStringLiteral("Two.pdf"));
-    ASSERT_TRUE(qvtest::writeTextPdf(
-        pdf, {QStringLiteral("@@fn 0301111@@ @@ss@@ first"), QStringLiteral("@@new@@ @@fn 0302222@@ @@ss@@ second")}));
+    TCommonTIFFPrinterConverter *converter = nullptr;
     TCaptureJob job;
-    QString error;
-    ASSERT_TRUE(TCaptureRenderer::Render(pdf, converter->SpoolFolder(), QStringLiteral("Two"), job, error))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(printTwoFaxesThatGoAtOnce(converter, job));
     QStringList sentTo;
     const QString killedState = sandbox.path(QStringLiteral("killed/"));
     QString jobFolder;
