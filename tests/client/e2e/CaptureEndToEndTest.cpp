@@ -572,6 +572,9 @@ TEST_F(CaptureEndToEndTest, APrintKeptWithoutTheMailServerGoesOnceWhenTheConnect
     QString error;
     ASSERT_TRUE(TCaptureRenderer::Render(letter, spool, "Kept", job, error)) << error.toStdString();
     ASSERT_TRUE(qvtest::RunJob(controller->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath)));
+    // The capture's own look at the spool folder may have taken the job first: its job then shows
+    // the box.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->shown.isEmpty(); }, 30000));
     ASSERT_EQ(dialogs->shown.size(), 1) << dialogs->shown.join('\n').toStdString();
     const QString box = dialogs->shown.first();
     EXPECT_TRUE(box.contains(QStringLiteral("127.0.0.1:%1: ").arg(closedPort))) << box.toStdString();
