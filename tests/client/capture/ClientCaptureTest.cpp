@@ -169,6 +169,17 @@ protected:
             << error.toStdString();
     }
 
+    // The one job folder under way, copied to `copy` as a client killed now would leave it.
+    QString copyTheJobFolderUnderWay(TCommonTIFFPrinterConverter *converter, const QString &copy)
+    {
+        const QStringList folders =
+            QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden);
+        EXPECT_EQ(folders.size(), 1);
+        const QString jobFolder = converter->SpoolFolder() + folders.value(0);
+        EXPECT_TRUE(qvtest::copyFolder(jobFolder, copy));
+        return jobFolder;
+    }
+
     void printed(const QStringList &pages, const QStringList &texts, const QString &caption)
     {
         auto job = std::make_shared<TCapturedJob>();
@@ -800,13 +811,8 @@ TEST_F(ClientCaptureTest, AfterACrashOnlyTheFaxesTheMailServerHadNotTakenGoOut)
     QString jobFolder;
     forms->onSend = [&](QObject *form) {
         sentTo << forms->forms[form].fields.value(0).Faxnumbers;
-        if (sentTo.size() == 2) {
-            const QStringList folders =
-                QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden);
-            EXPECT_EQ(folders.size(), 1);
-            jobFolder = converter->SpoolFolder() + folders.value(0);
-            EXPECT_TRUE(qvtest::copyFolder(jobFolder, killedState));
-        }
+        if (sentTo.size() == 2)
+            jobFolder = copyTheJobFolderUnderWay(converter, killedState);
         return sentTo.size() == 1 ? 0 : -1;
     };
     ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
@@ -871,10 +877,7 @@ TEST_F(ClientCaptureTest, AFaxWhoseEndWentToTheServerBeforeACrashIsShownNotSentA
         if (sentTo.size() == 2) {
             // The end of the second fax's mail goes to the server; then the client is killed.
             forms->forms[form].hooks.endGoing(QStringLiteral("{IN-DOUBT}"));
-            const QStringList folders =
-                QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden);
-            jobFolder = converter->SpoolFolder() + folders.value(0);
-            EXPECT_TRUE(qvtest::copyFolder(jobFolder, killedState));
+            jobFolder = copyTheJobFolderUnderWay(converter, killedState);
             return -1;
         }
         return 0;

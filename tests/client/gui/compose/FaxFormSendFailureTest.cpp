@@ -19,27 +19,40 @@ using namespace qvtest;
 
 class FaxFormSendFailureTest : public SmtpPeerFixture
 {
+protected:
+    // English texts, and an SMTP account on a server that refuses every recipient.
+    void useAServerThatRefuses()
+    {
+        ASSERT_TRUE(LoadEnglishTexts());
+        startPeer({"--refuse-rcpt", "refused@fax.example.test"});
+        SetAccountType(3);
+        storePlainSmtpAccount("refused@fax.example.test");
+        SetSMTPPort(QString::number(port()));
+    }
+
+    // A new fax form of `host` sending through `transport`, not shown yet.
+    TFaxForm *newFax(FakeComposeHost &host, TSMTPTransport &transport)
+    {
+        host.workFolder = m_sandbox->path("work");
+        auto *form = new TFaxForm(host);
+        form->SetPause([](int) {});
+        form->NewFax(&transport, false, false);
+        return form;
+    }
 };
 
 // A fax the SMTP server refuses says why: the box shows the server's own reply below the failure.
 TEST_F(FaxFormSendFailureTest, ARefusedSendShowsTheServersReplyInTheBox)
 {
-    ASSERT_TRUE(LoadEnglishTexts());
-    startPeer({"--refuse-rcpt", "refused@fax.example.test"});
-    SetAccountType(3);
-    storePlainSmtpAccount("refused@fax.example.test");
-    SetSMTPPort(QString::number(port()));
+    ASSERT_NO_FATAL_FAILURE(useAServerThatRefuses());
     SetSMTPPassword("the-secret-password");
 
     FakeDialogPresenter presenter;
     TScopedDialogPresenter presenterScope(&presenter);
     FakeComposeHost host;
-    host.workFolder = m_sandbox->path("work");
     TSMTPTransport transport;
-    auto *form = new TFaxForm(host);
+    auto *form = newFax(host, transport);
     QPointer<TFaxForm> alive(form);
-    form->SetPause([](int) {});
-    form->NewFax(&transport, false, false);
     form->show();
     auto *numbers = form->findChild<QLineEdit *>("txtFaxNr");
     numbers->setFocus();
@@ -84,11 +97,7 @@ public:
 // a question (the scan folder keeps the file). No box inside the job waits for the user.
 TEST_F(FaxFormSendFailureTest, AJobsRefusedFaxIsTriedOnceAndAsksNothing)
 {
-    ASSERT_TRUE(LoadEnglishTexts());
-    startPeer({"--refuse-rcpt", "refused@fax.example.test"});
-    SetAccountType(3);
-    storePlainSmtpAccount("refused@fax.example.test");
-    SetSMTPPort(QString::number(port()));
+    ASSERT_NO_FATAL_FAILURE(useAServerThatRefuses());
 
     const struct
     {
@@ -101,12 +110,9 @@ TEST_F(FaxFormSendFailureTest, AJobsRefusedFaxIsTriedOnceAndAsksNothing)
         NoticeRecordingPresenter presenter;
         TScopedDialogPresenter presenterScope(&presenter);
         FakeComposeHost host;
-        host.workFolder = m_sandbox->path("work");
         TSMTPTransport transport;
-        auto *form = new TFaxForm(host);
+        auto *form = newFax(host, transport);
         QPointer<TFaxForm> alive(form);
-        form->SetPause([](int) {});
-        form->NewFax(&transport, false, false);
         TFaxFields fields;
         fields.Faxnumbers = "0301";
         fields.SendFaxEmmidiatelly = true;
