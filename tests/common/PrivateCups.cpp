@@ -1,6 +1,7 @@
 #include "tests/common/PrivateCups.h"
 
 #include "platform/printing/PrintQueue.h"
+#include "platform/system/ProcessRunner.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +22,25 @@ PrivateCups::PrivateCups(Sandbox &sandbox) : m_sandbox(sandbox) {}
 
 PrivateCups::~PrivateCups()
 {
+    if (m_shared) {
+        // The scheduler outlives this test: a print it left under way or waiting for a retry (its
+        // backend writing into the capture folder) would reach the next test's client. Each is
+        // cancelled by its id (the queue's policy lets an owner cancel only so), and awaited.
+        const QString queue = QStringLiteral("QuorvaneClientPrinter");
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const QString left = QString::fromLocal8Bit(
+                TProcessRunner::Run(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue}, 30000).standardOutput);
+            QStringList jobs;
+            for (const QString &line : left.split(u'\n', Qt::SkipEmptyParts))
+                jobs << line.section(u' ', 0, 0);
+            if (jobs.isEmpty() || waited.elapsed() > 30000)
+                break;
+            TProcessRunner::Run(QStringLiteral("cancel"), jobs, 30000);
+            QThread::msleep(200);
+        }
+    }
     if (m_scheduler.state() == QProcess::NotRunning)
         return;
     m_scheduler.terminate();
