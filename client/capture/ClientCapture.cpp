@@ -446,9 +446,11 @@ void TClientCapture::PrinterConvertedReady(const TCapturedJobPtr &job)
     }
     if (job->Folder().isEmpty() && job->IsEmpty())
         return;
-    // A print of its own: until it has been handled, its pages stay for the next start.
+    // A print of its own: until it has been handled, its pages stay for the next start. Where it
+    // goes is decided by the forms as they were when it arrived, not when its turn comes.
     job->SetKept(true);
-    TJobQueue::Instance().Enqueue(QStringLiteral("printed job ") + job->Caption, handleOtherProgramsPrint(job));
+    TJobQueue::Instance().Enqueue(QStringLiteral("printed job ") + job->Caption,
+                                  handleOtherProgramsPrint(job, m_requesters));
 }
 
 TJobTask<bool> TClientCapture::TakePrintedJob(QString tiffName, QString tagsName)
@@ -467,15 +469,15 @@ TJobTask<bool> TClientCapture::TakePrintedJob(QString tiffName, QString tagsName
     if (!job || (job->Folder().isEmpty() && job->IsEmpty()))
         co_return true;
     job->SetKept(true);
-    co_await handleOtherProgramsPrint(job);
+    co_await handleOtherProgramsPrint(job, m_requesters);
     co_return true;
 }
 
-TJobTask<void> TClientCapture::handleOtherProgramsPrint(TCapturedJobPtr job)
+TJobTask<void> TClientCapture::handleOtherProgramsPrint(TCapturedJobPtr job, QList<QPointer<QObject>> waitingAtArrival)
 {
     bool handled = false;
     try {
-        handled = co_await handleJob(nullptr, job);
+        handled = co_await handleJob(nullptr, job, std::move(waitingAtArrival));
     } catch (const std::exception &e) {
         // Handled as far as it went; the job is not taken again.
         qCWarning(lcConvert) << "captured job" << job->Caption << "failed:" << e.what();
@@ -512,7 +514,8 @@ bool TClientCapture::handOnKeptPrints()
     return true;
 }
 
-TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJobPtr job)
+TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJobPtr job,
+                                         QList<QPointer<QObject>> waitingAtArrival)
 {
     TFaxClientController *c = controller();
     const QString work = withSlash(c && !c->TempFolder().isEmpty() ? c->TempFolder() : GetWorkTempFolder());
@@ -611,7 +614,7 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
             showWait(*c);
         }
 
-        TPrintingForm printing = printingForm(collection, conversion.get());
+        TPrintingForm printing = printingForm(collection, conversion.get(), waitingAtArrival);
         const int quality = fields.SendQuality >= 0 ? fields.SendQuality
                             : printing.form         ? printing.state.printQuality
                                                     : GetSendQualitaet();
@@ -632,7 +635,7 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
             message(refused, 218, true, !scanJob, scanJob, "%1");
 
         // The fax was written meanwhile: the forms are looked at again.
-        printing = printingForm(collection, conversion.get());
+        printing = printingForm(collection, conversion.get(), waitingAtArrival);
         QPointer<QObject> form = printing.form;
         const ICaptureForms::TFormState formState = printing.state;
         int option = GetNewFaxOption();
@@ -695,7 +698,7 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
                 option = 1;
             }
             // The question waited for the user: the forms are looked at again.
-            printing = printingForm(collection, conversion.get());
+            printing = printingForm(collection, conversion.get(), waitingAtArrival);
             if (form && form != printing.form)
                 form = nullptr;
         }
@@ -730,7 +733,8 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
 }
 
 TClientCapture::TPrintingForm TClientCapture::printingForm(TFaxFormCollection *collection,
-                                                           const TConversion *conversion) const
+                                                           const TConversion *conversion,
+                                                           const QList<QPointer<QObject>> &waitingAtArrival) const
 {
     TPrintingForm printing;
     if (!m_forms || !collection)
@@ -744,7 +748,8 @@ TClientCapture::TPrintingForm TClientCapture::printingForm(TFaxFormCollection *c
     for (int i = 0; i < collection->FaxFormsCount(); ++i) {
         QObject *form = collection->FaxFormItem(i);
         if (m_forms->State(form, s) && !s.faxWasSent && !s.sending && !s.printedFromDragDrop &&
-            !s.printedAsAttachment && !m_requesters.contains(form) && !m_jobForms.contains(form)) {
+            !s.printedAsAttachment && !m_requesters.contains(form) && !m_jobForms.contains(form) &&
+            !waitingAtArrival.contains(form)) {
             ++printing.unsent;
             printing.lastUnsent = form;
         }

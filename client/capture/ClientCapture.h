@@ -126,8 +126,11 @@ private:
                  const char *scanLogFormat);
     TFaxClientController *controller() const;
     // Handles one captured job; false when it left faxes unhandled that the next start must take.
-    TJobTask<bool> handleJob(TConversionPtr conversion, TCapturedJobPtr job);
-    TJobTask<void> handleOtherProgramsPrint(TCapturedJobPtr job);
+    // `waitingAtArrival`: the forms that waited for their own print when another program's job
+    // arrived; they take none of its pages, however long its handling waits for its turn.
+    TJobTask<bool> handleJob(TConversionPtr conversion, TCapturedJobPtr job,
+                             QList<QPointer<QObject>> waitingAtArrival = {});
+    TJobTask<void> handleOtherProgramsPrint(TCapturedJobPtr job, QList<QPointer<QObject>> waitingAtArrival);
     // A sign-in for the kept prints: the user was told of the failure when they were kept.
     TJobTask<void> signInQuietly();
     // The kept prints are taken from the spool folder again, as at a start; false while a print of
@@ -142,7 +145,8 @@ private:
         int unsent = 0;                // open forms whose fax is not sent and which may take pages
         QObject *lastUnsent = nullptr; // the newest of them
     };
-    TPrintingForm printingForm(TFaxFormCollection *collection, const TConversion *conversion) const;
+    TPrintingForm printingForm(TFaxFormCollection *collection, const TConversion *conversion,
+                               const QList<QPointer<QObject>> &waitingAtArrival) const;
     // Which named documents were refused and why, one line each; empty when none was.
     static QString refusedFilesText(const TFaxFields &fields);
     static void addWatermarks(const TFaxFields &fields, const TPageList &pages);

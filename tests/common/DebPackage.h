@@ -11,7 +11,19 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <memory>
+
 namespace qvtest {
+
+// Held while the package is installed on this machine, and by tests whose premise is that it is
+// not (nothing of it on the search path): other build trees and suites run meanwhile. False when
+// it could not be had in time.
+inline bool lockMachinePackage(std::unique_ptr<QLockFile> &lock, int timeoutMs = 1800000)
+{
+    lock = std::make_unique<QLockFile>(QStringLiteral("/tmp/quorvane-system-install-test.lock"));
+    lock->setStaleLockTime(0);
+    return lock->tryLock(timeoutMs);
+}
 
 // Newest change among what goes into the package.
 inline QDateTime newestPackageInput()

@@ -17,6 +17,7 @@
 #include "platform/office/writer/WriterHost.h"
 #include "tests/addins/e2e/AddinClientFixture.h"
 #include "tests/client/common/FakeFaxServer.h"
+#include "tests/common/DebPackage.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/PrivateCups.h"
 
@@ -936,6 +937,13 @@ TEST_F(WriterAddinTest, BundledExtensionNeedsNoUnopkgTellsTheUserAndCleansUp)
     const QString program = m_sandbox->path("installed/quorvane-writer-addin");
     qvtest::writeFile(extension + "/pythonpath/quorvane_writer_config.py", "PROGRAM = \"" + program.toUtf8() + "\"\n");
     m_sandbox->setEnv("QUORVANE_WRITER_ADDIN", QString());
+    // The package that the install suite installs meanwhile (as root) would put the program on the
+    // path.
+    std::unique_ptr<QLockFile> notInstalled;
+    if (geteuid() == 0)
+        ASSERT_TRUE(qvtest::lockMachinePackage(notInstalled));
+    ASSERT_TRUE(QStandardPaths::findExecutable(QStringLiteral("quorvane-writer-addin")).isEmpty())
+        << "quorvane-writer-addin is installed on this machine: the test needs it absent";
     HeadlessWriter writer(folder.filePath("profile"),
                           QStringLiteral("qvtest-bundled-%1").arg(QCoreApplication::applicationPid()),
                           {"-env:BUNDLED_EXTENSIONS=" + QUrl::fromLocalFile(bundled).toString()});

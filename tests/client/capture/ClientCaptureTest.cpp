@@ -4,6 +4,7 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/system/FolderHelpers.h"
+#include "commons_clients/system/JobEvent.h"
 #include "commons_clients/system/JobQueue.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
@@ -371,11 +372,18 @@ TEST_F(ClientCaptureTest, AFormsPrintComesBackToItAndAnotherProgramsPrintMeanwhi
     SetNewFaxOption(0);
     const QString document = sandbox.path(QStringLiteral("Terms.pdf"));
     ASSERT_TRUE(qvtest::writeTextPdf(document, {QStringLiteral("terms")}));
+    // The other program's job holds the queue's turn until it is let go: its turn comes only
+    // after the form's own print is done, as on a slow machine.
+    const auto heldUntil = [](TJobEvent<bool> letGo) -> TJobTask<void> { co_await letGo; };
     const struct
     {
         const char *name;
-        bool dropped; // else printed as an attachment
-    } cases[] = {{"attachment", false}, {"dropped file", true}};
+        bool dropped;       // else printed as an attachment
+        bool turnComesLate; // the other job is handled once the form's print is back
+    } cases[] = {{"attachment", false, false},
+                 {"dropped file", true, false},
+                 {"attachment, handled late", false, true},
+                 {"dropped file, handled late", true, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         controller->FormCollection().ClearFaxForms();
@@ -392,14 +400,18 @@ TEST_F(ClientCaptureTest, AFormsPrintComesBackToItAndAnotherProgramsPrintMeanwhi
         other->Caption = QStringLiteral("Other");
         other->Pages = pages;
         other->Texts = texts;
+        const TJobEvent<bool> letGo(true);
+        if (c.turnComesLate)
+            TJobQueue::Instance().Enqueue(QStringLiteral("holder"), heldUntil(letGo));
         QTimer::singleShot(0, [&] { capture->PrinterConvertedReady(std::exchange(other, nullptr)); });
         // The form waits for its own print as the real one does, while the queue goes on.
         const QString tiff =
             TJobQueue::Instance().WaitNested(QStringLiteral("test"), controller->ConvertFile(document, false));
+        letGo.Set(true);
         ASSERT_TRUE(qvtest::DrainJobs());
         EXPECT_EQ(forms->forms[printing].attached, QStringList{tiff});
-        // The other program's pages went where option 0 puts them: the open form that waits for
-        // nothing.
+        // The other program's pages went where option 0 puts them: the open form that waited for
+        // nothing when they arrived.
         EXPECT_EQ(namesInWork(forms->forms[older].attached), QStringList{"Other.tif"});
         EXPECT_TRUE(forms->created.isEmpty());
     }

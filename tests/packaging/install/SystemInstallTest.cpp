@@ -51,9 +51,7 @@ protected:
             QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")}).isEmpty())
             GTEST_SKIP() << "needs root, apt-get and the cups package";
         // One such test per machine at a time: other build trees may run it meanwhile.
-        lock = std::make_unique<QLockFile>(QStringLiteral("/tmp/quorvane-system-install-test.lock"));
-        lock->setStaleLockTime(0);
-        ASSERT_TRUE(lock->tryLock(1800000));
+        ASSERT_TRUE(qvtest::lockMachinePackage(lock));
         if (packageInstalled())
             GTEST_SKIP() << "the package is installed on this machine already; it is left alone";
         QString error;
