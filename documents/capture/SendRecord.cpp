@@ -200,13 +200,18 @@ bool TSendRecord::MarkTaken() const { return write(FromEarlierRun() ? read() : T
 
 bool TSendRecord::MarkInDoubt(int fax, int faxes, const QString &messageId) const
 {
+    return MarkInDoubt(fax, faxes, messageId, QDateTime::currentDateTime());
+}
+
+bool TSendRecord::MarkInDoubt(int fax, int faxes, const QString &messageId, const QDateTime &since) const
+{
     TContent content = read();
     if (!content.valid || !matches(content))
         content = TContent();
     content.doubts.removeIf([fax](const TDoubt &doubt) { return doubt.fax == fax; });
     TDoubt doubt;
     doubt.fax = fax;
-    doubt.since = QDateTime::currentDateTime();
+    doubt.since = since;
     // One word on its line: a Message-ID holds no blank or line break.
     doubt.messageId = messageId.simplified().remove(u' ');
     content.doubts << doubt;

@@ -38,6 +38,8 @@ public:
     // The end of fax `fax`'s mail, whose Message-ID is `messageId`, goes to the server now. Safe
     // on any thread.
     bool MarkInDoubt(int fax, int faxes, const QString &messageId) const;
+    // The same for an end that went at `since` (a fax recorded again elsewhere).
+    bool MarkInDoubt(int fax, int faxes, const QString &messageId, const QDateTime &since) const;
     // The mail server has taken fax `fax` (counted from 0) of `faxes`. Safe on any thread.
     bool MarkSent(int fax, int faxes) const;
     bool WasSent(int fax) const;
