@@ -803,7 +803,7 @@ void TClientCapture::offerInDoubt(TFaxClientController &controller, TFaxFields f
     m_forms->AddFaxFields(created, fields, true);
     if (!created)
         return;
-    m_forms->OfferInDoubt(created, doubt.messageId);
+    m_forms->OfferInDoubt(created, doubt.since, doubt.messageId);
     if (created)
         m_forms->BringToFront(created);
     if (controller.Services().Dialogs && !TJobQueue::Instance().Cancelled())

@@ -108,7 +108,7 @@ public:
         co_return result;
     }
     void Show(QObject *form) override { forms[form].shown = true; }
-    void OfferInDoubt(QObject *form, const QString &messageId) override
+    void OfferInDoubt(QObject *form, const QDateTime &, const QString &messageId) override
     {
         forms[form].shown = true;
         forms[form].offeredInDoubt = messageId;
