@@ -26,6 +26,7 @@ public:
         bool faxWasSent = false;
         int printQuality = -1;
         bool sending = false; // its fax is going out right now
+        bool kept = false;    // its fax is on disk as a kept fax, the user's to act on
     };
     // False when the entry is no compose form (or gone).
     virtual bool State(QObject *form, TFormState &state) = 0;

@@ -586,6 +586,11 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
                 conversion->sendFaxResult = 0;
             continue;
         }
+        if (jobRecord.WasKept(j)) {
+            qCInfo(lcConvert) << "fax" << j + 1 << "of" << caption << "was kept for the user before the client ended";
+            removePagesOf(j);
+            continue;
+        }
         // The end of the program leaves the faxes not yet handed over for the next start.
         if (TJobQueue::Instance().Cancelled()) {
             if (conversion)
@@ -720,10 +725,13 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
                 scanRecord.MarkSent(j, int(faxes));
                 jobRecord.MarkSent(j, int(faxes));
             };
-            if (inDoubt)
-                offerInDoubt(*c, fields, tiff, folder, doubt);
-            else
-                co_await sendFromNewForm(*c, conversion, fields, tiff, folder, std::move(hooks));
+            const bool kept = inDoubt
+                                  ? offerInDoubt(*c, fields, tiff, folder, doubt)
+                                  : co_await sendFromNewForm(*c, conversion, fields, tiff, folder, std::move(hooks));
+            // The fax is the kept fax's now: a later run of this job (the program ended before the
+            // job did) leaves it alone.
+            if (kept)
+                jobRecord.MarkKept(j, int(faxes));
         }
     }
     co_return true;
@@ -788,21 +796,27 @@ TJobTask<bool> TClientCapture::writeFaxTiff(TPageList pages, QString tiff, int y
     co_return false;
 }
 
-void TClientCapture::offerInDoubt(TFaxClientController &controller, TFaxFields fields, const QString &tiff,
+bool TClientCapture::keptByForm(const QPointer<QObject> &form) const
+{
+    ICaptureForms::TFormState state;
+    return form && m_forms->State(form, state) && state.kept;
+}
+
+bool TClientCapture::offerInDoubt(TFaxClientController &controller, TFaxFields fields, const QString &tiff,
                                   const std::shared_ptr<TJobWorkFolder> &folder, const TSendRecord::TDoubt &doubt)
 {
     qCWarning(lcConvert).noquote() << "a fax may have been sent at" << doubt.since.toString(Qt::ISODate)
                                    << "before the program ended: shown, not sent again";
     const QPointer<QObject> created = m_forms->NewForm(controller, true);
     if (!created)
-        return;
+        return false;
     m_forms->Attach(created, tiff);
     keepFolderWithForm(created, folder);
     // Only the user sends it again.
     fields.SendFaxEmmidiatelly = false;
     m_forms->AddFaxFields(created, fields, true);
     if (!created)
-        return;
+        return false;
     m_forms->OfferInDoubt(created, doubt.since, doubt.messageId);
     if (created)
         m_forms->BringToFront(created);
@@ -810,9 +824,10 @@ void TClientCapture::offerInDoubt(TFaxClientController &controller, TFaxFields f
         controller.Services().Dialogs->ShowNotice(
             FormatText(GetLanguageText(FaxInDoubtText), {QLocale().toString(doubt.since, QLocale::ShortFormat)}),
             GetLanguageText(218), TClientMessageIcon::Warning);
+    return keptByForm(created);
 }
 
-TJobTask<void> TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion,
+TJobTask<bool> TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion,
                                                TFaxFields fields, QString tiff, std::shared_ptr<TJobWorkFolder> folder,
                                                TMailSendHooks hooks)
 {
@@ -820,7 +835,7 @@ TJobTask<void> TClientCapture::sendFromNewForm(TFaxClientController &controller,
     const bool scanJob = conversion && conversion->scanJob;
     const QPointer<QObject> created = m_forms->NewForm(*c, !scanJob);
     if (!created)
-        co_return;
+        co_return false;
     // Until this job is done with it, the form is its own: other jobs' pages do not join it.
     m_jobForms.append(created);
     struct Release
@@ -844,7 +859,7 @@ TJobTask<void> TClientCapture::sendFromNewForm(TFaxClientController &controller,
         // A fax that did not go stays with its form, pages and all.
         if (sent == 0)
             QFile::remove(tiff);
-        co_return;
+        co_return sent != 0 && !scanJob && keptByForm(created);
     }
     if (fields.SendFaxEmmidiatelly) {
         // A document it names is missing or refused: the fax is not sent as if it were complete.
@@ -864,4 +879,5 @@ TJobTask<void> TClientCapture::sendFromNewForm(TFaxClientController &controller,
         m_forms->Show(created);
         m_forms->BringToFront(created);
     }
+    co_return false;
 }

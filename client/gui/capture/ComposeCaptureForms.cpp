@@ -31,6 +31,7 @@ bool TComposeCaptureForms::State(QObject *form, TFormState &state)
     state.faxWasSent = f->FaxWasSent();
     state.printQuality = f->PrintQuality();
     state.sending = f->IsSending();
+    state.kept = !f->KeptId().isEmpty();
     return true;
 }
 

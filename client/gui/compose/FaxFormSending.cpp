@@ -41,9 +41,10 @@ Q_LOGGING_CATEGORY(lcComposeSend, "qv.compose")
 
 void TFaxForm::noteSendResult(TFaxOrderSender::Stage stage, const QString &detail)
 {
-    m_sendFailure = stage == TFaxOrderSender::Sent ? TComposeFormRules::SendNotice()
-                                                   : TComposeFormRules::SendResultNotice(
-                                                         stage, true, detail, text, QCoreApplication::applicationName());
+    m_sendFailure =
+        stage == TFaxOrderSender::Sent
+            ? TComposeFormRules::SendNotice()
+            : TComposeFormRules::SendResultNotice(stage, true, detail, text, QCoreApplication::applicationName());
 }
 
 void TFaxForm::reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipient, const QString &detail)

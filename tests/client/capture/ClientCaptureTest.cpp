@@ -99,6 +99,7 @@ public:
         forms[form].hooks = hooks;
         const int result = onSend ? onSend(form) : sendResult;
         forms[form].keptUnsent = keepUnsent && result != 0;
+        forms[form].state.kept = forms[form].keptUnsent; // as the compose forms keep it on disk
         if (result == 0 && hooks.endGoing)
             hooks.endGoing(QStringLiteral("{SENT}"));
         if (result == 0 && hooks.accepted)
@@ -832,6 +833,42 @@ TEST_F(ClientCaptureTest, AfterACrashOnlyTheFaxesTheMailServerHadNotTakenGoOut)
     EXPECT_EQ(sentTo, QStringList{QStringLiteral("0302222")});
     EXPECT_TRUE(
         QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
+// A refused fax whose form the user was shown keeps it on disk; the client is killed while the
+// job's next fax goes out: the next start sends that one and leaves the kept one to the user.
+TEST_F(ClientCaptureTest, AFaxKeptForTheUserIsLeftAloneByTheNextStart)
+{
+    TCommonTIFFPrinterConverter *converter = nullptr;
+    TCaptureJob job;
+    ASSERT_NO_FATAL_FAILURE(printTwoFaxesThatGoAtOnce(converter, job));
+    QStringList sentTo;
+    const QString killedState = sandbox.path(QStringLiteral("killed/"));
+    QString jobFolder;
+    forms->onSend = [&](QObject *form) {
+        sentTo << forms->forms[form].fields.value(0).Faxnumbers;
+        if (sentTo.size() == 2)
+            jobFolder = copyTheJobFolderUnderWay(converter, killedState);
+        return sentTo.size() == 1 ? 554 : 0;
+    };
+    ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+    ASSERT_TRUE(qvtest::DrainJobs());
+    ASSERT_EQ(sentTo.size(), 2);
+    EXPECT_TRUE(forms->forms[forms->created.first()].keptUnsent);
+    QDir(jobFolder).removeRecursively();
+    ASSERT_TRUE(qvtest::copyFolder(killedState, jobFolder));
+
+    // The next start.
+    sentTo.clear();
+    forms->created.clear();
+    forms->onSend = [&](QObject *form) {
+        sentTo << forms->forms[form].fields.value(0).Faxnumbers;
+        return 0;
+    };
+    EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
+    ASSERT_TRUE(qvtest::DrainJobs());
+    EXPECT_EQ(sentTo, QStringList{QStringLiteral("0302222")});
+    EXPECT_EQ(forms->created.size(), 1);
 }
 
 TEST_F(ClientCaptureTest, AScanFileWhoseFaxWentOutBeforeACrashIsDoneWithoutSendingAgain)
