@@ -181,6 +181,43 @@ protected:
         return jobFolder;
     }
 
+    // Two faxes of one print go at once, the first with the result `firstResult`; the client is
+    // killed while the second goes out: its job folder is left as it was then for the next start.
+    void killedWhileTheSecondFaxGoes(int firstResult, TCommonTIFFPrinterConverter *&converter)
+    {
+        TCaptureJob job;
+        ASSERT_NO_FATAL_FAILURE(printTwoFaxesThatGoAtOnce(converter, job));
+        QStringList sentTo;
+        const QString killedState = sandbox.path(QStringLiteral("killed/"));
+        QString jobFolder;
+        forms->onSend = [&](QObject *form) {
+            sentTo << forms->forms[form].fields.value(0).Faxnumbers;
+            if (sentTo.size() == 2)
+                jobFolder = copyTheJobFolderUnderWay(converter, killedState);
+            return sentTo.size() == 1 ? firstResult : -1;
+        };
+        ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+        ASSERT_TRUE(qvtest::DrainJobs());
+        forms->onSend = nullptr;
+        ASSERT_EQ(sentTo, (QStringList{QStringLiteral("0301111"), QStringLiteral("0302222")}));
+        QDir(jobFolder).removeRecursively();
+        ASSERT_TRUE(qvtest::copyFolder(killedState, jobFolder));
+    }
+
+    // The next start takes the jobs left: the numbers of the faxes it sends.
+    QStringList sentAtTheNextStart(TCommonTIFFPrinterConverter *converter)
+    {
+        QStringList sentTo;
+        forms->onSend = [&](QObject *form) {
+            sentTo << forms->forms[form].fields.value(0).Faxnumbers;
+            return 0;
+        };
+        EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
+        EXPECT_TRUE(qvtest::DrainJobs());
+        forms->onSend = nullptr;
+        return sentTo;
+    }
+
     void printed(const QStringList &pages, const QStringList &texts, const QString &caption)
     {
         auto job = std::make_shared<TCapturedJob>();
@@ -802,35 +839,10 @@ void recordOfAnEarlierRun(const QString &scanFile)
 
 TEST_F(ClientCaptureTest, AfterACrashOnlyTheFaxesTheMailServerHadNotTakenGoOut)
 {
+    // The server takes the first fax; the client is killed while the second goes out.
     TCommonTIFFPrinterConverter *converter = nullptr;
-    TCaptureJob job;
-    ASSERT_NO_FATAL_FAILURE(printTwoFaxesThatGoAtOnce(converter, job));
-    // The server takes the first fax; the client is killed while the second goes out: its job
-    // folder is left as it was then, where the next start finds it.
-    QStringList sentTo;
-    const QString killedState = sandbox.path(QStringLiteral("killed/"));
-    QString jobFolder;
-    forms->onSend = [&](QObject *form) {
-        sentTo << forms->forms[form].fields.value(0).Faxnumbers;
-        if (sentTo.size() == 2)
-            jobFolder = copyTheJobFolderUnderWay(converter, killedState);
-        return sentTo.size() == 1 ? 0 : -1;
-    };
-    ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
-    ASSERT_TRUE(qvtest::DrainJobs());
-    ASSERT_EQ(sentTo, (QStringList{QStringLiteral("0301111"), QStringLiteral("0302222")}));
-    QDir(jobFolder).removeRecursively();
-    ASSERT_TRUE(qvtest::copyFolder(killedState, jobFolder));
-
-    // The next start.
-    sentTo.clear();
-    forms->onSend = [&](QObject *form) {
-        sentTo << forms->forms[form].fields.value(0).Faxnumbers;
-        return 0;
-    };
-    EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
-    ASSERT_TRUE(qvtest::DrainJobs());
-    EXPECT_EQ(sentTo, QStringList{QStringLiteral("0302222")});
+    ASSERT_NO_FATAL_FAILURE(killedWhileTheSecondFaxGoes(0, converter));
+    EXPECT_EQ(sentAtTheNextStart(converter), QStringList{QStringLiteral("0302222")});
     EXPECT_TRUE(
         QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
@@ -840,34 +852,10 @@ TEST_F(ClientCaptureTest, AfterACrashOnlyTheFaxesTheMailServerHadNotTakenGoOut)
 TEST_F(ClientCaptureTest, AFaxKeptForTheUserIsLeftAloneByTheNextStart)
 {
     TCommonTIFFPrinterConverter *converter = nullptr;
-    TCaptureJob job;
-    ASSERT_NO_FATAL_FAILURE(printTwoFaxesThatGoAtOnce(converter, job));
-    QStringList sentTo;
-    const QString killedState = sandbox.path(QStringLiteral("killed/"));
-    QString jobFolder;
-    forms->onSend = [&](QObject *form) {
-        sentTo << forms->forms[form].fields.value(0).Faxnumbers;
-        if (sentTo.size() == 2)
-            jobFolder = copyTheJobFolderUnderWay(converter, killedState);
-        return sentTo.size() == 1 ? 554 : 0;
-    };
-    ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
-    ASSERT_TRUE(qvtest::DrainJobs());
-    ASSERT_EQ(sentTo.size(), 2);
+    ASSERT_NO_FATAL_FAILURE(killedWhileTheSecondFaxGoes(554, converter));
     EXPECT_TRUE(forms->forms[forms->created.first()].keptUnsent);
-    QDir(jobFolder).removeRecursively();
-    ASSERT_TRUE(qvtest::copyFolder(killedState, jobFolder));
-
-    // The next start.
-    sentTo.clear();
     forms->created.clear();
-    forms->onSend = [&](QObject *form) {
-        sentTo << forms->forms[form].fields.value(0).Faxnumbers;
-        return 0;
-    };
-    EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
-    ASSERT_TRUE(qvtest::DrainJobs());
-    EXPECT_EQ(sentTo, QStringList{QStringLiteral("0302222")});
+    EXPECT_EQ(sentAtTheNextStart(converter), QStringList{QStringLiteral("0302222")});
     EXPECT_EQ(forms->created.size(), 1);
 }
 
