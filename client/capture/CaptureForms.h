@@ -4,6 +4,7 @@
 #include "commons_clients/system/JobTask.h"
 #include "documents/ordertext/FaxFields.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -25,6 +26,7 @@ public:
         bool faxWasSent = false;
         int printQuality = -1;
         bool sending = false; // its fax is going out right now
+        bool kept = false;    // its fax is on disk as a kept fax, the user's to act on
     };
     // False when the entry is no compose form (or gone).
     virtual bool State(QObject *form, TFormState &state) = 0;
@@ -39,8 +41,9 @@ public:
     // `keepUnsent` a fax that did not go stays open, pages and all, for the user. `hooks` are told
     // (on any thread) the moments the end of its mail goes to the server and the server took it.
     virtual TJobTask<int> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks = {}) = 0;
-    // Shows the form of a fax that may have been sent already: its resend carries `messageId`.
-    virtual void OfferInDoubt(QObject *form, const QString &messageId) = 0;
+    // Shows the form of a fax that may have been sent already (its end went to the server at
+    // `since`), kept so on disk for the user: its resend carries `messageId`.
+    virtual void OfferInDoubt(QObject *form, const QDateTime &since, const QString &messageId) = 0;
     virtual void Show(QObject *form) = 0;
 
     enum TAnswer { aYes, aNo, aCancel };

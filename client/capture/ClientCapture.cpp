@@ -589,6 +589,11 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
                 conversion->sendFaxResult = 0;
             continue;
         }
+        if (jobRecord.WasKept(j)) {
+            qCInfo(lcConvert) << "fax" << j + 1 << "of" << caption << "was kept for the user before the client ended";
+            removePagesOf(j);
+            continue;
+        }
         // The end of the program leaves the faxes not yet handed over for the next start.
         if (TJobQueue::Instance().Cancelled()) {
             if (conversion)
@@ -723,10 +728,13 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
                 scanRecord.MarkSent(j, int(faxes));
                 jobRecord.MarkSent(j, int(faxes));
             };
-            if (inDoubt)
-                offerInDoubt(*c, fields, tiff, folder, doubt);
-            else
-                co_await sendFromNewForm(*c, conversion, fields, tiff, folder, std::move(hooks));
+            const bool kept = inDoubt
+                                  ? offerInDoubt(*c, fields, tiff, folder, doubt)
+                                  : co_await sendFromNewForm(*c, conversion, fields, tiff, folder, std::move(hooks));
+            // The fax is the kept fax's now: a later run of this job (the program ended before the
+            // job did) leaves it alone.
+            if (kept)
+                jobRecord.MarkKept(j, int(faxes));
         }
     }
     co_return true;
@@ -793,31 +801,38 @@ TJobTask<bool> TClientCapture::writeFaxTiff(TPageList pages, QString tiff, int y
     co_return false;
 }
 
-void TClientCapture::offerInDoubt(TFaxClientController &controller, TFaxFields fields, const QString &tiff,
+bool TClientCapture::keptByForm(const QPointer<QObject> &form) const
+{
+    ICaptureForms::TFormState state;
+    return form && m_forms->State(form, state) && state.kept;
+}
+
+bool TClientCapture::offerInDoubt(TFaxClientController &controller, TFaxFields fields, const QString &tiff,
                                   const std::shared_ptr<TJobWorkFolder> &folder, const TSendRecord::TDoubt &doubt)
 {
     qCWarning(lcConvert).noquote() << "a fax may have been sent at" << doubt.since.toString(Qt::ISODate)
                                    << "before the program ended: shown, not sent again";
     const QPointer<QObject> created = m_forms->NewForm(controller, true);
     if (!created)
-        return;
+        return false;
     m_forms->Attach(created, tiff);
     keepFolderWithForm(created, folder);
     // Only the user sends it again.
     fields.SendFaxEmmidiatelly = false;
     m_forms->AddFaxFields(created, fields, true);
     if (!created)
-        return;
-    m_forms->OfferInDoubt(created, doubt.messageId);
+        return false;
+    m_forms->OfferInDoubt(created, doubt.since, doubt.messageId);
     if (created)
         m_forms->BringToFront(created);
     if (controller.Services().Dialogs && !TJobQueue::Instance().Cancelled())
         controller.Services().Dialogs->ShowNotice(
             FormatText(GetLanguageText(FaxInDoubtText), {QLocale().toString(doubt.since, QLocale::ShortFormat)}),
             GetLanguageText(218), TClientMessageIcon::Warning);
+    return keptByForm(created);
 }
 
-TJobTask<void> TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion,
+TJobTask<bool> TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion,
                                                TFaxFields fields, QString tiff, std::shared_ptr<TJobWorkFolder> folder,
                                                TMailSendHooks hooks)
 {
@@ -825,7 +840,7 @@ TJobTask<void> TClientCapture::sendFromNewForm(TFaxClientController &controller,
     const bool scanJob = conversion && conversion->scanJob;
     const QPointer<QObject> created = m_forms->NewForm(*c, !scanJob);
     if (!created)
-        co_return;
+        co_return false;
     // Until this job is done with it, the form is its own: other jobs' pages do not join it.
     m_jobForms.append(created);
     struct Release
@@ -849,7 +864,7 @@ TJobTask<void> TClientCapture::sendFromNewForm(TFaxClientController &controller,
         // A fax that did not go stays with its form, pages and all.
         if (sent == 0)
             QFile::remove(tiff);
-        co_return;
+        co_return sent != 0 && !scanJob && keptByForm(created);
     }
     if (fields.SendFaxEmmidiatelly) {
         // A document it names is missing or refused: the fax is not sent as if it were complete.
@@ -869,4 +884,5 @@ TJobTask<void> TClientCapture::sendFromNewForm(TFaxClientController &controller,
         m_forms->Show(created);
         m_forms->BringToFront(created);
     }
+    co_return false;
 }

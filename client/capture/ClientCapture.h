@@ -152,12 +152,16 @@ private:
     static void addWatermarks(const TFaxFields &fields, const TPageList &pages);
     static TJobTask<bool> writeFaxTiff(TPageList pages, QString tiff, int yResolution, int fax, QString caption);
     // A new form with the fax: sent at once when its fields ask for it and it is complete, else shown.
-    TJobTask<void> sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion, TFaxFields fields,
+    // True when the fax did not go and its form, shown to the user, keeps it on disk.
+    TJobTask<bool> sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion, TFaxFields fields,
                                    QString tiff, std::shared_ptr<TJobWorkFolder> folder, TMailSendHooks hooks);
     // A new form with a fax that may have gone out before the program ended, shown with a notice
-    // that says so: the user sends it again (with its Message-ID) or discards it.
-    void offerInDoubt(TFaxClientController &controller, TFaxFields fields, const QString &tiff,
+    // that says so: the user sends it again (with its Message-ID) or discards it. True when the
+    // form keeps it on disk.
+    bool offerInDoubt(TFaxClientController &controller, TFaxFields fields, const QString &tiff,
                       const std::shared_ptr<TJobWorkFolder> &folder, const TSendRecord::TDoubt &doubt);
+    // The form holds its fax on disk as a kept fax.
+    bool keptByForm(const QPointer<QObject> &form) const;
     // The job's work folder lives as long as the form that holds its pages.
     static void keepFolderWithForm(QObject *form, const std::shared_ptr<TJobWorkFolder> &folder);
     void showWait(TFaxClientController &controller);

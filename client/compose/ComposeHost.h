@@ -28,6 +28,10 @@ public:
     // acquire is matched by one release (see TNewActionLock).
     virtual void AcquireNewActionLock() = 0;
     virtual void ReleaseNewActionLock() = 0;
+    // A send of the form uses the transport layer (on a thread of its own) until the matching
+    // release: the layer is not replaced or freed meanwhile (see TTransportUseOfForm).
+    virtual void AcquireTransportUse() {}
+    virtual void ReleaseTransportUse() {}
 
     // Tray balloon; error selects the error icon, else the information icon.
     virtual void ShowBalloon(const QString &title, const QString &text, bool error) = 0;
@@ -86,6 +90,19 @@ public:
     ~TNewActionLock() { m_host.ReleaseNewActionLock(); }
     TNewActionLock(const TNewActionLock &) = delete;
     TNewActionLock &operator=(const TNewActionLock &) = delete;
+
+private:
+    IComposeHost &m_host;
+};
+
+// Holds the host's transport layer for as long as it lives.
+class TTransportUseOfForm
+{
+public:
+    explicit TTransportUseOfForm(IComposeHost &host) : m_host(host) { m_host.AcquireTransportUse(); }
+    ~TTransportUseOfForm() { m_host.ReleaseTransportUse(); }
+    TTransportUseOfForm(const TTransportUseOfForm &) = delete;
+    TTransportUseOfForm &operator=(const TTransportUseOfForm &) = delete;
 
 private:
     IComposeHost &m_host;

@@ -18,5 +18,8 @@ struct TKeptFax
     // Its send was cut off after the end of its mail went to the server: it may have arrived.
     QDateTime inDoubtSince; // invalid: not in doubt
     QString inDoubtMessageId;
+    // Its last send failed (the server refused it, no connection): when, and why as the user was told.
+    QDateTime failedAt; // invalid: no failed send
+    QString failure;
     bool operator==(const TKeptFax &other) const = default;
 };

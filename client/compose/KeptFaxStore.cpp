@@ -18,6 +18,10 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
 
 namespace {
 
@@ -30,6 +34,13 @@ constexpr char PagesFolder[] = "pages";
 constexpr qint64 MaxFieldsBytes = 16 * 1024 * 1024;
 constexpr QFileDevice::Permissions PrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions PrivateFolder = PrivateFile | QFileDevice::ExeOwner;
+// A fax's folder moved aside while a file system that cannot exchange two folders puts its new
+// one in place: the name carries the id, so a start after a crash in between puts it back.
+constexpr char AsidePrefix[] = ".old-";
+
+// A send's thread records its moments beside a kept fax while a quit may keep the same fax anew:
+// one at a time, so the record is neither written into a folder that is being replaced nor lost.
+std::mutex recordMutex;
 
 // A valid file name for a document listed as `listed`, none of `taken` (without case).
 QString pageName(const QString &listed, const QStringList &taken)
@@ -143,6 +154,10 @@ bool TKeptFaxStore::Keep(QString &id, const TKeptFax &fax, QString *error)
                        {"pages", pages},
                        {"pageNames", toArray(fax.pageNames)},
                        {"kept", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+    if (fax.failedAt.isValid()) {
+        fields.insert("failed", fax.failedAt.toUTC().toString(Qt::ISODateWithMs));
+        fields.insert("failure", fax.failure);
+    }
     QSaveFile file(made.filePath(QLatin1String(FieldsFile)));
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PrivateFile) ||
         file.write(QJsonDocument(fields).toJson()) < 0 || !file.commit()) {
@@ -150,30 +165,58 @@ bool TKeptFaxStore::Keep(QString &id, const TKeptFax &fax, QString *error)
         return false;
     }
     const QString target = folderOf(id);
-    // What became of a send of this fax stays with it.
-    const QString record = TSendRecord::ForJobFolder(target).Path();
-    if (QFileInfo::exists(record) && !QFile::copy(record, TSendRecord::ForJobFolder(made.path()).Path())) {
-        fail(error, QStringLiteral("cannot copy %1").arg(record));
+    const std::lock_guard lock(recordMutex);
+    // What became of a send of this fax stays with it; a fax the form knows to be in doubt is
+    // recorded so when nothing was recorded beside it yet.
+    const TSendRecord record = TSendRecord::ForJobFolder(target);
+    const TSendRecord newRecord = TSendRecord::ForJobFolder(made.path());
+    if (record.Exists() && !QFile::copy(record.Path(), newRecord.Path())) {
+        fail(error, QStringLiteral("cannot copy %1").arg(record.Path()));
         return false;
     }
-    QString old;
-    if (QFileInfo::exists(target)) {
-        old = QDir(m_folder).filePath(QStringLiteral(".old-%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
-        if (!QDir().rename(target, old)) {
-            fail(error, QStringLiteral("cannot replace %1").arg(target));
-            return false;
-        }
+    if (fax.inDoubtSince.isValid() && !record.WasSent(0) && !record.IsInDoubt(0) &&
+        !newRecord.MarkInDoubt(0, 1, fax.inDoubtMessageId, fax.inDoubtSince)) {
+        fail(error, QStringLiteral("cannot write %1").arg(newRecord.Path()));
+        return false;
     }
-    if (!QDir().rename(made.path(), target)) {
-        if (!old.isEmpty())
-            QDir().rename(old, target);
+    if (!putInPlace(made.path(), target, id)) {
         fail(error, QStringLiteral("cannot write %1").arg(target));
         return false;
     }
-    made.setAutoRemove(false);
-    if (!old.isEmpty())
-        QDir(old).removeRecursively();
+    // After an exchange the temporary folder holds what was kept before; it goes with it.
+    made.setAutoRemove(QFileInfo::exists(made.path()));
     return true;
+}
+
+bool TKeptFaxStore::putInPlace(const QString &made, const QString &target, const QString &id) const
+{
+    const QByteArray from = QFile::encodeName(made);
+    const QByteArray to = QFile::encodeName(target);
+    if (::rename(from.constData(), to.constData()) == 0)
+        return true; // nothing was kept under the id yet (or an empty folder was)
+    if (errno != EEXIST && errno != ENOTEMPTY)
+        return false;
+    // One step: the id names the old folder or the new one at every moment.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // The file system cannot exchange: the old folder steps aside under a name that carries the id.
+    const QString aside = asideOf(id);
+    QDir(aside).removeRecursively();
+    if (!QDir().rename(target, aside))
+        return false;
+    if (!QDir().rename(made, target)) {
+        QDir().rename(aside, target);
+        return false;
+    }
+    QDir(aside).removeRecursively();
+    return true;
+}
+
+QString TKeptFaxStore::asideOf(const QString &id) const
+{
+    return QDir(m_folder).filePath(QLatin1String(AsidePrefix) + id);
 }
 
 QStringList TKeptFaxStore::Ids() const
@@ -183,13 +226,24 @@ QStringList TKeptFaxStore::Ids() const
     QFileInfoList kept;
     for (const QFileInfo &entry :
          QDir(m_folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-        if (entry.fileName().startsWith(QLatin1Char('.'))) {
-            // Left by a keeping that a crash cut short: the fax it replaced (or none) still stands.
-            QDir(entry.absoluteFilePath()).removeRecursively();
+        const QString name = entry.fileName();
+        if (name.startsWith(QLatin1Char('.'))) {
+            // Left by a keeping that a crash cut short. A fax moved aside whose new folder never
+            // came goes back under its id; anything else is a half-written copy of a fax that
+            // still stands.
+            const QString id = name.mid(qsizetype(sizeof(AsidePrefix)) - 1);
+            if (name.startsWith(QLatin1String(AsidePrefix)) && validId(id) && !QFileInfo::exists(folderOf(id)) &&
+                QDir().rename(entry.absoluteFilePath(), folderOf(id)))
+                kept << QFileInfo(folderOf(id));
+            else
+                QDir(entry.absoluteFilePath()).removeRecursively();
             continue;
         }
-        if (validId(entry.fileName()) && QFileInfo(QDir(entry.absoluteFilePath()).filePath(FieldsFile)).isFile())
+        if (validId(name) && QFileInfo(QDir(entry.absoluteFilePath()).filePath(FieldsFile)).isFile())
             kept << entry;
+        else if (validId(name) && !QFileInfo::exists(QDir(entry.absoluteFilePath()).filePath(FieldsFile)))
+            // Only the record of a send of a form that was never kept: its fax went with its form.
+            QDir(entry.absoluteFilePath()).removeRecursively();
     }
     std::sort(kept.begin(), kept.end(), [](const QFileInfo &a, const QFileInfo &b) {
         return QFileInfo(QDir(a.absoluteFilePath()).filePath(FieldsFile)).lastModified() <
@@ -219,6 +273,9 @@ bool TKeptFaxStore::Load(const QString &id, TKeptFax &fax) const
     fax.plainBody = fields.value("plainBody").toString();
     fax.richBodyHtml = fields.value("richBody").toString();
     fax.pageNames = fromArray(fields.value("pageNames"));
+    fax.failedAt = QDateTime::fromString(fields.value("failed").toString(), Qt::ISODateWithMs).toLocalTime();
+    if (fax.failedAt.isValid())
+        fax.failure = fields.value("failure").toString();
     for (const QString &name : fromArray(fields.value("pages"))) {
         // Only files of the fax's own folder (or its pages folder).
         const QString page = name.startsWith(QLatin1String(PagesFolder) + QLatin1Char('/'))
@@ -237,17 +294,34 @@ bool TKeptFaxStore::Load(const QString &id, TKeptFax &fax) const
     return true;
 }
 
+bool TKeptFaxStore::recordFolder(const QString &id, QString &folder) const
+{
+    folder = folderOf(id);
+    if (folder.isEmpty())
+        return false;
+    // A fax not kept yet gets a folder for its record, which its keeping takes over.
+    QString why;
+    if (!QFileInfo(folder).isDir() &&
+        (!UserFolders::EnsurePrivateFolderWithParents(QFileInfo(m_folder).absolutePath(), &why) ||
+         !UserFolders::EnsurePrivateFolder(m_folder, &why) || !UserFolders::EnsurePrivateFolder(folder, &why))) {
+        qCWarning(lcKeptFaxes).noquote() << "the send of a fax cannot be recorded:" << why;
+        return false;
+    }
+    return true;
+}
+
 bool TKeptFaxStore::MarkInDoubt(const QString &id, const QString &messageId) const
 {
-    const QString folder = folderOf(id);
-    return !folder.isEmpty() && QFileInfo(folder).isDir() &&
-           TSendRecord::ForJobFolder(folder).MarkInDoubt(0, 1, messageId);
+    const std::lock_guard lock(recordMutex);
+    QString folder;
+    return recordFolder(id, folder) && TSendRecord::ForJobFolder(folder).MarkInDoubt(0, 1, messageId);
 }
 
 bool TKeptFaxStore::MarkSent(const QString &id) const
 {
-    const QString folder = folderOf(id);
-    return !folder.isEmpty() && QFileInfo(folder).isDir() && TSendRecord::ForJobFolder(folder).MarkSent(0, 1);
+    const std::lock_guard lock(recordMutex);
+    QString folder;
+    return recordFolder(id, folder) && TSendRecord::ForJobFolder(folder).MarkSent(0, 1);
 }
 
 bool TKeptFaxStore::WasSent(const QString &id) const
@@ -259,6 +333,9 @@ bool TKeptFaxStore::WasSent(const QString &id) const
 void TKeptFaxStore::Forget(const QString &id)
 {
     const QString folder = folderOf(id);
-    if (!folder.isEmpty())
-        QDir(folder).removeRecursively();
+    if (folder.isEmpty())
+        return;
+    const std::lock_guard lock(recordMutex);
+    QDir(folder).removeRecursively();
+    QDir(asideOf(id)).removeRecursively();
 }

@@ -109,6 +109,9 @@ public:
     QString FaxserverEMail() const { return _faxserverEMail; }
     QString TempFolder() const { return _tempFolder; }
     const TClientControllerServices &Services() const { return _services; }
+    // A compose window's send uses the transport layer as a job does (see TTransportUse).
+    void AcquireTransportUse() { ++_transportUsers; }
+    void ReleaseTransportUse() { --_transportUsers; }
 
     // Only characters that can stand in a list of fax numbers.
     static bool IsAcceptableFaxNumberList(const QString &faxNumbers);

@@ -54,6 +54,24 @@ bool replaceDurably(const QString &path, const QByteArray &content)
     return true;
 }
 
+// "0,2,3": fax numbers.
+QList<int> faxList(const QByteArray &text)
+{
+    QList<int> faxes;
+    for (const QByteArray &fax : text.split(','))
+        if (bool ok = false; !fax.isEmpty() && (fax.toInt(&ok), ok))
+            faxes << fax.toInt();
+    return faxes;
+}
+
+QByteArray faxListText(const QList<int> &faxes)
+{
+    QByteArrayList text;
+    for (const int fax : faxes)
+        text << QByteArray::number(fax);
+    return text.join(',');
+}
+
 // This run of the program, told apart from the run that wrote a record.
 const QByteArray &thisRun()
 {
@@ -148,9 +166,9 @@ TSendRecord::TContent TSendRecord::read() const
             doubt.messageId = QString::fromUtf8(parts.value(2));
             content.doubts << doubt;
         } else if (key == "sent")
-            for (const QByteArray &fax : value.split(','))
-                if (bool ok = false; !fax.isEmpty() && (fax.toInt(&ok), ok))
-                    content.sent << fax.toInt();
+            content.sent = faxList(value);
+        else if (key == "kept")
+            content.kept = faxList(value);
     }
     return content;
 }
@@ -181,11 +199,10 @@ bool TSendRecord::write(const TContent &content) const
     if (!m_scanFile.isEmpty())
         text += "file=" + m_scanFile.toUtf8() + "\nsize=" + QByteArray::number(m_size) +
                 "\nmodified=" + QByteArray::number(m_modified) + '\n';
-    text += "run=" + thisRun() + "\nfaxes=" + QByteArray::number(content.faxes) + "\nsent=";
-    QByteArrayList sent;
-    for (const int fax : content.sent)
-        sent << QByteArray::number(fax);
-    text += sent.join(',') + '\n';
+    text += "run=" + thisRun() + "\nfaxes=" + QByteArray::number(content.faxes) +
+            "\nsent=" + faxListText(content.sent) + '\n';
+    if (!content.kept.isEmpty())
+        text += "kept=" + faxListText(content.kept) + '\n';
     for (const TDoubt &doubt : content.doubts)
         text += "doubt=" + QByteArray::number(doubt.fax) + ' ' + QByteArray::number(doubt.since.toMSecsSinceEpoch()) +
                 ' ' + doubt.messageId.toUtf8() + '\n';
@@ -200,13 +217,18 @@ bool TSendRecord::MarkTaken() const { return write(FromEarlierRun() ? read() : T
 
 bool TSendRecord::MarkInDoubt(int fax, int faxes, const QString &messageId) const
 {
+    return MarkInDoubt(fax, faxes, messageId, QDateTime::currentDateTime());
+}
+
+bool TSendRecord::MarkInDoubt(int fax, int faxes, const QString &messageId, const QDateTime &since) const
+{
     TContent content = read();
     if (!content.valid || !matches(content))
         content = TContent();
     content.doubts.removeIf([fax](const TDoubt &doubt) { return doubt.fax == fax; });
     TDoubt doubt;
     doubt.fax = fax;
-    doubt.since = QDateTime::currentDateTime();
+    doubt.since = since;
     // One word on its line: a Message-ID holds no blank or line break.
     doubt.messageId = messageId.simplified().remove(u' ');
     content.doubts << doubt;
@@ -244,6 +266,23 @@ bool TSendRecord::MarkSent(int fax, int faxes) const
     std::sort(content.sent.begin(), content.sent.end());
     content.faxes = qMax(content.faxes, faxes);
     return write(content);
+}
+
+bool TSendRecord::MarkKept(int fax, int faxes) const
+{
+    TContent content = read();
+    if (!content.valid || !matches(content))
+        content = TContent();
+    if (!content.kept.contains(fax))
+        content.kept << fax;
+    content.faxes = qMax(content.faxes, faxes);
+    return write(content);
+}
+
+bool TSendRecord::WasKept(int fax) const
+{
+    const TContent content = read();
+    return content.valid && matches(content) && content.kept.contains(fax);
 }
 
 bool TSendRecord::WasSent(int fax) const

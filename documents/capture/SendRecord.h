@@ -38,9 +38,15 @@ public:
     // The end of fax `fax`'s mail, whose Message-ID is `messageId`, goes to the server now. Safe
     // on any thread.
     bool MarkInDoubt(int fax, int faxes, const QString &messageId) const;
+    // The same for an end that went at `since` (a fax recorded again elsewhere).
+    bool MarkInDoubt(int fax, int faxes, const QString &messageId, const QDateTime &since) const;
     // The mail server has taken fax `fax` (counted from 0) of `faxes`. Safe on any thread.
     bool MarkSent(int fax, int faxes) const;
     bool WasSent(int fax) const;
+    // Fax `fax` is the user's now, kept on disk apart from the job (its form was shown after its
+    // send failed or as in doubt): a later run of the job leaves it alone. Safe on any thread.
+    bool MarkKept(int fax, int faxes) const;
+    bool WasKept(int fax) const;
     struct TDoubt
     {
         int fax = -1;
@@ -65,6 +71,7 @@ private:
         qint64 modified = -1;
         int faxes = -1;
         QList<int> sent;
+        QList<int> kept;
         QList<TDoubt> doubts;
         QByteArray run;
         bool valid = false;

@@ -31,6 +31,7 @@ bool TComposeCaptureForms::State(QObject *form, TFormState &state)
     state.faxWasSent = f->FaxWasSent();
     state.printQuality = f->PrintQuality();
     state.sending = f->IsSending();
+    state.kept = !f->KeptId().isEmpty();
     return true;
 }
 
@@ -91,9 +92,11 @@ TJobTask<int> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent,
     if (!f)
         co_return result;
     // The job's record is done with; a send the user starts later is the user's own.
-    f->SetMailSendHooks({});
+    f->EndJobSendHooks();
     if (keepUnsent && !f->FaxWasSent()) {
-        // A failure of this job alone: the form is the user's now, told why without waiting.
+        // A failure of this job alone: the form is the user's now, told why without waiting, and
+        // its fax is on disk from now on (the job's pages go when the job ends).
+        f->KeepForUser();
         f->SetShowDialogs(true);
         f->show();
         f->raise();
@@ -109,14 +112,14 @@ TJobTask<int> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent,
     co_return result;
 }
 
-void TComposeCaptureForms::OfferInDoubt(QObject *form, const QString &messageId)
+void TComposeCaptureForms::OfferInDoubt(QObject *form, const QDateTime &since, const QString &messageId)
 {
     TFaxForm *f = faxForm(form);
     if (!f)
         return;
-    TMailSendHooks hooks;
-    hooks.messageId = messageId;
-    f->SetMailSendHooks(std::move(hooks));
+    f->SetMailSendHooks({});
+    f->SetInDoubt(since, messageId);
+    f->KeepForUser();
     f->show();
     f->raise();
 }

@@ -13,7 +13,7 @@ public:
     void BringToFront(QObject *form) override;
     QObject *NewForm(TFaxClientController &controller, bool showMessages) override;
     TJobTask<int> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks = {}) override;
-    void OfferInDoubt(QObject *form, const QString &messageId) override;
+    void OfferInDoubt(QObject *form, const QDateTime &since, const QString &messageId) override;
     void Show(QObject *form) override;
     TJobTask<TAnswer> AskTarget(bool withUnsentForms) override;
 };

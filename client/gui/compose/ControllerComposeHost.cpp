@@ -75,6 +75,9 @@ void TControllerComposeHost::FaxFormClosed(QWidget *form)
         forms.DeleteFaxForm(index);
 }
 
+void TControllerComposeHost::AcquireTransportUse() { m_controller.AcquireTransportUse(); }
+void TControllerComposeHost::ReleaseTransportUse() { m_controller.ReleaseTransportUse(); }
+
 void TControllerComposeHost::ShowConfigForm() { m_controller.ShowConfigForm(); }
 bool TControllerComposeHost::ClientShuttingDown() const { return m_controller.Destroyed(); }
 QString TControllerComposeHost::WorkFolder() const { return GetWorkTempFolder(); }

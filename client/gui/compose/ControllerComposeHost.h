@@ -17,6 +17,8 @@ public:
     int DefaultEnclosuresID() const override;
     void AcquireNewActionLock() override;
     void ReleaseNewActionLock() override;
+    void AcquireTransportUse() override;
+    void ReleaseTransportUse() override;
     void ShowBalloon(const QString &title, const QString &text, bool error) override;
     int OtherFaxFormCount(const QWidget *form) const override;
     void FaxFormClosed(QWidget *form) override;

@@ -518,6 +518,12 @@ bool TFaxForm::HoldsUnsentWork() const
 
 void TFaxForm::CancelActionExecute(QObject *sender)
 {
+    // Its send reads the documents and records beside the kept fax: the window stays until it has
+    // ended (a send that went closes the window itself).
+    if (m_sending) {
+        _CanClose = false;
+        return;
+    }
     setEnabled(false);
     _CanClose = true;
     const auto question = TComposeFormRules::CloseQuestionFor(_ShowDialogs, _Modified, HoldsUnsentWork(),
@@ -557,8 +563,9 @@ void TFaxForm::CancelActionExecute(QObject *sender)
 
 void TFaxForm::closeEvent(QCloseEvent *event)
 {
-    // A close from elsewhere while the form asks is no answer to its question: the fax stays.
-    if (m_closeQuestionOpen) {
+    // A close from elsewhere while the form asks is no answer to its question: the fax stays. Nor
+    // does it go while its send runs.
+    if (m_closeQuestionOpen || m_sending) {
         event->ignore();
         return;
     }

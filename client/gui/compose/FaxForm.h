@@ -29,6 +29,8 @@
 class IAttachmentDialogs;
 class IContactsStorage;
 class IRecipientDialogs;
+class TKeptFaxStore;
+class TMailEndMoment;
 class TPreviewFields;
 class QAction;
 class QCalendarWidget;
@@ -92,6 +94,14 @@ public:
     // The id the form's fax is kept under (empty: none).
     const QString &KeptId() const { return m_keptId; }
     void SetKeptId(const QString &id) { m_keptId = id; }
+    // Keeps the fax as it stands under the form's id (replacing what was kept of it); false with
+    // the reason when it could not be kept whole.
+    bool Keep(TKeptFaxStore &store, QString *error = nullptr);
+    // Keeps the fax when a send of it failed or may have arrived: the user has to act on it.
+    void KeepForUser();
+    // The form's fax may have arrived already (its end went to the server at `since`): it is kept
+    // so, and a send again carries `messageId`.
+    void SetInDoubt(const QDateTime &since, const QString &messageId);
 
     // Sending and storing. The user's send waits for its end as a modal box does; a job awaits
     // SendFaxTask, which shows no dialogs.
@@ -101,6 +111,13 @@ public:
     // Told (on any thread) when the end of a mail of this form's fax goes to the server and when the
     // server has taken it; a fax in doubt goes again with the Message-ID it had.
     void SetMailSendHooks(TMailSendHooks hooks) { m_sendHooks = std::move(hooks); }
+    // A job's record is done with the form: a send the user starts later is the user's own, with
+    // the Message-ID of a mail of it that may have arrived.
+    void EndJobSendHooks()
+    {
+        m_sendHooks.endGoing = {};
+        m_sendHooks.accepted = {};
+    }
     // Why the last send did not go, as a notice that waits for nobody (a job's form shown after
     // its send failed); nothing after a send that went.
     void ShowSendFailureNotice();
@@ -244,6 +261,11 @@ private:
     // Sending.
     TJobTask<void> sendTask();
     void reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipient, const QString &detail);
+    // What a box would say of the send's result, kept for a notice.
+    void noteSendResult(TFaxOrderSender::Stage stage, const QString &detail);
+    // A send that did not go: the form notes whether its end went (in doubt) and, unless a quit
+    // cut it off, why it failed.
+    void noteUnsentFax(TFaxOrderSender::Stage stage, const QString &detail, bool cutOff, const TMailEndMoment &endWent);
     void ShowSendWait(const QString &text);
     void CloseSendWait();
     void removeBodyFolder();
@@ -267,6 +289,10 @@ private:
     TMailSendHooks m_sendHooks;
     TComposeFormRules::SendNotice m_sendFailure; // what a box would have said of the last send
     QString m_keptId;
+    // What the form's sends left the user to act on, kept with the fax.
+    QDateTime m_inDoubtSince; // invalid: no send of it may have arrived
+    QDateTime m_failedAt;     // invalid: its last send did not fail
+    QString m_failure;        // why, as the user was told
 
     TAbstractTransportLayer *_transportLayer = nullptr;
     QString _currentMessageId;

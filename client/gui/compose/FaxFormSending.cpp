@@ -4,6 +4,7 @@
 #include "client/compose/ComposeTexts.h"
 #include "client/compose/KeptFaxStore.h"
 #include "client/gui/compose/FaxForm.h"
+#include "client/gui/compose/MailEndMoment.h"
 #include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/forms/messagebox/MessageBox.h"
 #include "commons_clients/settings/Settings.h"
@@ -17,11 +18,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QScopedValueRollback>
+#include <QUuid>
 
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 
@@ -31,14 +35,22 @@ QString text(int number) { return GetLanguageText(number); }
 
 using ComposeTexts::kSubjectPlaceholder;
 
+Q_LOGGING_CATEGORY(lcComposeSend, "qv.compose")
+
 } // namespace
+
+void TFaxForm::noteSendResult(TFaxOrderSender::Stage stage, const QString &detail)
+{
+    m_sendFailure =
+        stage == TFaxOrderSender::Sent
+            ? TComposeFormRules::SendNotice()
+            : TComposeFormRules::SendResultNotice(stage, true, detail, text, QCoreApplication::applicationName());
+}
 
 void TFaxForm::reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipient, const QString &detail)
 {
     const QString program = QCoreApplication::applicationName();
-    m_sendFailure = stage == TFaxOrderSender::Sent
-                        ? TComposeFormRules::SendNotice()
-                        : TComposeFormRules::SendResultNotice(stage, true, detail, text, program);
+    noteSendResult(stage, detail);
     const TComposeFormRules::SendNotice notice =
         TComposeFormRules::SendResultNotice(stage, _ShowDialogs, detail, text, program);
     switch (notice.kind) {
@@ -91,28 +103,44 @@ TJobTask<void> TFaxForm::sendTask()
         co_return;
     }
     TNewActionLock newActionLock(_host);
-    // Pages captured while the mail goes out are no part of it.
-    const QScopedValueRollback sending(m_sending, true);
+    // Pages captured while the mail goes out are no part of it, and the window does not close
+    // meanwhile (its documents are being read).
+    std::optional<QScopedValueRollback<bool>> sending(std::in_place, m_sending, true);
     setEnabled(false);
     m_ui.SendAction->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TFaxOrderSender::Stage stage = TFaxOrderSender::Failed;
     int invalidRecipient = -1;
     QString detail;
+    bool ownSend = false;
+    bool cutOff = false;
+    const auto endWent = std::make_shared<TMailEndMoment>();
     try {
-        // The mails go out on a thread of their own, with what they need taken from the window now.
+        // The mails go out on a thread of their own, with what they need taken from the window now;
+        // the transport layer stays until they have.
         TAbstractTransportLayer *const transport = _transportLayer;
+        const TTransportUseOfForm transportUse(_host);
         TMailSendHooks hooks = m_sendHooks;
-        // A kept fax the user sends: its store records the send, so a program killed meanwhile
-        // neither offers it again once it went nor sends it again on its own when it may have.
-        if (!m_keptId.isEmpty() && !hooks.endGoing && !hooks.accepted) {
+        ownSend = !hooks.endGoing && !hooks.accepted;
+        // A send that is no job's: the store records it under the id the fax is kept under (also
+        // by a quit during the send), so a program ended meanwhile neither offers it again once
+        // it went nor sends it again on its own when it may have.
+        if (ownSend) {
+            if (m_keptId.isEmpty())
+                m_keptId = QUuid::createUuid().toString(QUuid::WithoutBraces);
             const QString keptId = m_keptId;
             const QString store = TKeptFaxStore().Folder();
             hooks.endGoing = [keptId, store](const QString &messageId) {
-                TKeptFaxStore(store).MarkInDoubt(keptId, messageId);
+                return TKeptFaxStore(store).MarkInDoubt(keptId, messageId);
             };
-            hooks.accepted = [keptId, store] { TKeptFaxStore(store).MarkSent(keptId); };
+            hooks.accepted = [keptId, store] { return TKeptFaxStore(store).MarkSent(keptId); };
         }
+        // The form learns that the end of its mail went, to keep the fax as in doubt if it did not go.
+        if (hooks.endGoing)
+            hooks.endGoing = [endGoing = hooks.endGoing, endWent](const QString &messageId) {
+                endWent->Note(messageId);
+                return endGoing(messageId);
+            };
         const QString noTransport = text(308);
         TFaxOrderSender sender(
             [transport, hooks, noTransport](QString &messageId, const TMailObject &mail, TErrorObject &error) {
@@ -159,6 +187,7 @@ TJobTask<void> TFaxForm::sendTask()
                 // The program quits before the mail could go: the fax is kept for the next start.
                 out.stage = TFaxOrderSender::TransportFailed;
                 out.resultCode = TFaxOrderSender::kFailureResultCode;
+                cutOff = true;
             }
             _currentMessageId = messageId;
         }
@@ -175,9 +204,17 @@ TJobTask<void> TFaxForm::sendTask()
     } catch (...) {
         _SendResultCode = TFaxOrderSender::kFailureResultCode;
     }
+    sending.reset();
     QApplication::restoreOverrideCursor();
-    if (stage != TFaxOrderSender::Sent)
+    if (stage != TFaxOrderSender::Sent) {
+        noteUnsentFax(stage, detail, cutOff, *endWent);
+        // The user has to act on it now: on disk before anything is shown, so no end of the
+        // program loses it. (A job's form is kept by the job once it hands it to the user, a quit
+        // keeps every form itself.)
+        if (ownSend && !cutOff)
+            KeepForUser();
         reportSendResult(stage, invalidRecipient, detail);
+    }
     m_ui.SendAction->setEnabled(true);
     if (!_ShowDialogs)
         _Modified = false;
@@ -193,6 +230,28 @@ TJobTask<void> TFaxForm::sendTask()
         _SendResultCode = 0;
         close();
     }
+}
+
+void TFaxForm::noteUnsentFax(TFaxOrderSender::Stage stage, const QString &detail, bool cutOff,
+                             const TMailEndMoment &endWent)
+{
+    if (const TMailEndMoment::TMoment went = endWent.Get(); went.since.isValid())
+        SetInDoubt(went.since, went.messageId);
+    if (!cutOff && (stage == TFaxOrderSender::TransportFailed || stage == TFaxOrderSender::Failed)) {
+        noteSendResult(stage, detail);
+        m_failedAt = QDateTime::currentDateTime();
+        m_failure = m_sendFailure.text;
+    }
+}
+
+void TFaxForm::KeepForUser()
+{
+    if ((!m_failedAt.isValid() && !m_inDoubtSince.isValid()) || !HoldsUnsentWork())
+        return;
+    TKeptFaxStore store;
+    QString why;
+    if (!Keep(store, &why))
+        qCWarning(lcComposeSend).noquote() << "a fax the user has to act on could not be kept:" << why;
 }
 
 int TFaxForm::SendFax()

@@ -3,6 +3,7 @@
 
 #include "client/compose/ComposeFormRules.h"
 #include "client/compose/ComposeTexts.h"
+#include "client/compose/KeptFaxStore.h"
 #include "client/compose/SendSchedule.h"
 #include "client/faxserver/FaxTCPClient.h"
 #include "client/gui/compose/FaxForm.h"
@@ -357,7 +358,30 @@ TKeptFax TFaxForm::KeptFax() const
         fax.pages << entry.FullPath();
         fax.pageNames << entry.caption;
     }
+    if (m_inDoubtSince.isValid()) {
+        fax.inDoubtSince = m_inDoubtSince;
+        fax.inDoubtMessageId = m_sendHooks.messageId;
+    }
+    if (m_failedAt.isValid()) {
+        fax.failedAt = m_failedAt;
+        fax.failure = m_failure;
+    }
     return fax;
+}
+
+bool TFaxForm::Keep(TKeptFaxStore &store, QString *error)
+{
+    QString id = m_keptId;
+    if (!store.Keep(id, KeptFax(), error))
+        return false;
+    m_keptId = id;
+    return true;
+}
+
+void TFaxForm::SetInDoubt(const QDateTime &since, const QString &messageId)
+{
+    m_inDoubtSince = since;
+    m_sendHooks.messageId = messageId;
 }
 
 void TFaxForm::RestoreKeptFax(const TKeptFax &fax, const QString &keptId)
@@ -391,7 +415,9 @@ void TFaxForm::RestoreKeptFax(const TKeptFax &fax, const QString &keptId)
     for (const QString &page : fax.pages)
         m_attachments->AddFileToAttachmentList(page, true, true);
     // Sent again after it may have arrived: with the Message-ID it had.
-    m_sendHooks.messageId = fax.inDoubtMessageId;
+    SetInDoubt(fax.inDoubtSince, fax.inDoubtMessageId);
+    m_failedAt = fax.failedAt;
+    m_failure = fax.failure;
     _Modified = true;
     UpdateFormState();
 }

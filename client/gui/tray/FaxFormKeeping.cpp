@@ -29,11 +29,7 @@ bool Keep(TFaxForm &form, TKeptFaxStore &store, QString *error)
         form.SetKeptId(QString());
         return true;
     }
-    QString id = form.KeptId();
-    if (!store.Keep(id, form.KeptFax(), error))
-        return false;
-    form.SetKeptId(id);
-    return true;
+    return form.Keep(store, error);
 }
 
 bool Keep(TFaxForm &form, QString *error)
@@ -93,10 +89,17 @@ int OfferKeptFaxes(TFaxClientController &controller)
         form->show();
         form->raise();
         ++opened;
-        if (fax.inDoubtSince.isValid() && controller.Services().Dialogs)
+        if (!controller.Services().Dialogs)
+            continue;
+        if (fax.inDoubtSince.isValid())
             controller.Services().Dialogs->ShowNotice(
                 FormatText(GetLanguageText(TClientCapture::FaxInDoubtText),
                            {QLocale().toString(fax.inDoubtSince, QLocale::ShortFormat)}),
+                GetLanguageText(218), TClientMessageIcon::Warning);
+        else if (fax.failedAt.isValid())
+            controller.Services().Dialogs->ShowNotice(
+                FormatText(GetLanguageText(KeptFailedFaxText),
+                           {QLocale().toString(fax.failedAt, QLocale::ShortFormat), fax.failure}),
                 GetLanguageText(218), TClientMessageIcon::Warning);
     }
     return opened;

@@ -18,7 +18,10 @@ bool Keep(TFaxForm &form, QString *error = nullptr);
 bool Keep(TFaxForm &form, TKeptFaxStore &store, QString *error = nullptr);
 // Keeps every compose form of the collection that holds unsent work; the number kept.
 int KeepUnsentForms(TFaxFormCollection &collection);
-// Opens a compose form for each kept fax; the number opened.
+// Opens a compose form for each kept fax, with a notice for one that may have been sent or whose
+// send failed; the number opened.
 int OfferKeptFaxes(TFaxClientController &controller);
+// "This fax could not be sent at %s: ..." with the reason it was given then.
+constexpr int KeptFailedFaxText = 90820;
 
 } // namespace FaxFormKeeping

@@ -100,6 +100,7 @@ public:
         forms[form].hooks = hooks;
         const int result = onSend ? onSend(form) : sendResult;
         forms[form].keptUnsent = keepUnsent && result != 0;
+        forms[form].state.kept = forms[form].keptUnsent; // as the compose forms keep it on disk
         if (result == 0 && hooks.endGoing)
             hooks.endGoing(QStringLiteral("{SENT}"));
         if (result == 0 && hooks.accepted)
@@ -109,7 +110,7 @@ public:
         co_return result;
     }
     void Show(QObject *form) override { forms[form].shown = true; }
-    void OfferInDoubt(QObject *form, const QString &messageId) override
+    void OfferInDoubt(QObject *form, const QDateTime &, const QString &messageId) override
     {
         forms[form].shown = true;
         forms[form].offeredInDoubt = messageId;
@@ -179,6 +180,43 @@ protected:
         const QString jobFolder = converter->SpoolFolder() + folders.value(0);
         EXPECT_TRUE(qvtest::copyFolder(jobFolder, copy));
         return jobFolder;
+    }
+
+    // Two faxes of one print go at once, the first with the result `firstResult`; the client is
+    // killed while the second goes out: its job folder is left as it was then for the next start.
+    void killedWhileTheSecondFaxGoes(int firstResult, TCommonTIFFPrinterConverter *&converter)
+    {
+        TCaptureJob job;
+        ASSERT_NO_FATAL_FAILURE(printTwoFaxesThatGoAtOnce(converter, job));
+        QStringList sentTo;
+        const QString killedState = sandbox.path(QStringLiteral("killed/"));
+        QString jobFolder;
+        forms->onSend = [&](QObject *form) {
+            sentTo << forms->forms[form].fields.value(0).Faxnumbers;
+            if (sentTo.size() == 2)
+                jobFolder = copyTheJobFolderUnderWay(converter, killedState);
+            return sentTo.size() == 1 ? firstResult : -1;
+        };
+        ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
+        ASSERT_TRUE(qvtest::DrainJobs());
+        forms->onSend = nullptr;
+        ASSERT_EQ(sentTo, (QStringList{QStringLiteral("0301111"), QStringLiteral("0302222")}));
+        QDir(jobFolder).removeRecursively();
+        ASSERT_TRUE(qvtest::copyFolder(killedState, jobFolder));
+    }
+
+    // The next start takes the jobs left: the numbers of the faxes it sends.
+    QStringList sentAtTheNextStart(TCommonTIFFPrinterConverter *converter)
+    {
+        QStringList sentTo;
+        forms->onSend = [&](QObject *form) {
+            sentTo << forms->forms[form].fields.value(0).Faxnumbers;
+            return 0;
+        };
+        EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
+        EXPECT_TRUE(qvtest::DrainJobs());
+        forms->onSend = nullptr;
+        return sentTo;
     }
 
     void printed(const QStringList &pages, const QStringList &texts, const QString &caption)
@@ -813,37 +851,24 @@ void recordOfAnEarlierRun(const QString &scanFile)
 
 TEST_F(ClientCaptureTest, AfterACrashOnlyTheFaxesTheMailServerHadNotTakenGoOut)
 {
+    // The server takes the first fax; the client is killed while the second goes out.
     TCommonTIFFPrinterConverter *converter = nullptr;
-    TCaptureJob job;
-    ASSERT_NO_FATAL_FAILURE(printTwoFaxesThatGoAtOnce(converter, job));
-    // The server takes the first fax; the client is killed while the second goes out: its job
-    // folder is left as it was then, where the next start finds it.
-    QStringList sentTo;
-    const QString killedState = sandbox.path(QStringLiteral("killed/"));
-    QString jobFolder;
-    forms->onSend = [&](QObject *form) {
-        sentTo << forms->forms[form].fields.value(0).Faxnumbers;
-        if (sentTo.size() == 2)
-            jobFolder = copyTheJobFolderUnderWay(converter, killedState);
-        return sentTo.size() == 1 ? 0 : -1;
-    };
-    ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
-    ASSERT_TRUE(qvtest::DrainJobs());
-    ASSERT_EQ(sentTo, (QStringList{QStringLiteral("0301111"), QStringLiteral("0302222")}));
-    QDir(jobFolder).removeRecursively();
-    ASSERT_TRUE(qvtest::copyFolder(killedState, jobFolder));
-
-    // The next start.
-    sentTo.clear();
-    forms->onSend = [&](QObject *form) {
-        sentTo << forms->forms[form].fields.value(0).Faxnumbers;
-        return 0;
-    };
-    EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
-    ASSERT_TRUE(qvtest::DrainJobs());
-    EXPECT_EQ(sentTo, QStringList{QStringLiteral("0302222")});
+    ASSERT_NO_FATAL_FAILURE(killedWhileTheSecondFaxGoes(0, converter));
+    EXPECT_EQ(sentAtTheNextStart(converter), QStringList{QStringLiteral("0302222")});
     EXPECT_TRUE(
         QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
+// A refused fax whose form the user was shown keeps it on disk; the client is killed while the
+// job's next fax goes out: the next start sends that one and leaves the kept one to the user.
+TEST_F(ClientCaptureTest, AFaxKeptForTheUserIsLeftAloneByTheNextStart)
+{
+    TCommonTIFFPrinterConverter *converter = nullptr;
+    ASSERT_NO_FATAL_FAILURE(killedWhileTheSecondFaxGoes(554, converter));
+    EXPECT_TRUE(forms->forms[forms->created.first()].keptUnsent);
+    forms->created.clear();
+    EXPECT_EQ(sentAtTheNextStart(converter), QStringList{QStringLiteral("0302222")});
+    EXPECT_EQ(forms->created.size(), 1);
 }
 
 TEST_F(ClientCaptureTest, AScanFileWhoseFaxWentOutBeforeACrashIsDoneWithoutSendingAgain)

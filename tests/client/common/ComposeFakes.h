@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 
 namespace qvtest {
@@ -42,6 +43,8 @@ public:
         ++lockAcquired;
     }
     void ReleaseNewActionLock() override { --lockHolders; }
+    void AcquireTransportUse() override { ++transportUsers; }
+    void ReleaseTransportUse() override { --transportUsers; }
     void ShowBalloon(const QString &title, const QString &text, bool error) override
     {
         balloons << QStringList{title, text, error ? "error" : "info"};
@@ -85,6 +88,7 @@ public:
     int defaultTemplate = 0;
     int loads = 0;
     int lockHolders = 0;
+    std::atomic<int> transportUsers = 0; // read on a send's thread
     int lockAcquired = 0;
     QList<QStringList> balloons;
     int otherForms = 0;
@@ -108,6 +112,8 @@ public:
     TTypeOfConnection GetConnectionType() override { return type; }
     bool SendMail(QString &messageId, const TMailObject &mail, TErrorObject &error) override
     {
+        if (sendMail)
+            return sendMail(messageId, mail, error);
         if (failSend) {
             error.SetErrorId(42);
             error.SetErrorMessage("mailbox full");
@@ -188,6 +194,8 @@ public:
     QMap<QString, QString> messageAttachments;
     bool failSend = false;
     bool failStore = false;
+    // In place of the above, on the send's thread.
+    std::function<bool(QString &messageId, const TMailObject &mail, TErrorObject &error)> sendMail;
     QList<TMailObject> sent;
     QList<TMailObject> stored;
 };

@@ -1,5 +1,6 @@
 #include "client/gui/tray/FaxFormKeeping.h"
 #include "client/compose/KeptFaxStore.h"
+#include "client/gui/capture/ComposeCaptureForms.h"
 #include "client/gui/compose/FaxForm.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/settings/Settings.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -61,6 +63,42 @@ protected:
     }
 
     template <typename T> static T *control(TFaxForm *form, const char *name) { return form->findChild<T *>(name); }
+
+    // A form with a recipient and a printed page of its own.
+    TFaxForm *filledForm()
+    {
+        TFaxForm *form = newForm();
+        QTest::keyClicks(control<QLineEdit>(form, "txtFaxNr"), "0310001");
+        QTest::keyClick(control<QLineEdit>(form, "txtFaxNr"), Qt::Key_Return);
+        QTest::keyClicks(control<QLineEdit>(form, "TxtSubject"), "Order 4711");
+        const QString page = host.workFolder + QStringLiteral("Printed-%1.tif").arg(forms.size());
+        EXPECT_TRUE(writeFaxTiff(page, 1));
+        form->AddAttachment(page);
+        return form;
+    }
+
+    // The program is killed: the form is gone without closing, nothing of its process is left.
+    void kill(TFaxForm *form)
+    {
+        forms.removeOne(form);
+        delete form;
+    }
+
+    // What the next start finds kept of `id`.
+    static TKeptFax keptAtTheNextStart(const QString &id)
+    {
+        TKeptFax kept;
+        const TKeptFaxStore store;
+        EXPECT_EQ(store.Ids(), QStringList{id});
+        EXPECT_TRUE(store.Load(id, kept));
+        return kept;
+    }
+
+    // Runs `step` on the GUI thread from a send's thread and waits for it.
+    void onGuiThread(const std::function<void()> &step)
+    {
+        QMetaObject::invokeMethod(qApp, step, Qt::BlockingQueuedConnection);
+    }
 
     std::unique_ptr<Sandbox> sandbox;
     FakeDialogPresenter presenter;
@@ -212,6 +250,128 @@ TEST_F(FaxFormKeepingTest, AFaxThatCannotBeKeptWholeLeavesNothingHalfWritten)
     TFaxForm *empty = newForm();
     EXPECT_TRUE(FaxFormKeeping::Keep(*empty));
     EXPECT_TRUE(store.Ids().isEmpty());
+}
+
+// A fax that may have arrived and is shown to the user for that is on disk from that moment,
+// with when its end went and its Message-ID: a kill loses nothing, the next start says so, and
+// a send again carries the Message-ID it had.
+TEST_F(FaxFormKeepingTest, AFaxOfferedInDoubtIsKeptSoFromThatMoment)
+{
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-600);
+    TFaxForm *form = filledForm();
+    TComposeCaptureForms().OfferInDoubt(form, since, "{OFFER-1}");
+    const QString id = form->KeptId();
+    ASSERT_FALSE(id.isEmpty());
+    // A quit keeps it again as it stands.
+    ASSERT_TRUE(FaxFormKeeping::Keep(*form));
+    kill(form);
+
+    const TKeptFax kept = keptAtTheNextStart(id);
+    EXPECT_EQ(kept.inDoubtSince, since);
+    EXPECT_EQ(kept.inDoubtMessageId, "{OFFER-1}");
+    EXPECT_EQ(kept.pages.size(), 1);
+    TFaxForm *again = newForm();
+    again->RestoreKeptFax(kept, id);
+    // Kept again at a later quit: still in doubt.
+    ASSERT_TRUE(FaxFormKeeping::Keep(*again));
+    EXPECT_EQ(keptAtTheNextStart(id).inDoubtMessageId, "{OFFER-1}");
+    EXPECT_EQ(again->SendFax(), 0);
+    ASSERT_EQ(transport.sent.size(), 1);
+    EXPECT_EQ(transport.sent.first().InternetMessageId, "{OFFER-1}");
+    EXPECT_TRUE(TKeptFaxStore().Ids().isEmpty());
+}
+
+// A send cut off after the end of its mail went: whether the quit kept the form before or after
+// that moment, the kept fax says it may have arrived, with the Message-ID of that mail.
+TEST_F(FaxFormKeepingTest, ASendCutOffAfterItsEndIsKeptInDoubtWhateverCameFirst)
+{
+    for (const bool keptFirst : {true, false}) {
+        SCOPED_TRACE(keptFirst ? "kept before the end went" : "kept after the end went");
+        TFaxForm *form = filledForm();
+        TKeptFax keptDuringSend;
+        transport.sendMail = [&](QString &, const TMailObject &mail, TErrorObject &error) {
+            const auto quitKeeps = [&] {
+                onGuiThread([&] {
+                    EXPECT_TRUE(FaxFormKeeping::Keep(*form));
+                    keptDuringSend = TKeptFax();
+                    TKeptFaxStore().Load(form->KeptId(), keptDuringSend);
+                });
+            };
+            if (keptFirst)
+                quitKeeps();
+            EXPECT_TRUE(mail.EndGoing);
+            if (mail.EndGoing)
+                mail.EndGoing("{CUT-1}");
+            if (!keptFirst)
+                quitKeeps();
+            error.SetErrorId(-1);
+            error.SetErrorMessage("connection closed");
+            return false;
+        };
+        EXPECT_NE(form->SendFax(), 0);
+        const QString id = form->KeptId();
+        // As the quit left it (a quit ends the send before the form learns anything more).
+        if (!keptFirst) {
+            EXPECT_TRUE(keptDuringSend.inDoubtSince.isValid());
+            EXPECT_EQ(keptDuringSend.inDoubtMessageId, "{CUT-1}");
+        }
+        kill(form);
+        const TKeptFax kept = keptAtTheNextStart(id);
+        EXPECT_TRUE(kept.inDoubtSince.isValid());
+        EXPECT_EQ(kept.inDoubtMessageId, "{CUT-1}");
+        TKeptFaxStore().Forget(id);
+    }
+}
+
+// A fax whose send failed is the user's to act on: on disk with when and why from then on, gone
+// once the user sends it or lets it go.
+TEST_F(FaxFormKeepingTest, AFaxThatFailedIsKeptUntilTheUserSendsItOrLetsItGo)
+{
+    for (const bool sendAgain : {true, false}) {
+        SCOPED_TRACE(sendAgain ? "sent again" : "let go");
+        transport.failSend = true;
+        TFaxForm *form = filledForm();
+        form->SendActionExecute();
+        ASSERT_FALSE(form->FaxWasSent());
+        const QString id = form->KeptId();
+        kill(form);
+
+        const TKeptFax kept = keptAtTheNextStart(id);
+        EXPECT_TRUE(kept.failedAt.isValid());
+        EXPECT_TRUE(kept.failure.contains("mailbox full")) << kept.failure.toStdString();
+        EXPECT_FALSE(kept.inDoubtSince.isValid());
+        TFaxForm *again = newForm();
+        again->RestoreKeptFax(kept, id);
+        EXPECT_EQ(again->KeptFax().failure, kept.failure);
+        transport.failSend = false;
+        if (sendAgain) {
+            EXPECT_EQ(again->SendFax(), 0);
+        } else {
+            presenter.answer = mrYes;
+            again->close();
+        }
+        EXPECT_TRUE(TKeptFaxStore().Ids().isEmpty());
+    }
+}
+
+// While its own send runs the window stays, documents and all, and the transport layer is in use.
+TEST_F(FaxFormKeepingTest, AWindowStaysWhileItsOwnSendRuns)
+{
+    TFaxForm *form = filledForm();
+    const QString page = form->GetAttachmentFileList().value(0);
+    presenter.answer = mrYes; // a question would discard the fax
+    transport.sendMail = [&](QString &messageId, const TMailObject &, TErrorObject &) {
+        EXPECT_EQ(host.transportUsers, 1);
+        onGuiThread([&] { EXPECT_FALSE(form->close()); });
+        EXPECT_TRUE(QFileInfo(page).isFile());
+        messageId = "sent-id";
+        return true;
+    };
+    form->SendActionExecute();
+    EXPECT_TRUE(form->FaxWasSent());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(host.transportUsers, 0);
+    EXPECT_TRUE(TKeptFaxStore().Ids().isEmpty());
 }
 
 } // namespace

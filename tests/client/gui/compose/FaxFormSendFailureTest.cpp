@@ -1,3 +1,4 @@
+#include "client/compose/KeptFaxStore.h"
 #include "client/gui/capture/ComposeCaptureForms.h"
 #include "client/gui/compose/FaxForm.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
@@ -131,12 +132,21 @@ TEST_F(FaxFormSendFailureTest, AJobsRefusedFaxIsTriedOnceAndAsksNothing)
                 EXPECT_TRUE(notice.text.contains("550 5.1.1 Recipient refused")) << notice.text.toStdString();
                 EXPECT_EQ(notice.icon, TMessageIcon::Error);
             }
+            // On disk from the moment it is shown, with when and why: a kill now loses nothing.
+            TKeptFax kept;
+            ASSERT_TRUE(alive && TKeptFaxStore().Load(form->KeptId(), kept));
+            EXPECT_TRUE(kept.failedAt.isValid());
+            EXPECT_TRUE(kept.failure.contains("550 5.1.1 Recipient refused")) << kept.failure.toStdString();
+            EXPECT_EQ(kept.pages.size(), form->GetAttachmentFileList().size());
         } else {
             EXPECT_TRUE(alive.isNull() || !form->isVisible());
             EXPECT_TRUE(presenter.notices.isEmpty());
         }
         presenter.answer = mrYes; // discard what is left
+        if (alive)
+            form->close();
         delete alive.data();
+        EXPECT_TRUE(TKeptFaxStore().Ids().isEmpty());
     }
     EXPECT_TRUE(deliveredMessages().isEmpty());
 }
