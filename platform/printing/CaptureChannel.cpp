@@ -5,7 +5,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -263,4 +265,26 @@ QString TCaptureChannel::Peek()
     const QString text = readLocked();
     unlock();
     return text;
+}
+
+QList<TCaptureChannel::TJobLine> TCaptureChannel::ParseJobLines(const QString &text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+    QList<TJobLine> jobs;
+    for (const QString &raw : text.split(lineEnd, Qt::SkipEmptyParts)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype semicolon = line.indexOf(QLatin1Char(';'));
+        TJobLine job;
+        job.tiff = semicolon < 0 ? line : line.left(semicolon).trimmed();
+        if (semicolon < 0) {
+            const QFileInfo info(job.tiff);
+            job.tags = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".txt");
+        } else {
+            job.tags = line.mid(semicolon + 1).trimmed();
+        }
+        jobs << job;
+    }
+    return jobs;
 }
