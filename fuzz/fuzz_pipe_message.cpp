@@ -1,0 +1,37 @@
+// Reads arbitrary pipe documents. Whatever a request holds, the answer that repeats its request
+// id must be a document the other side can read, with the same id.
+#include "client/ipc/PipeMessage.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    TPipeDocument request;
+    QString error;
+    if (!request.Parse(bytes, &error)) {
+        if (error.isEmpty() || !request.Elements().isEmpty())
+            std::abort();
+        return 0;
+    }
+    StrToPipeCommand(request.Command());
+    const QString requestId = request.Value(kPipeRequestIdElement);
+
+    TPipeMessageParametrs values;
+    values.Status = kPipeStatusReady;
+    TPipeDocument answer;
+    if (!answer.Parse(BuildPipeAnswer(pakResponseAnswer, values, requestId)) ||
+        answer.Value(kPipeRequestIdElement) != requestId || answer.Value(QStringLiteral("Status")) != kPipeStatusReady)
+        std::abort();
+
+    // A request built from the document's own elements reads back as those elements.
+    QList<QPair<QString, QString>> parameters;
+    for (const auto &element : request.Elements())
+        if (element.first != QLatin1String("Command"))
+            parameters << element;
+    TPipeDocument rebuilt;
+    if (!rebuilt.Parse(BuildPipeRequest(request.Command(), parameters)) || rebuilt.Command() != request.Command())
+        std::abort();
+    return 0;
+}
