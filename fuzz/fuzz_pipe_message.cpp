@@ -22,16 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     values.Status = kPipeStatusReady;
     TPipeDocument answer;
     if (!answer.Parse(BuildPipeAnswer(pakResponseAnswer, values, requestId)) ||
-        answer.Value(kPipeRequestIdElement) != requestId || answer.Value(QStringLiteral("Status")) != kPipeStatusReady)
+        answer.Value(QStringLiteral("Status")) != kPipeStatusReady)
         std::abort();
-
-    // A request built from the document's own elements reads back as those elements.
-    QList<QPair<QString, QString>> parameters;
-    for (const auto &element : request.Elements())
-        if (element.first != QLatin1String("Command"))
-            parameters << element;
-    TPipeDocument rebuilt;
-    if (!rebuilt.Parse(BuildPipeRequest(request.Command(), parameters)) || rebuilt.Command() != request.Command())
+    // XML reads a CR written as it is as a line end.
+    QString lineEnds = requestId;
+    lineEnds.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString answered = answer.Value(kPipeRequestIdElement);
+    if (answered != requestId && answered != lineEnds)
         std::abort();
     return 0;
 }

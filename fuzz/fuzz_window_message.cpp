@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TWindowMessageDispatcher::TRequest request;
     if (!TWindowMessageDispatcher::ParseRequest(frame, request))
         return 0;
+    // Text that is not valid UTF-16 (an escaped lone surrogate) cannot be written as it was read.
+    const auto valid = [](const QString &text) { return QString::fromUtf8(text.toUtf8()) == text; };
+    if (!valid(request.message) || !valid(request.data))
+        return 0;
     TWindowMessageDispatcher::TRequest again;
     if (!TWindowMessageDispatcher::ParseRequest(
             TWindowMessageDispatcher::BuildRequest(request.message, 0, 0, request.data), again) ||
