@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -269,9 +268,12 @@ QString TCaptureChannel::Peek()
 
 QList<TCaptureChannel::TJobLine> TCaptureChannel::ParseJobLines(const QString &text)
 {
-    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+    // Split by hand: a regular expression does not split text that is not valid UTF-16 (a lone
+    // surrogate), which would make one job of the whole block.
+    QString lines = text;
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QList<TJobLine> jobs;
-    for (const QString &raw : text.split(lineEnd, Qt::SkipEmptyParts)) {
+    for (const QString &raw : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString line = raw.trimmed();
         if (line.isEmpty())
             continue;
