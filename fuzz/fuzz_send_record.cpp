@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.close();
 
     if (!record.Exists())
-        std::abort();
+        return 0; // larger than any record
     const QList<TSendRecord::TDoubt> doubts = record.InDoubt();
     for (const TSendRecord::TDoubt &doubt : doubts) {
         TSendRecord::TDoubt found;

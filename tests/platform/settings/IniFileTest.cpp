@@ -92,8 +92,9 @@ TEST(IniFile, AValueWrittenBehindALastLineEndingInACarriageReturnStaysALineOfIts
         ASSERT_TRUE(doc.setValue(c.section, "Added", "2"));
         const TIniDocument again(doc.toByteArray());
         EXPECT_EQ(again.value(c.section, "Added").value_or("<missing>"), "2");
-        if (doc.hasValue("Main", "A"))
+        if (doc.hasValue("Main", "A")) {
             EXPECT_EQ(again.value("Main", "A").value_or("<missing>"), "1");
+        }
     }
 }
 
