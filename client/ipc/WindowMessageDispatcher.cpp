@@ -10,14 +10,10 @@
 
 void TWindowMessageDispatcher::Handle(const QByteArray &request, const ReplyFunction &reply)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(request, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    TRequest parsed;
+    if (!ParseRequest(request, parsed))
         return reply(std::nullopt);
-    const QJsonObject object = document.object();
-    if (!object.value(QStringLiteral("message")).isString())
-        return reply(std::nullopt);
-    const QString message = object.value(QStringLiteral("message")).toString();
+    const QString &message = parsed.message;
     auto is = [&message](const QString &name) { return message.compare(name, Qt::CaseInsensitive) == 0; };
 
     qint64 result = 0;
@@ -28,9 +24,8 @@ void TWindowMessageDispatcher::Handle(const QByteArray &request, const ReplyFunc
             m_target.ExitCommand();
         } else if (is(kWmQuorvaneContextAddAtach)) {
             reply(BuildReply(0));
-            TJobQueue::Instance().Enqueue(
-                QStringLiteral("context-menu attachment"),
-                m_target.AddAttachmentFromContextMenu(object.value(QStringLiteral("data")).toString()));
+            TJobQueue::Instance().Enqueue(QStringLiteral("context-menu attachment"),
+                                          m_target.AddAttachmentFromContextMenu(parsed.data));
             return;
         } else if (is(kWmQuorvaneCheckStatus)) {
             result = m_target.IsTransportReady() ? kCheckStatusReady : 0;
@@ -39,10 +34,10 @@ void TWindowMessageDispatcher::Handle(const QByteArray &request, const ReplyFunc
         } else if (is(kWmQuorvaneSendFaxEx)) {
             // A job of the queue: its sender waits for its own job alone. A job that fails with an
             // exception still gets its reply, with the result 0.
-            TJobQueue::Instance().Enqueue(
-                QStringLiteral("mass-fax job"),
-                JobThen(m_target.SendFaxEx(object.value(QStringLiteral("data")).toString()),
-                        [reply](std::optional<int> sent) { reply(BuildReply(sent.value_or(0))); }));
+            TJobQueue::Instance().Enqueue(QStringLiteral("mass-fax job"),
+                                          JobThen(m_target.SendFaxEx(parsed.data), [reply](std::optional<int> sent) {
+                                              reply(BuildReply(sent.value_or(0)));
+                                          }));
             return;
         } else if (is(kWmQuorvaneNewFax)) {
             m_target.NewFax();
@@ -52,6 +47,20 @@ void TWindowMessageDispatcher::Handle(const QByteArray &request, const ReplyFunc
         result = 0;
     }
     reply(BuildReply(result));
+}
+
+bool TWindowMessageDispatcher::ParseRequest(const QByteArray &frame, TRequest &request)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(frame, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    if (!object.value(QStringLiteral("message")).isString())
+        return false;
+    request.message = object.value(QStringLiteral("message")).toString();
+    request.data = object.value(QStringLiteral("data")).toString();
+    return true;
 }
 
 QByteArray TWindowMessageDispatcher::BuildRequest(const QString &message, qint64 wParam, qint64 lParam,

@@ -20,6 +20,14 @@ public:
 
     void Handle(const QByteArray &request, const ReplyFunction &reply);
 
+    // What a request frame asks: the message's name and its data. False when the frame is not a
+    // JSON object with a message name.
+    struct TRequest
+    {
+        QString message;
+        QString data;
+    };
+    static bool ParseRequest(const QByteArray &frame, TRequest &request);
     static QByteArray BuildRequest(const QString &message, qint64 wParam = 0, qint64 lParam = 0,
                                    const QString &data = QString());
     static QByteArray BuildReply(qint64 result);

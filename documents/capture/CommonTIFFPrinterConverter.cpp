@@ -19,7 +19,6 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -280,27 +279,15 @@ void TCommonTIFFPrinterConverter::Poll()
         m_timer.start();
         return;
     }
-    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
-    const QStringList lines = text.split(lineEnd, Qt::SkipEmptyParts);
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        const qsizetype semicolon = line.indexOf(QLatin1Char(';'));
-        const QString tiff = semicolon < 0 ? line : line.left(semicolon).trimmed();
-        QString tags = semicolon < 0 ? QString() : line.mid(semicolon + 1).trimmed();
-        if (semicolon < 0) {
-            const QFileInfo info(tiff);
-            tags = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".txt");
-        }
-        if (!IsInsideSpoolFolder(tiff)) {
-            qCWarning(lcCapture) << "job outside the spool folder refused:" << tiff;
+    for (const TCaptureChannel::TJobLine &job : TCaptureChannel::ParseJobLines(text)) {
+        if (!IsInsideSpoolFolder(job.tiff)) {
+            qCWarning(lcCapture) << "job outside the spool folder refused:" << job.tiff;
             continue;
         }
         try {
-            processJob(tiff, tags);
+            processJob(job.tiff, job.tags);
         } catch (const std::exception &e) {
-            qCWarning(lcCapture) << "job" << tiff << "failed:" << e.what();
+            qCWarning(lcCapture) << "job" << job.tiff << "failed:" << e.what();
         }
     }
     m_timer.start();

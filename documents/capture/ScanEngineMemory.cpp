@@ -14,6 +14,9 @@ Q_LOGGING_CATEGORY(lcScanMemory, "qv.scanengine")
 
 // A store is a few lines per file left in a scan folder; anything larger is not ours.
 constexpr qint64 MaxStoreBytes = 4 * 1024 * 1024;
+// The fourth field of a line whose path is percent-encoded: a file name may hold a TAB or a line
+// end, which would break the line up.
+constexpr char EncodedPathMark[] = "percent";
 
 } // namespace
 
@@ -30,15 +33,17 @@ void TScanEngineMemory::load()
         qCWarning(lcScanMemory) << "memory of sent scan files too large, ignored:" << m_storeFile;
         return;
     }
-    // "size<TAB>milliseconds since 1970<TAB>path" per line
+    // "size<TAB>milliseconds since 1970<TAB>path" per line, or with "<TAB>percent" behind the path
+    // when it is percent-encoded
     for (const QByteArray &line : file.readAll().split('\n')) {
         const QList<QByteArray> parts = line.split('\t');
-        if (parts.size() != 3)
+        const bool encoded = parts.size() == 4 && parts.at(3) == EncodedPathMark;
+        if (parts.size() != 3 && !encoded)
             continue;
         bool sizeOk = false, timeOk = false;
         const qint64 size = parts.at(0).toLongLong(&sizeOk);
         const qint64 time = parts.at(1).toLongLong(&timeOk);
-        const QString path = QString::fromUtf8(parts.at(2));
+        const QString path = QString::fromUtf8(encoded ? QByteArray::fromPercentEncoding(parts.at(2)) : parts.at(2));
         if (sizeOk && timeOk && !path.isEmpty())
             m_processed.insert(path, {size, QDateTime::fromMSecsSinceEpoch(time)});
     }
@@ -58,9 +63,12 @@ void TScanEngineMemory::save() const
         qCWarning(lcScanMemory) << "cannot write" << m_storeFile << file.errorString();
         return;
     }
-    for (auto it = m_processed.cbegin(); it != m_processed.cend(); ++it)
+    for (auto it = m_processed.cbegin(); it != m_processed.cend(); ++it) {
+        const QByteArray path = it.key().toUtf8();
+        const bool encode = path.contains('\t') || path.contains('\n');
         file.write(QByteArray::number(it->size) + '\t' + QByteArray::number(it->modified.toMSecsSinceEpoch()) + '\t' +
-                   it.key().toUtf8() + '\n');
+                   (encode ? path.toPercentEncoding() + '\t' + EncodedPathMark : path) + '\n');
+    }
     if (!file.commit())
         qCWarning(lcScanMemory) << "cannot write" << m_storeFile << file.errorString();
 }

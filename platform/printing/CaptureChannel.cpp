@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
@@ -263,4 +264,29 @@ QString TCaptureChannel::Peek()
     const QString text = readLocked();
     unlock();
     return text;
+}
+
+QList<TCaptureChannel::TJobLine> TCaptureChannel::ParseJobLines(const QString &text)
+{
+    // Split by hand: a regular expression does not split text that is not valid UTF-16 (a lone
+    // surrogate), which would make one job of the whole block.
+    QString lines = text;
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QList<TJobLine> jobs;
+    for (const QString &raw : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype semicolon = line.indexOf(QLatin1Char(';'));
+        TJobLine job;
+        job.tiff = semicolon < 0 ? line : line.left(semicolon).trimmed();
+        if (semicolon < 0) {
+            const QFileInfo info(job.tiff);
+            job.tags = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".txt");
+        } else {
+            job.tags = line.mid(semicolon + 1).trimmed();
+        }
+        jobs << job;
+    }
+    return jobs;
 }

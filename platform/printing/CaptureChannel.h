@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // The per-user block through which the printer side announces finished jobs to the client: one
@@ -33,6 +34,16 @@ public:
     QString Take();
     // The text without taking it.
     QString Peek();
+
+    // One announced job: its TIFF and the file of its text.
+    struct TJobLine
+    {
+        QString tiff;
+        QString tags;
+    };
+    // The jobs of a text taken from the block, in order; a line without tags names the TIFF's
+    // ".txt" beside it. Whether the files may be used is the caller's to decide.
+    static QList<TJobLine> ParseJobLines(const QString &text);
 
     // The block's name among the machine's shared memory objects.
     QString Key() const { return m_name; }

@@ -157,9 +157,16 @@ int TIniDocument::findKey(int headerIndex, const QString &key) const
 QByteArray TIniDocument::newLineEnd() const
 {
     for (const Line &l : m_lines)
-        if (!l.end.isEmpty())
+        if (l.end.endsWith('\n'))
             return l.end;
     return "\n";
+}
+
+void TIniDocument::endLine(Line &line) const
+{
+    // A CR alone at the end of the file ends no line: a line written behind it would join it.
+    if (!line.end.endsWith('\n'))
+        line.end = line.end.isEmpty() ? newLineEnd() : line.end + '\n';
 }
 
 bool TIniDocument::hasSection(const QString &section) const
@@ -245,8 +252,8 @@ bool TIniDocument::addSection(const QString &section)
     if (findSection(section) >= 0)
         return true;
     const QByteArray end = newLineEnd();
-    if (!m_lines.isEmpty() && m_lines.last().end.isEmpty())
-        m_lines.last().end = end;
+    if (!m_lines.isEmpty())
+        endLine(m_lines.last());
     if (!m_lines.isEmpty() && !m_lines.last().raw.trimmed().isEmpty())
         m_lines.append({QByteArray(), end});
     m_lines.append({"[" + section.trimmed().toUtf8() + "]", end});
@@ -280,10 +287,8 @@ bool TIniDocument::setValue(const QString &section, const QString &key, const QS
     int insertAt = sectionEnd(h);
     while (insertAt - 1 > h && m_lines[insertAt - 1].raw.trimmed().isEmpty())
         --insertAt;
-    const QByteArray end = newLineEnd();
-    if (m_lines[insertAt - 1].end.isEmpty())
-        m_lines[insertAt - 1].end = end;
-    m_lines.insert(insertAt, {raw, end});
+    endLine(m_lines[insertAt - 1]);
+    m_lines.insert(insertAt, {raw, newLineEnd()});
     return true;
 }
 

@@ -48,6 +48,7 @@ private:
     int sectionEnd(int headerIndex) const;                  // index after the last line of it
     int findKey(int headerIndex, const QString &key) const; // -1 when missing; header -1 = none
     QByteArray newLineEnd() const;
+    void endLine(Line &line) const; // gives a line without a line end one
 
     // Folded section name -> folded key name -> value, for a document as parsed; a change drops it
     // and the scans answer instead.

@@ -389,6 +389,29 @@ TEST(CaptureChannelTest, LinesQueueUpAndTheBlockRefusesWhatDoesNotFit)
     EXPECT_EQ(reader.Take().size(), written * 1002);
 }
 
+TEST(CaptureChannelTest, EachLineOfTheBlockIsOneJobAlsoBesideTextThatIsNotValid)
+{
+    const QString lone(QChar(0xDCDC)); // a low surrogate alone: no valid UTF-16
+    const struct
+    {
+        QString text;
+        QList<std::pair<QString, QString>> jobs;
+    } cases[] = {
+        {QStringLiteral("/s/a.tif;/s/a.txt\r\n/s/b.tif\r\n"), {{"/s/a.tif", "/s/a.txt"}, {"/s/b.tif", "/s/b.txt"}}},
+        {QStringLiteral("  /s/a b.tif ; /s/a b.txt \n\r\n\r"), {{"/s/a b.tif", "/s/a b.txt"}}},
+        {QStringLiteral(";/s/x.txt"), {{"", "/s/x.txt"}}},
+        {lone + QStringLiteral("\r\n/s/a.tif\r\n/s/b.tif") + lone + QStringLiteral("\r\n"),
+         {{lone, "./" + lone + ".txt"}, {"/s/a.tif", "/s/a.txt"}, {"/s/b.tif" + lone, "/s/b.txt"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QList<std::pair<QString, QString>> jobs;
+        for (const TCaptureChannel::TJobLine &job : TCaptureChannel::ParseJobLines(c.text))
+            jobs.append({job.tiff, job.tags});
+        EXPECT_EQ(jobs, c.jobs);
+    }
+}
+
 TEST(CaptureChannelTest, ABlockLeftByAProcessThatDiedIsTakenOverEmpty)
 {
     qvtest::Sandbox sandbox;

@@ -73,6 +73,31 @@ TEST(IniFile, WritingOneValueKeepsEverythingElseByteForByte)
     EXPECT_TRUE(doc.hasSection("New"));
 }
 
+TEST(IniFile, AValueWrittenBehindALastLineEndingInACarriageReturnStaysALineOfItsOwn)
+{
+    // A CR alone ends no line on reading: what is written behind it must not join that line.
+    const struct
+    {
+        const char *content;
+        const char *section;
+    } cases[] = {
+        {"[Main]\r\nA=1\r", "Main"}, // CR LF cut short at the end of the file
+        {"[Main]\nA=1\r", "Main"},
+        {"[Main]\rA=1\r", "Main"}, // no line end anywhere
+        {"[Main]\r\nA=1\r", "New"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.content);
+        TIniDocument doc{QByteArray(c.content)};
+        ASSERT_TRUE(doc.setValue(c.section, "Added", "2"));
+        const TIniDocument again(doc.toByteArray());
+        EXPECT_EQ(again.value(c.section, "Added").value_or("<missing>"), "2");
+        if (doc.hasValue("Main", "A")) {
+            EXPECT_EQ(again.value("Main", "A").value_or("<missing>"), "1");
+        }
+    }
+}
+
 TEST(IniFile, ValuesRoundTripOrAreRefused)
 {
     TIniDocument doc;
