@@ -25,6 +25,8 @@ public:
     QString Caption; // the printed TIFF's name without folder and extension
     TPageList Pages;
     QStringList Texts; // one text file per page, in the job's folder
+    // The print gave no pages because the document is past TDrawingLimits.
+    bool PastDrawingLimit = false;
 
     // The job's own folder and the printed TIFF and text in it (empty: a print that gave nothing).
     void SetFolder(const QString &folder, const QString &tiff, const QString &tags);

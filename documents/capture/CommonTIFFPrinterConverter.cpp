@@ -100,9 +100,9 @@ TCommonTIFFPrinterConverter::TCommonTIFFPrinterConverter(const QString &printerN
     m_timer.setInterval(PollIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &TCommonTIFFPrinterConverter::Poll);
     m_timer.start();
-    // The run's Ghostscript ends once its records have stopped coming.
+    // A run's Ghostscript ends once its records have stopped coming.
     m_runIdle.setSingleShot(true);
-    connect(&m_runIdle, &QTimer::timeout, this, [this] { m_runSession.reset(); });
+    connect(&m_runIdle, &QTimer::timeout, this, &TCommonTIFFPrinterConverter::endIdleRuns);
 }
 
 TCommonTIFFPrinterConverter::~TCommonTIFFPrinterConverter()
@@ -434,11 +434,31 @@ TFaxDrawing TCommonTIFFPrinterConverter::faxDrawingFor(const TPrint &print)
 
 std::shared_ptr<TGhostscriptSession> TCommonTIFFPrinterConverter::runSessionFor(const QString &record)
 {
-    const QString folder = QFileInfo(record).absolutePath();
-    if (!m_runSession || QDir(m_runSession->Folder()) != QDir(folder))
-        m_runSession = std::make_shared<TGhostscriptSession>(folder, TCaptureRenderer::DrawingArguments());
-    m_runIdle.start(RunIdleMs);
-    return m_runSession;
+    const QString folder = QDir::cleanPath(QFileInfo(record).absolutePath());
+    TRunSession &run = m_runSessions[folder];
+    if (!run.session)
+        run.session = std::make_shared<TGhostscriptSession>(folder, TCaptureRenderer::DrawingArguments());
+    run.idleFrom = QDeadlineTimer(RunIdleMs);
+    if (!m_runIdle.isActive())
+        m_runIdle.start(RunIdleMs);
+    return run.session;
+}
+
+void TCommonTIFFPrinterConverter::endIdleRuns()
+{
+    qint64 next = -1;
+    for (auto run = m_runSessions.begin(); run != m_runSessions.end();) {
+        if (run->second.idleFrom.hasExpired()) {
+            // A record still drawing holds it until it is done.
+            run = m_runSessions.erase(run);
+            continue;
+        }
+        const qint64 left = run->second.idleFrom.remainingTime();
+        next = next < 0 ? left : std::min(next, left);
+        ++run;
+    }
+    if (next >= 0)
+        m_runIdle.start(int(std::max<qint64>(next, 1)));
 }
 
 int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *printJob, bool scanJob, bool runRecord)
@@ -501,6 +521,7 @@ void TCommonTIFFPrinterConverter::startNextPrint()
                                                        &faxDrawing, stop.get(), print.session.get());
         if (made)
             QFile::remove(printable);
+        decoded->PastDrawingLimit = job.pastLimit;
         if (!rendered)
             return;
         *result = job;

@@ -7,6 +7,7 @@
 #include "platform/printing/CaptureChannel.h"
 #include "platform/printing/CaptureRenderer.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QThread;
@@ -43,7 +45,8 @@ public:
     // `scanJob`: the print of a scan file, which the file itself stands for after a crash (its pages
     // are never taken over as a print of another program).
     // `runRecord`: a record of a mass-fax run, a PDF in the run's folder; the records of one folder
-    // are drawn by one Ghostscript kept running until no record came for RunIdleMs.
+    // are drawn by one Ghostscript kept running until no record came for RunIdleMs. Runs side by
+    // side each keep their own.
     int PrintFile(const QString &fileName, quint64 *printJob = nullptr, bool scanJob = false, bool runRecord = false);
     static constexpr int RunIdleMs = 30000;
     bool SetDithering(int) { return true; }
@@ -105,6 +108,8 @@ private:
         std::shared_ptr<TGhostscriptSession> session; // the run's Ghostscript, for a record of a run
     };
     std::shared_ptr<TGhostscriptSession> runSessionFor(const QString &record);
+    // Ends the Ghostscripts of runs whose records stopped coming.
+    void endIdleRuns();
     void startNextPrint();
     void processJob(const QString &tiffName, const QString &tagsName, quint64 printJob = 0);
     int takeOverLeftJobs(const QString &spoolFolder, qint64 staleMs, bool jobFolders);
@@ -128,7 +133,12 @@ private:
     bool m_sweeping = false;
     int m_polls = 0;
     QTimer m_timer;
-    std::shared_ptr<TGhostscriptSession> m_runSession;
+    struct TRunSession
+    {
+        std::shared_ptr<TGhostscriptSession> session;
+        QDeadlineTimer idleFrom;
+    };
+    std::map<QString, TRunSession> m_runSessions; // by the run's folder
     QTimer m_runIdle;
     QPointer<QThread> m_printing;
     // Tells the running print to stop (its programs are killed): the converter goes.

@@ -1,6 +1,8 @@
 #include "platform/printing/CaptureRenderer.h"
 
 #include "platform/printing/CaptureChannel.h"
+#include "platform/printing/DrawingLimits.h"
+#include "platform/printing/GhostscriptConfinement.h"
 #include "platform/printing/GhostscriptSession.h"
 #include "platform/printing/PdfPageSizes.h"
 #include "platform/printing/PrintQueue.h"
@@ -476,12 +478,14 @@ private:
 };
 
 // The PNM pages Ghostscript writes to `fd`, compressed side by side as they arrive. Empty on
-// success, else what went wrong; `drawn` counts the pages.
+// success, else what went wrong; `drawn` counts the pages. `pastLimit` tells a document past
+// TDrawingLimits, which is read no further.
 QString readPages(int fd, TPageCollector &pages, const QDeadlineTimer &deadline, int &drawn,
                   const TFaxDrawing *finishAsFax, const std::shared_future<bool> &useFinish,
-                  const std::atomic<bool> *stopAsked)
+                  const std::atomic<bool> *stopAsked, bool &pastLimit)
 {
     drawn = 0;
+    qint64 drawnBytes = 0;
     TPipeReader reader(fd, deadline, stopAsked);
     TPageEncoders encoders(pages, std::clamp(UsableCores::Count(), 1, 4), finishAsFax, useFinish);
     for (;; ++drawn) {
@@ -491,6 +495,11 @@ QString readPages(int fd, TPageCollector &pages, const QDeadlineTimer &deadline,
         TPnmHeader header;
         if (first != 'P' || !readHeader(reader, header))
             return QStringLiteral("page %1 cannot be read from Ghostscript").arg(drawn + 1);
+        drawnBytes += header.RowBytes() * header.height;
+        if (drawn >= TDrawingLimits::MaxPages() || drawnBytes > TDrawingLimits::MaxDrawnBytes) {
+            pastLimit = true;
+            return TDrawingLimits::PastLimitText();
+        }
         TPageEncoders::TRawPage page;
         try {
             page = encoders.Take(header.RowBytes() * header.height);
@@ -521,7 +530,7 @@ QStringList TCaptureRenderer::DrawingArguments()
             // a threshold turns white.
             QStringLiteral("-dUseFastColor=true"),
             // A fax page drawn in one piece, not in bands.
-            QStringLiteral("-dMaxBitmap=%1").arg(MaxPageBytes)};
+            QStringLiteral("-dMaxBitmap=%1").arg(MaxPageBytes), TDrawingLimits::LastPageArgument()};
 }
 
 namespace {
@@ -531,9 +540,12 @@ namespace {
 // page is written to disk. Empty on success, else what went wrong; `drawn` counts the pages.
 QString drawPages(const QString &pdf, const QString &messages, TPageCollector &pages, const QDeadlineTimer &deadline,
                   int &drawn, const TFaxDrawing *finishAsFax, const std::shared_future<bool> &useFinish,
-                  const std::atomic<bool> *stopAsked)
+                  const std::atomic<bool> *stopAsked, bool &pastLimit)
 {
     drawn = 0;
+    const TGhostscriptConfinement confinement(QFileInfo(messages).absolutePath());
+    if (!confinement.IsValid())
+        return QStringLiteral("no temporary folder for Ghostscript beside %1").arg(messages);
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0)
         return QStringLiteral("no pipe for Ghostscript");
@@ -551,9 +563,10 @@ QString drawPages(const QString &pdf, const QString &messages, TPageCollector &p
 
     QStringList arguments = {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
                              QStringLiteral("-dNOPAUSE")};
-    arguments << TCaptureRenderer::DrawingArguments();
+    arguments << TCaptureRenderer::DrawingArguments() << confinement.Arguments();
     arguments << QStringLiteral("-sOutputFile=/dev/fd/3") << QStringLiteral("--") << pdf;
     QProcess gs;
+    gs.setProcessEnvironment(confinement.Environment());
     gs.setProcessChannelMode(QProcess::MergedChannels);
     gs.setStandardOutputFile(messages);
     const int writeEnd = channel[1];
@@ -586,7 +599,7 @@ QString drawPages(const QString &pdf, const QString &messages, TPageCollector &p
         return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.read(64 * 1024)) : QString();
     };
 
-    if (QString read = readPages(channel[0], pages, deadline, drawn, finishAsFax, useFinish, stopAsked);
+    if (QString read = readPages(channel[0], pages, deadline, drawn, finishAsFax, useFinish, stopAsked, pastLimit);
         !read.isEmpty())
         return read;
     // Finished already when its output ended, which waitForFinished() counts as a failure.
@@ -646,10 +659,11 @@ bool layOutPages(const QString &pdf, const QString &title, const QStringList &op
 namespace {
 
 // The pages of a PDF drawn by a Ghostscript kept running, through a PNM file in its folder. The
-// page count, or -1 with `error` set; nothing is written to `target` then.
+// page count, or -1 with `error` set (`pastLimit` when the document is past TDrawingLimits);
+// nothing is written to `target` then.
 int renderInSession(TGhostscriptSession &session, const QString &pdf, const QString &target,
                     const QDeadlineTimer &deadline, QString &error, const TFaxDrawing *finishAsFax,
-                    const std::shared_future<bool> &useFinish, const std::atomic<bool> *stop)
+                    const std::shared_future<bool> &useFinish, const std::atomic<bool> *stop, bool &pastLimit)
 {
     QTemporaryFile pnm(session.Folder() + QStringLiteral("pages-XXXXXX.pnm"));
     if (!pnm.open()) {
@@ -658,7 +672,7 @@ int renderInSession(TGhostscriptSession &session, const QString &pdf, const QStr
     }
     const QString pnmPath = pnm.fileName();
     pnm.close();
-    if (!session.Draw(pdf, pnmPath, deadline, error, stop))
+    if (!session.Draw(pdf, pnmPath, deadline, error, stop, &pastLimit))
         return -1;
     const int fd = ::open(QFile::encodeName(pnmPath).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -672,7 +686,7 @@ int renderInSession(TGhostscriptSession &session, const QString &pdf, const QStr
     if (out) {
         TPageCollector pages(out.get());
         int drawn = 0;
-        error = readPages(fd, pages, deadline, drawn, finishAsFax, useFinish, stop);
+        error = readPages(fd, pages, deadline, drawn, finishAsFax, useFinish, stop, pastLimit);
         if (error.isEmpty())
             written = pages.Finish(error);
     } else {
@@ -693,12 +707,18 @@ int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QSt
     // One Ghostscript draws every page: a second one would parse the document and start up again,
     // which costs more than drawing a page. Its pages are compressed side by side.
     const QDeadlineTimer deadline(ToolTimeoutMs);
+    bool pastLimit = false;
     if (session && session->Takes(pdf)) {
         // Half the time at most, so that a Ghostscript of its own has the rest.
         const int drawn = renderInSession(*session, pdf, target, QDeadlineTimer(deadline.remainingTime() / 2), error,
-                                          finishAsFax, useFinish, stop);
+                                          finishAsFax, useFinish, stop, pastLimit);
         if (drawn > 0)
             return drawn;
+        // The limit holds for the document, however it is drawn.
+        if (pastLimit) {
+            QFile::remove(target);
+            return PastLimit;
+        }
         // A Ghostscript of its own draws it as any other document, and says why it cannot.
         qWarning("a document of a run is drawn on its own: %s", qPrintable(error));
         error.clear();
@@ -710,10 +730,11 @@ int TCaptureRenderer::RenderPages(const QString &pdf, const QString &target, QSt
     }
     TPageCollector pages(out.get());
     int drawn = 0;
-    error = drawPages(pdf, target + QStringLiteral(".gs"), pages, deadline, drawn, finishAsFax, useFinish, stop);
+    error =
+        drawPages(pdf, target + QStringLiteral(".gs"), pages, deadline, drawn, finishAsFax, useFinish, stop, pastLimit);
     QFile::remove(target + QStringLiteral(".gs"));
     if (!error.isEmpty())
-        return -1;
+        return pastLimit ? PastLimit : -1;
     const int written = pages.Finish(error);
     if (written == 0)
         error = QStringLiteral("the document has no pages");
@@ -755,12 +776,20 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
     // PostScript goes to PDF first, so that the text can be read from it as from any PDF.
     QString pdf = document;
     if (!isPdf(document)) {
-        const TProcessResult ps =
-            TProcessRunner::Run(QStringLiteral("gs"),
-                                {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
-                                 QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pdfwrite"),
-                                 QStringLiteral("-sOutputFile=") + pdfPart, QStringLiteral("--"), document},
-                                ToolTimeoutMs, QString(), stopped);
+        const TGhostscriptConfinement confinement(folder);
+        if (!confinement.IsValid()) {
+            QFile::remove(tiff);
+            error = QStringLiteral("no temporary folder for Ghostscript in %1").arg(folder);
+            return false;
+        }
+        // A page past the limit is enough to refuse the document once it is drawn.
+        const TProcessResult ps = TProcessRunner::Run(
+            QStringLiteral("gs"),
+            QStringList{QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                        QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pdfwrite"),
+                        TDrawingLimits::LastPageArgument(), QStringLiteral("-sOutputFile=") + pdfPart}
+                << confinement.Arguments() << QStringLiteral("--") << document,
+            ToolTimeoutMs, QString(), stopped, confinement.Environment());
         if (!ps.ok()) {
             QFile::remove(tiff);
             error = QStringLiteral("the document cannot be read: %1").arg(QString::fromLocal8Bit(ps.standardError));
@@ -797,6 +826,7 @@ bool TCaptureRenderer::Render(const QString &document, const QString &spoolFolde
     text.join();
     if (pages <= 0) {
         QFile::remove(tiff);
+        job.pastLimit = pages == PastLimit;
         return false;
     }
     QString tags;

@@ -17,6 +17,7 @@ struct TCaptureJob
     QString tiffPath;
     QString tagsPath; // empty when the document has no text layer to read
     int pages = 0;
+    bool pastLimit = false; // it was not rendered because it is past TDrawingLimits
 };
 
 // Where the client renders a document itself it knows how the fax will be made from it: a grey
@@ -43,13 +44,16 @@ public:
     static constexpr int PageWidth = 1728;
     static constexpr int PageHeight = 2200;
     static constexpr int ToolTimeoutMs = 300000;
+    static constexpr int PastLimit = -2;
 
     // The user's spool folder (CaptureFolder() + "Printer/" when `userTempFolder` is empty),
     // created private; empty with `error` naming the folder when it cannot be made.
     static QString SpoolFolder(const QString &userTempFolder = QString(), QString *error = nullptr);
 
     // Renders a PDF or PostScript file into `spoolFolder`; the files are named after `title` and
-    // appear complete or not at all. False with `error` set when the document cannot be rendered.
+    // appear complete or not at all. False with `error` set when the document cannot be rendered
+    // (`job.pastLimit` when it is past TDrawingLimits). Its Ghostscripts are confined to private
+    // temporary folders in `spoolFolder` (TGhostscriptConfinement).
     // `pageOptions` (CUPS job options such as "orientation-requested=4") lay the pages out as a
     // print through the fax printer's queue would; jobs that came through the queue have them
     // applied already.
@@ -69,8 +73,9 @@ public:
     static QString JobLine(const TCaptureJob &job);
 
     // Draws the pages of a PDF file onto fax pages and writes them as TPrinterPageEncoder's pages
-    // into `target`; the page count, or -1 with `error` set. `finishAsFax` is what grey pages
-    // become instead, once `useFinish` says so (see Render).
+    // into `target`; the page count, or -1 (PastLimit for a document past TDrawingLimits) with
+    // `error` set. `finishAsFax` is what grey pages become instead, once `useFinish` says so (see
+    // Render). Every Ghostscript it starts has a private temporary folder beside `target`.
     static int RenderPages(const QString &pdf, const QString &target, QString &error,
                            const TFaxDrawing *finishAsFax = nullptr, std::shared_future<bool> useFinish = {},
                            const std::atomic<bool> *stop = nullptr, TGhostscriptSession *session = nullptr);

@@ -1,5 +1,8 @@
 #include "platform/printing/GhostscriptSession.h"
 
+#include "platform/printing/DrawingLimits.h"
+#include "platform/printing/GhostscriptConfinement.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -67,6 +70,15 @@ bool TGhostscriptSession::start(QString &error)
         error = QStringLiteral("no channel from Ghostscript");
         return false;
     }
+    auto confinement = std::make_unique<TGhostscriptConfinement>(m_folder);
+    if (!confinement->IsValid()) {
+        ::close(commands[0]);
+        ::close(commands[1]);
+        ::close(messages[0]);
+        ::close(messages[1]);
+        error = QStringLiteral("no temporary folder for Ghostscript in %1").arg(m_folder);
+        return false;
+    }
     const QByteArray folder = QFile::encodeName(m_folder);
     // Without an input file it reads its standard input line by line, as typed commands, and
     // carries out each line at once.
@@ -75,11 +87,21 @@ bool TGhostscriptSession::start(QString &error)
         arguments.push_back(argument.toStdString());
     arguments.push_back("--permit-file-read=" + folder.toStdString());
     arguments.push_back("--permit-file-write=" + folder.toStdString());
+    for (const QString &argument : confinement->Arguments())
+        arguments.push_back(QFile::encodeName(argument).toStdString());
     arguments.push_back("-sOutputFile=/dev/null");
     std::vector<char *> argv;
     for (std::string &argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // Made before the fork: the child only calls what is safe there.
+    std::vector<std::string> variables;
+    for (const QString &variable : confinement->Environment().toStringList())
+        variables.push_back(QFile::encodeName(variable).toStdString());
+    std::vector<char *> envp;
+    for (std::string &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -88,7 +110,7 @@ bool TGhostscriptSession::start(QString &error)
         ::dup2(messages[1], 2);
         // It outlives the caller's other children: it must hold none of their pipes open.
         ::close_range(3, ~0U, 0);
-        ::execvp("gs", argv.data());
+        ::execvpe("gs", argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(commands[1]);
@@ -100,6 +122,7 @@ bool TGhostscriptSession::start(QString &error)
         return false;
     }
     m_pid = pid;
+    m_confinement = std::move(confinement);
     m_commands = commands[0];
     m_messages = messages[0];
     m_pending.clear();
@@ -121,11 +144,12 @@ void TGhostscriptSession::stop()
         }
     }
     m_pid = -1;
+    m_confinement.reset();
 }
 
 bool TGhostscriptSession::awaitMarker(const QByteArray &done, const QByteArray &failed, const QString &pnm,
                                       const QDeadlineTimer &deadline, QString &error,
-                                      const std::atomic<bool> *stopAsked)
+                                      const std::atomic<bool> *stopAsked, bool *pastLimit)
 {
     for (;;) {
         for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
@@ -143,8 +167,10 @@ bool TGhostscriptSession::awaitMarker(const QByteArray &done, const QByteArray &
         }
         if (m_pending.size() > MaxMessageBytes)
             m_pending.clear();
-        if (QFileInfo(pnm).size() > MaxOutputBytes) {
-            error = QStringLiteral("the drawn pages are too large");
+        if (QFileInfo(pnm).size() > TDrawingLimits::MaxDrawnBytes) {
+            error = TDrawingLimits::PastLimitText();
+            if (pastLimit)
+                *pastLimit = true;
             return false;
         }
         if (deadline.hasExpired()) {
@@ -177,7 +203,7 @@ bool TGhostscriptSession::awaitMarker(const QByteArray &done, const QByteArray &
 }
 
 bool TGhostscriptSession::Draw(const QString &pdf, const QString &pnm, const QDeadlineTimer &deadline, QString &error,
-                               const std::atomic<bool> *stopAsked)
+                               const std::atomic<bool> *stopAsked, bool *pastLimit)
 {
     const std::lock_guard lock(m_mutex);
     error.clear();
@@ -212,7 +238,7 @@ bool TGhostscriptSession::Draw(const QString &pdf, const QString &pnm, const QDe
         }
         sent += wrote;
     }
-    if (!awaitMarker(done, failed, pnm, deadline, error, stopAsked)) {
+    if (!awaitMarker(done, failed, pnm, deadline, error, stopAsked, pastLimit)) {
         stop();
         QFile::remove(pnm);
         return false;
@@ -221,9 +247,11 @@ bool TGhostscriptSession::Draw(const QString &pdf, const QString &pnm, const QDe
         error = QStringLiteral("the document has no pages: %1").arg(error);
         return false;
     }
-    if (QFileInfo(pnm).size() > MaxOutputBytes) {
+    if (QFileInfo(pnm).size() > TDrawingLimits::MaxDrawnBytes) {
         QFile::remove(pnm);
-        error = QStringLiteral("the drawn pages are too large");
+        error = TDrawingLimits::PastLimitText();
+        if (pastLimit)
+            *pastLimit = true;
         return false;
     }
     return true;

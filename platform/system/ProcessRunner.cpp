@@ -53,12 +53,15 @@ void killGroup(QProcess &process)
 } // namespace
 
 TProcessResult TProcessRunner::Run(const QString &program, const QStringList &arguments, int timeoutMs,
-                                   const QString &workingDirectory, const std::function<bool()> &stop)
+                                   const QString &workingDirectory, const std::function<bool()> &stop,
+                                   const QProcessEnvironment &environment)
 {
     TProcessResult result;
     QProcess process;
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(timeoutMs)) {

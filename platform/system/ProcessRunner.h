@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -25,8 +26,9 @@ class TProcessRunner
 {
 public:
     // With `stop`, asked every StopPollMs while the program runs: once it answers true, the
-    // process is killed and the wait ends.
+    // process is killed and the wait ends. An empty `environment` leaves the caller's.
     static TProcessResult Run(const QString &program, const QStringList &arguments, int timeoutMs,
-                              const QString &workingDirectory = QString(), const std::function<bool()> &stop = {});
+                              const QString &workingDirectory = QString(), const std::function<bool()> &stop = {},
+                              const QProcessEnvironment &environment = QProcessEnvironment());
     static constexpr int StopPollMs = 100;
 };

@@ -5,6 +5,7 @@
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/printing/CaptureChannel.h"
 #include "platform/printing/CaptureRenderer.h"
+#include "platform/printing/DrawingLimits.h"
 #include "platform/system/UserFolders.h"
 
 #include "tests/common/TestPdf.h"
@@ -21,6 +22,8 @@
 #include <QMap>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <QThread>
 
@@ -41,6 +44,7 @@ struct Captured
     QStringList txtList;
     QString caption;
     QStringList texts; // the page texts, read during the event (the files belong to the handler)
+    bool pastDrawingLimit = false;
 };
 
 class PrinterCaptureTest : public ::testing::Test
@@ -52,7 +56,7 @@ protected:
         spool = converter->SpoolFolder();
         QObject::connect(converter.get(), &TCommonTIFFPrinterConverter::ConvertedReady,
                          [this](const TCapturedJobPtr &captured) {
-                             Captured job{{}, captured->Texts, captured->Caption, {}};
+                             Captured job{{}, captured->Texts, captured->Caption, {}, captured->PastDrawingLimit};
                              for (qsizetype page = 0; page < captured->Pages.size(); ++page)
                                  job.bmpList << captured->Pages.File(page);
                              for (const QString &file : captured->Texts)
@@ -732,3 +736,54 @@ TEST_F(PrinterCaptureTest, RecordsOfARunKeepTheirOwnPagesAndShareOneGhostscript)
     converter.reset();
     EXPECT_TRUE(ghostscriptChildren().isEmpty());
 }
+
+namespace {
+
+TEST_F(PrinterCaptureTest, TwoRunsAtOnceEachKeepTheirGhostscript)
+{
+    const QStringList runs = {sandbox.path(QStringLiteral("runA/")), sandbox.path(QStringLiteral("runB/"))};
+    for (const QString &run : runs)
+        ASSERT_TRUE(QDir().mkpath(run));
+    constexpr int Records = 3;
+    QSet<int> processes;
+    // Their records come in turn, as two runs at once hand them in.
+    for (int r = 0; r < Records; ++r) {
+        for (qsizetype run = 0; run < runs.size(); ++run) {
+            const QString pdf = runs[run] + QStringLiteral("record%1.pdf").arg(r);
+            ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("run %1 record %2 @@fn 030%2@@").arg(run).arg(r)}));
+            events.clear();
+            ASSERT_EQ(converter->PrintFile(pdf, nullptr, false, true), 1);
+            ASSERT_TRUE(waitForEvents(1, 60000));
+            ASSERT_EQ(events.first().bmpList.size(), 1);
+            EXPECT_TRUE(events.first().texts.first().contains(QStringLiteral("run %1 record %2").arg(run).arg(r)));
+            const QList<int> now = ghostscriptChildren();
+            processes.unite(QSet<int>(now.cbegin(), now.cend()));
+        }
+        // Both runs' Ghostscripts wait for their next records.
+        EXPECT_EQ(ghostscriptChildren().size(), 2) << "round " << r;
+    }
+    EXPECT_EQ(processes.size(), 2);
+    converter.reset();
+    EXPECT_TRUE(ghostscriptChildren().isEmpty());
+}
+
+TEST_F(PrinterCaptureTest, APrintPastThePageLimitComesBackWithoutPagesAndSaysWhy)
+{
+    TDrawingLimits::SetMaxPages(2);
+    const auto restore = qScopeGuard([] { TDrawingLimits::SetMaxPages(0); });
+    const QString run = sandbox.path(QStringLiteral("run/"));
+    ASSERT_TRUE(QDir().mkpath(run));
+    const QStringList pages = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+    // A print, and a record of a mass-fax run, whose Ghostscript has the same limit.
+    for (const bool runRecord : {false, true}) {
+        const QString pdf = (runRecord ? run : sandbox.path(QString())) + QStringLiteral("long%1.pdf").arg(runRecord);
+        ASSERT_TRUE(qvtest::writeTextPdf(pdf, pages));
+        events.clear();
+        ASSERT_EQ(converter->PrintFile(pdf, nullptr, false, runRecord), 1);
+        ASSERT_TRUE(waitForEvents(1, 60000));
+        EXPECT_TRUE(events.first().bmpList.isEmpty()) << runRecord;
+        EXPECT_TRUE(events.first().pastDrawingLimit) << runRecord;
+    }
+}
+
+} // namespace

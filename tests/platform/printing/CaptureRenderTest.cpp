@@ -1,5 +1,6 @@
 #include "platform/printing/CaptureChannel.h"
 #include "platform/printing/CaptureRenderer.h"
+#include "platform/printing/DrawingLimits.h"
 #include "platform/printing/PrinterPageEncoder.h"
 #include "platform/printing/PrinterPageSetup.h"
 #include "platform/system/MemoryTiff.h"
@@ -175,6 +176,76 @@ TEST_F(CaptureRenderTest, PostScriptIsRenderedToo)
     ASSERT_TRUE(TCaptureRenderer::Render(ps, spool, QStringLiteral("job"), job, error)) << error.toStdString();
     EXPECT_EQ(job.pages, 2);
     EXPECT_TRUE(qvtest::readFile(job.tagsPath).contains("page two"));
+}
+
+TEST_F(CaptureRenderTest, PostScriptReachesNoFileInTheTemporaryFolder)
+{
+    // Without a temporary folder of its own, SAFER leaves Ghostscript's (TMPDIR, else /tmp) open.
+    const QString ghostscriptTemp = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
+    ASSERT_TRUE(QDir().mkpath(ghostscriptTemp));
+    const QString stamp = QString::number(::getpid());
+    const QString secret = ghostscriptTemp + QStringLiteral("/qv-secret-%1.txt").arg(stamp);
+    const QString written = ghostscriptTemp + QStringLiteral("/qv-written-%1.txt").arg(stamp);
+    ASSERT_TRUE(qvtest::writeFile(secret, "SecretWordsOfAnother"));
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(secret);
+        QFile::remove(written);
+    });
+    const auto hex = [](const QString &path) { return '<' + QFile::encodeName(path).toHex() + '>'; };
+    const QString ps = sandbox.path(QStringLiteral("reach.ps"));
+    ASSERT_TRUE(qvtest::writeFile(ps, "%!PS\n/Helvetica findfont 20 scalefont setfont /buffer 64 string def\n{ " +
+                                          hex(written) +
+                                          " (w) file dup (written) writestring closefile } stopped clear\n"
+                                          "72 700 moveto { " +
+                                          hex(secret) +
+                                          " (r) file buffer readstring pop } stopped { clear (refused) } if show\n"
+                                          "showpage\n"));
+    TCaptureJob job;
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Render(ps, spool, QStringLiteral("reach"), job, error)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(written));
+    const QByteArray text = qvtest::readFile(job.tagsPath);
+    EXPECT_FALSE(text.contains("SecretWords")) << text.toStdString();
+    EXPECT_TRUE(text.contains("refused")) << text.toStdString();
+    // Its temporary folder goes with it.
+    EXPECT_TRUE(QDir(spool).entryList({QStringLiteral(".gs-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
+TEST_F(CaptureRenderTest, ADocumentPastThePageLimitFailsAndNothingOfItIsKept)
+{
+    constexpr int Limit = 3;
+    TDrawingLimits::SetMaxPages(Limit);
+    const auto restore = qScopeGuard([] { TDrawingLimits::SetMaxPages(0); });
+    QByteArray postScript = "%!PS\n";
+    QStringList pageTexts;
+    for (int page = 1; page <= Limit + 2; ++page) {
+        postScript += "/Helvetica findfont 20 scalefont setfont 72 700 moveto (page " + QByteArray::number(page) +
+                      ") show showpage\n";
+        pageTexts << QStringLiteral("page %1").arg(page);
+    }
+    const QString pdf = sandbox.path(QStringLiteral("long.pdf"));
+    const QString ps = sandbox.path(QStringLiteral("long.ps"));
+    const QString atLimit = sandbox.path(QStringLiteral("short.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, pageTexts));
+    ASSERT_TRUE(qvtest::writeFile(ps, postScript));
+    ASSERT_TRUE(qvtest::writeTextPdf(atLimit, pageTexts.mid(0, Limit)));
+    for (const QString &document : {pdf, ps}) {
+        TCaptureJob job;
+        QString error;
+        EXPECT_FALSE(TCaptureRenderer::Render(document, spool, QStringLiteral("long"), job, error))
+            << document.toStdString();
+        EXPECT_TRUE(job.pastLimit) << document.toStdString();
+        EXPECT_EQ(error, TDrawingLimits::PastLimitText());
+        EXPECT_EQ(job.pages, 0);
+        EXPECT_TRUE(QDir(spool).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << document.toStdString();
+    }
+    // A document at the limit still goes.
+    TCaptureJob job;
+    QString error;
+    ASSERT_TRUE(TCaptureRenderer::Render(atLimit, spool, QStringLiteral("short"), job, error)) << error.toStdString();
+    EXPECT_EQ(job.pages, Limit);
+    EXPECT_FALSE(job.pastLimit);
 }
 
 TEST_F(CaptureRenderTest, PagesOfALongDocumentKeepTheirOrderAndDecode)

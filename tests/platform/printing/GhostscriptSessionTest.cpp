@@ -1,14 +1,17 @@
 #include "platform/printing/GhostscriptSession.h"
 #include "platform/printing/CaptureRenderer.h"
+#include "platform/printing/DrawingLimits.h"
 
 #include "tests/common/TestPdf.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +167,54 @@ TEST_F(GhostscriptSessionTest, ARecordThatFailsInTheRunIsDrawnAloneAndTheRunGoes
               2)
         << error.toStdString();
     EXPECT_GT(session.ProcessId(), 0);
+}
+
+TEST_F(GhostscriptSessionTest, ARecordPastThePageLimitFailsInTheRunAndIsNotDrawnAloneAfterwards)
+{
+    TDrawingLimits::SetMaxPages(2);
+    const auto restore = qScopeGuard([] { TDrawingLimits::SetMaxPages(0); });
+    TGhostscriptSession session(run, TCaptureRenderer::DrawingArguments());
+    const QString longRecord = run + QStringLiteral("long.pdf");
+    const QString shortRecord = run + QStringLiteral("short.pdf");
+    ASSERT_TRUE(writeRecord(longRecord, 0, 4));
+    ASSERT_TRUE(writeRecord(shortRecord, 1, 2));
+    QString error;
+    EXPECT_EQ(
+        TCaptureRenderer::RenderPages(longRecord, out + QStringLiteral("a.tif"), error, nullptr, {}, nullptr, &session),
+        TCaptureRenderer::PastLimit);
+    EXPECT_EQ(error, TDrawingLimits::PastLimitText());
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("a.tif")));
+    EXPECT_EQ(TCaptureRenderer::RenderPages(longRecord, out + QStringLiteral("b.tif"), error),
+              TCaptureRenderer::PastLimit);
+    // The run goes on with its next record.
+    EXPECT_EQ(TCaptureRenderer::RenderPages(shortRecord, out + QStringLiteral("c.tif"), error, nullptr, {}, nullptr,
+                                            &session),
+              2)
+        << error.toStdString();
+}
+
+TEST_F(GhostscriptSessionTest, TheRunsGhostscriptHasItsTemporaryFolderInsideTheRunsFolder)
+{
+    const QString record = run + QStringLiteral("record.pdf");
+    ASSERT_TRUE(writeRecord(record, 0, 1));
+    {
+        TGhostscriptSession session(run, TCaptureRenderer::DrawingArguments());
+        QString error;
+        ASSERT_EQ(
+            TCaptureRenderer::RenderPages(record, out + QStringLiteral("a.tif"), error, nullptr, {}, nullptr, &session),
+            1)
+            << error.toStdString();
+        ASSERT_GT(session.ProcessId(), 0);
+        QString temporary;
+        for (const QByteArray &variable :
+             qvtest::readFile(QStringLiteral("/proc/%1/environ").arg(session.ProcessId())).split('\0'))
+            if (variable.startsWith("TMPDIR="))
+                temporary = QFile::decodeName(variable.mid(7));
+        EXPECT_TRUE(temporary.startsWith(run + QStringLiteral(".gs-"))) << temporary.toStdString();
+        EXPECT_TRUE(QFileInfo(temporary).isDir()) << temporary.toStdString();
+    }
+    // It goes with its process.
+    EXPECT_TRUE(QDir(run).entryList({QStringLiteral(".gs-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 TEST_F(GhostscriptSessionTest, OnlyPdfFilesOfTheRunsFolderAreDrawnInIt)
