@@ -112,6 +112,26 @@ protected:
 
     QStringList workFiles() const { return QDir(work).entryList(QDir::Files); }
 
+    // A run of `jobs` handed to `messenger`: its counts and its last status text.
+    struct TRun
+    {
+        int sent = 0;
+        int mayHaveBeenSent = 0;
+        QString last;
+    };
+    TRun send(const QList<TFaxEx> &jobs, ReadingMessenger &messenger)
+    {
+        FakeProcesses processes;
+        VirtualClock clock;
+        TSendFaxThread thread(jobs, TMassFaxRunFiles(work, "run1"), processes, messenger, clock);
+        TRun run;
+        QObject::connect(&thread, &TSendFaxThread::StatusText, [&run](const QString &text) { run.last = text; });
+        thread.Execute();
+        run.sent = thread.SentCount();
+        run.mayHaveBeenSent = thread.MayHaveBeenSentCount();
+        return run;
+    }
+
     QTemporaryDir m_languages;
     QTemporaryDir m_work;
     QString work;
@@ -284,15 +304,10 @@ TEST_F(MailMergeTest, OnlyTheClientsOneCountsAsSent)
         ReadingMessenger messenger(work);
         messenger.results = c.results;
         messenger.takesJobFiles = c.taken;
-        FakeProcesses processes;
-        VirtualClock clock;
-        TSendFaxThread thread(merged.jobs, TMassFaxRunFiles(work, "run1"), processes, messenger, clock);
-        QString last;
-        QObject::connect(&thread, &TSendFaxThread::StatusText, [&last](const QString &text) { last = text; });
-        thread.Execute();
-        EXPECT_EQ(thread.SentCount(), c.sent);
-        EXPECT_EQ(thread.MayHaveBeenSentCount(), c.mayHaveBeenSent);
-        EXPECT_EQ(last, c.summary);
+        const TRun run = send(merged.jobs, messenger);
+        EXPECT_EQ(run.sent, c.sent);
+        EXPECT_EQ(run.mayHaveBeenSent, c.mayHaveBeenSent);
+        EXPECT_EQ(run.last, c.summary);
         EXPECT_TRUE(workFiles().isEmpty());
     }
 }
@@ -499,14 +514,8 @@ TEST_F(MailMergeTest, RecordCountsWithoutRecords)
     EXPECT_FALSE(merged.nothingToDo);
     EXPECT_TRUE(merged.jobs.isEmpty());
     ReadingMessenger messenger(work);
-    FakeProcesses processes;
-    VirtualClock clock;
-    TSendFaxThread thread(merged.jobs, TMassFaxRunFiles(work, "run1"), processes, messenger, clock);
-    QString last;
-    QObject::connect(&thread, &TSendFaxThread::StatusText, [&last](const QString &text) { last = text; });
-    thread.Execute();
+    EXPECT_EQ(send(merged.jobs, messenger).last, "0 faxes handed over");
     EXPECT_EQ(messenger.messages, QStringList{"WM_QUORVANE_LOAD_TEMPLATES_AND_EXTENSIONS 0/0"});
-    EXPECT_EQ(last, "0 faxes handed over");
 }
 
 TEST_F(MailMergeTest, ChecksBeforeSending)
