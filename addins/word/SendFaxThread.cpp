@@ -2,6 +2,7 @@
 
 #include "client/ipc/WindowMessages.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 
 #include <QFile>
 
@@ -13,7 +14,7 @@ constexpr int kTextNoClient = 50058;
 constexpr int kTextSending = 73;
 constexpr int kTextSent = 70;
 constexpr int kTextCancelled = 90704;
-constexpr qint64 kJobSent = 1;
+constexpr int kTextMayHaveBeenSent = 90844;
 
 } // namespace
 
@@ -34,6 +35,7 @@ void TSendFaxThread::deleteMergedFrom(qsizetype job)
 void TSendFaxThread::Execute()
 {
     m_sent = 0;
+    m_mayHaveBeenSent = 0;
     try {
         if (!m_processes.IsClientRunningForCurrentUser() || !m_messenger.ClientWindowExists()) {
             emit StatusText(GetLanguageText(kTextNoClient));
@@ -53,16 +55,18 @@ void TSendFaxThread::Execute()
                 emit StatusText(
                     QStringLiteral("%1 %2/%3").arg(GetLanguageText(kTextSending).trimmed()).arg(job + 1).arg(count));
                 QString error;
-                bool sent = false;
                 if (m_jobs[job].SaveFaxExToFile(jobFile, &error)) {
                     const auto result = m_messenger.Send(kWmQuorvaneSendFaxEx, job + 1, count, kSendJobTimeoutMs,
                                                          m_files.JobFileName());
-                    sent = result == kJobSent;
+                    if (result == kSendFaxExSent)
+                        ++m_sent;
+                    // The client took the job and gave no answer (it ended meanwhile), or its mail got
+                    // none: the fax may have gone, and is counted apart so nobody sends it again unchecked.
+                    else if (result == kSendFaxExMayHaveBeenSent || (!result && !QFile::exists(jobFile)))
+                        ++m_mayHaveBeenSent;
                 }
-                // The client deletes the job file after reading it; a refused one is not left behind.
+                // The client takes the job file when it reads it; a refused one is not left behind.
                 QFile::remove(jobFile);
-                if (sent)
-                    ++m_sent;
                 m_clock.Sleep(kJobPauseMs);
                 if (!m_jobs[job].Attachments.isEmpty())
                     QFile::remove(m_jobs[job].Attachments);
@@ -71,7 +75,9 @@ void TSendFaxThread::Execute()
                 if (!error.isEmpty())
                     throw std::runtime_error(error.toStdString());
             }
-            const QString sent = QStringLiteral("%1 %2").arg(m_sent).arg(GetLanguageText(kTextSent));
+            QString sent = QStringLiteral("%1 %2").arg(m_sent).arg(GetLanguageText(kTextSent));
+            if (m_mayHaveBeenSent > 0)
+                sent += QLatin1Char(' ') + FormatText(GetLanguageText(kTextMayHaveBeenSent), {m_mayHaveBeenSent});
             emit StatusText(cancelled ? GetLanguageText(kTextCancelled) + QLatin1Char(' ') + sent : sent);
         }
     } catch (const std::exception &error) {

@@ -14,7 +14,8 @@
 
 // Hands the jobs of a mass-fax run one by one to this user's client: each as the run's own job
 // file in the work folder, announced with WM_QUORVANE_SEND_FAX_EX naming that file, 200 ms apart.
-// A job counts as sent only when the client answers 1. Every merged document is deleted once its
+// A job counts as sent only when the client answers 1; one whose fax may have gone (the client
+// says so, or took the job and ended without an answer) is counted apart. Every merged document is deleted once its
 // job is done, and the run's files when the run ends, also early or cancelled.
 class TSendFaxThread : public QThread
 {
@@ -32,6 +33,7 @@ public:
     void Execute();
 
     int SentCount() const { return m_sent; }
+    int MayHaveBeenSentCount() const { return m_mayHaveBeenSent; }
     // Ends the run before the next job; from any thread.
     void Cancel() { m_cancel = true; }
 
@@ -54,5 +56,6 @@ private:
     IClientMessenger &m_messenger;
     IWaitClock &m_clock;
     int m_sent = 0;
+    int m_mayHaveBeenSent = 0;
     std::atomic<bool> m_cancel{false};
 };

@@ -672,8 +672,12 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
 
         // Without a connection the pages cannot become a fax now. A print of another program has
         // no other copy: it is kept and goes once the connection is back (or at the next start).
+        // One that goes at once is sent without the user: the server must be there now, whatever an
+        // earlier sign-in found.
         TErrorObject error;
-        const bool connected = c->EnsureTransportLayer(error) && c->IsConnectionReady();
+        const bool confirm = !conversion && fields.SendFaxEmmidiatelly;
+        const bool connected =
+            (confirm ? c->ConfirmConnection(error) : c->EnsureTransportLayer(error)) && c->IsConnectionReady();
         if (!connected && !conversion)
             m_keptPrints->PrintKept();
         if (!connected && !error.FErrorMessage.isEmpty()) {

@@ -24,8 +24,9 @@ public:
     // The exit command; ignored while a new action is locked.
     virtual void ExitCommand() = 0;
     // The commands that convert or send are jobs: the dispatcher queues them and answers their
-    // caller when they have ended.
-    virtual TJobTask<void> PrintFile(QString fileName) = 0;
+    // caller when they have ended. PrintFile: false when the print did not become a fax (it failed,
+    // or the end of the program cut it off).
+    virtual TJobTask<bool> PrintFile(QString fileName) = 0;
     virtual TJobTask<void> SendTiffAndTagsFromPrinter(QString tiffName, QString tagsName) = 0;
     // A file chosen in the file manager's context menu, to be converted and attached.
     virtual TJobTask<void> AddAttachmentFromContextMenu(QString fileName) = 0;

@@ -1,7 +1,10 @@
 #include "client/core/FaxClientController.h"
 
+#include "client/compose/MailSendHooks.h"
+#include "client/core/MassFaxJobRecord.h"
 #include "client/faxserver/FaxServerAddress.h"
 #include "client/faxserver/FaxServerUi.h"
+#include "client/ipc/WindowMessages.h"
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/Autostart.h"
@@ -17,6 +20,7 @@
 #include "documents/ordertext/FaxMessageConverter.h"
 #include "platform/system/UserFolders.h"
 #include "transports/core/AbstractTransportLayer.h"
+#include "transports/core/MailSendOutcome.h"
 #include "transports/core/TransportSettings.h"
 
 #include <QCoreApplication>
@@ -24,9 +28,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QUuid>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <memory>
 
 TFaxClientController *fcc = nullptr;
 
@@ -106,14 +114,16 @@ TFaxClientController::TFaxClientController(TClientControllerServices services) :
     // Flags and lists start in their member initialisers.
     SetQuorvaneClientPath(withSlash(QCoreApplication::applicationDirPath()));
     _tempFolder = _services.GetWorkTempFolder ? _services.GetWorkTempFolder() : QString();
-    // What jobs of a client that was killed left behind goes now.
-    if (!_tempFolder.isEmpty()) {
-        TJobWorkFolder::RemoveLeftovers(_tempFolder);
-        removeLeftJobFiles(_tempFolder);
-    }
     _tempatesFolder = _services.GetTemplatesFolder ? _services.GetTemplatesFolder() : QString();
     LoadLanguage(GetLanguage());
     QtTranslations::Follow(GetLanguageLocale());
+    // What jobs of a client that was killed left behind goes now; the user learns which mass-fax
+    // jobs were under way then, since none of them goes again.
+    if (!_tempFolder.isEmpty()) {
+        reportMassFaxJobsLeftBehind();
+        TJobWorkFolder::RemoveLeftovers(_tempFolder);
+        removeLeftJobFiles(_tempFolder);
+    }
     if (_services.CreatePrinter)
         _quorvanePrinter = _services.CreatePrinter();
     if (_services.CreateScanEngine)
@@ -240,6 +250,17 @@ bool TFaxClientController::ChangeTransport(TErrorObject &error)
         return false;
     }
     return _services.TransportFactory->ChangeTransportLayer(_transportLayer, error);
+}
+
+bool TFaxClientController::ConfirmConnection(TErrorObject &error)
+{
+    if (!_transportLayer || !_transportLayer->IsConnectionOpen())
+        return EnsureTransportLayer(error);
+    // An earlier sign-in says nothing of now (the server may have gone since): a sign-in of its own
+    // tells, and the connection's state follows what it found.
+    if (TAbstractTransportLayer *layer = _transportLayer->Layer(); layer && layer->Connector())
+        return layer->Connector()->Connect(error);
+    return _transportLayer->CreateConnect(error);
 }
 
 void TFaxClientController::Logout()
@@ -599,21 +620,25 @@ TJobTask<int> TFaxClientController::SendFaxEx(QString jobFileName)
     const QString file = withSlash(folder) + name;
     const QFileInfo info(file);
     if (!info.exists() && !info.isSymLink())
-        co_return -1;
+        co_return kSendFaxExFailed;
+    // Taken into a folder of its own beside its record, which goes with the job on every path: a
+    // client killed meanwhile leaves both for its next start to tell about.
+    auto jobFolder = std::make_shared<TJobWorkFolder>(folder);
+    QString taken;
+    TSendRecord record;
+    if (!MassFaxJobRecord::Take(file, jobFolder->Path(), taken, record))
+        co_return kSendFaxExFailed;
     TFaxEx job;
-    int result = -1; // a job file that cannot be read is a failed job, not a sent one
     QString error;
-    const bool loaded = job.LoadFaxExFromFile(file, &error);
-    // Read: the file has done its part, whatever becomes of the job.
-    QFile::remove(file);
-    if (loaded)
-        result = co_await SendFaxEx(job.FaxNumbers, job.Subject, job.BodyText, job.Attachments, job.TemplateID,
-                                    job.EnclosureID, job.ReceiverName, job.ReceiverCompany, job.ReceiverPhone,
-                                    job.SenderName, job.SenderCompany, job.SenderPhone, job.SenderFax, job.Delay,
-                                    int(job.PrintQuality), job.SentNotification, job.ErrorNotification, job.MassFaxID);
-    else
+    if (!job.LoadFaxExFromFile(taken, &error)) {
         qCWarning(lcController).noquote() << "Mass-fax job not sent:" << error;
-    co_return result;
+        co_return kSendFaxExFailed; // a job file that cannot be read is a failed job, not a sent one
+    }
+    co_return co_await SendFaxEx(job.FaxNumbers, job.Subject, job.BodyText, job.Attachments, job.TemplateID,
+                                 job.EnclosureID, job.ReceiverName, job.ReceiverCompany, job.ReceiverPhone,
+                                 job.SenderName, job.SenderCompany, job.SenderPhone, job.SenderFax, job.Delay,
+                                 int(job.PrintQuality), job.SentNotification, job.ErrorNotification, job.MassFaxID,
+                                 record, jobFolder);
 }
 
 TJobTask<int> TFaxClientController::SendFaxEx(QString faxNumbers, QString subject, QString bodyText,
@@ -621,7 +646,8 @@ TJobTask<int> TFaxClientController::SendFaxEx(QString faxNumbers, QString subjec
                                               QString receiverName, QString receiverCompany, QString receiverPhone,
                                               QString senderName, QString senderCompany, QString senderPhone,
                                               QString senderFax, QString delay, int printQuality, int sentNotification,
-                                              int errorNotification, QString massFaxID)
+                                              int errorNotification, QString massFaxID, TSendRecord record,
+                                              std::shared_ptr<TJobWorkFolder> jobFolder)
 {
     // Kept per call: another job must not change this one's address.
     const QString faxserverEMail = (_services.GetFaxserver ? _services.GetFaxserver() : QString()).trimmed();
@@ -687,15 +713,17 @@ TJobTask<int> TFaxClientController::SendFaxEx(QString faxNumbers, QString subjec
     mail.Recipients = MassFaxAddress(faxserverEMail, faxNumbers);
     mail.BodyText = order.GetFaxMessageText();
 
-    // The faxes this job makes live in a folder of its own, which goes with the job on every path;
-    // each keeps its document's name.
-    TJobWorkFolder converted(_services.GetWorkTempFolder ? _services.GetWorkTempFolder() : _tempFolder);
+    // The faxes this job makes live in its folder, which goes with the job on every path; each keeps
+    // its document's name.
+    if (!jobFolder)
+        jobFolder =
+            std::make_shared<TJobWorkFolder>(_services.GetWorkTempFolder ? _services.GetWorkTempFolder() : _tempFolder);
     const QStringList parts = SplitFromRight(QStringLiteral(";"), attachments);
     for (const QString &part : parts) {
         if (!QFileInfo(part).isFile())
             continue;
         if (TiffSupport()) {
-            const QString tiff = co_await ConvertFile(part, true, true, converted.Path());
+            const QString tiff = co_await ConvertFile(part, true, true, jobFolder->Path());
             if (!tiff.isEmpty() && QFileInfo::exists(tiff))
                 mail.Attachments.append(tiff);
         } else {
@@ -703,11 +731,21 @@ TJobTask<int> TFaxClientController::SendFaxEx(QString faxNumbers, QString subjec
         }
     }
     if (mail.Attachments.size() != parts.size())
-        co_return -1000;
+        co_return kSendFaxExDocumentMissing;
 
+    recordSend(mail, record);
     TErrorObject sendError;
     bool sent = false;
     co_await TOffGuiThread([&] { sent = transport->SendMail(mail, sendError); });
+    if (sent && mail.Accepted)
+        mail.Accepted();
+    // Its end went to the server without an answer: the fax may have arrived, and its caller must
+    // not send it again unchecked.
+    if (!sent && sendError.FErrorId == kMailInDoubtErrorId) {
+        qCWarning(lcController).noquote()
+            << "Mass-fax job may have been sent (its mail" << mail.InternetMessageId << "got no answer):" << faxNumbers;
+        co_return kSendFaxExMayHaveBeenSent;
+    }
     if (!sent)
         co_return -1;
     // Only files of the work folder go: a job may name documents the user keeps elsewhere.
@@ -715,4 +753,31 @@ TJobTask<int> TFaxClientController::SendFaxEx(QString faxNumbers, QString subjec
         if (isInsideWorkFolder(file))
             QFile::remove(file);
     co_return 1;
+}
+
+void TFaxClientController::recordSend(TMailObject &mail, const TSendRecord &record)
+{
+    // Fixed now, when the fax is made: every send of it carries the same Message-ID.
+    mail.InternetMessageId = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    if (record.IsNull())
+        return;
+    TMailSendHooks hooks;
+    hooks.messageId = mail.InternetMessageId;
+    hooks.endGoing = [record](const QString &messageId) { return record.MarkInDoubt(0, 1, messageId); };
+    hooks.accepted = [record] { return record.MarkSent(0, 1); };
+    mail.EndGoing = hooks.endGoing;
+    // Told once: by a transport that knows the moment, else when it returns.
+    mail.Accepted = [told = std::make_shared<std::atomic<bool>>(false), accepted = hooks.accepted] {
+        if (!told->exchange(true))
+            accepted();
+    };
+}
+
+void TFaxClientController::reportMassFaxJobsLeftBehind()
+{
+    const QStringList jobs = MassFaxJobRecord::ListLeftBehind(_tempFolder);
+    if (jobs.isEmpty() || !_services.Dialogs)
+        return;
+    _services.Dialogs->ShowNotice(GetLanguageText(MassFaxJobRecord::LeftBehindText) + u'\n' + jobs.join(u'\n'),
+                                  GetLanguageText(218), TClientMessageIcon::Warning);
 }

@@ -6,6 +6,8 @@
 #include "client/faxserver/FaxServerEnvironment.h"
 #include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/system/JobTask.h"
+#include "commons_clients/system/JobWorkFolder.h"
+#include "documents/capture/SendRecord.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -16,6 +18,7 @@
 #include <memory>
 
 class TFaxEx;
+struct TMailObject;
 
 // The client's central object: one instance (`fcc`) from start-up to the exit command. Owns the
 // transport layer, the printer object, the scan engine, the template and extension lists and the
@@ -32,6 +35,9 @@ public:
     // Transport.
     bool GetTransportLayer(IClientTransport *&transportLayer, TErrorObject &error);
     bool EnsureTransportLayer(TErrorObject &error);
+    // As EnsureTransportLayer, but a connection that was open is signed in to again: the server may
+    // have gone since the last sign-in. For what goes out without the user.
+    bool ConfirmConnection(TErrorObject &error);
     bool ChangeTransport(TErrorObject &error);
     void Logout();
     IClientTransport *TransportLayer() const { return _transportLayer.get(); }
@@ -78,13 +84,16 @@ public:
     void ClearAllForms();
 
     // Mass fax, as a job: `jobFileName` names the job file in the work folder ("FaxEx.xml" when
-    // empty); any other name than a job file's is refused with -1.
+    // empty); any other name than a job file's is refused with -1. Results: kSendFaxEx* of
+    // client/ipc/WindowMessages.h. The fax of a job file is recorded in `record` (taken, in doubt,
+    // sent) in `jobFolder`, where its converted documents go too.
     TJobTask<int> SendFaxEx(QString jobFileName = QString());
     TJobTask<int> SendFaxEx(QString faxNumbers, QString subject, QString bodyText, QString attachments, int templateID,
                             int enclosureID, QString receiverName, QString receiverCompany, QString receiverPhone,
                             QString senderName, QString senderCompany, QString senderPhone, QString senderFax,
                             QString delay, int printQuality, int sentNotification, int errorNotification,
-                            QString massFaxID);
+                            QString massFaxID, TSendRecord record = TSendRecord(),
+                            std::shared_ptr<TJobWorkFolder> jobFolder = nullptr);
 
     // Properties.
     IClientPrinter *QuorvanePrinter() const { return _quorvanePrinter.get(); }
@@ -148,6 +157,10 @@ private:
     bool startPrinterInitInBackground();
     bool openCompose(const TComposeRequest &request, bool showWait);
     bool isInsideWorkFolder(const QString &file) const;
+    // Gives the mail of a job's fax its Message-ID and has `record` learn what becomes of it.
+    static void recordSend(TMailObject &mail, const TSendRecord &record);
+    // Lists the mass-fax jobs a killed client had under way, before their folders go.
+    void reportMassFaxJobsLeftBehind();
 
     TClientControllerServices _services;
     std::unique_ptr<IClientTransport> _transportLayer;

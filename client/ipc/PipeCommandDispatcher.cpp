@@ -12,18 +12,21 @@ void TPipeCommandDispatcher::Handle(const QByteArray &request, const ReplyFuncti
     const TPipeCommand command = StrToPipeCommand(document.Command());
     // Answers go to every connected add-in; the echoed id tells each whether it is its own.
     const QString requestId = document.Value(kPipeRequestIdElement);
-    const auto complete = [reply, requestId] {
-        TPipeMessageParametrs answer;
-        answer.Status = kPipeStatusComplete;
-        reply(BuildPipeAnswer(pakResponseAnswer, answer, requestId));
+    const auto respond = [reply, requestId](const QString &status) {
+        TPipeMessageParametrs values;
+        values.Status = status;
+        reply(BuildPipeAnswer(pakResponseAnswer, values, requestId));
     };
-    const auto answerAfter = [reply, complete](const QString &name, TJobTask<void> job) {
-        // A job of the queue: the caller waits for its own job alone.
-        TJobQueue::Instance().Enqueue(name, JobThen(std::move(job), [reply, complete](std::optional<bool> ended) {
-                                          if (ended)
-                                              complete();
-                                          else
+    const auto complete = [respond] { respond(kPipeStatusComplete); };
+    const auto answerAfter = [reply, respond](const QString &name, auto job) {
+        // A job of the queue: the caller waits for its own job alone. A job that gives false did
+        // not do its work (it failed, or the end of the program cut it off): its caller is not told
+        // it is complete.
+        TJobQueue::Instance().Enqueue(name, JobThen(std::move(job), [reply, respond](std::optional<bool> done) {
+                                          if (!done)
                                               reply(std::nullopt);
+                                          else
+                                              respond(*done ? kPipeStatusComplete : kPipeStatusNotReady);
                                       }));
     };
     auto value = [&document](const char *name) { return document.Value(QLatin1String(name)); };

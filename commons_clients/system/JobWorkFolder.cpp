@@ -41,18 +41,25 @@ TJobWorkFolder::~TJobWorkFolder()
         QDir(m_path).removeRecursively();
 }
 
-int TJobWorkFolder::RemoveLeftovers(const QString &workFolder)
+QStringList TJobWorkFolder::Leftovers(const QString &workFolder)
 {
     static const QRegularExpression name(QStringLiteral("^\\.fax-(\\d+)-[A-Za-z0-9]{6}$"));
-    int removed = 0;
+    QStringList folders;
     const QDir folder(workFolder);
     for (const QFileInfo &entry : folder.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QRegularExpressionMatch match = name.match(entry.fileName());
         // Links are no job's folder; the folders of a run that still goes on stay.
-        if (!match.hasMatch() || entry.isSymLink() || processRuns(match.captured(1).toLongLong()))
-            continue;
-        if (QDir(entry.absoluteFilePath()).removeRecursively())
-            ++removed;
+        if (match.hasMatch() && !entry.isSymLink() && !processRuns(match.captured(1).toLongLong()))
+            folders << withSlash(entry.absoluteFilePath());
     }
+    return folders;
+}
+
+int TJobWorkFolder::RemoveLeftovers(const QString &workFolder)
+{
+    int removed = 0;
+    for (const QString &folder : Leftovers(workFolder))
+        if (QDir(folder).removeRecursively())
+            ++removed;
     return removed;
 }

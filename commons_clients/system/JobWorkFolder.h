@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The folder of one job's files inside the work folder: made when first asked for (mode 0700),
 // named after this process, and removed with everything in it when the job lets it go, on every
@@ -17,6 +18,8 @@ public:
     // The folder with a trailing slash, made now if needed; empty when it cannot be made.
     QString Path();
 
+    // The job folders of runs that have ended (with a trailing slash).
+    static QStringList Leftovers(const QString &workFolder);
     // Removes the job folders of runs that have ended; how many.
     static int RemoveLeftovers(const QString &workFolder);
 

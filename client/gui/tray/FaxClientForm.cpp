@@ -584,10 +584,9 @@ TFaxClientForm::CommandScope::~CommandScope()
 
 // The commands that print or send are jobs of the queue; the controller lives until every job has
 // ended (FinishExit drains them first).
-TJobTask<void> TFaxClientForm::PrintFile(QString fileName)
+TJobTask<bool> TFaxClientForm::PrintFile(QString fileName)
 {
-    if (_controller)
-        co_await _controller->ConvertFile(fileName, true);
+    co_return _controller && !(co_await _controller->ConvertFile(fileName, true)).isEmpty();
 }
 
 TJobTask<void> TFaxClientForm::SendTiffAndTagsFromPrinter(QString tiffName, QString tagsName)

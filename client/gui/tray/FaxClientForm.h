@@ -100,7 +100,7 @@ public:
     void ViewFax(const QString &messageId, const QString &messageParent, bool isIncomingFax, bool forceSave,
                  bool showFaxStatus) override;
     void ExitCommand() override;
-    TJobTask<void> PrintFile(QString fileName) override;
+    TJobTask<bool> PrintFile(QString fileName) override;
     TJobTask<void> SendTiffAndTagsFromPrinter(QString tiffName, QString tagsName) override;
     TJobTask<void> AddAttachmentFromContextMenu(QString fileName) override;
     void LoadTemplatesAndExtensions() override;

@@ -48,12 +48,14 @@ public:
         EXPECT_TRUE(job.LoadFaxExFromFile(jobFile, &error)) << error.toStdString();
         EXPECT_TRUE(QFile::exists(job.Attachments)) << job.Attachments.toStdString();
         jobs << job;
-        QFile::remove(jobFile);
+        if (takesJobFiles)
+            QFile::remove(jobFile); // as the client takes it into its job's folder
         if (during)
             during(int(wParam));
         return results.isEmpty() ? std::optional<qint64>(1) : results.takeFirst();
     }
     bool windowExists = true;
+    bool takesJobFiles = true; // false: the client ended before it read them
     QList<std::optional<qint64>> results;
     QStringList messages;
     QStringList jobFiles;
@@ -73,7 +75,8 @@ protected:
         QByteArray lines =
             "00070=faxes handed over\n00073= Sending fax \n00083=Invalid value in fax no.\n"
             "00071=subject or fax number missing\n50058=no client\n80059=no fax server\n90704=cancelled\n"
-            "90702=no answer in time\n90705=Writer ended\n90708=Writer refused record %d\n";
+            "90702=no answer in time\n90705=Writer ended\n90708=Writer refused record %d\n"
+            "90844=%d may have been sent: check before sending again.\n";
         qvtest::writeFile(m_languages.filePath("Probe.lgx"), lines);
         ASSERT_TRUE(LoadLanguage("Probe", m_languages.path()));
         work = m_work.path() + "/";
@@ -108,6 +111,26 @@ protected:
     void TearDown() override { UnloadLanguage(); }
 
     QStringList workFiles() const { return QDir(work).entryList(QDir::Files); }
+
+    // A run of `jobs` handed to `messenger`: its counts and its last status text.
+    struct TRun
+    {
+        int sent = 0;
+        int mayHaveBeenSent = 0;
+        QString last;
+    };
+    TRun send(const QList<TFaxEx> &jobs, ReadingMessenger &messenger)
+    {
+        FakeProcesses processes;
+        VirtualClock clock;
+        TSendFaxThread thread(jobs, TMassFaxRunFiles(work, "run1"), processes, messenger, clock);
+        TRun run;
+        QObject::connect(&thread, &TSendFaxThread::StatusText, [&run](const QString &text) { run.last = text; });
+        thread.Execute();
+        run.sent = thread.SentCount();
+        run.mayHaveBeenSent = thread.MayHaveBeenSentCount();
+        return run;
+    }
 
     QTemporaryDir m_languages;
     QTemporaryDir m_work;
@@ -246,22 +269,47 @@ TEST_F(MailMergeTest, RecordsGoToTheHostInMergesOfItsSize)
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
 }
 
-// Only the client's 1 counts as sent: 0 (nothing done), -1 and no answer at all are failures.
+// Only the client's 1 counts as sent: 0 (nothing done), -1 and no answer at all are failures. A job
+// whose fax may have gone (the client says so, or took its file and never answered) is counted
+// apart, so that nobody sends it again unchecked.
 TEST_F(MailMergeTest, OnlyTheClientsOneCountsAsSent)
 {
-    const TMailMergeRun::TResult merged = TMailMergeRun::Merge(source, choices, work, "id");
-    ASSERT_EQ(merged.jobs.size(), 3);
-    ReadingMessenger messenger(work);
-    messenger.results = {0, std::nullopt, 1};
-    FakeProcesses processes;
-    VirtualClock clock;
-    TSendFaxThread thread(merged.jobs, TMassFaxRunFiles(work, "run1"), processes, messenger, clock);
-    QString last;
-    QObject::connect(&thread, &TSendFaxThread::StatusText, [&last](const QString &text) { last = text; });
-    thread.Execute();
-    EXPECT_EQ(thread.SentCount(), 1);
-    EXPECT_EQ(last, "1 faxes handed over");
-    EXPECT_TRUE(workFiles().isEmpty());
+    const struct
+    {
+        const char *name;
+        QList<std::optional<qint64>> results;
+        bool taken;
+        int sent;
+        int mayHaveBeenSent;
+        QString summary;
+    } cases[] = {
+        {"nothing done, no answer after taking",
+         {0, std::nullopt, 1},
+         true,
+         1,
+         1,
+         "1 faxes handed over 1 may have been sent: check before sending again."},
+        {"no answer before taking", {std::nullopt, -1, 1}, false, 1, 0, "1 faxes handed over"},
+        {"the client's own word",
+         {-2, -2, -1000},
+         true,
+         0,
+         2,
+         "0 faxes handed over 2 may have been sent: check before sending again."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TMailMergeRun::TResult merged = TMailMergeRun::Merge(source, choices, work, "id");
+        ASSERT_EQ(merged.jobs.size(), 3);
+        ReadingMessenger messenger(work);
+        messenger.results = c.results;
+        messenger.takesJobFiles = c.taken;
+        const TRun run = send(merged.jobs, messenger);
+        EXPECT_EQ(run.sent, c.sent);
+        EXPECT_EQ(run.mayHaveBeenSent, c.mayHaveBeenSent);
+        EXPECT_EQ(run.last, c.summary);
+        EXPECT_TRUE(workFiles().isEmpty());
+    }
 }
 
 TEST_F(MailMergeTest, NoClientWindowSendsNothingAndLeavesNoRecipientData)
@@ -466,14 +514,8 @@ TEST_F(MailMergeTest, RecordCountsWithoutRecords)
     EXPECT_FALSE(merged.nothingToDo);
     EXPECT_TRUE(merged.jobs.isEmpty());
     ReadingMessenger messenger(work);
-    FakeProcesses processes;
-    VirtualClock clock;
-    TSendFaxThread thread(merged.jobs, TMassFaxRunFiles(work, "run1"), processes, messenger, clock);
-    QString last;
-    QObject::connect(&thread, &TSendFaxThread::StatusText, [&last](const QString &text) { last = text; });
-    thread.Execute();
+    EXPECT_EQ(send(merged.jobs, messenger).last, "0 faxes handed over");
     EXPECT_EQ(messenger.messages, QStringList{"WM_QUORVANE_LOAD_TEMPLATES_AND_EXTENSIONS 0/0"});
-    EXPECT_EQ(last, "0 faxes handed over");
 }
 
 TEST_F(MailMergeTest, ChecksBeforeSending)

@@ -15,6 +15,8 @@ public:
         bool open = false;
         bool connectSucceeds = true;
         bool sendSucceeds = true;
+        qint32 sendErrorId = 0;                                    // of a send that fails
+        std::function<void(const TMailObject &mail)> whileSending; // as the mail goes out
         int connects = 0;
         QList<TMailObject> sent;
         TOwnerInfo owner{QStringLiteral("Owner Name"), QStringLiteral("owner@example.com")};
@@ -36,7 +38,10 @@ public:
     TAbstractTransportLayer *Layer() override { return m_state.layer; }
     bool SendMail(const TMailObject &mail, TErrorObject &error) override
     {
+        if (m_state.whileSending)
+            m_state.whileSending(mail);
         if (!m_state.sendSucceeds) {
+            error.SetErrorId(m_state.sendErrorId);
             error.SetErrorMessage(QStringLiteral("refused"));
             return false;
         }

@@ -18,6 +18,7 @@ public:
     bool ready = false;
     int sendFaxExResult = 1;
     bool throwOnAction = false;
+    bool printed = true; // what PrintFile gives
     // When set, a mass-fax job ends only when the event is given its result.
     std::optional<TJobEvent<int>> sendFaxExWaits;
     // Runs inside an action, e.g. a nested event loop like a modal box would.
@@ -39,10 +40,10 @@ public:
     }
     void ExitCommand() override { record("ExitCommand"); }
     // The jobs record their call when they run.
-    TJobTask<void> PrintFile(QString file) override
+    TJobTask<bool> PrintFile(QString file) override
     {
         record("PrintFile", {file});
-        co_return;
+        co_return printed;
     }
     TJobTask<void> SendTiffAndTagsFromPrinter(QString tiff, QString tags) override
     {

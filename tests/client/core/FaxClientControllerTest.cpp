@@ -1,14 +1,19 @@
 #include "client/core/FaxClientController.h"
 #include "client/core/MainWindowHooks.h"
+#include "client/core/MassFaxJobRecord.h"
 #include "client/gui/compose/FaxForm.h"
+#include "client/ipc/WindowMessages.h"
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
+#include "documents/capture/SendRecord.h"
 #include "documents/ordertext/FaxMessageConverter.h"
 #include "tests/client/common/FakeClientServices.h"
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/RunJob.h"
 #include "tests/common/TestSupport.h"
+#include "transports/core/MailSendOutcome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -336,6 +342,88 @@ TEST_F(ControllerTest, JobFileIsReadSentAndDeleted)
     EXPECT_TRUE(QFile::exists(work + "sub/FaxEx.xml"));
     EXPECT_TRUE(QFile::exists(jobFile));
     EXPECT_EQ(factory->state.sent.size(), 2);
+}
+
+// A job file's fax has a record from the moment its file is taken, and its mail a Message-ID fixed
+// then: the record is in doubt with that id once the end of the mail went. A mail that got no
+// answer may have arrived: its caller gets a result of its own, which no caller counts as sent.
+TEST_F(ControllerTest, AJobFilesFaxIsRecordedAndOneThatMayHaveGoneIsAnsweredApart)
+{
+    auto controller = makeController();
+    controller->SetTiffSupport(false);
+    TFaxEx job;
+    job.FaxNumbers = "0301234";
+    const struct
+    {
+        const char *name;
+        bool succeeds;
+        qint32 errorId;
+        int result;
+    } cases[] = {{"sent", true, 0, kSendFaxExSent},
+                 {"refused", false, -1, kSendFaxExFailed},
+                 {"no answer to the end of the mail", false, kMailInDoubtErrorId, kSendFaxExMayHaveBeenSent}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(job.SaveFaxExToFile(TFaxEx::JobFilePath(work)));
+        factory->state.sendSucceeds = c.succeeds;
+        factory->state.sendErrorId = c.errorId;
+        QString messageId;
+        TSendRecord::TDoubt doubt;
+        factory->state.whileSending = [&](const TMailObject &mail) {
+            messageId = mail.InternetMessageId;
+            ASSERT_TRUE(mail.EndGoing);
+            mail.EndGoing(messageId);
+            const QStringList folders = QDir(work).entryList({".fax-*"}, QDir::Dirs | QDir::Hidden);
+            ASSERT_EQ(folders.size(), 1);
+            EXPECT_TRUE(TSendRecord::ForJobFolder(work + folders.first()).IsInDoubt(0, &doubt));
+        };
+        EXPECT_EQ(qvtest::RunJob(controller->SendFaxEx()), c.result);
+        EXPECT_FALSE(messageId.isEmpty());
+        EXPECT_EQ(doubt.messageId, messageId);
+        // The job's folder goes with the job.
+        EXPECT_TRUE(QDir(work).entryList({".fax-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+    }
+}
+
+// The jobs a killed client had under way are listed at the next start (the log and one notice),
+// with what their records say; none goes again, and their folders go.
+TEST_F(ControllerTest, JobFilesUnderWayWhenTheClientWasKilledAreListedAtTheNextStart)
+{
+    QProcess ended;
+    ended.start("true");
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    const QString run = QString::number(ended.processId());
+    const struct
+    {
+        const char *folder;
+        const char *numbers;
+        std::function<void(const TSendRecord &)> recorded;
+    } left[] = {
+        {"aaaaa1", "0301111", [](const TSendRecord &r) { r.MarkTaken(), r.MarkSent(0, 1); }},
+        {"aaaaa2", "0302222", [](const TSendRecord &r) { r.MarkTaken(), r.MarkInDoubt(0, 1, "{LEFT-ID}"); }},
+        {"aaaaa3", "0303333", [](const TSendRecord &r) { r.MarkTaken(); }},
+    };
+    for (const auto &l : left) {
+        const QString folder = work + ".fax-" + run + "-" + l.folder + "/";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        TFaxEx job;
+        job.FaxNumbers = l.numbers;
+        ASSERT_TRUE(job.SaveFaxExToFile(folder + TFaxEx::JobFileName(l.folder)));
+        l.recorded(TSendRecord::ForJobFolder(folder));
+    }
+    ASSERT_TRUE(QDir().mkpath(work + ".fax-" + run + "-bbbbbb")); // a print's, without a job file
+
+    auto controller = makeController();
+    ASSERT_EQ(dialogs->shown.size(), 1) << dialogs->shown.join('\n').toStdString();
+    const QString notice = dialogs->shown.first();
+    for (const QString &line :
+         {FormatText(GetLanguageText(MassFaxJobRecord::LeftSentText), {TFaxEx::JobFileName("aaaaa1"), "0301111"}),
+          FormatText(GetLanguageText(MassFaxJobRecord::LeftNotSentText), {TFaxEx::JobFileName("aaaaa3"), "0303333"})})
+        EXPECT_TRUE(notice.contains(line)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("0302222")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("{LEFT-ID}")) << notice.toStdString();
+    EXPECT_TRUE(factory->state.sent.isEmpty());
+    EXPECT_TRUE(QDir(work).entryList({".fax-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ControllerTest, MassFaxRecipientsOfLongNumberLists)

@@ -550,49 +550,66 @@ TEST_F(CaptureEndToEndTest, ScanFolderSendsOnceAndSetsAsideWhatCannotGo)
 
 // A print of another program made while the mail server cannot be reached is kept: the box names
 // the server and its reason and says so. Once the connection is back (a window signed in), it goes,
-// once.
+// once. So also when the client had signed in before the server went away: that sign-in says
+// nothing of now.
 TEST_F(CaptureEndToEndTest, APrintKeptWithoutTheMailServerGoesOnceWhenTheConnectionIsBack)
 {
     TScopedDialogPresenter scope(&presenter);
     const QString spool = TCaptureRenderer::SpoolFolder();
     ASSERT_FALSE(spool.isEmpty());
-    const QString number = QStringLiteral("0302%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
-    const QString letter = m_sandbox->path("Kept.pdf");
-    ASSERT_TRUE(qvtest::writeTextPdf(letter, {QStringLiteral("@@fn %1@@ @@ss@@ a letter").arg(number)}));
     quint16 closedPort = 0;
     {
         QTcpServer unused;
         ASSERT_TRUE(unused.listen(QHostAddress::LocalHost));
         closedPort = unused.serverPort();
     }
-    controller->Logout();
-    SetSMTPPort(QString::number(closedPort));
+    const struct
+    {
+        const char *name;
+        bool signedInBefore;
+    } cases[] = {{"the client never signed in", false}, {"the client signed in, then the server went away", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->shown.clear();
+        const QString number = QStringLiteral("0302%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
+        const QString letter = m_sandbox->path(QStringLiteral("Kept%1.pdf").arg(number));
+        ASSERT_TRUE(qvtest::writeTextPdf(letter, {QStringLiteral("@@fn %1@@ @@ss@@ a letter").arg(number)}));
+        if (c.signedInBefore) {
+            TErrorObject before;
+            ASSERT_TRUE(controller->EnsureTransportLayer(before)) << before.FErrorMessage.toStdString();
+            ASSERT_TRUE(controller->IsConnectionReady());
+        } else {
+            controller->Logout();
+        }
+        SetSMTPPort(QString::number(closedPort));
 
-    TCaptureJob job;
-    QString error;
-    ASSERT_TRUE(TCaptureRenderer::Render(letter, spool, "Kept", job, error)) << error.toStdString();
-    ASSERT_TRUE(qvtest::RunJob(controller->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath)));
-    // The capture's own look at the spool folder may have taken the job first: its job then shows
-    // the box.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->shown.isEmpty(); }, 30000));
-    ASSERT_EQ(dialogs->shown.size(), 1) << dialogs->shown.join('\n').toStdString();
-    const QString box = dialogs->shown.first();
-    EXPECT_TRUE(box.contains(QStringLiteral("127.0.0.1:%1: ").arg(closedPort))) << box.toStdString();
-    EXPECT_TRUE(box.contains(FormatText(GetLanguageText(TClientCapture::KeptForConnectionText),
-                                        {QFileInfo(job.tiffPath).completeBaseName()})))
-        << box.toStdString();
-    EXPECT_EQ(deliveredTo(number + "@fax.example"), 0);
+        TCaptureJob job;
+        QString error;
+        ASSERT_TRUE(TCaptureRenderer::Render(letter, spool, "Kept", job, error)) << error.toStdString();
+        ASSERT_TRUE(qvtest::RunJob(controller->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath)));
+        // The capture's own look at the spool folder may have taken the job first: its job then shows
+        // the box.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->shown.isEmpty(); }, 30000));
+        ASSERT_EQ(dialogs->shown.size(), 1) << dialogs->shown.join('\n').toStdString();
+        const QString box = dialogs->shown.first();
+        EXPECT_TRUE(box.contains(QStringLiteral("127.0.0.1:%1: ").arg(closedPort))) << box.toStdString();
+        EXPECT_TRUE(box.contains(FormatText(GetLanguageText(TClientCapture::KeptForConnectionText),
+                                            {QFileInfo(job.tiffPath).completeBaseName()})))
+            << box.toStdString();
+        EXPECT_EQ(deliveredTo(number + "@fax.example"), 0);
+        EXPECT_FALSE(controller->IsConnectionReady());
 
-    SetSMTPPort(QString::number(port()));
-    TErrorObject signIn;
-    ASSERT_TRUE(controller->EnsureTransportLayer(signIn)) << signIn.FErrorMessage.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return deliveredTo(number + "@fax.example") > 0; }, 30000))
-        << dialogs->shown.join('\n').toStdString();
-    // Later looks find nothing to send again.
-    QTest::qWait(3 * TKeptPrintRetry::CheckEveryMs);
-    EXPECT_EQ(deliveredTo(number + "@fax.example"), 1);
-    EXPECT_EQ(dialogs->shown.size(), 1) << dialogs->shown.join('\n').toStdString();
-    EXPECT_TRUE(QDir(spool).entryList({".job-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+        SetSMTPPort(QString::number(port()));
+        TErrorObject signIn;
+        ASSERT_TRUE(controller->EnsureTransportLayer(signIn)) << signIn.FErrorMessage.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return deliveredTo(number + "@fax.example") > 0; }, 30000))
+            << dialogs->shown.join('\n').toStdString();
+        // Later looks find nothing to send again.
+        QTest::qWait(3 * TKeptPrintRetry::CheckEveryMs);
+        EXPECT_EQ(deliveredTo(number + "@fax.example"), 1);
+        EXPECT_EQ(dialogs->shown.size(), 1) << dialogs->shown.join('\n').toStdString();
+        EXPECT_TRUE(QDir(spool).entryList({".job-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+    }
 }
 
 TEST_F(CaptureEndToEndTest, WhatHappensWhileAScanJobWaitsTouchesNeitherItsFileNorItsFax)

@@ -1,11 +1,13 @@
 #include "client/capture/ClientCapture.h"
 #include "client/compose/KeptFaxStore.h"
+#include "client/core/MassFaxJobRecord.h"
 #include "client/gui/tray/InputRemote.h"
 #include "client/gui/tray/ModalBoxRemote.h"
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FolderHelpers.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/system/ProcessRunner.h"
 #include "platform/system/UserFolders.h"
@@ -374,6 +376,56 @@ TEST_F(ProgramEndTest, JobFilesAKilledClientHadNotReadAreAnsweredForAtTheNextSta
     QTest::qWait(3000);
     for (const QString &number : numbers)
         EXPECT_EQ(mailsTo(number), 0) << number.toStdString();
+}
+
+// A job file's fax under way when the client is killed: its caller hears nothing back, and the next
+// start lists the job with what its record says (not sent, may have been sent, sent) in one notice
+// and sends it no second time.
+TEST_F(ProgramEndTest, AJobFileKilledMidSendIsListedAtTheNextStartAndNotSentAgain)
+{
+    const QString work = GetWorkTempFolder();
+    ASSERT_FALSE(work.isEmpty());
+    const QString name = QStringLiteral("FaxEx-underway.xml");
+    for (const auto &moment : kKillMoments) {
+        SCOPED_TRACE(moment.name);
+        const QString number = newNumber();
+        TFaxEx faxEx;
+        faxEx.FaxNumbers = number;
+        faxEx.Subject = "Offer";
+        QProcess caller;
+        holdAnswer(moment.heldStep);
+        killWhen(
+            [&] {
+                ASSERT_TRUE(faxEx.SaveFaxExToFile(work + name));
+                caller.start(qvtest::programPath("quorvane-send"),
+                             {"--timeout", "300000", "message", "WM_QUORVANE_SEND_FAX_EX", "--data", name});
+                ASSERT_TRUE(caller.waitForStarted());
+            },
+            moment.heldStep);
+        ASSERT_FALSE(HasFatalFailure());
+        releaseAnswers();
+        ASSERT_TRUE(caller.waitForFinished(30000));
+        EXPECT_NE(caller.readAllStandardOutput().trimmed(), "1");
+        const bool taken = QString(moment.heldStep) == "quit";
+        EXPECT_EQ(mailsTo(number), taken ? 1 : 0);
+
+        forgetBoxes();
+        RunningClient next;
+        ASSERT_TRUE(next.waitUntilAnswering());
+        const int line = taken            ? MassFaxJobRecord::LeftSentText
+                         : moment.inDoubt ? MassFaxJobRecord::LeftInDoubtText
+                                          : MassFaxJobRecord::LeftNotSentText;
+        const QString expected = FormatText(GetLanguageText(line), {name, number, "", ""});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return shownBoxes().contains(GetLanguageText(MassFaxJobRecord::LeftBehindText)) &&
+                       shownBoxes().contains(expected.section(" at ", 0, 0));
+            },
+            30000))
+            << shownBoxes().toStdString();
+        QTest::qWait(3000); // the start's other looks send nothing either
+        EXPECT_EQ(mailsTo(number), taken ? 1 : 0);
+    }
 }
 
 // At the end of the desktop session nobody can be asked about an open fax, and another program's

@@ -215,3 +215,19 @@ TEST(PipeDispatcher, FailingActionGetsNoAnswer)
     TPipeCommandDispatcher dispatcher(target);
     EXPECT_FALSE(handle(dispatcher, request("NewFax")).has_value());
 }
+
+// A print answers after its job: Complete only when it became a fax; one that did not (it failed,
+// or the end of the program cut it off) is told with the protocol's "Not Ready".
+TEST(PipeDispatcher, APrintIsAnsweredCompleteOnlyWhenItWasDone)
+{
+    for (const bool printed : {true, false}) {
+        TFakeCommandTarget target;
+        target.printed = printed;
+        TPipeCommandDispatcher dispatcher(target);
+        const auto answer = handle(dispatcher, BuildPipeRequest("PrintFile", {{"PrintFile_FileName", "/tmp/x.pdf"}}));
+        ASSERT_TRUE(answer.has_value()) << printed;
+        const Answer read = readAnswer(*answer);
+        EXPECT_EQ(read.command, "ResponseAnswer");
+        EXPECT_EQ(read.status, printed ? kPipeStatusComplete : kPipeStatusNotReady);
+    }
+}
