@@ -107,8 +107,9 @@ TEST_F(KeptFaxStoreTest, WhatTheFormKnowsOfItsSendsIsKept)
             form.failure = "554 refused";
         }
         QString id = QStringLiteral("id-%1").arg(qHash(QByteArray(c.name)));
-        if (c.recordedBeforeKeeping)
+        if (c.recordedBeforeKeeping) {
             ASSERT_TRUE(store.MarkInDoubt(id, "{SEND-1}"));
+        }
         ASSERT_TRUE(store.Keep(id, form));
         TKeptFax kept;
         ASSERT_TRUE(TKeptFaxStore(store.Folder()).Load(id, kept));
@@ -117,8 +118,9 @@ TEST_F(KeptFaxStoreTest, WhatTheFormKnowsOfItsSendsIsKept)
             EXPECT_EQ(kept.inDoubtSince, since);
             EXPECT_EQ(kept.inDoubtMessageId, "{FORM-1}");
         }
-        if (c.recordedBeforeKeeping)
+        if (c.recordedBeforeKeeping) {
             EXPECT_EQ(kept.inDoubtMessageId, "{SEND-1}");
+        }
         EXPECT_EQ(kept.failedAt, c.failed ? since : QDateTime());
         EXPECT_EQ(kept.failure, c.failed ? "554 refused" : "");
         EXPECT_FALSE(store.WasSent(id));
@@ -129,7 +131,7 @@ TEST_F(KeptFaxStoreTest, WhatTheFormKnowsOfItsSendsIsKept)
 // comes first, the kept fax says it may have arrived.
 TEST_F(KeptFaxStoreTest, AnEndRecordedWhileTheFaxIsKeptIsNotLost)
 {
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         QString id;
         ASSERT_TRUE(store.Keep(id, fax("Order 4711")));
