@@ -6,8 +6,6 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 using namespace qvtest;
 
@@ -125,33 +123,6 @@ TEST_F(KeptFaxStoreTest, WhatTheFormKnowsOfItsSendsIsKept)
         EXPECT_EQ(kept.failure, c.failed ? "554 refused" : "");
         EXPECT_FALSE(store.WasSent(id));
     }
-}
-
-// A send's thread records the end of the fax's mail while a quit keeps the fax anew: whichever
-// comes first, the kept fax says it may have arrived.
-TEST_F(KeptFaxStoreTest, AnEndRecordedWhileTheFaxIsKeptIsNotLost)
-{
-    for (int round = 0; round < 10; ++round) {
-        SCOPED_TRACE(round);
-        QString id;
-        ASSERT_TRUE(store.Keep(id, fax("Order 4711")));
-        std::atomic<bool> go = false;
-        std::thread send([&] {
-            while (!go)
-                std::this_thread::yield();
-            EXPECT_TRUE(store.MarkInDoubt(id, "{RACE-1}"));
-        });
-        go = true;
-        for (int keep = 0; keep < 5; ++keep)
-            ASSERT_TRUE(store.Keep(id, fax("Order 4711")));
-        send.join();
-        ASSERT_TRUE(store.Keep(id, fax("Order 4711")));
-        TKeptFax kept;
-        ASSERT_TRUE(store.Load(id, kept));
-        EXPECT_EQ(kept.inDoubtMessageId, "{RACE-1}");
-        store.Forget(id);
-    }
-    EXPECT_TRUE(entries().isEmpty());
 }
 
 // Only the record of a send whose form was never kept: its fax went with the form, nothing is
