@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-
 using namespace qvtest;
 
 namespace {
