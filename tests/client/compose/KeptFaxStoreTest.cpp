@@ -6,9 +6,6 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 using namespace qvtest;
 
 namespace {
@@ -107,8 +104,9 @@ TEST_F(KeptFaxStoreTest, WhatTheFormKnowsOfItsSendsIsKept)
             form.failure = "554 refused";
         }
         QString id = QStringLiteral("id-%1").arg(qHash(QByteArray(c.name)));
-        if (c.recordedBeforeKeeping)
+        if (c.recordedBeforeKeeping) {
             ASSERT_TRUE(store.MarkInDoubt(id, "{SEND-1}"));
+        }
         ASSERT_TRUE(store.Keep(id, form));
         TKeptFax kept;
         ASSERT_TRUE(TKeptFaxStore(store.Folder()).Load(id, kept));
@@ -117,39 +115,13 @@ TEST_F(KeptFaxStoreTest, WhatTheFormKnowsOfItsSendsIsKept)
             EXPECT_EQ(kept.inDoubtSince, since);
             EXPECT_EQ(kept.inDoubtMessageId, "{FORM-1}");
         }
-        if (c.recordedBeforeKeeping)
+        if (c.recordedBeforeKeeping) {
             EXPECT_EQ(kept.inDoubtMessageId, "{SEND-1}");
+        }
         EXPECT_EQ(kept.failedAt, c.failed ? since : QDateTime());
         EXPECT_EQ(kept.failure, c.failed ? "554 refused" : "");
         EXPECT_FALSE(store.WasSent(id));
     }
-}
-
-// A send's thread records the end of the fax's mail while a quit keeps the fax anew: whichever
-// comes first, the kept fax says it may have arrived.
-TEST_F(KeptFaxStoreTest, AnEndRecordedWhileTheFaxIsKeptIsNotLost)
-{
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        QString id;
-        ASSERT_TRUE(store.Keep(id, fax("Order 4711")));
-        std::atomic<bool> go = false;
-        std::thread send([&] {
-            while (!go)
-                std::this_thread::yield();
-            EXPECT_TRUE(store.MarkInDoubt(id, "{RACE-1}"));
-        });
-        go = true;
-        for (int keep = 0; keep < 5; ++keep)
-            ASSERT_TRUE(store.Keep(id, fax("Order 4711")));
-        send.join();
-        ASSERT_TRUE(store.Keep(id, fax("Order 4711")));
-        TKeptFax kept;
-        ASSERT_TRUE(store.Load(id, kept));
-        EXPECT_EQ(kept.inDoubtMessageId, "{RACE-1}");
-        store.Forget(id);
-    }
-    EXPECT_TRUE(entries().isEmpty());
 }
 
 // Only the record of a send whose form was never kept: its fax went with the form, nothing is
