@@ -414,6 +414,7 @@ TEST_F(ControllerTest, JobFilesUnderWayWhenTheClientWasKilledAreListedAtTheNextS
     ASSERT_TRUE(QDir().mkpath(work + ".fax-" + run + "-bbbbbb")); // a print's, without a job file
 
     auto controller = makeController();
+    ASSERT_FALSE(GetLanguageText(MassFaxJobRecord::LeftSentText).isEmpty());
     ASSERT_EQ(dialogs->shown.size(), 1) << dialogs->shown.join('\n').toStdString();
     const QString notice = dialogs->shown.first();
     for (const QString &line :
