@@ -11,11 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QString store = QDir(FuzzTempFolder()).filePath(QStringLiteral("memory/ScanMemory.txt"));
+    // The store's folder must be private, as the temporary folder is.
+    static const QString store = QDir(FuzzTempFolder()).filePath(QStringLiteral("ScanMemory.txt"));
     static const QString scanFolder = QDir(FuzzTempFolder()).filePath(QStringLiteral("scan"));
-    static const bool made = QDir().mkpath(QFileInfo(store).absolutePath());
-    if (!made)
-        std::abort();
     const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
     QFile file(store);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())

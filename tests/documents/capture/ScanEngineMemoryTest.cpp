@@ -13,7 +13,7 @@ const TScanEngineMemory::TFileState kState{18342, QDateTime::fromMSecsSinceEpoch
 TEST(ScanEngineMemoryTest, AFileHandedOnIsKnownAfterAStartUnderAnyNameAScanFolderMayHold)
 {
     qvtest::Sandbox sandbox;
-    const QString store = sandbox.path("data/ScanMemory.txt");
+    const QString store = sandbox.path("ScanMemory.txt");
     const QString injected = QStringLiteral("/s/other.pdf");
     for (const QString &name :
          {QStringLiteral("/s/a b.pdf"), QStringLiteral("/s/tab\t.pdf"), QStringLiteral("/s/line\nend.pdf"),
