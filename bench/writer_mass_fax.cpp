@@ -11,11 +11,12 @@
 // every process of a capture run (this program started with "--capture", its start-up left out).
 // Office programs the capture starts are counted by stand-ins that go first on its PATH.
 //
-//     bench_writer_mass_fax [--records N] [--busy N] [--now-only] [--gs-per-record]
+//     bench_writer_mass_fax [--records N] [--busy N] [--now-only] [--gs-per-record] [--two-runs]
 //
 // --busy N keeps N processes busy with endless loops while it measures, as a loaded machine.
 // --now-only leaves out the path before, whose office program per record takes minutes.
 // --gs-per-record draws each record with a Ghostscript of its own instead of the run's one.
+// --two-runs hands the records to the capture as two runs at once do: from two run folders, in turn.
 #include "addins/word/MailMergeRun.h"
 #include "bench/BenchClientProcess.h"
 #include "bench/CaptureAsClient.h"
@@ -27,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -51,6 +53,8 @@ const char *kSoffice = "/usr/lib/libreoffice/program/soffice";
 
 // Whether the capture run draws the records with one Ghostscript for the run.
 bool g_oneGhostscript = true;
+// Whether the records come as two runs at once.
+bool g_twoRuns = false;
 
 QString sourcePath(const char *relative) { return QStringLiteral(QV_SOURCE_DIR "/") + QLatin1String(relative); }
 
@@ -183,8 +187,15 @@ TSide measure(IMailMergeDataSource &source, pid_t writer, pid_t bridge, const QS
     std::vector<std::string> command{self, g_oneGhostscript ? "--capture-run" : "--capture",
                                      (folder + "/capture").toStdString()};
     for (const TFaxEx &job : merged.jobs) {
-        documents << job.Attachments;
-        command.push_back(job.Attachments.toStdString());
+        QString document = job.Attachments;
+        if (g_twoRuns) {
+            const QString run = folder + (documents.size() % 2 == 0 ? "/runA/" : "/runB/");
+            QDir().mkpath(run);
+            if (QFile::rename(document, run + QFileInfo(document).fileName()))
+                document = run + QFileInfo(document).fileName();
+        }
+        documents << document;
+        command.push_back(document.toStdString());
     }
     QDir().mkpath(folder + "/capture");
     QFile::remove(officeLog);
@@ -268,6 +279,8 @@ int main(int argc, char *argv[])
             nowOnly = true;
         else if (option == "--gs-per-record")
             g_oneGhostscript = false;
+        else if (option == "--two-runs")
+            g_twoRuns = true;
         else if (option == "--records" && i + 1 < argc)
             records = std::atoi(argv[++i]);
         else if (option == "--busy" && i + 1 < argc)
@@ -342,9 +355,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "a side failed\n");
         return 1;
     }
-    std::printf("Writer mass fax of %d records, %d cores usable, %d busy processes, %s; per record:\n", records,
+    std::printf("Writer mass fax of %d records, %d cores usable, %d busy processes, %s%s; per record:\n", records,
                 UsableCores::Count(), busy,
-                g_oneGhostscript ? "one Ghostscript for the run" : "a Ghostscript per record");
+                g_oneGhostscript ? "one Ghostscript for the run" : "a Ghostscript per record",
+                g_twoRuns ? ", as two runs at once" : "");
     print("now: Writer merges the records as PDF, ten a merge; the client's print path", now, gs);
     if (!nowOnly)
         print("before: a Word document per record, which the client converts with an office program", before, gs);

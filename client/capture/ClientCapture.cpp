@@ -17,6 +17,8 @@
 #include "documents/imaging/TIFFConversion.h"
 #include "documents/ordertext/FaxFieldProcessor.h"
 #include "documents/ordertext/TobitTagsConverting.h"
+#include "platform/printing/DrawingLimits.h"
+#include "platform/printing/GhostscriptConfinement.h"
 #include "platform/system/UserFolders.h"
 
 #include <QDir>
@@ -169,9 +171,12 @@ QString TClientCapture::ClaimConvertedTiff(const QString &folder, const QString 
     }
 }
 
-bool TClientCapture::RunProcessAndWait(const QString &program, const QStringList &arguments, int timeoutMs)
+bool TClientCapture::RunProcessAndWait(const QString &program, const QStringList &arguments, int timeoutMs,
+                                       const QProcessEnvironment &environment)
 {
     QProcess process;
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(program, arguments);
     if (!process.waitForStarted(qMin(timeoutMs, 30000)))
@@ -230,9 +235,13 @@ TClientCapture::TPclParts TClientCapture::ConvertPclToPdf(const QString &pclFile
     if (program.isEmpty())
         return parts;
     const QString pdf = newWorkFile(workFolder, QStringLiteral("pcldata"), QStringLiteral(".pdf"));
-    if (RunProcessAndWait(program, {QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
-                                    QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-sOutputFile=") + pdf,
-                                    parts.pclRest}) &&
+    // Its temporary files go into a private folder of the work folder, as every Ghostscript's do.
+    const TGhostscriptConfinement confinement(workFolder);
+    if (confinement.IsValid() &&
+        RunProcessAndWait(program,
+                          {QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
+                           QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-sOutputFile=") + pdf, parts.pclRest},
+                          ProcessTimeoutMs, confinement.Environment()) &&
         QFileInfo(pdf).size() > 0)
         parts.pdfFile = pdf;
     else
@@ -268,6 +277,10 @@ TJobTask<QString> TClientCapture::convertOne(QString file, TConversionPtr conver
     pages.SetAfter(WaitLimitMs, nullptr);
     const TCapturedJobPtr job = co_await pages;
     m_waiting.erase(printJob);
+    if (job && job->PastDrawingLimit)
+        message(FormatText(GetLanguageText(PastDrawingLimitText),
+                           {QFileInfo(file).fileName(), QString::number(TDrawingLimits::MaxPages())}),
+                218, true, conversion->showMessages, conversion->scanJob, "ConvertFile error: %1");
     if (!job) {
         conversion->cutOff = TJobQueue::Instance().Cancelled();
         if (!conversion->cutOff)

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <functional>
@@ -40,6 +41,8 @@ public:
     static constexpr int WorkFolderRefusedText = 90377;
     // Below the connection's failure: the print is kept and goes once the mail server is back.
     static constexpr int KeptForConnectionText = 90796;
+    // A document past the drawing limit (its name, the most pages): nothing of it goes.
+    static constexpr int PastDrawingLimitText = 90860;
     // The scan-engine log line of a scan file whose faxes went out before the program ended.
     static constexpr int ScanFileSentBeforeText = 90675;
     // The scan-engine log line of a scan file whose fax may have gone out before the program ended.
@@ -96,9 +99,10 @@ public:
     };
     TPclParts ConvertPclToPdf(const QString &pclFile, const QString &workFolder);
     // True only when the program ran to the end with exit code 0 within the time-out (then killed).
-    // Blocks the calling thread.
+    // Blocks the calling thread. An empty `environment` leaves the caller's.
     static bool RunProcessAndWait(const QString &program, const QStringList &arguments,
-                                  int timeoutMs = ProcessTimeoutMs);
+                                  int timeoutMs = ProcessTimeoutMs,
+                                  const QProcessEnvironment &environment = QProcessEnvironment());
 
 private:
     // What one conversion, or one print of another program, asked for.

@@ -8,6 +8,7 @@
 #include "documents/imaging/TIFFConversion.h"
 #include "documents/ordertext/FaxFieldProcessor.h"
 #include "platform/printing/CaptureRenderer.h"
+#include "platform/printing/GhostscriptConfinement.h"
 #include "platform/printing/GhostscriptSession.h"
 #include "platform/printing/PrinterPageSetup.h"
 #include "platform/system/UserFolders.h"
@@ -224,6 +225,12 @@ int TCommonTIFFPrinterConverter::takeOverLeftJobs(const QString &spoolFolder, qi
             process(tiff, printed.first().path() + u'/' + printed.first().completeBaseName() + QStringLiteral(".txt"));
         }
     }
+    // A Ghostscript's temporary folder lives no longer than its drawing; one this old a killed
+    // process left.
+    for (const QFileInfo &folder : spool.entryInfoList({QLatin1String(TGhostscriptConfinement::FolderPrefix) + u'*'},
+                                                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (!folder.isSymLink() && folder.lastModified() < staleBefore)
+            QDir(folder.absoluteFilePath()).removeRecursively();
     for (auto it = jobs.cbegin(); it != jobs.cend(); ++it) {
         const QString tiff = spoolFolder + it.key() + QStringLiteral(".tif");
         const QString tags = spoolFolder + it.key() + QStringLiteral(".txt");

@@ -15,6 +15,7 @@
 #include "documents/capture/SendRecord.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/printing/CaptureRenderer.h"
+#include "platform/printing/DrawingLimits.h"
 #include "platform/system/UserFolders.h"
 #include "tests/client/common/FakeClientServices.h"
 #include "tests/common/RunJob.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <functional>
@@ -546,6 +548,25 @@ TEST_F(ClientCaptureTest, PrintFailuresGiveTheirMessages)
     EXPECT_EQ(qvtest::RunJob(controller->ConvertFile(unknown, true)), QString());
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown.first().endsWith(GetLanguageText(300)));
+
+    // A document past the drawing limit, printed or a record of a mass-fax job: no fax, and why.
+    TDrawingLimits::SetMaxPages(1);
+    const auto restore = qScopeGuard([] { TDrawingLimits::SetMaxPages(0); });
+    const QString longDocument = sandbox.path(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(longDocument, {QStringLiteral("one"), QStringLiteral("two")}));
+    const QString pastLimit = FormatText(GetLanguageText(TClientCapture::PastDrawingLimitText),
+                                         {QStringLiteral("long.pdf"), QStringLiteral("1")});
+    const QString folder = sandbox.path(QStringLiteral("massfax/"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString &runFolder : {QString(), folder}) {
+        dialogs->shown.clear();
+        EXPECT_EQ(qvtest::RunJob(controller->ConvertFile(longDocument, true, !runFolder.isEmpty(), runFolder)),
+                  QString());
+        ASSERT_EQ(dialogs->shown.size(), 1) << runFolder.toStdString();
+        EXPECT_TRUE(dialogs->shown.first().endsWith(pastLimit)) << dialogs->shown.first().toStdString();
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.tif")}, QDir::Files).isEmpty());
+    }
+    EXPECT_TRUE(forms->created.isEmpty());
 
     // Without a printer nothing is printed and the box says so.
     dialogs->shown.clear();

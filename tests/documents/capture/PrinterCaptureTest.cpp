@@ -34,6 +34,8 @@
 #include <future>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -327,6 +329,13 @@ TEST_F(PrinterCaptureTest, JobsLeftInTheSpoolFolderAreTakenOverAndStalePartsRemo
     write(QStringLiteral("Dead.txt.part"), "text", longAgo);
     write(QStringLiteral("Busy.tif"), QByteArray(), longAgo);
     write(QStringLiteral("Busy.tif.part"), "II*", QDateTime::currentDateTime());
+    // The temporary folder of a Ghostscript that was killed, and of one drawing right now.
+    for (const char *name : {".gs-dead/", ".gs-busy/"}) {
+        ASSERT_TRUE(QDir().mkpath(spool + QLatin1String(name)));
+        ASSERT_TRUE(qvtest::writeFile(spool + QLatin1String(name) + QStringLiteral("temp"), "x"));
+    }
+    const timespec old[2] = {{longAgo.toSecsSinceEpoch(), 0}, {longAgo.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(spool + QStringLiteral(".gs-dead")).constData(), old, 0), 0);
 
     EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
     ASSERT_EQ(events.size(), 1);
@@ -337,6 +346,8 @@ TEST_F(PrinterCaptureTest, JobsLeftInTheSpoolFolderAreTakenOverAndStalePartsRemo
     const QStringList remaining = QDir(spool).entryList(
         {QStringLiteral("Dead*"), QStringLiteral("Busy*"), QStringLiteral("Left*.tif")}, QDir::Files, QDir::Name);
     EXPECT_EQ(remaining, (QStringList{QStringLiteral("Busy.tif"), QStringLiteral("Busy.tif.part")}));
+    EXPECT_EQ(QDir(spool).entryList({QStringLiteral(".gs-*")}, QDir::Dirs | QDir::Hidden),
+              QStringList{QStringLiteral(".gs-busy")});
 }
 
 TEST_F(PrinterCaptureTest, AJobNotFinishedWaitsWholeForTheNextStartWhateverItsAge)
