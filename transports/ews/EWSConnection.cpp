@@ -128,6 +128,8 @@ void TEWSConnection::SetTokenRefresher(TTokenRefresher refresher)
     m_refresher = std::move(refresher);
 }
 
+void TEWSConnection::SetReplySource(TReplySource source) { m_replySource = std::move(source); }
+
 void TEWSConnection::Cancel() { m_cancelled = true; }
 
 bool TEWSConnection::IsCancelled() const { return m_cancelled || TThreadLoadAddressBooksEntries::StopRequestedHere(); }
@@ -149,6 +151,8 @@ QString TEWSConnection::GetData(const QByteArray &sXmlMsg)
     const QUrl url(fURL);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         throw EEWSHttpError(QStringLiteral("Invalid EWS URL \"%1\"").arg(fURL));
+    if (m_replySource)
+        return m_replySource(sXmlMsg);
 
     QString caFile;
     {
