@@ -1,7 +1,9 @@
 // Reads arbitrary pages of the Google contacts feed, as a groups page and as a contacts page,
-// and what the address book takes of each contact.
+// and what the address book takes of each contact. A page the feed's readers refuse throws one of
+// their two exceptions (the read then fails with its message); anything else is a fault.
 #include "transports/gmail/contacts/CPException.h"
 #include "transports/gmail/contacts/GoogleContact.h"
+#include "transports/gmail/feed/GDataException.h"
 
 #include <QDomDocument>
 
@@ -18,8 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         feed.TakeGroupsPage(root, page);
     } catch (const ECPException &) {
+    } catch (const EGDataException &) {
     }
-    feed.TakeContactsPage(root);
+    try {
+        feed.TakeContactsPage(root);
+    } catch (const ECPException &) {
+    } catch (const EGDataException &) {
+    }
     TGoogleContact::NextPageLink(root);
     ECPException::FromDocument(page);
     for (const QString &group : feed.GetGroupsNames())
