@@ -340,9 +340,11 @@ bool TEWSConnection::CheckConnection(QString &errorMessage)
     if (fIsOAuth2 && RefreshDue() && !RefreshAccessToken(errorMessage))
         return false;
     const QString reply = GetData(EWSXml::GetIdOnly("Folder", R"(<t:DistinguishedFolderId Id="inbox"/>)"));
-    if (IsError(reply, errorMessage))
+    // Parsed once for both looks: a reply costs more to parse than anything else done with it.
+    const QDomDocument document = EWSXml::Parse(reply);
+    if (IsError(document, reply, errorMessage))
         return false;
-    const QDomElement info = EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("h:ServerVersionInfo"));
+    const QDomElement info = EWSXml::FirstElement(document, QStringLiteral("h:ServerVersionInfo"));
     bool ok = false;
     int major = EWSXml::Attribute(info, QStringLiteral("MajorVersion")).toInt(&ok);
     if (!ok)
