@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     parsed.Parse(text);
     parsed.Parse(text);
 
-    // The input's pieces (split at unit separators) as the string fields of a converter.
+    // The input's pieces (split at unit separators) as the string fields of a converter, each
+    // piece in one field only: a copy of the whole input in every field made each run 23 times
+    // the work without reaching anything new.
     const QStringList pieces = text.split(QChar(0x1F));
     using C = TFaxMessageConverter;
     QString C::*const fields[] = {&C::bodytext,
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     written.enclosureID = -qint32(size);
     int i = 0;
     for (QString C::*field : fields)
-        written.*field = pieces[i++ % pieces.size()];
+        written.*field = pieces.value(i++);
     // CR LF in the message id reads back as a blank by design.
     written.CommonMessageID = QString(pieces.last()).remove(QLatin1Char('\r'));
 

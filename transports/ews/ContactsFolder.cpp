@@ -114,7 +114,9 @@ bool TContactsFolder::LoadContacts(const QString *pattern, TContactList &items, 
         const int total = EWSXml::Attribute(EWSXml::FirstElement(page, QStringLiteral("m:RootFolder")),
                                             QStringLiteral("TotalItemsInView"))
                               .toInt();
-        const int pages = std::max(total > 0 ? (total + PageSize - 1) / PageSize : 0, pageNumber + (more ? 1 : 0));
+        // Rounded up without adding to the server's number, which may be as large as an int holds.
+        const int totalPages = total > 0 ? total / PageSize + (total % PageSize != 0 ? 1 : 0) : 0;
+        const int pages = std::max(totalPages, pageNumber + (more ? 1 : 0));
         const double pageShare = 100.0 / pages;
         progress.Report(pageShare * (pageNumber - 1) + pageShare * 0.3);
 

@@ -128,6 +128,8 @@ void TEWSConnection::SetTokenRefresher(TTokenRefresher refresher)
     m_refresher = std::move(refresher);
 }
 
+void TEWSConnection::SetReplySource(TReplySource source) { m_replySource = std::move(source); }
+
 void TEWSConnection::Cancel() { m_cancelled = true; }
 
 bool TEWSConnection::IsCancelled() const { return m_cancelled || TThreadLoadAddressBooksEntries::StopRequestedHere(); }
@@ -149,6 +151,8 @@ QString TEWSConnection::GetData(const QByteArray &sXmlMsg)
     const QUrl url(fURL);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         throw EEWSHttpError(QStringLiteral("Invalid EWS URL \"%1\"").arg(fURL));
+    if (m_replySource)
+        return m_replySource(sXmlMsg);
 
     QString caFile;
     {
@@ -336,9 +340,11 @@ bool TEWSConnection::CheckConnection(QString &errorMessage)
     if (fIsOAuth2 && RefreshDue() && !RefreshAccessToken(errorMessage))
         return false;
     const QString reply = GetData(EWSXml::GetIdOnly("Folder", R"(<t:DistinguishedFolderId Id="inbox"/>)"));
-    if (IsError(reply, errorMessage))
+    // Parsed once for both looks: a reply costs more to parse than anything else done with it.
+    const QDomDocument document = EWSXml::Parse(reply);
+    if (IsError(document, reply, errorMessage))
         return false;
-    const QDomElement info = EWSXml::FirstElement(EWSXml::Parse(reply), QStringLiteral("h:ServerVersionInfo"));
+    const QDomElement info = EWSXml::FirstElement(document, QStringLiteral("h:ServerVersionInfo"));
     bool ok = false;
     int major = EWSXml::Attribute(info, QStringLiteral("MajorVersion")).toInt(&ok);
     if (!ok)

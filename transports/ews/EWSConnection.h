@@ -50,6 +50,10 @@ public:
     // Without a proxy of its own, go through the desktop's proxy (requests and token refresh).
     // Set before the connection is used.
     void SetUseSystemProxy(bool useSystemProxy);
+    // Answers each envelope in place of the server, for the fuzz targets of the reply readers;
+    // what it throws is the request's failure. Set before the connection is used.
+    using TReplySource = std::function<QString(const QByteArray &envelope)>;
+    void SetReplySource(TReplySource source);
     // Size cap, inactivity time-out and overall deadline of each request.
     void SetLimits(const BoundedHttp::TLimits &limits);
     BoundedHttp::TLimits Limits() const;
@@ -108,6 +112,7 @@ private:
     BoundedHttp::TLimits m_limits{MaxReplyBytes, TransferTimeoutMs, DeadlineMs};
     TClock m_clock;
     TTokenRefresher m_refresher; // empty: the endpoint
+    TReplySource m_replySource;  // empty: the server
     mutable QMutex m_tokenMutex; // the token fields
     std::mutex m_refreshMutex;   // the refresher and the running refresh
     std::shared_ptr<TTokenRefresh> m_refresh;

@@ -160,17 +160,25 @@ QString TOAuth::GetJSONParamValue(const QString &paramName, const QByteArray &js
     return QString();
 }
 
+TOAuth::TTokenReply TOAuth::ReadTokenReply(const QByteArray &reply)
+{
+    TTokenReply tokens;
+    tokens.AccessToken = GetJSONParamValue(QStringLiteral("access_token"), reply);
+    if (tokens.AccessToken.isEmpty())
+        throw EOAuthError(QStringLiteral("The token reply holds no access token"));
+    tokens.ExpiresIn = GetJSONParamValue(QStringLiteral("expires_in"), reply);
+    tokens.RefreshToken = GetJSONParamValue(QStringLiteral("refresh_token"), reply);
+    return tokens;
+}
+
 void TOAuth::TakeTokens(const QByteArray &reply)
 {
-    const QString accessToken = GetJSONParamValue(QStringLiteral("access_token"), reply);
-    if (accessToken.isEmpty())
-        throw EOAuthError(QStringLiteral("The token reply holds no access token"));
-    Access_token = accessToken;
-    m_expiresIn = GetJSONParamValue(QStringLiteral("expires_in"), reply);
-    const QString refreshToken = GetJSONParamValue(QStringLiteral("refresh_token"), reply);
+    const TTokenReply tokens = ReadTokenReply(reply);
+    Access_token = tokens.AccessToken;
+    m_expiresIn = tokens.ExpiresIn;
     // A refresh reply may carry a rotated token that replaces the old one; without one the old stays.
-    if (!refreshToken.isEmpty())
-        Refresh_token = refreshToken;
+    if (!tokens.RefreshToken.isEmpty())
+        Refresh_token = tokens.RefreshToken;
 }
 
 QString TOAuth::GetAccessToken()

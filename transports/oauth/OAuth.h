@@ -99,6 +99,16 @@ public:
     // empty when missing, null, or the text is no JSON object.
     static QString GetJSONParamValue(const QString &paramName, const QByteArray &json);
 
+    // The tokens of a token endpoint's reply; empty ones the reply does not hold.
+    struct TTokenReply
+    {
+        QString AccessToken;
+        QString ExpiresIn;
+        QString RefreshToken;
+    };
+    // A reply without an access token throws EOAuthError.
+    static TTokenReply ReadTokenReply(const QByteArray &reply);
+
     virtual QString GetAccessURL() const = 0;
     // The signed-in user's address; empty when the service reports none.
     virtual QString GetLoginedUserEmail() = 0;

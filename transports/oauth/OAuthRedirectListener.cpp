@@ -117,49 +117,84 @@ void TOAuthRedirectListener::Answer(QTcpSocket *socket, int status, const QByteA
     socket->disconnectFromHost();
 }
 
-void TOAuthRedirectListener::OnReadyRead(QTcpSocket *socket)
+TOAuthRedirectListener::TRequest TOAuthRedirectListener::ReadRequest(const QByteArray &received,
+                                                                     const QString &expectedState)
 {
-    auto pending = m_pending.find(socket);
-    if (pending == m_pending.end())
-        return;
-    pending->append(socket->readAll());
-    const qsizetype headEnd = pending->indexOf("\r\n\r\n");
+    using TKind = TRequest::TKind;
+    TRequest request;
+    const qsizetype headEnd = received.indexOf("\r\n\r\n");
     if (headEnd < 0) {
-        if (pending->size() > MaxRequestHead) {
-            m_pending.remove(socket);
-            socket->abort();
-        }
-        return;
+        request.Kind = received.size() > MaxRequestHead ? TKind::TooLong : TKind::Incomplete;
+        return request;
     }
-    const QList<QByteArray> requestLine = pending->left(pending->indexOf("\r\n")).split(' ');
-    const QString title = GetLanguageText(489);
-    const QByteArray failedPage = ReplyPage(title, GetLanguageText(487));
+    const QList<QByteArray> requestLine = received.left(received.indexOf("\r\n")).split(' ');
     if (requestLine.size() != 3 || requestLine[0] != "GET") {
-        Answer(socket, 400, failedPage);
-        return;
+        request.Kind = TKind::Malformed;
+        return request;
     }
     const QUrlQuery query(QUrl(QString::fromLatin1(requestLine[1])));
     const bool hasCode = query.hasQueryItem(QStringLiteral("code"));
     const bool hasError = query.hasQueryItem(QStringLiteral("error"));
     if (!hasCode && !hasError) {
-        // An icon or any other resource the browser asks for.
-        Answer(socket, 404, failedPage);
-        return;
+        request.Kind = TKind::NoRedirect;
+        return request;
     }
     const QString state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
-    if (m_expectedState.isEmpty() || state != m_expectedState) {
-        Answer(socket, 400, failedPage);
-        emit StateRejected();
-        return;
+    if (expectedState.isEmpty() || state != expectedState) {
+        request.Kind = TKind::StateRejected;
+        return request;
     }
     if (hasError) {
-        Answer(socket, 200, failedPage);
-        emit ErrorReceived(query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded),
-                           query.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded));
+        request.Kind = TKind::Error;
+        request.Error = query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
+        request.Description = query.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
+        return request;
+    }
+    request.Kind = TKind::Code;
+    request.Code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).trimmed();
+    return request;
+}
+
+void TOAuthRedirectListener::OnReadyRead(QTcpSocket *socket)
+{
+    using TKind = TRequest::TKind;
+    auto pending = m_pending.find(socket);
+    if (pending == m_pending.end())
+        return;
+    pending->append(socket->readAll());
+    const TRequest request = ReadRequest(*pending, m_expectedState);
+    if (request.Kind == TKind::Incomplete)
+        return;
+    if (request.Kind == TKind::TooLong) {
+        m_pending.remove(socket);
+        socket->abort();
         return;
     }
-    // One code per state: a replayed redirect is refused.
-    m_expectedState.clear();
-    Answer(socket, 200, ReplyPage(title, GetLanguageText(488)));
-    emit CodeReceived(query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).trimmed());
+    const QString title = GetLanguageText(489);
+    const QByteArray failedPage = ReplyPage(title, GetLanguageText(487));
+    switch (request.Kind) {
+    case TKind::Incomplete:
+    case TKind::TooLong:
+        break;
+    case TKind::Malformed:
+        Answer(socket, 400, failedPage);
+        break;
+    case TKind::NoRedirect:
+        Answer(socket, 404, failedPage);
+        break;
+    case TKind::StateRejected:
+        Answer(socket, 400, failedPage);
+        emit StateRejected();
+        break;
+    case TKind::Error:
+        Answer(socket, 200, failedPage);
+        emit ErrorReceived(request.Error, request.Description);
+        break;
+    case TKind::Code:
+        // One code per state: a replayed redirect is refused.
+        m_expectedState.clear();
+        Answer(socket, 200, ReplyPage(title, GetLanguageText(488)));
+        emit CodeReceived(request.Code);
+        break;
+    }
 }

@@ -47,6 +47,25 @@ public:
     // The HTML answer: title and a heading.
     static QByteArray ReplyPage(const QString &title, const QString &heading);
 
+    // What the bytes received on one connection ask for.
+    struct TRequest
+    {
+        enum class TKind {
+            Incomplete,    // the head has not ended yet
+            TooLong,       // no head ends within the limit: the connection is dropped
+            Malformed,     // not a GET request line
+            NoRedirect,    // neither a code nor an error: an icon or another resource
+            StateRejected, // the state is missing or not the expected one
+            Error,         // the provider reports an error
+            Code           // the provider hands over a code
+        };
+        TKind Kind = TKind::Incomplete;
+        QString Code;
+        QString Error;
+        QString Description;
+    };
+    static TRequest ReadRequest(const QByteArray &received, const QString &expectedState);
+
 signals:
     // A redirect with the expected state and a code.
     void CodeReceived(const QString &code);

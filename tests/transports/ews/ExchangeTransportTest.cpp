@@ -278,6 +278,27 @@ TEST_F(ExchangeTransportTest, ContactsFolderLoadsPageByPageWithBoundedProgress)
     }
 }
 
+// A server's total is only a hint for the progress: one beyond any real folder reads as well.
+TEST_F(ExchangeTransportTest, ContactsFolderWithAnImpossibleTotalStillLoads)
+{
+    const QString findItem = QStringLiteral(
+        R"(<?xml version="1.0" encoding="utf-8"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/">)"
+        R"(<s:Body><m:FindItemResponse xmlns:m="http://schemas.microsoft.com/exchange/services/2006/messages" )"
+        R"(xmlns:t="http://schemas.microsoft.com/exchange/services/2006/types"><m:ResponseMessages>)"
+        R"(<m:FindItemResponseMessage ResponseClass="Success"><m:ResponseCode>NoError</m:ResponseCode>)"
+        R"(<m:RootFolder IndexedPagingOffset="1" TotalItemsInView="2147483647" IncludesLastItemInRange="true">)"
+        R"(<t:Items><t:Contact><t:ItemId Id="contact-1" ChangeKey="ck-1"/></t:Contact></t:Items></m:RootFolder>)"
+        R"(</m:FindItemResponseMessage></m:ResponseMessages></m:FindItemResponse></s:Body></s:Envelope>)");
+    configureBasicAuth(
+        {{"contacts", 1}, {"replies", QJsonObject{{"FindItem", QJsonObject{{"status", 200}, {"body", findItem}}}}}});
+    const auto layer = create();
+    const TLoad result = load(*layer, "contacts");
+    ASSERT_TRUE(result.ok) << result.error.FErrorMessage.toStdString();
+    EXPECT_EQ(result.entries->Count(), 1);
+    ASSERT_FALSE(result.progress.isEmpty());
+    EXPECT_EQ(result.progress.last(), 100);
+}
+
 TEST_F(ExchangeTransportTest, GlobalAddressListByServerVersion)
 {
     const struct

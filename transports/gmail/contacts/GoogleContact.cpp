@@ -131,14 +131,7 @@ void TGoogleContact::ReadPages(QUrl url,
         if (entries > MaxEntries)
             throw ECPException(QStringLiteral("The contacts feed holds more than %1 entries").arg(MaxEntries));
 
-        QString next;
-        for (QDomElement link = root.firstChildElement(QStringLiteral("link")); !link.isNull();
-             link = link.nextSiblingElement(QStringLiteral("link"))) {
-            if (link.attribute(QStringLiteral("rel")) == QLatin1String("next")) {
-                next = link.attribute(QStringLiteral("href"));
-                break;
-            }
-        }
+        const QString next = NextPageLink(root);
         url = QUrl(next);
         if (!next.isEmpty() && !IsFeedAddress(url)) {
             qCWarning(lcTransports).noquote() << "Contacts feed: a next link leaves the feed host - paging stops";
@@ -147,46 +140,63 @@ void TGoogleContact::ReadPages(QUrl url,
     }
 }
 
+QString TGoogleContact::NextPageLink(const QDomElement &root)
+{
+    for (QDomElement link = root.firstChildElement(QStringLiteral("link")); !link.isNull();
+         link = link.nextSiblingElement(QStringLiteral("link")))
+        if (link.attribute(QStringLiteral("rel")) == QLatin1String("next"))
+            return link.attribute(QStringLiteral("href"));
+    return QString();
+}
+
+int TGoogleContact::TakeGroupsPage(const QDomElement &root, const QByteArray &document)
+{
+    bool isNumber = false;
+    const QDomElement total = root.firstChildElement(QStringLiteral("openSearch:totalResults"));
+    const int count = total.text().trimmed().toInt(&isNumber);
+    if (total.isNull() || !isNumber)
+        throw ECPException::FromDocument(document);
+    int position = 0;
+    for (QDomElement entry = root.firstChildElement(QStringLiteral("entry")); !entry.isNull();
+         entry = entry.nextSiblingElement(QStringLiteral("entry"))) {
+        if (OnBeginParse)
+            OnBeginParse(QStringLiteral("groups"), count, position);
+        FGroups.push_back(std::make_unique<TContactGroup>(entry));
+        if (OnEndParse)
+            OnEndParse(QStringLiteral("groups"), position);
+        ++position;
+    }
+    return position;
+}
+
+int TGoogleContact::TakeContactsPage(const QDomElement &root)
+{
+    QList<QDomElement> entries;
+    for (QDomElement entry = root.firstChildElement(QStringLiteral("entry")); !entry.isNull();
+         entry = entry.nextSiblingElement(QStringLiteral("entry")))
+        entries << entry;
+    for (int position = 0; position < entries.size(); ++position) {
+        if (OnBeginParse)
+            OnBeginParse(QStringLiteral("contacts"), int(entries.size()), position);
+        FContacts.push_back(std::make_unique<GMail::TContact>(entries.at(position)));
+        if (OnEndParse)
+            OnEndParse(QStringLiteral("contacts"), position);
+    }
+    return int(entries.size());
+}
+
 int TGoogleContact::RetriveGroups()
 {
     FGroups.clear();
-    ReadPages(GroupsUrl(), [this](const QDomElement &root, const QByteArray &document) {
-        bool isNumber = false;
-        const QDomElement total = root.firstChildElement(QStringLiteral("openSearch:totalResults"));
-        const int count = total.text().trimmed().toInt(&isNumber);
-        if (total.isNull() || !isNumber)
-            throw ECPException::FromDocument(document);
-        int position = 0;
-        for (QDomElement entry = root.firstChildElement(QStringLiteral("entry")); !entry.isNull();
-             entry = entry.nextSiblingElement(QStringLiteral("entry"))) {
-            if (OnBeginParse)
-                OnBeginParse(QStringLiteral("groups"), count, position);
-            FGroups.push_back(std::make_unique<TContactGroup>(entry));
-            if (OnEndParse)
-                OnEndParse(QStringLiteral("groups"), position);
-            ++position;
-        }
-        return position;
-    });
+    ReadPages(GroupsUrl(),
+              [this](const QDomElement &root, const QByteArray &document) { return TakeGroupsPage(root, document); });
     return int(FGroups.size());
 }
 
 int TGoogleContact::RetriveContacts(const QString &groupTitle)
 {
-    ReadPages(ContactsUrl(groupTitle), [this](const QDomElement &root, const QByteArray &) {
-        QList<QDomElement> entries;
-        for (QDomElement entry = root.firstChildElement(QStringLiteral("entry")); !entry.isNull();
-             entry = entry.nextSiblingElement(QStringLiteral("entry")))
-            entries << entry;
-        for (int position = 0; position < entries.size(); ++position) {
-            if (OnBeginParse)
-                OnBeginParse(QStringLiteral("contacts"), int(entries.size()), position);
-            FContacts.push_back(std::make_unique<GMail::TContact>(entries.at(position)));
-            if (OnEndParse)
-                OnEndParse(QStringLiteral("contacts"), position);
-        }
-        return int(entries.size());
-    });
+    ReadPages(ContactsUrl(groupTitle),
+              [this](const QDomElement &root, const QByteArray &) { return TakeContactsPage(root); });
     return int(FContacts.size());
 }
 

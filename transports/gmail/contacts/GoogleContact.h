@@ -60,6 +60,14 @@ public:
     // The contacts that are members of the group with that title, once per membership.
     QList<const GMail::TContact *> GetContactsByGroup(const QString &groupTitle) const;
 
+    // One parsed page of each feed, as the reads hand it on (exposed for the fuzz target): its
+    // entries are appended and their number answered. A groups page without its total throws
+    // ECPException with the page's own reason.
+    int TakeGroupsPage(const QDomElement &root, const QByteArray &document);
+    int TakeContactsPage(const QDomElement &root);
+    // The address of the page after this one; empty on the last page.
+    static QString NextPageLink(const QDomElement &root);
+
     // The addresses the client asks for, exposed for their own tests.
     QUrl GroupsUrl() const;
     QUrl ContactsUrl(const QString &groupTitle) const;
