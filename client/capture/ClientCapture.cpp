@@ -712,8 +712,9 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
         } else {
             TMailSendHooks hooks;
             hooks.endGoing = [jobRecord, scanRecord, j, faxes](const QString &messageId) {
-                scanRecord.MarkInDoubt(j, int(faxes), messageId);
-                jobRecord.MarkInDoubt(j, int(faxes), messageId);
+                // Both records that stand for the fax, or the mail does not end.
+                return (scanRecord.IsNull() || scanRecord.MarkInDoubt(j, int(faxes), messageId)) &&
+                       (jobRecord.IsNull() || jobRecord.MarkInDoubt(j, int(faxes), messageId));
             };
             hooks.accepted = [jobRecord, scanRecord, j, faxes] {
                 // The record that stands for a scan file first: it decides what its next start sends.

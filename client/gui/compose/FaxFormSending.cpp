@@ -84,7 +84,7 @@ TJobTask<void> TFaxForm::sendTask()
     // meanwhile the tray and the exit command stay usable.
     const TFaxOrderSender::Outcome checked = TFaxOrderSender::CheckRecipients(_recipients, GetTypedNumbers());
     if (checked.stage != TFaxOrderSender::Sent) {
-        _SendResultCode = checked.resultCode;
+        _SendResultCode = checked.result;
         reportSendResult(checked.stage, checked.invalidRecipient, QString());
         if (!_ShowDialogs)
             _Modified = false;
@@ -109,7 +109,7 @@ TJobTask<void> TFaxForm::sendTask()
             const QString keptId = m_keptId;
             const QString store = TKeptFaxStore().Folder();
             hooks.endGoing = [keptId, store](const QString &messageId) {
-                TKeptFaxStore(store).MarkInDoubt(keptId, messageId);
+                return TKeptFaxStore(store).MarkInDoubt(keptId, messageId);
             };
             hooks.accepted = [keptId, store] { TKeptFaxStore(store).MarkSent(keptId); };
         }
@@ -158,7 +158,7 @@ TJobTask<void> TFaxForm::sendTask()
             if (!co_await TOffGuiThread([&] { out = sender.SendPlanned(plan, messageId); })) {
                 // The program quits before the mail could go: the fax is kept for the next start.
                 out.stage = TFaxOrderSender::TransportFailed;
-                out.resultCode = TFaxOrderSender::kFailureResultCode;
+                out.result = TFaxSendOutcome::Failed;
             }
             _currentMessageId = messageId;
         }
@@ -166,14 +166,14 @@ TJobTask<void> TFaxForm::sendTask()
         invalidRecipient = out.invalidRecipient;
         detail = stage == TFaxOrderSender::TooLong ? QString::number(out.excess) : out.error.FErrorMessage;
         if (stage != TFaxOrderSender::Sent)
-            _SendResultCode = out.resultCode;
+            _SendResultCode = out.result;
     } catch (const std::exception &e) {
         detail = QStringLiteral("%1: %2 (%3 %4).")
                      .arg(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()), text(200),
                           QStringLiteral("TFaxForm.SendActionExecute"));
-        _SendResultCode = TFaxOrderSender::kFailureResultCode;
+        _SendResultCode = TFaxSendOutcome::Failed;
     } catch (...) {
-        _SendResultCode = TFaxOrderSender::kFailureResultCode;
+        _SendResultCode = TFaxSendOutcome::Failed;
     }
     QApplication::restoreOverrideCursor();
     if (stage != TFaxOrderSender::Sent)
@@ -190,20 +190,20 @@ TJobTask<void> TFaxForm::sendTask()
             TKeptFaxStore().Forget(std::exchange(m_keptId, QString()));
         _CanClose = !isVisible();
         reportSendResult(stage, -1, QString());
-        _SendResultCode = 0;
+        _SendResultCode = TFaxSendOutcome::Sent;
         close();
     }
 }
 
-int TFaxForm::SendFax()
+TFaxSendOutcome TFaxForm::SendFax()
 {
     return TJobQueue::Instance().WaitNested(QStringLiteral("send of a fax window"), SendFaxTask());
 }
 
-TJobTask<int> TFaxForm::SendFaxTask()
+TJobTask<TFaxSendOutcome> TFaxForm::SendFaxTask()
 {
     const EventServingWait::TDeletionPin pin(this);
-    _SendResultCode = 0;
+    _SendResultCode = TFaxSendOutcome::Sent;
     const bool showDialogs = _ShowDialogs;
     _ShowDialogs = false;
     co_await sendTask();
