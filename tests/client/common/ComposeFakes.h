@@ -109,7 +109,7 @@ public:
     bool SendMail(QString &messageId, const TMailObject &mail, TErrorObject &error) override
     {
         if (failSend) {
-            error.SetErrorId(42);
+            error.SetErrorId(failSendId);
             error.SetErrorMessage("mailbox full");
             return false;
         }
@@ -187,6 +187,7 @@ public:
     // "<message id>/<attachment name>" -> the file the mailbox holds
     QMap<QString, QString> messageAttachments;
     bool failSend = false;
+    qint32 failSendId = 42; // the error id of a failed send
     bool failStore = false;
     QList<TMailObject> sent;
     QList<TMailObject> stored;
