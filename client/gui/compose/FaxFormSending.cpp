@@ -31,6 +31,11 @@ QString text(int number) { return GetLanguageText(number); }
 
 using ComposeTexts::kSubjectPlaceholder;
 
+TJobTask<void> keepOutcome(TJobTask<TFaxSendOutcome> send, std::shared_ptr<TFaxSendOutcome> outcome)
+{
+    *outcome = co_await send;
+}
+
 } // namespace
 
 void TFaxForm::reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipient, const QString &detail)
@@ -197,7 +202,10 @@ TJobTask<void> TFaxForm::sendTask()
 
 TFaxSendOutcome TFaxForm::SendFax()
 {
-    return TJobQueue::Instance().WaitNested(QStringLiteral("send of a fax window"), SendFaxTask());
+    // A wait that a quit ends leaves the send cut off, never sent.
+    const auto outcome = std::make_shared<TFaxSendOutcome>(TFaxSendOutcome::CutOff);
+    TJobQueue::Instance().WaitNested(QStringLiteral("send of a fax window"), keepOutcome(SendFaxTask(), outcome));
+    return *outcome;
 }
 
 TJobTask<TFaxSendOutcome> TFaxForm::SendFaxTask()
