@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/compose/MailSendHooks.h"
+#include "commons_clients/records/FaxSendOutcome.h"
 #include "commons_clients/system/JobTask.h"
 #include "documents/ordertext/FaxFields.h"
 
@@ -40,7 +41,7 @@ public:
     // Sends the form's fax without dialogs, then closes and frees the form; the send result. With
     // `keepUnsent` a fax that did not go stays open, pages and all, for the user. `hooks` are told
     // (on any thread) the moments the end of its mail goes to the server and the server took it.
-    virtual TJobTask<int> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks = {}) = 0;
+    virtual TJobTask<TFaxSendOutcome> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks = {}) = 0;
     // Shows the form of a fax that may have been sent already (its end went to the server at
     // `since`), kept so on disk for the user: its resend carries `messageId`.
     virtual void OfferInDoubt(QObject *form, const QDateTime &since, const QString &messageId) = 0;

@@ -58,27 +58,25 @@ QString newWorkFile(const QString &folder, const QString &stem, const QString &e
 class TDoneOnce
 {
 public:
-    explicit TDoneOnce(std::function<void(int)> done) : m_done(std::move(done)) {}
+    explicit TDoneOnce(std::function<void(TFaxSendOutcome)> done) : m_done(std::move(done)) {}
     ~TDoneOnce()
     {
         if (m_done)
-            m_done(TScanEngineThread::JobCutOff);
+            m_done(TFaxSendOutcome::CutOff);
     }
     TDoneOnce(const TDoneOnce &) = delete;
     TDoneOnce &operator=(const TDoneOnce &) = delete;
-    void operator()(int result)
+    void operator()(TFaxSendOutcome result)
     {
-        if (const std::function<void(int)> done = std::exchange(m_done, {}))
+        if (const std::function<void(TFaxSendOutcome)> done = std::exchange(m_done, {}))
             done(result);
     }
 
 private:
-    std::function<void(int)> m_done;
+    std::function<void(TFaxSendOutcome)> m_done;
 };
 
 } // namespace
-
-static_assert(TClientCapture::JobCutOff == TScanEngineThread::JobCutOff);
 
 TClientCapture::TClientCapture(std::shared_ptr<ICaptureForms> forms) : m_forms(std::move(forms))
 {
@@ -385,7 +383,7 @@ TJobTask<QString> TClientCapture::convertFile(TFaxClientController &controller, 
     co_return result;
 }
 
-TJobTask<int> TClientCapture::SendFaxDocument(TFaxClientController &controller, QString fileName)
+TJobTask<TFaxSendOutcome> TClientCapture::SendFaxDocument(TFaxClientController &controller, QString fileName)
 {
     // The file and its faxes are one unit of work: a client that ended during the job finds the
     // file again, and its record says which of its faxes the mail server had already taken.
@@ -393,14 +391,14 @@ TJobTask<int> TClientCapture::SendFaxDocument(TFaxClientController &controller, 
     const TSendRecord record = TSendRecord::ForScanFile(fileName);
     if (record.FromEarlierRun() && record.AllSent()) {
         WriteScanEngineLog(FormatText(GetLanguageText(ScanFileSentBeforeText), {fileName}), sllInfo);
-        co_return 0;
+        co_return TFaxSendOutcome::Sent;
     }
     // The end of a fax of it had gone to the server, whose answer was not recorded: nobody is
     // there to decide, so the file is not sent again on its own but goes to the error folder.
     if (const QList<TSendRecord::TDoubt> doubts = record.InDoubt(); record.FromEarlierRun() && !doubts.isEmpty()) {
         const QString since = QLocale().toString(doubts.first().since, QLocale::ShortFormat);
         WriteScanEngineLog(FormatText(GetLanguageText(ScanFileInDoubtText), {since, fileName}), sllError);
-        co_return -1;
+        co_return TFaxSendOutcome::InDoubt;
     }
     record.MarkTaken();
     m_controller = &controller;
@@ -411,36 +409,36 @@ TJobTask<int> TClientCapture::SendFaxDocument(TFaxClientController &controller, 
     const QString tiff = co_await convertFile(controller, fileName, conversion);
     // Cut off by the end of the program, the file waits for the next start (its record says what
     // went out); a send that failed on its own fails the file.
-    if (conversion->cutOff || (TJobQueue::Instance().Cancelled() && conversion->sendFaxResult != 0))
-        co_return JobCutOff;
-    co_return tiff.isEmpty() ? -1 : conversion->sendFaxResult;
+    if (conversion->cutOff || (TJobQueue::Instance().Cancelled() && conversion->sendFaxResult != TFaxSendOutcome::Sent))
+        co_return TFaxSendOutcome::CutOff;
+    co_return tiff.isEmpty() ? TFaxSendOutcome::Failed : conversion->sendFaxResult;
 }
 
-TJobTask<void> TClientCapture::scanJob(QString fileName, std::function<void(int)> done)
+TJobTask<void> TClientCapture::scanJob(QString fileName, std::function<void(TFaxSendOutcome)> done)
 {
-    int result = -1;
+    TFaxSendOutcome result = TFaxSendOutcome::Failed;
     TFaxClientController *c = controller();
     try {
         if (c)
             result = co_await SendFaxDocument(*c, fileName);
     } catch (const std::exception &e) {
         WriteScanEngineLog(QStringLiteral("SendFaxDocument error: %1").arg(QString::fromUtf8(e.what())), sllError);
-        result = -1;
+        result = TFaxSendOutcome::Failed;
     }
     done(result);
 }
 
-void TClientCapture::SendFaxDocument(const QString &fileName, std::function<void(int)> done)
+void TClientCapture::SendFaxDocument(const QString &fileName, std::function<void(TFaxSendOutcome)> done)
 {
     if (!controller()) {
-        done(-1);
+        done(TFaxSendOutcome::Failed);
         return;
     }
     // Told once, also when the job is dropped unstarted: its code never runs then, and the frame
     // that goes holds the last reference.
     const auto tell = std::make_shared<TDoneOnce>(std::move(done));
     TJobQueue::Instance().Enqueue(QStringLiteral("scan file ") + QFileInfo(fileName).fileName(),
-                                  scanJob(fileName, [tell](int result) { (*tell)(result); }));
+                                  scanJob(fileName, [tell](TFaxSendOutcome result) { (*tell)(result); }));
 }
 
 void TClientCapture::PrinterConvertedReady(const TCapturedJobPtr &job)
@@ -599,7 +597,7 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
             qCInfo(lcConvert) << "fax" << j + 1 << "of" << caption << "was sent before the client ended";
             removePagesOf(j);
             if (conversion)
-                conversion->sendFaxResult = 0;
+                conversion->sendFaxResult = TFaxSendOutcome::Sent;
             continue;
         }
         if (jobRecord.WasKept(j)) {
@@ -737,8 +735,9 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
         } else {
             TMailSendHooks hooks;
             hooks.endGoing = [jobRecord, scanRecord, j, faxes](const QString &messageId) {
-                scanRecord.MarkInDoubt(j, int(faxes), messageId);
-                jobRecord.MarkInDoubt(j, int(faxes), messageId);
+                // Both records that stand for the fax, or the mail does not end.
+                return (scanRecord.IsNull() || scanRecord.MarkInDoubt(j, int(faxes), messageId)) &&
+                       (jobRecord.IsNull() || jobRecord.MarkInDoubt(j, int(faxes), messageId));
             };
             hooks.accepted = [jobRecord, scanRecord, j, faxes] {
                 // The record that stands for a scan file first: it decides what its next start sends.
@@ -875,11 +874,11 @@ TJobTask<bool> TClientCapture::sendFromNewForm(TFaxClientController &controller,
     const bool complete = m_forms->AddFaxFields(created, fields, !scanJob) && fields.RefusedFiles.isEmpty();
     if (fields.SendFaxEmmidiatelly && complete) {
         // A scan file that did not go is kept by the scan folder; a print has only its form.
-        const int sent = co_await m_forms->SendAndClose(created, !scanJob, std::move(hooks));
+        const TFaxSendOutcome sent = co_await m_forms->SendAndClose(created, !scanJob, std::move(hooks));
         if (conversion)
             conversion->sendFaxResult = sent;
         // A fax that did not go stays with its form, pages and all.
-        if (sent == 0)
+        if (sent == TFaxSendOutcome::Sent)
             QFile::remove(tiff);
         co_return sent != 0 && !scanJob && keptByForm(created);
     }
@@ -895,7 +894,7 @@ TJobTask<bool> TClientCapture::sendFromNewForm(TFaxClientController &controller,
         // The form has the pages now: the scan file is neither failed nor sent.
         WriteScanEngineLog(GetLanguageText(309), sllInfo);
         if (conversion)
-            conversion->sendFaxResult = TScanEngineThread::JobOpenedForEditing;
+            conversion->sendFaxResult = TFaxSendOutcome::OpenedForEditing;
     }
     if (created) {
         m_forms->Show(created);

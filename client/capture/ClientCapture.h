@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/capture/CaptureForms.h"
+#include "commons_clients/records/FaxSendOutcome.h"
 #include "commons_clients/system/JobEvent.h"
 #include "commons_clients/system/JobTask.h"
 #include "documents/capture/CapturedJob.h"
@@ -49,9 +50,6 @@ public:
     static constexpr int ScanFileInDoubtText = 90676;
     // The notice that opens with a fax that may have gone out before the program ended.
     static constexpr int FaxInDoubtText = 90677;
-    // The scan engine's result for a file whose job the end of the program cut off: it stays in the
-    // scan folder for the next start, neither sent nor failed.
-    static constexpr int JobCutOff = 2;
 
     explicit TClientCapture(std::shared_ptr<ICaptureForms> forms = nullptr);
     ~TClientCapture() override;
@@ -75,12 +73,11 @@ public:
     // A TIFF and a tags file from the printer side, handled as a print of another program, to the
     // end; false when the printer did not take them.
     TJobTask<bool> TakePrintedJob(QString tiffName, QString tagsName);
-    // A scan file's job: 0 when its faxes went out, JobOpenedForEditing when a form took its pages,
-    // JobCutOff when the end of the program cut it off, another value when it failed.
-    TJobTask<int> SendFaxDocument(TFaxClientController &controller, QString fileName);
+    // A scan file's job: what became of its faxes.
+    TJobTask<TFaxSendOutcome> SendFaxDocument(TFaxClientController &controller, QString fileName);
     // The scan engine's job handler, for the program's controller: queues the job and tells
-    // `done` its result on the GUI thread (-1 without a controller).
-    void SendFaxDocument(const QString &fileName, std::function<void(int)> done);
+    // `done` its result on the GUI thread (Failed without a controller).
+    void SendFaxDocument(const QString &fileName, std::function<void(TFaxSendOutcome)> done);
 
     // A fax TIFF path in `folder` that no file uses yet, named after the job.
     static QString MakeConvertedTiffName(const QString &folder, const QString &tifNameCaption);
@@ -113,8 +110,8 @@ private:
         QPointer<QObject> requester; // the compose form whose print this is, if one asked
         QString folder;              // where the caller wants its TIFF (tiffOnly)
         QString convertedFile;
-        int sendFaxResult = -1; // the scan job's result
-        TSendRecord scanRecord; // what became of the scan file's faxes
+        TFaxSendOutcome sendFaxResult = TFaxSendOutcome::Failed; // the scan job's result
+        TSendRecord scanRecord;                                  // what became of the scan file's faxes
         bool showMessages = true;
         bool cutOff = false; // the end of the program came first
     };
@@ -140,7 +137,7 @@ private:
     // The kept prints are taken from the spool folder again, as at a start; false while a print of
     // this client renders (its pages pass through the spool folder).
     bool handOnKeptPrints();
-    TJobTask<void> scanJob(QString fileName, std::function<void(int)> done);
+    TJobTask<void> scanJob(QString fileName, std::function<void(TFaxSendOutcome)> done);
     // The form the job's print was made for, and the open forms another job's pages may join.
     struct TPrintingForm
     {

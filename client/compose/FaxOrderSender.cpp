@@ -2,6 +2,7 @@
 
 #include "client/compose/RecipientSplit.h"
 #include "client/faxserver/FaxServerAddress.h"
+#include "transports/core/MailSendOutcome.h"
 
 QList<TFaxMessageConverter> TFaxOrderSender::SplitMessageByLength(const TFaxMessageConverter &order,
                                                                   const TComposeRecipients &recipients, int limit)
@@ -31,7 +32,7 @@ QList<TFaxMessageConverter> TFaxOrderSender::SplitMessageByLength(const TFaxMess
 TFaxOrderSender::Outcome TFaxOrderSender::CheckRecipients(TComposeRecipients &recipients, const QString &typedNumbers)
 {
     Outcome out;
-    out.resultCode = kFailureResultCode;
+    out.result = TFaxSendOutcome::Failed;
     out.invalidRecipient = recipients.ValidateRecipients(typedNumbers);
     if (out.invalidRecipient >= 0) {
         out.stage = InvalidRecipient;
@@ -42,7 +43,7 @@ TFaxOrderSender::Outcome TFaxOrderSender::CheckRecipients(TComposeRecipients &re
         return out;
     }
     out.stage = Sent;
-    out.resultCode = 0;
+    out.result = TFaxSendOutcome::Sent;
     return out;
 }
 
@@ -60,7 +61,7 @@ TFaxOrderSender::TPlan TFaxOrderSender::Plan(const Request &request)
     out = CheckRecipients(recipients, request.typedNumbers);
     if (out.stage != Sent)
         return plan;
-    out.resultCode = kFailureResultCode;
+    out.result = TFaxSendOutcome::Failed;
     const QString faxServer = request.faxServerSetting.trimmed();
     if (faxServer.isEmpty()) {
         out.stage = NoFaxServer;
@@ -97,20 +98,22 @@ TFaxOrderSender::TPlan TFaxOrderSender::Plan(const Request &request)
         plan.mails << mail;
     }
     out.stage = Sent;
-    out.resultCode = 0;
+    out.result = TFaxSendOutcome::Sent;
     return plan;
 }
 
 TFaxOrderSender::Outcome TFaxOrderSender::SendPlanned(const TPlan &plan, QString &currentMessageId)
 {
     Outcome out = plan.outcome;
-    out.resultCode = kFailureResultCode;
+    out.result = TFaxSendOutcome::Failed;
     for (const TMailObject &mail : plan.mails) {
         TErrorObject error;
         if (!m_sendMail(currentMessageId, mail, error)) {
+            // Failed by the transport's answer, whatever id came with it; only a mail whose end
+            // went without an answer may have arrived.
             out.stage = TransportFailed;
             out.error = error;
-            out.resultCode = error.FErrorId;
+            out.result = error.FErrorId == kMailInDoubtErrorId ? TFaxSendOutcome::InDoubt : TFaxSendOutcome::Failed;
             return out;
         }
         ++out.messagesSent;
@@ -119,6 +122,6 @@ TFaxOrderSender::Outcome TFaxOrderSender::SendPlanned(const TPlan &plan, QString
             currentMessageId.clear(); // every further message is a new one
     }
     out.stage = Sent;
-    out.resultCode = 0;
+    out.result = TFaxSendOutcome::Sent;
     return out;
 }

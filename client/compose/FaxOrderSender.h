@@ -2,6 +2,7 @@
 
 #include "client/compose/ComposeRecipients.h"
 #include "commons_clients/records/ErrorObject.h"
+#include "commons_clients/records/FaxSendOutcome.h"
 #include "commons_clients/records/MailObject.h"
 #include "commons_clients/records/SharedTypes.h"
 #include "documents/ordertext/FaxMessageConverter.h"
@@ -18,7 +19,6 @@ class TFaxOrderSender
 {
 public:
     static constexpr int kGroupWiseBodyLimit = 32000;
-    static constexpr int kFailureResultCode = -104;
     static constexpr int kPauseBetweenMessagesMs = 100;
 
     using SendMailFunction = std::function<bool(QString &messageId, const TMailObject &mail, TErrorObject &error)>;
@@ -48,7 +48,7 @@ public:
         int excess = 0;            // with TooLong: characters over the limit
         TErrorObject error;        // with TransportFailed
         int messagesSent = 0;
-        int resultCode = 0; // SendResultCode of the window
+        TFaxSendOutcome result = TFaxSendOutcome::Sent; // SendResultCode of the window
     };
 
     TFaxOrderSender(SendMailFunction sendMail, PauseFunction pause)

@@ -10,6 +10,9 @@
 struct TMailSendHooks
 {
     QString messageId; // empty: a new one
-    std::function<void(const QString &messageId)> endGoing;
+    // Records the fax in doubt; false when that did not reach the disk, and the end of the mail
+    // does not go (a fax that may have arrived is never left unrecorded).
+    std::function<bool(const QString &messageId)> endGoing;
+    // A record that misses this keeps the fax in doubt, which is safe: nothing to hold back.
     std::function<void()> accepted;
 };

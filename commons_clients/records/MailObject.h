@@ -27,8 +27,9 @@ struct TMailObject
     QString InternetMessageId;
     // Called with the mail's Message-ID just before the end of the mail goes to the server (on the
     // transport's thread), by a transport that knows that moment: from then on the mail may have
-    // arrived, whatever happens to this program.
-    std::function<void(const QString &messageId)> EndGoing;
+    // arrived, whatever happens to this program. False (the fax's record could not be written)
+    // holds the end back: the mail is not sent.
+    std::function<bool(const QString &messageId)> EndGoing;
     // Called once the mail server has taken the mail, before anything else happens (on the
     // transport's thread): a crash afterwards must not send it again.
     std::function<void()> Accepted;

@@ -20,4 +20,9 @@ constexpr qint64 kMaxTextReplyBytes = 1024 * 1024;
 // the environment variable QUORVANE_TEST_DEADLINE_MS (tests keep hostile servers short).
 int DeadlineMs(int defaultMs = 120000);
 
+// How long the answer to the end of a mail is awaited, on its own deadline: the 10 minutes RFC 5321
+// (4.5.3.2.6) gives a server to take a mail, or the value of QUORVANE_TEST_END_OF_MAIL_REPLY_MS
+// (tests of a server that never answers).
+int EndOfMailReplyMs(int defaultMs = 10 * 60 * 1000);
+
 } // namespace ExchangeLimits

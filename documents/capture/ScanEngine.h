@@ -31,10 +31,11 @@ public:
     void SetErrorDirectory(const QString &folder) { _errorDir = folder; }
     void SetOnJobSend(TJobSend handler) { _onJobSend = std::move(handler); }
     // A handler whose job ends within the call.
-    void SetOnJobSend(std::function<int(const QString &filename)> handler)
+    void SetOnJobSend(std::function<TFaxSendOutcome(const QString &filename)> handler)
     {
-        _onJobSend = [handler = std::move(handler)](const QString &file, const std::function<void(int)> &done) {
-            done(handler ? handler(file) : -1);
+        _onJobSend = [handler = std::move(handler)](const QString &file,
+                                                    const std::function<void(TFaxSendOutcome)> &done) {
+            done(handler ? handler(file) : TFaxSendOutcome::Failed);
         };
     }
     void SetFileRemover(std::function<bool(const QString &)> remover) { m_remove = std::move(remover); }

@@ -70,7 +70,7 @@ bool TScanEngineThread::pause(int ms)
     return !isInterruptionRequested();
 }
 
-bool TScanEngineThread::runJob(const QString &file, int *result)
+bool TScanEngineThread::runJob(const QString &file, TFaxSendOutcome *result)
 {
     // Posted, not a blocking send: the GUI thread may be waiting in Stop() for this thread.
     struct State
@@ -80,13 +80,13 @@ bool TScanEngineThread::runJob(const QString &file, int *result)
         bool started = false;
         bool done = false;
         bool abandoned = false;
-        int result = -1;
+        TFaxSendOutcome result = TFaxSendOutcome::Failed;
     };
     auto state = std::make_shared<State>();
     const auto running = m_jobRunning;
     // The handler is copied into the call: the call may outlive this thread object.
     const TJobSend send = m_onJobSend;
-    const auto finish = [state, running](int value) {
+    const auto finish = [state, running](TFaxSendOutcome value) {
         running->store(false);
         QMutexLocker lock(&state->mutex);
         if (state->done)
@@ -107,11 +107,11 @@ bool TScanEngineThread::runJob(const QString &file, int *result)
             }
             running->store(true);
             if (!send)
-                return finish(-1);
+                return finish(TFaxSendOutcome::Failed);
             try {
                 send(file, finish);
             } catch (...) {
-                finish(-1);
+                finish(TFaxSendOutcome::Failed);
             }
         },
         Qt::QueuedConnection);
@@ -292,10 +292,10 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
         return;
     }
     emit OnJobStart(file);
-    int result = -1;
+    TFaxSendOutcome result = TFaxSendOutcome::Failed;
     if (!runJob(file, &result))
         return;
-    if (result == JobCutOff) {
+    if (result == TFaxSendOutcome::CutOff) {
         // Neither sent nor failed: the next start takes the file again.
         WriteScanEngineLog(
             QStringLiteral("Processing cut off, left in the scan folder: %1").arg(ScanEngineLogName(file)), sllInfo);
@@ -303,7 +303,7 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
         return;
     }
     m_memory->SetProcessed(file, seen);
-    if (result == 0) {
+    if (result == TFaxSendOutcome::Sent) {
         WriteScanEngineLog(QStringLiteral("Successfull processing: %1").arg(ScanEngineLogName(file)), sllInfo);
         if (QFileInfo::exists(file)) {
             WriteScanEngineLog(QStringLiteral("Delete file %1").arg(ScanEngineLogName(file)), sllInfo);
@@ -312,7 +312,7 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
                     logLine(kDeleteFailed, "Delete failed, not sent again: %s", {ScanEngineLogName(file)}), sllError);
         }
         _error = false;
-    } else if (result == JobOpenedForEditing) {
+    } else if (result == TFaxSendOutcome::OpenedForEditing) {
         // Its pages wait in a compose form; the file stays, remembered, so that nothing is lost.
         WriteScanEngineLog(
             logLine(kOpenedForEditing, "Opened for editing, left in the scan folder: %s", {ScanEngineLogName(file)}),

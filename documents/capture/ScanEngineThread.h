@@ -2,6 +2,8 @@
 
 #include "documents/capture/ScanEngineMemory.h"
 
+#include "commons_clients/records/FaxSendOutcome.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -11,9 +13,8 @@
 #include <functional>
 #include <memory>
 
-// Starts the job of a file on the GUI thread; `done` gets its result there, once: 0 means the file
-// was processed successfully.
-using TJobSend = std::function<void(const QString &filename, std::function<void(int result)> done)>;
+// Starts the job of a file on the GUI thread; `done` gets its result there, once.
+using TJobSend = std::function<void(const QString &filename, std::function<void(TFaxSendOutcome result)> done)>;
 
 // The scan engine's worker: visits the scan folder every 2 s and hands each file that stayed
 // unchanged for one pass to OnJobSend on the GUI thread (through `guiReceiver`), waiting for the
@@ -26,11 +27,6 @@ class TScanEngineThread : public QThread
     Q_OBJECT
 public:
     static constexpr int PauseMs = 2000;
-    // OnJobSend's result for a file whose pages a compose form took for editing: not sent, not failed.
-    static constexpr int JobOpenedForEditing = 1;
-    // OnJobSend's result for a file whose job the end of the program cut off: it stays in the scan
-    // folder, not remembered, for the next start.
-    static constexpr int JobCutOff = 2;
 
     // `guiReceiver` runs OnJobSend (none: this object, created on the GUI thread).
     TScanEngineThread(const QString &scanDir, const QString &errorDir, QObject *guiReceiver,
@@ -67,7 +63,7 @@ private:
     bool pause(int ms);
     // Starts the file's job on the GUI thread and waits for its result; false when the engine was
     // stopped before it started (one that started is waited for).
-    bool runJob(const QString &file, int *result);
+    bool runJob(const QString &file, TFaxSendOutcome *result);
     // `renameOnly`: the file is never read (copied) when a rename cannot move it.
     void moveToErrorDir(const QString &file, bool renameOnly = false);
 

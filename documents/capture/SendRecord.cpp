@@ -1,6 +1,6 @@
 #include "documents/capture/SendRecord.h"
 
-#include "platform/system/DescriptorWrite.h"
+#include "platform/settings/AtomicFile.h"
 #include "platform/system/UserFolders.h"
 
 #include <QCryptographicHash>
@@ -13,10 +13,6 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 Q_LOGGING_CATEGORY(lcSendRecord, "qv.capture")
@@ -25,34 +21,6 @@ constexpr char JobRecordName[] = "sent.rec";
 constexpr char ScanRecordSuffix[] = ".rec";
 // A record is a few short lines; anything larger is not one.
 constexpr qint64 MaxRecordBytes = 64 * 1024;
-
-// A new file beside the target that replaces the target at once, and then reaches the disk with
-// the folder's entry: a program killed at any moment leaves the old record or the new one, and
-// the moment after the mail server took a fax is as short as a rename (the file system keeps the
-// order of data and rename when a file is replaced this way).
-bool replaceDurably(const QString &path, const QByteArray &content)
-{
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temp = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.record-XXXXXX"));
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = ::fchmod(fd, 0600) == 0 && DescriptorWrite::WriteAll(fd, content);
-    if (!written || ::rename(temp.constData(), target.constData()) != 0) {
-        ::close(fd);
-        ::unlink(temp.constData());
-        return false;
-    }
-    ::fsync(fd);
-    ::close(fd);
-    const int folder =
-        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
-}
 
 // "0,2,3": fax numbers.
 QList<int> faxList(const QByteArray &text)
@@ -195,6 +163,11 @@ bool TSendRecord::write(const TContent &content) const
             return false;
         }
     }
+    // A job folder that has gone is not made again for its record alone.
+    if (!QFileInfo(folder).isDir()) {
+        qCWarning(lcSendRecord) << "cannot write the send record: its folder has gone:" << folder;
+        return false;
+    }
     QByteArray text;
     if (!m_scanFile.isEmpty())
         text += "file=" + m_scanFile.toUtf8() + "\nsize=" + QByteArray::number(m_size) +
@@ -206,8 +179,12 @@ bool TSendRecord::write(const TContent &content) const
     for (const TDoubt &doubt : content.doubts)
         text += "doubt=" + QByteArray::number(doubt.fax) + ' ' + QByteArray::number(doubt.since.toMSecsSinceEpoch()) +
                 ' ' + doubt.messageId.toUtf8() + '\n';
-    if (!replaceDurably(m_path, text)) {
-        qCWarning(lcSendRecord) << "cannot write the send record" << m_path;
+    // Written, synced, renamed into place and the folder synced, each step checked: a record that
+    // did not reach the disk is reported, never taken for one that did.
+    QString why;
+    if (!AtomicFile::write(m_path, text, QFileDevice::ReadOwner | QFileDevice::WriteOwner, true, &why) ||
+        !AtomicFile::syncFolder(m_path, &why)) {
+        qCWarning(lcSendRecord).noquote() << "cannot write the send record" << m_path << why;
         return false;
     }
     return true;

@@ -315,6 +315,22 @@ bool write(const QString &path, const QByteArray &content, QFileDevice::Permissi
         newFilePermissions, forcePermissions, error, durable);
 }
 
+bool syncFolder(const QString &path, QString *error)
+{
+    const QString folder = QFileInfo(resolvedTarget(path)).absolutePath();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, QStringLiteral("Cannot open the folder \"%1\": %2").arg(folder, systemError(errno)));
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    const int code = errno;
+    ::close(fd);
+    if (!synced)
+        setError(error, QStringLiteral("Cannot sync the folder \"%1\": %2").arg(folder, systemError(code)));
+    return synced;
+}
+
 bool isWritable(const QString &path)
 {
     const QString target = resolvedTarget(path);

@@ -74,6 +74,9 @@ bool modify(const QString &path, const std::function<bool(QByteArray &)> &change
 bool write(const QString &path, const QByteArray &content, QFileDevice::Permissions newFilePermissions,
            bool forcePermissions, QString *error = nullptr, bool durable = true);
 
+// Syncs the folder that holds `path`, so that a rename into it survives a power loss.
+bool syncFolder(const QString &path, QString *error = nullptr);
+
 // Removes the temporary copies ".<name>.XXXXXX" of `path` that a writer killed before its rename
 // left beside the file: only regular files of this user, older than a minute (a writer that is
 // still at work is younger). `modify` does it before each write; the program at its start.

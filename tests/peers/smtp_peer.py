@@ -106,6 +106,12 @@ class Handler:
         self.journal.write("DATA")
         # The whole message is here; it counts as taken only once the answer goes out.
         await hold(self.args.hold, "data")
+        if self.args.drop_after_data:
+            # Gone without a word: the client cannot know whether the mail was taken.
+            server.transport.abort()
+            return "451 Never sent"
+        if self.args.answer_data_after:
+            await asyncio.sleep(self.args.answer_data_after)
         if server.transport is None or server.transport.is_closing():
             return "451 Client gone"
         session.took_mail = True
@@ -200,6 +206,10 @@ def main():
     parser.add_argument("--maildir")
     parser.add_argument("--hold", help="folder whose files 'rcpt', 'data' and 'quit' hold those answers back, and"
                         " whose 'kill-after-accept' names a process to kill after the mail is taken")
+    parser.add_argument("--answer-data-after", type=float, default=0,
+                        help="seconds the answer to the end of a mail takes (the mail is taken)")
+    parser.add_argument("--drop-after-data", action="store_true",
+                        help="close the connection at the end of a mail, without an answer and without the mail")
     parser.add_argument("--log")
     args = parser.parse_args()
 

@@ -10,6 +10,8 @@ inline constexpr int kExceptionIn = 200;  // "in", between an exception's messag
 inline constexpr int kSendFailed = 221;   // names Gmail as kLoginFailed does
 inline constexpr int kNotSupported = 308; // the operation does not exist for this provider
 inline constexpr int kMicrosoftLoginFailed = 492;
+inline constexpr int kEndHeldBack = 90800;   // the fax's record could not be written: the mail did not end
+inline constexpr int kEndUnanswered = 90801; // no answer to the end of the mail: it may have arrived
 
 // A failure's text with the peer's reason as a line of detail below it, so the user sees why
 // (the reason never holds a secret: authentication challenges are not shown).

@@ -2,6 +2,7 @@
 
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/addressbooks/AddressBookEntries.h"
+#include "transports/core/MailSendOutcome.h"
 #include "transports/core/TransportSettings.h"
 #include "transports/ews/Contact.h"
 #include "transports/ews/EWSCommunicator.h"
@@ -117,7 +118,7 @@ bool TExchangeEWSTransport::SendMail(QString &messageId, const TMailObject &mail
         const std::shared_ptr<TExchangeEWSConnector> connector = SharedConnector();
         const std::shared_ptr<TEWSCommunicator> communicator = connector->Session(error);
         if (!communicator)
-            return false;
+            return MailSendOutcome::Failed(error);
         std::unique_ptr<TMessagesFolder> drafts;
         QString message;
         bool result = communicator->GetMessageFolder(QStringLiteral("Drafts"), drafts, message);
@@ -129,9 +130,10 @@ bool TExchangeEWSTransport::SendMail(QString &messageId, const TMailObject &mail
         error.SetErrorMessage(message);
         if (!message.isEmpty())
             error.SetErrorLevel(elCritical);
-        return result;
+        return result || MailSendOutcome::Failed(error);
     } catch (const std::exception &exception) {
-        return ExceptionToError(error, exception, QStringLiteral("TExchangeEWSTransport.SendMail"));
+        ExceptionToError(error, exception, QStringLiteral("TExchangeEWSTransport.SendMail"));
+        return MailSendOutcome::Failed(error);
     }
 }
 

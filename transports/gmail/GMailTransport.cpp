@@ -4,6 +4,7 @@
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/addressbooks/ContactsStorage.h"
 #include "transports/addressbooks/ThreadLoadAddressBooksEntries.h"
+#include "transports/core/MailSendOutcome.h"
 #include "transports/core/TransportSettings.h"
 #include "transports/core/TransportTexts.h"
 #include "transports/core/TransportsLog.h"
@@ -90,12 +91,12 @@ bool TGMailTransport::SendMail(QString &messageId, const TMailObject &mailObject
     QVariant session;
     // Held while the token and the login are waited for: the layer may go meanwhile.
     if (!std::static_pointer_cast<TGMailConnector>(_connector)->GetSession(session, error))
-        return false;
+        return MailSendOutcome::Failed(error);
     try {
-        return SendWithToken(messageId, mailObject, session.toString(), error);
+        return SendWithToken(messageId, mailObject, session.toString(), error) || MailSendOutcome::Failed(error);
     } catch (const std::exception &exception) {
-        error.SetErrorId(-1);
-        return ExceptionToError(error, exception, QStringLiteral("TGMailTransport.SendMail"));
+        ExceptionToError(error, exception, QStringLiteral("TGMailTransport.SendMail"));
+        return MailSendOutcome::Failed(error);
     }
 }
 
@@ -109,17 +110,17 @@ bool TGMailTransport::SendWithToken(QString &messageId, const TMailObject &mailO
     TEncodedMessage encoded;
     QString failure;
     QString serverReason; // the server's refusal, shown to the user
-    std::function<void()> endGoing;
+    std::function<bool()> endGoing;
     if (mailObject.EndGoing)
-        endGoing = [&] { mailObject.EndGoing(message.MessageId); };
+        endGoing = [&] { return mailObject.EndGoing(message.MessageId); };
+    TSMTPSend::TEndOfMail endOfMail = TSMTPSend::TEndOfMail::NotReached;
     const bool sent = message.Encode(encoded, failure) &&
                       SmtpSendMessage(login, mailObject.Recipients, TGMailConnector::SmtpServer(), encoded, login,
-                                      QString(), accessToken, &serverReason, endGoing);
+                                      QString(), accessToken, &serverReason, endGoing, &endOfMail);
     if (!sent) {
         if (!failure.isEmpty())
             qCWarning(lcTransports).noquote() << "Gmail message not built:" << failure;
-        error.SetErrorId(-1);
-        error.SetErrorMessage(TransportTexts::WithReason(GetLanguageText(TransportTexts::kSendFailed), serverReason));
+        SmtpSendFailure(error, endOfMail, GetLanguageText(TransportTexts::kSendFailed), serverReason);
     }
     return sent;
 }

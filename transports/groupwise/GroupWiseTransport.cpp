@@ -4,6 +4,7 @@
 #include "commons_clients/texts/DateTimeNumber.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "platform/groupwise/GroupWiseException.h"
+#include "transports/core/MailSendOutcome.h"
 #include "transports/groupwise/GroupWiseAttachmentNames.h"
 #include "transports/groupwise/GroupWiseConnector.h"
 #include "transports/groupwise/GroupWiseErrors.h"
@@ -129,7 +130,7 @@ bool TGroupWiseTransport::SendMail(QString &messageId, const TMailObject &mailOb
     // not be sent stays for the user.
     if (message && (sent || created) && !Discard(message, id) && result)
         warn(error, GetLanguageText(GroupWiseTexts::kNotInTrash));
-    return result;
+    return result || MailSendOutcome::Failed(error);
 }
 
 bool TGroupWiseTransport::Discard(const IGWMessagePtr &message, const QString &messageId)

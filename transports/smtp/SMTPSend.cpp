@@ -28,14 +28,14 @@ TSMTPSend::TSMTPSend() : SystemName(QHostInfo::localHostName()) {}
 
 bool TSMTPSend::Command(const QByteArray &line) { return Sock.SendString(line + "\r\n"); }
 
-int TSMTPSend::ReadResult()
+int TSMTPSend::ReadResult(int timeoutMs)
 {
     ResultCode = 0;
     FullResult.clear();
     qsizetype replyBytes = 0;
     for (;;) {
         bool ok = false;
-        const QByteArray line = Sock.RecvString(Sock.Timeout, &ok);
+        const QByteArray line = Sock.RecvString(timeoutMs > 0 ? timeoutMs : Sock.Timeout, &ok);
         replyBytes += line.size() + 2;
         if (ok && replyBytes > kMaxReplyBytes) {
             Sock.SetReplyError(ReplyTooLongError,
@@ -313,15 +313,16 @@ bool TSMTPSend::MailTo(const QString &address)
     return Command("RCPT TO:<" + address.toUtf8() + '>') && isPositive(ReadResult());
 }
 
-bool TSMTPSend::MailData(const QByteArray &message, const std::function<void()> &beforeEnd)
+bool TSMTPSend::MailData(const QByteArray &message, const std::function<bool()> &beforeEnd)
 {
     TEncodedMessage encoded;
     encoded.AppendText(message);
     return MailData(encoded, beforeEnd);
 }
 
-bool TSMTPSend::MailData(const TEncodedMessage &message, const std::function<void()> &beforeEnd)
+bool TSMTPSend::MailData(const TEncodedMessage &message, const std::function<bool()> &beforeEnd)
 {
+    EndOfMail = TEndOfMail::NotReached;
     if (!Command("DATA") || ReadResult() != 354)
         return false;
     // A large message may take longer to upload than the rest of the exchange: slow honest links
@@ -365,7 +366,22 @@ bool TSMTPSend::MailData(const TEncodedMessage &message, const std::function<voi
     if (!empty && !(lastTwo[0] == '\r' && lastTwo[1] == '\n'))
         end = "\r\n";
     end += ".\r\n";
-    if (beforeEnd)
-        beforeEnd();
-    return Sock.SendString(end) && isPositive(ReadResult());
+    if (beforeEnd && !beforeEnd()) {
+        // Without its end the server never takes the mail; no further command may follow the data.
+        EndOfMail = TEndOfMail::HeldBack;
+        Sock.CloseSocket();
+        return false;
+    }
+    // From the first byte of the end on, the server may take the mail. It has its own time for
+    // the answer, longer than any other step's.
+    EndOfMail = TEndOfMail::Unanswered;
+    if (!Sock.Deadline.isForever() && Sock.Deadline.remainingTime() < EndOfMailReplyMs)
+        Sock.Deadline.setRemainingTime(EndOfMailReplyMs);
+    if (!Sock.SendString(end) || ReadResult(EndOfMailReplyMs) == 0) {
+        // A QUIT would wait once more for a server that did not answer.
+        Sock.CloseSocket();
+        return false;
+    }
+    EndOfMail = TEndOfMail::Answered;
+    return isPositive(ResultCode);
 }

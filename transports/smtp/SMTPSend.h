@@ -33,6 +33,19 @@ public:
     static constexpr qsizetype kMaxReplyBytes = ExchangeLimits::kMaxReply;
     static constexpr int ReplyTooLongError = -5;
 
+    // How long the answer to the end of a mail is awaited; the exchange's deadline is moved to
+    // allow it.
+    int EndOfMailReplyMs = ExchangeLimits::EndOfMailReplyMs();
+    // How far the last MailData got with the end of its mail: from Unanswered on the mail may have
+    // arrived, and only an answer tells whether it did.
+    enum class TEndOfMail {
+        NotReached, // nothing of the end went: the mail cannot have arrived
+        HeldBack,   // beforeEnd refused: the end did not go, the connection was dropped
+        Unanswered, // the end went (or may have), no answer came
+        Answered    // ResultCode holds the answer
+    };
+    TEndOfMail EndOfMail = TEndOfMail::NotReached;
+
     void SetTimeout(int milliseconds) { Sock.Timeout = milliseconds; }
     int Timeout() const { return Sock.Timeout; }
 
@@ -59,11 +72,13 @@ public:
     bool MailFrom(const QString &address, qint64 size);
     bool MailTo(const QString &address);
     // Sends DATA and the message (CR LF separated lines), dot-stuffed, and its end mark;
-    // `beforeEnd` runs just before the end mark goes (from then on the server may take the mail).
-    bool MailData(const QByteArray &message, const std::function<void()> &beforeEnd = {});
+    // `beforeEnd` runs just before the end mark goes (from then on the server may take the mail):
+    // when it answers false the end does not go and the connection is dropped, which makes the
+    // server discard the mail. EndOfMail says how far it got.
+    bool MailData(const QByteArray &message, const std::function<bool()> &beforeEnd = {});
     // The same for a message whose attachments are encoded while it streams to the server; only
     // its text pieces are dot-stuffed, as base64 lines never begin with ".".
-    bool MailData(const TEncodedMessage &message, const std::function<void()> &beforeEnd = {});
+    bool MailData(const TEncodedMessage &message, const std::function<bool()> &beforeEnd = {});
 
     // Why the last step failed, for the log: the server's last reply line, or the connection's
     // error when no reply came. Authentication challenges are not repeated.
@@ -77,7 +92,8 @@ public:
 
 private:
     bool Connect();
-    int ReadResult();
+    // One reply, awaited `timeoutMs` (0: the socket's Timeout).
+    int ReadResult(int timeoutMs = 0);
     bool Command(const QByteArray &line);
     bool StartTLS();
     bool Ehlo();

@@ -2,6 +2,7 @@
 
 #include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "transports/core/MailSendOutcome.h"
 #include "transports/core/TransportSettings.h"
 #include "transports/core/TransportTexts.h"
 #include "transports/core/TransportsLog.h"
@@ -69,10 +70,10 @@ bool TSMTPTransport::GetAddressBookEntries(const QString &, TAddressBookEntries 
 bool TSMTPTransport::SendMail(QString & /* left unchanged */, const TMailObject &mailObject, TErrorObject &error)
 {
     try {
-        return SendMailWithClient(mailObject, error);
+        return SendMailWithClient(mailObject, error) || MailSendOutcome::Failed(error);
     } catch (const std::exception &exception) {
-        error.SetErrorId(-1);
-        return ExceptionToError(error, exception, QStringLiteral("SendMail"));
+        ExceptionToError(error, exception, QStringLiteral("SendMail"));
+        return MailSendOutcome::Failed(error);
     }
 }
 
@@ -110,9 +111,9 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
             try {
                 if (client->Login()) {
                     TEncodedMessage encoded;
-                    std::function<void()> endGoing;
+                    std::function<bool()> endGoing;
                     if (mailObject.EndGoing)
-                        endGoing = [&] { mailObject.EndGoing(message.MessageId); };
+                        endGoing = [&] { return mailObject.EndGoing(message.MessageId); };
                     if (message.Encode(encoded, buildFailure))
                         result = SmtpSendEnvelope(*client, sender, mailObject.Recipients, encoded, endGoing);
                     if (result && mailObject.Accepted)
@@ -131,13 +132,11 @@ bool TSMTPTransport::SendMailWithClient(const TMailObject &mailObject, TErrorObj
             client->Logout();
         });
     }
-    if (!result) {
-        error.SetErrorId(-1);
-        if (client->RefusedInClear)
-            error.SetErrorMessage(GetLanguageText(TSMTPSend::RefusedInClearText));
-        else
-            error.SetErrorMessage(
-                TransportTexts::WithReason(TSMTPConnector::SmtpText(TransportTexts::kSendFailed), serverReason));
+    if (!result && client->RefusedInClear) {
+        error.SetErrorId(kMailNotSentErrorId);
+        error.SetErrorMessage(GetLanguageText(TSMTPSend::RefusedInClearText));
+    } else if (!result) {
+        SmtpSendFailure(error, client->EndOfMail, TSMTPConnector::SmtpText(TransportTexts::kSendFailed), serverReason);
     }
     return result;
 }

@@ -1,6 +1,10 @@
 #include "transports/smtp/SmtpHelpers.h"
 
+#include "commons_clients/records/ErrorObject.h"
 #include "commons_clients/system/EventServingWait.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "transports/core/MailSendOutcome.h"
+#include "transports/core/TransportTexts.h"
 #include "transports/core/TransportsLog.h"
 #include "transports/mime/MailAddress.h"
 #include "transports/smtp/SMTPSend.h"
@@ -70,7 +74,7 @@ namespace {
 
 template <typename Message>
 bool sendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients, const Message &message,
-                  qint64 size, const std::function<void()> &beforeEnd = {})
+                  qint64 size, const std::function<bool()> &beforeEnd = {})
 {
     if (!client.MailFrom(SmtpAddressOf(sender), size))
         return false;
@@ -89,13 +93,13 @@ bool sendEnvelope(TSMTPSend &client, const QString &sender, const QString &recip
 } // namespace
 
 bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients, const QByteArray &message,
-                      const std::function<void()> &beforeEnd)
+                      const std::function<bool()> &beforeEnd)
 {
     return sendEnvelope(client, sender, recipients, message, message.size(), beforeEnd);
 }
 
 bool SmtpSendEnvelope(TSMTPSend &client, const QString &sender, const QString &recipients,
-                      const TEncodedMessage &message, const std::function<void()> &beforeEnd)
+                      const TEncodedMessage &message, const std::function<bool()> &beforeEnd)
 {
     return sendEnvelope(client, sender, recipients, message, message.Size(), beforeEnd);
 }
@@ -105,7 +109,8 @@ namespace {
 template <typename Message>
 bool sendMessage(const QString &sender, const QString &recipients, const QString &server, const Message &message,
                  const QString &userName, const QString &password, const QString &accessToken,
-                 QString *failure = nullptr, const std::function<void()> &beforeEnd = {})
+                 QString *failure = nullptr, const std::function<bool()> &beforeEnd = {},
+                 TSMTPSend::TEndOfMail *endOfMail = nullptr)
 {
     TSMTPSend client;
     setUpClient(client, server, userName, password, accessToken);
@@ -119,6 +124,8 @@ bool sendMessage(const QString &sender, const QString &recipients, const QString
             return;
         }
         sent = SmtpSendEnvelope(client, sender, recipients, message, beforeEnd);
+        if (endOfMail)
+            *endOfMail = client.EndOfMail;
         if (!sent) {
             qCWarning(lcTransports).noquote() << "SMTP sending failed:" << client.FailureForLog();
             if (failure)
@@ -143,7 +150,29 @@ bool SmtpSendMessage(const QString &sender, const QString &recipients, const QSt
 
 bool SmtpSendMessage(const QString &sender, const QString &recipients, const QString &server,
                      const TEncodedMessage &message, const QString &userName, const QString &password,
-                     const QString &accessToken, QString *failure, const std::function<void()> &beforeEnd)
+                     const QString &accessToken, QString *failure, const std::function<bool()> &beforeEnd,
+                     TSMTPSend::TEndOfMail *endOfMail)
 {
-    return sendMessage(sender, recipients, server, message, userName, password, accessToken, failure, beforeEnd);
+    return sendMessage(sender, recipients, server, message, userName, password, accessToken, failure, beforeEnd,
+                       endOfMail);
+}
+
+void SmtpSendFailure(TErrorObject &error, TSMTPSend::TEndOfMail endOfMail, const QString &notSent,
+                     const QString &reason)
+{
+    switch (endOfMail) {
+    case TSMTPSend::TEndOfMail::Unanswered:
+        error.SetErrorId(kMailInDoubtErrorId);
+        error.SetErrorMessage(TransportTexts::WithReason(GetLanguageText(TransportTexts::kEndUnanswered), reason));
+        return;
+    case TSMTPSend::TEndOfMail::HeldBack:
+        error.SetErrorId(kMailNotSentErrorId);
+        error.SetErrorMessage(GetLanguageText(TransportTexts::kEndHeldBack));
+        return;
+    case TSMTPSend::TEndOfMail::NotReached:
+    case TSMTPSend::TEndOfMail::Answered:
+        break;
+    }
+    error.SetErrorId(kMailNotSentErrorId);
+    error.SetErrorMessage(TransportTexts::WithReason(notSent, reason));
 }

@@ -79,16 +79,16 @@ QObject *TComposeCaptureForms::NewForm(TFaxClientController &controller, bool sh
     return form;
 }
 
-TJobTask<int> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks)
+TJobTask<TFaxSendOutcome> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks)
 {
     QPointer<TFaxForm> f = faxForm(form);
     if (!f)
-        co_return -1;
+        co_return TFaxSendOutcome::Failed;
     const EventServingWait::TDeletionPin pin(f);
     // The job sends the fax itself: once, not again when its form is shown.
     f->SetSendNow(false);
     f->SetMailSendHooks(std::move(hooks));
-    const int result = co_await f->SendFaxTask();
+    const TFaxSendOutcome result = co_await f->SendFaxTask();
     if (!f)
         co_return result;
     // The job's record is done with; a send the user starts later is the user's own.

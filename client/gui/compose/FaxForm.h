@@ -106,8 +106,8 @@ public:
     // Sending and storing. The user's send waits for its end as a modal box does; a job awaits
     // SendFaxTask, which shows no dialogs.
     void SendActionExecute();
-    int SendFax();
-    TJobTask<int> SendFaxTask();
+    TFaxSendOutcome SendFax();
+    TJobTask<TFaxSendOutcome> SendFaxTask();
     // Told (on any thread) when the end of a mail of this form's fax goes to the server and when the
     // server has taken it; a fax in doubt goes again with the Message-ID it had.
     void SetMailSendHooks(TMailSendHooks hooks) { m_sendHooks = std::move(hooks); }
@@ -194,7 +194,7 @@ public:
     void SetShowDialogs(bool value) { _ShowDialogs = value; }
     bool ViewLocked() const { return _viewLocked; }
     void SetViewLocked(bool value) { _viewLocked = value; }
-    int SendResultCode() const { return _SendResultCode; }
+    TFaxSendOutcome SendResultCode() const { return _SendResultCode; }
     bool FileWasPrintedFromDragDrop() const { return _FileWasPrintedFromDragDrop; }
     void SetFileWasPrintedFromDragDrop(bool v) { _FileWasPrintedFromDragDrop = v; }
     bool FileWasPrintedAsAttachment() const { return _FileWasPrintedAsAttachment; }
@@ -315,7 +315,7 @@ private:
     QString _Originator;
     QString _accountID;
     bool _TemplateSelected = false;
-    int _SendResultCode = 0;
+    TFaxSendOutcome _SendResultCode = TFaxSendOutcome::Sent;
     bool _ShowDialogs = true;
     bool _sendNow = false;
     bool _viewLocked = false;

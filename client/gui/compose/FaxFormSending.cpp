@@ -37,6 +37,11 @@ using ComposeTexts::kSubjectPlaceholder;
 
 Q_LOGGING_CATEGORY(lcComposeSend, "qv.compose")
 
+TJobTask<void> keepOutcome(TJobTask<TFaxSendOutcome> send, std::shared_ptr<TFaxSendOutcome> outcome)
+{
+    *outcome = co_await send;
+}
+
 } // namespace
 
 void TFaxForm::noteSendResult(TFaxOrderSender::Stage stage, const QString &detail)
@@ -96,7 +101,7 @@ TJobTask<void> TFaxForm::sendTask()
     // meanwhile the tray and the exit command stay usable.
     const TFaxOrderSender::Outcome checked = TFaxOrderSender::CheckRecipients(_recipients, GetTypedNumbers());
     if (checked.stage != TFaxOrderSender::Sent) {
-        _SendResultCode = checked.resultCode;
+        _SendResultCode = checked.result;
         reportSendResult(checked.stage, checked.invalidRecipient, QString());
         if (!_ShowDialogs)
             _Modified = false;
@@ -186,7 +191,7 @@ TJobTask<void> TFaxForm::sendTask()
             if (!co_await TOffGuiThread([&] { out = sender.SendPlanned(plan, messageId); })) {
                 // The program quits before the mail could go: the fax is kept for the next start.
                 out.stage = TFaxOrderSender::TransportFailed;
-                out.resultCode = TFaxOrderSender::kFailureResultCode;
+                out.result = TFaxSendOutcome::Failed;
                 cutOff = true;
             }
             _currentMessageId = messageId;
@@ -195,14 +200,14 @@ TJobTask<void> TFaxForm::sendTask()
         invalidRecipient = out.invalidRecipient;
         detail = stage == TFaxOrderSender::TooLong ? QString::number(out.excess) : out.error.FErrorMessage;
         if (stage != TFaxOrderSender::Sent)
-            _SendResultCode = out.resultCode;
+            _SendResultCode = out.result;
     } catch (const std::exception &e) {
         detail = QStringLiteral("%1: %2 (%3 %4).")
                      .arg(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()), text(200),
                           QStringLiteral("TFaxForm.SendActionExecute"));
-        _SendResultCode = TFaxOrderSender::kFailureResultCode;
+        _SendResultCode = TFaxSendOutcome::Failed;
     } catch (...) {
-        _SendResultCode = TFaxOrderSender::kFailureResultCode;
+        _SendResultCode = TFaxSendOutcome::Failed;
     }
     sending.reset();
     QApplication::restoreOverrideCursor();
@@ -227,7 +232,7 @@ TJobTask<void> TFaxForm::sendTask()
             TKeptFaxStore().Forget(std::exchange(m_keptId, QString()));
         _CanClose = !isVisible();
         reportSendResult(stage, -1, QString());
-        _SendResultCode = 0;
+        _SendResultCode = TFaxSendOutcome::Sent;
         close();
     }
 }
@@ -254,15 +259,18 @@ void TFaxForm::KeepForUser()
         qCWarning(lcComposeSend).noquote() << "a fax the user has to act on could not be kept:" << why;
 }
 
-int TFaxForm::SendFax()
+TFaxSendOutcome TFaxForm::SendFax()
 {
-    return TJobQueue::Instance().WaitNested(QStringLiteral("send of a fax window"), SendFaxTask());
+    // A wait that a quit ends leaves the send cut off, never sent.
+    const auto outcome = std::make_shared<TFaxSendOutcome>(TFaxSendOutcome::CutOff);
+    TJobQueue::Instance().WaitNested(QStringLiteral("send of a fax window"), keepOutcome(SendFaxTask(), outcome));
+    return *outcome;
 }
 
-TJobTask<int> TFaxForm::SendFaxTask()
+TJobTask<TFaxSendOutcome> TFaxForm::SendFaxTask()
 {
     const EventServingWait::TDeletionPin pin(this);
-    _SendResultCode = 0;
+    _SendResultCode = TFaxSendOutcome::Sent;
     const bool showDialogs = _ShowDialogs;
     _ShowDialogs = false;
     co_await sendTask();

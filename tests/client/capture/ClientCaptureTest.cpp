@@ -53,9 +53,9 @@ public:
     };
     QHash<QObject *, Form> forms;
     QList<QObject *> created;
-    int sendResult = 0;
+    TFaxSendOutcome sendResult = TFaxSendOutcome::Sent;
     // The result of each send, in place of sendResult.
-    std::function<int(QObject *form)> onSend;
+    std::function<TFaxSendOutcome(QObject *form)> onSend;
     // What adding the fields does beyond recording them (the real form prints the documents the
     // fields name); its result tells whether they were all attached.
     std::function<bool(QObject *form, const TFaxFields &fields)> onAddFaxFields;
@@ -97,15 +97,16 @@ public:
         created << form;
         return form;
     }
-    TJobTask<int> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks) override
+    TJobTask<TFaxSendOutcome> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks) override
     {
         forms[form].hooks = hooks;
-        const int result = onSend ? onSend(form) : sendResult;
-        forms[form].keptUnsent = keepUnsent && result != 0;
+        const TFaxSendOutcome result = onSend ? onSend(form) : sendResult;
+        const bool sent = result == TFaxSendOutcome::Sent;
+        forms[form].keptUnsent = keepUnsent && !sent;
         forms[form].state.kept = forms[form].keptUnsent; // as the compose forms keep it on disk
-        if (result == 0 && hooks.endGoing)
+        if (sent && hooks.endGoing)
             hooks.endGoing(QStringLiteral("{SENT}"));
-        if (result == 0 && hooks.accepted)
+        if (sent && hooks.accepted)
             hooks.accepted(); // the mail server took it
         forms[form].sent = true;
         forms[form].state.faxWasSent = true;
@@ -585,18 +586,18 @@ TEST_F(ClientCaptureTest, ScanJobsReturnTheImmediateSendResult)
     const QString later = sandbox.path(QStringLiteral("later.pdf"));
     ASSERT_TRUE(qvtest::writeTextPdf(sendNow, {QStringLiteral("@@fn 0301234@@ @@ss@@")}));
     ASSERT_TRUE(qvtest::writeTextPdf(later, {QStringLiteral("@@fn 0301234@@")}));
-    forms->sendResult = 0;
-    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, sendNow)), 0);
+    forms->sendResult = TFaxSendOutcome::Sent;
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, sendNow)), TFaxSendOutcome::Sent);
     ASSERT_EQ(forms->created.size(), 1);
     EXPECT_TRUE(forms->forms[forms->created.first()].sent);
     EXPECT_TRUE(workTiffs().isEmpty()); // the sent fax's TIFF is gone
 
     // Shown in a form instead: neither sent nor failed (the file is not set aside as an error), and
     // the log says why, also right after a successful send.
-    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, later)), TScanEngineThread::JobOpenedForEditing);
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, later)), TFaxSendOutcome::OpenedForEditing);
     EXPECT_TRUE(qvtest::readFile(ScanEngineLogFile()).contains(GetLanguageText(309).toUtf8()));
-    forms->sendResult = 7;
-    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, sendNow)), 7);
+    forms->sendResult = TFaxSendOutcome::Failed;
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, sendNow)), TFaxSendOutcome::Failed);
 }
 
 // The scan engine waits for the answer of every file it handed over: a quit that drops a file's job
@@ -606,19 +607,19 @@ TEST_F(ClientCaptureTest, AScanFileWhoseJobTheQuitDropsUnstartedIsToldCutOff)
     InitScanEngineLog(sandbox.path(QStringLiteral("error")), 2);
     const QString scanned = sandbox.path(QStringLiteral("scanned.pdf"));
     ASSERT_TRUE(qvtest::writeTextPdf(scanned, {QStringLiteral("@@fn 0301234@@ @@ss@@")}));
-    QList<int> told;
-    capture->SendFaxDocument(scanned, [&told](int result) { told << result; });
+    QList<TFaxSendOutcome> told;
+    capture->SendFaxDocument(scanned, [&told](TFaxSendOutcome result) { told << result; });
     EventServingWait::CancelAll();
     EXPECT_TRUE(TJobQueue::Instance().Drain(10000));
     EventServingWait::Resume();
-    EXPECT_EQ(told, QList<int>{TScanEngineThread::JobCutOff});
+    EXPECT_EQ(told, QList<TFaxSendOutcome>{TFaxSendOutcome::CutOff});
     EXPECT_TRUE(forms->created.isEmpty());
 }
 
 TEST_F(ClientCaptureTest, AnImmediateSendThatFailsKeepsThePrintedFaxWithItsPages)
 {
     SetNewFaxOption(1);
-    forms->sendResult = 7;
+    forms->sendResult = TFaxSendOutcome::Failed;
     QStringList pages, texts;
     capturedJob({QStringLiteral("@@fn 0301234@@ @@ss@@")}, pages, texts);
     printed(pages, texts, QStringLiteral("Order"));
@@ -673,7 +674,7 @@ TEST_F(ClientCaptureTest, AJobPrintedElsewhereDuringAConversionIsRoutedAsAPrintO
     ASSERT_TRUE(qvtest::writeTextPdf(scanFile, {QStringLiteral("@@fn 0301234@@ scanned")}));
     const QString document = sandbox.path(QStringLiteral("Merged.pdf"));
     ASSERT_TRUE(qvtest::writeTextPdf(document, {QStringLiteral("one"), QStringLiteral("two")}));
-    forms->sendResult = 0;
+    forms->sendResult = TFaxSendOutcome::Sent;
     const struct
     {
         const char *name;
@@ -697,7 +698,7 @@ TEST_F(ClientCaptureTest, AJobPrintedElsewhereDuringAConversionIsRoutedAsAPrintO
         if (c.scanJob) {
             // The scan file has no send command: it opens for editing, it was not sent.
             EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanFile)),
-                      TScanEngineThread::JobOpenedForEditing);
+                      TFaxSendOutcome::OpenedForEditing);
         } else {
             const QString tiff = qvtest::RunJob(controller->ConvertFile(document, true, true));
             EXPECT_EQ(QFileInfo(tiff).fileName(), QStringLiteral("Merged.tif"));
@@ -897,24 +898,24 @@ TEST_F(ClientCaptureTest, AScanFileWhoseFaxWentOutBeforeACrashIsDoneWithoutSendi
     InitScanEngineLog(sandbox.path(QStringLiteral("error")), 2);
     const QString scanned = sandbox.path(QStringLiteral("order.pdf"));
     ASSERT_TRUE(qvtest::writeTextPdf(scanned, {QStringLiteral("@@fn 0308105@@ @@ss@@ scanned")}));
-    forms->sendResult = 0;
-    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), 0);
+    forms->sendResult = TFaxSendOutcome::Sent;
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), TFaxSendOutcome::Sent);
     ASSERT_EQ(forms->created.size(), 1);
     // The client was killed before the scan engine removed the file: the next start finds it.
     recordOfAnEarlierRun(scanned);
     forms->created.clear();
-    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), 0);
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), TFaxSendOutcome::Sent);
     EXPECT_TRUE(forms->created.isEmpty());
     EXPECT_TRUE(qvtest::readFile(ScanEngineLogFile())
                     .contains(FormatText(GetLanguageText(TClientCapture::ScanFileSentBeforeText), {scanned}).toUtf8()));
     // One that it had not sent goes out then.
     const QString unsent = sandbox.path(QStringLiteral("unsent.pdf"));
     ASSERT_TRUE(qvtest::writeTextPdf(unsent, {QStringLiteral("@@fn 0308106@@ @@ss@@ scanned")}));
-    forms->sendResult = -1;
-    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, unsent)), -1);
+    forms->sendResult = TFaxSendOutcome::Failed;
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, unsent)), TFaxSendOutcome::Failed);
     recordOfAnEarlierRun(unsent);
-    forms->sendResult = 0;
-    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, unsent)), 0);
+    forms->sendResult = TFaxSendOutcome::Sent;
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, unsent)), TFaxSendOutcome::Sent);
     ASSERT_EQ(forms->created.size(), 2);
     EXPECT_TRUE(forms->forms[forms->created.last()].sent);
 }
@@ -936,9 +937,9 @@ TEST_F(ClientCaptureTest, AFaxWhoseEndWentToTheServerBeforeACrashIsShownNotSentA
             // The end of the second fax's mail goes to the server; then the client is killed.
             forms->forms[form].hooks.endGoing(QStringLiteral("{IN-DOUBT}"));
             jobFolder = copyTheJobFolderUnderWay(converter, killedState);
-            return -1;
+            return TFaxSendOutcome::Failed;
         }
-        return 0;
+        return TFaxSendOutcome::Sent;
     };
     ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
     ASSERT_TRUE(qvtest::DrainJobs());
@@ -970,14 +971,14 @@ TEST_F(ClientCaptureTest, AFaxWhoseEndWentToTheServerBeforeACrashIsShownNotSentA
     ASSERT_TRUE(qvtest::writeTextPdf(scanned, {QStringLiteral("@@fn 0308107@@ @@ss@@ scanned")}));
     forms->onSend = [&](QObject *form) {
         forms->forms[form].hooks.endGoing(QStringLiteral("{SCAN-IN-DOUBT}"));
-        return -1;
+        return TFaxSendOutcome::Failed;
     };
-    EXPECT_NE(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), 0);
+    EXPECT_NE(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), TFaxSendOutcome::Sent);
     recordOfAnEarlierRun(scanned);
     forms->created.clear();
     forms->onSend = nullptr;
-    forms->sendResult = 0;
-    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), -1);
+    forms->sendResult = TFaxSendOutcome::Sent;
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), TFaxSendOutcome::InDoubt);
     EXPECT_TRUE(forms->created.isEmpty());
     const QByteArray log = qvtest::readFile(ScanEngineLogFile());
     EXPECT_TRUE(

@@ -115,7 +115,7 @@ public:
         if (sendMail)
             return sendMail(messageId, mail, error);
         if (failSend) {
-            error.SetErrorId(42);
+            error.SetErrorId(failSendId);
             error.SetErrorMessage("mailbox full");
             return false;
         }
@@ -193,6 +193,7 @@ public:
     // "<message id>/<attachment name>" -> the file the mailbox holds
     QMap<QString, QString> messageAttachments;
     bool failSend = false;
+    qint32 failSendId = 42; // the error id of a failed send
     bool failStore = false;
     // In place of the above, on the send's thread.
     std::function<bool(QString &messageId, const TMailObject &mail, TErrorObject &error)> sendMail;

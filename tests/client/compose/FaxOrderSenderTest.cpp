@@ -1,5 +1,6 @@
 #include "client/compose/FaxOrderSender.h"
 #include "client/compose/FaxOrderBuilder.h"
+#include "transports/core/MailSendOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ struct RecordingTransport
 {
     QList<TMailObject> sent;
     int failAt = -1; // index of the message that fails
+    qint32 failId = 17;
     QList<int> pauses;
 
     TFaxOrderSender sender()
@@ -16,7 +18,7 @@ struct RecordingTransport
         return TFaxOrderSender(
             [this](QString &, const TMailObject &mail, TErrorObject &error) {
                 if (sent.size() == failAt) {
-                    error.SetErrorId(17);
+                    error.SetErrorId(failId);
                     error.SetErrorMessage("refused");
                     return false;
                 }
@@ -81,7 +83,7 @@ TEST(FaxOrderSender, RefusesBeforeSending)
     const auto invalid = sender.Send(request(nameOnly, SMTPConnection, "b"), messageId);
     EXPECT_EQ(invalid.stage, TFaxOrderSender::InvalidRecipient);
     EXPECT_EQ(invalid.invalidRecipient, 0);
-    EXPECT_EQ(invalid.resultCode, -104);
+    EXPECT_EQ(invalid.result, TFaxSendOutcome::Failed);
 
     TComposeRecipients one;
     one.AddRecipientFromText("030 1");
@@ -103,7 +105,7 @@ TEST(FaxOrderSender, SendsOneMailWithTheOrder)
     r.typedNumbers = list.EditLine();
     const auto out = sender.Send(r, messageId);
     ASSERT_EQ(out.stage, TFaxOrderSender::Sent);
-    EXPECT_EQ(out.resultCode, 0);
+    EXPECT_EQ(out.result, TFaxSendOutcome::Sent);
     ASSERT_EQ(transport.sent.size(), 1);
     EXPECT_EQ(transport.sent[0].Recipients, "\"030 123; 040 456\"@fax.example");
     EXPECT_EQ(transport.sent[0].Subject, "Offer");
@@ -169,7 +171,7 @@ TEST(FaxOrderSender, GroupWiseRefusalsAndFailedPart)
     const auto tooLong = sender.Send(request(few, GWConnection, QString(33000, u'b')), id);
     EXPECT_EQ(tooLong.stage, TFaxOrderSender::TooLong);
     EXPECT_GT(tooLong.excess, 1000);
-    EXPECT_EQ(tooLong.resultCode, -104);
+    EXPECT_EQ(tooLong.result, TFaxSendOutcome::Failed);
     EXPECT_TRUE(transport.sent.isEmpty());
 
     TComposeRecipients many;
@@ -179,6 +181,32 @@ TEST(FaxOrderSender, GroupWiseRefusalsAndFailedPart)
     TFaxOrderSender failingSender = failing.sender();
     const auto out = failingSender.Send(request(many, GWConnection, "b"), id);
     EXPECT_EQ(out.stage, TFaxOrderSender::TransportFailed);
-    EXPECT_EQ(out.resultCode, 17);
+    EXPECT_EQ(out.result, TFaxSendOutcome::Failed);
     EXPECT_EQ(failing.sent.size(), 1); // later parts are not sent
+}
+
+// The transport's Boolean decides: a refusal that came without an id is failed, never sent, and a
+// mail whose end went without an answer is in doubt.
+TEST(FaxOrderSender, ARefusedSendFailsWhateverItsIdAndAnUnansweredEndIsInDoubt)
+{
+    const struct
+    {
+        qint32 id;
+        TFaxSendOutcome result;
+    } cases[] = {
+        {0, TFaxSendOutcome::Failed}, {-1, TFaxSendOutcome::Failed}, {kMailInDoubtErrorId, TFaxSendOutcome::InDoubt}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        TComposeRecipients recipients;
+        addRecipients(recipients, 1);
+        RecordingTransport failing;
+        failing.failAt = 0;
+        failing.failId = c.id;
+        TFaxOrderSender sender = failing.sender();
+        QString id;
+        const auto out = sender.Send(request(recipients, SMTPConnection, "b"), id);
+        EXPECT_EQ(out.stage, TFaxOrderSender::TransportFailed);
+        EXPECT_EQ(out.result, c.result);
+        EXPECT_EQ(out.messagesSent, 0);
+    }
 }

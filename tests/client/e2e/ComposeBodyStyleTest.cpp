@@ -39,7 +39,7 @@ TEST_P(ComposeBodyStyleTest, TypedBodyReachesTheMail)
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClicks(editor, "here is our offer.");
 
-    ASSERT_EQ(form->SendFax(), 0) << host.balloons.value(0).join(" | ").toStdString();
+    ASSERT_EQ(form->SendFax(), TFaxSendOutcome::Sent) << host.balloons.value(0).join(" | ").toStdString();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     ASSERT_EQ(deliveredMessages().size(), 1);

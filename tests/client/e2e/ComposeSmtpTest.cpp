@@ -21,7 +21,7 @@ TEST_F(ComposeSmtpTest, ComposedFaxReachesTheServer)
     form->findChild<QLineEdit *>("TxtSubject")->setText("Offer for Müller");
     form->findChild<QPlainTextEdit *>("UmTxtFax")->setPlainText("Dear Mr Müller,\nhere is our offer.");
 
-    ASSERT_EQ(form->SendFax(), 0) << host.balloons.value(0).join(" | ").toStdString();
+    ASSERT_EQ(form->SendFax(), TFaxSendOutcome::Sent) << host.balloons.value(0).join(" | ").toStdString();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
     EXPECT_TRUE(presenter.shown.isEmpty());

@@ -124,7 +124,7 @@ TEST_F(SettingsEndToEndTest, NewUserSetsUpSmtpAndSendsTheFirstFax)
     QTest::keyClick(recipients, Qt::Key_Return);
     field<QLineEdit>(compose, "TxtSubject")->setText("First fax");
     field<QPlainTextEdit>(compose, "UmTxtFax")->setPlainText("Hello from the new client.");
-    ASSERT_EQ(compose->SendFax(), 0);
+    ASSERT_EQ(compose->SendFax(), TFaxSendOutcome::Sent);
 
     ASSERT_TRUE(QTest::qWaitFor([this] { return deliveredMessages().size() == 1; }, 10000));
     QStringList rcpt = journal().filter("RCPT TO:");

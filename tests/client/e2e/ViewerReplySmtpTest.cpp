@@ -75,7 +75,7 @@ TEST_F(ViewerReplySmtpTest, AReplyCarriesTheReceivedFaxAsG4Tiff)
     ASSERT_TRUE(form);
     ASSERT_EQ(form->Attachments().List().Entries().size(), 1);
 
-    ASSERT_EQ(form->SendFax(), 0) << host.balloons.value(0).join(" | ").toStdString();
+    ASSERT_EQ(form->SendFax(), TFaxSendOutcome::Sent) << host.balloons.value(0).join(" | ").toStdString();
     ASSERT_EQ(deliveredMessages().size(), 1);
     const QJsonObject message = inspect(deliveredMessages().first());
     EXPECT_EQ(message["headers"].toObject()["Subject"].toString(), GetLanguageText(155));

@@ -199,7 +199,7 @@ TEST_F(ScanEngineTest, SentFilesAreDeletedAndLogged)
     engine.SetOnJobSend([this](const QString &file) {
         EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
         sent << QFileInfo(file).fileName();
-        return 0;
+        return TFaxSendOutcome::Sent;
     });
     engine.Start();
     EXPECT_EQ(engine.State(), ssStarted);
@@ -230,9 +230,11 @@ TEST_F(ScanEngineTest, AFilesRecordGoesWithItAndACutOffJobLeavesBothForTheNextSt
     const struct
     {
         const char *name;
-        int result;
+        TFaxSendOutcome result;
         bool fileStays;
-    } cases[] = {{"sent", 0, false}, {"failed", -1, false}, {"cut off", TScanEngineThread::JobCutOff, true}};
+    } cases[] = {{"sent", TFaxSendOutcome::Sent, false},
+                 {"failed", TFaxSendOutcome::Failed, false},
+                 {"cut off", TFaxSendOutcome::CutOff, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = scan + QStringLiteral("order.pdf");
@@ -269,7 +271,7 @@ TEST_F(ScanEngineTest, FailedFileMovesToTheNextFreeErrorName)
     qvtest::writeFile(scan + QStringLiteral("a.pdf"), "new");
     engine.SetOnJobSend([this](const QString &file) {
         sent << file;
-        return -1;
+        return TFaxSendOutcome::Failed;
     });
     engine.Start();
     serveEventsUntil([&] { return QFileInfo::exists(errors + QStringLiteral("a_3.pdf")); }, 10000);
@@ -286,7 +288,7 @@ TEST_F(ScanEngineTest, FileThatCannotBeDeletedIsNotSentTwice)
     engine.SetFileRemover([](const QString &) { return false; });
     engine.SetOnJobSend([this](const QString &file) {
         sent << file;
-        return 0;
+        return TFaxSendOutcome::Sent;
     });
     engine.Start();
     serveEventsUntil([&] { return false; }, 9000); // four passes and more
@@ -299,7 +301,7 @@ TEST_F(ScanEngineTest, StopEndsWithinTheFileGapAndEmptyFoldersDoNotStart)
         qvtest::writeFile(scan + QString::fromLatin1(name), "x");
     engine.SetOnJobSend([this](const QString &file) {
         sent << file;
-        return 0;
+        return TFaxSendOutcome::Sent;
     });
     engine.Start();
     serveEventsUntil([&] { return !sent.isEmpty(); }, 10000);
@@ -329,7 +331,7 @@ TEST_F(ScanEngineTest, ARestartDuringAJobLetsTheJobFinishAndSendsTheFileOnce)
             engine.Start();
             serveEventsUntil([] { return false; }, 5000); // the new worker passes twice meanwhile
         }
-        return 0;
+        return TFaxSendOutcome::Sent;
     });
     engine.Start();
     serveEventsUntil([&] { return !QFileInfo::exists(scan + QStringLiteral("a.pdf")); }, 15000);
@@ -355,7 +357,7 @@ TEST_F(ScanEngineTest, WhatWasHandedOnIsRememberedAcrossEnginesAndClientStarts)
         fresh.SetFileRemover([](const QString &) { return false; });
         fresh.SetOnJobSend([&](const QString &file) {
             sent << QFileInfo(file).fileName();
-            return file.endsWith(QLatin1String("edit.pdf")) ? TScanEngineThread::JobOpenedForEditing : 0;
+            return file.endsWith(QLatin1String("edit.pdf")) ? TFaxSendOutcome::OpenedForEditing : TFaxSendOutcome::Sent;
         });
         fresh.Start();
         serveEventsUntil([] { return false; }, 7000);
@@ -395,7 +397,7 @@ TEST_F(ScanEngineTest, AFileOverTheSizeLimitIsSetAsideUnread)
     qvtest::writeFile(scan + QStringLiteral("small.pdf"), "x");
     engine.SetOnJobSend([this](const QString &file) {
         sent << QFileInfo(file).fileName();
-        return 0;
+        return TFaxSendOutcome::Sent;
     });
     engine.Start();
     serveEventsUntil([&] { return QFileInfo::exists(errors + QStringLiteral("huge.pdf")) && !sent.isEmpty(); }, 15000);
@@ -422,7 +424,7 @@ TEST_F(ScanEngineTest, AFileOfAnotherUserInASharedFolderIsSetAsideUnsent)
     qvtest::writeFile(scan + QStringLiteral("own.pdf"), "x");
     engine.SetOnJobSend([this](const QString &file) {
         sent << QFileInfo(file).fileName();
-        return 0;
+        return TFaxSendOutcome::Sent;
     });
     engine.Start();
     serveEventsUntil([&] { return QFileInfo::exists(errors + QStringLiteral("planted.pdf")) && !sent.isEmpty(); },
@@ -462,7 +464,7 @@ TEST_F(ScanEngineTest, AFileNameWithLineBreaksGivesOneLogLine)
     qvtest::writeFile(scan + name, "x");
     engine.SetOnJobSend([this](const QString &file) {
         sent << file;
-        return -1;
+        return TFaxSendOutcome::Failed;
     });
     engine.Start();
     serveEventsUntil([&] { return !QFileInfo::exists(scan + name); }, 10000);
@@ -480,7 +482,7 @@ TEST_F(ScanEngineTest, AFileNameWithLineBreaksGivesOneLogLine)
 TEST_F(ScanEngineTest, TheErrorFolderAndLogItMakesArePrivate)
 {
     qvtest::writeFile(scan + QStringLiteral("a.pdf"), "x");
-    engine.SetOnJobSend([](const QString &) { return -1; });
+    engine.SetOnJobSend([](const QString &) { return TFaxSendOutcome::Failed; });
     engine.Start();
     serveEventsUntil([&] { return QFileInfo::exists(errors + QStringLiteral("a.pdf")); }, 10000);
     engine.Stop();
@@ -528,7 +530,7 @@ TEST_F(ScanEngineTest, AnErrorFolderOthersControlIsRefusedAndNothingOfTheUserIsT
         qvtest::writeFile(scan + QStringLiteral("own.pdf"), "document");
         engine.SetOnJobSend([this](const QString &file) {
             sent << file;
-            return -1;
+            return TFaxSendOutcome::Failed;
         });
         engine.Start();
         EXPECT_EQ(engine.State(), ssStoped) << c.what;
@@ -558,7 +560,7 @@ TEST_F(ScanEngineTest, AnErrorFolderReplacedByALinkGetsNoDocument)
         QDir(errors).removeRecursively();
         QFile::link(elsewhere, QDir::cleanPath(errors));
         sent << file;
-        return -1;
+        return TFaxSendOutcome::Failed;
     });
     qvtest::writeFile(scan + QStringLiteral("a.pdf"), "x");
     engine.Start();

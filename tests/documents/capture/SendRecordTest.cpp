@@ -1,4 +1,5 @@
 #include "documents/capture/SendRecord.h"
+#include "platform/settings/AtomicFile.h"
 
 #include "tests/common/TestSupport.h"
 
@@ -132,6 +133,49 @@ TEST(SendRecordTest, AFaxIsInDoubtFromTheEndOfItsMailUntilTheServerTookIt)
     ASSERT_TRUE(record.MarkTaken());
     EXPECT_FALSE(record.IsInDoubt(0));
     EXPECT_FALSE(TSendRecord().IsInDoubt(0));
+}
+
+// A change that cannot reach the disk is reported, never taken for a record (the mail would go
+// without it), and leaves what was recorded before; one that can is synced before it counts.
+TEST(SendRecordTest, AChangeThatCannotBeWrittenIsReportedAndEveryOtherIsSynced)
+{
+    qvtest::Sandbox sandbox;
+    const QString job = sandbox.path("Printer/.job-sync");
+    ASSERT_TRUE(QDir().mkpath(job));
+    const TSendRecord record = TSendRecord::ForJobFolder(job);
+    const qint64 syncedBefore = AtomicFile::durableWriteCount();
+    ASSERT_TRUE(record.MarkTaken());
+    ASSERT_TRUE(record.MarkInDoubt(0, 2, "<{A}@example>"));
+    EXPECT_EQ(AtomicFile::durableWriteCount() - syncedBefore, 2);
+
+    // Folders that take no file, also for root: a job folder gone meanwhile, a data folder below
+    // a plain file.
+    ASSERT_TRUE(qvtest::writeFile(sandbox.path("plain"), "x"));
+    const QString scan = sandbox.path("order.pdf");
+    ASSERT_TRUE(qvtest::writeFile(scan, "order"));
+    const TSendRecord gone = TSendRecord::ForJobFolder(sandbox.path("Printer/.job-gone"));
+    const TSendRecord blocked = TSendRecord::ForScanFile(scan, sandbox.path("plain/ScanJobs"));
+    for (const TSendRecord &unwritable : {gone, blocked}) {
+        SCOPED_TRACE(unwritable.Path().toStdString());
+        EXPECT_FALSE(unwritable.MarkTaken());
+        EXPECT_FALSE(unwritable.MarkInDoubt(0, 1, "<{B}@example>"));
+        EXPECT_FALSE(unwritable.MarkSent(0, 1));
+        EXPECT_FALSE(unwritable.Exists());
+    }
+
+    // A folder made read-only keeps the record it holds, whole.
+    const QString stuck = sandbox.path("Printer/.job-stuck");
+    ASSERT_TRUE(QDir().mkpath(stuck));
+    const TSendRecord earlier = TSendRecord::ForJobFolder(stuck);
+    ASSERT_TRUE(earlier.MarkInDoubt(0, 1, "<{C}@example>"));
+    const QByteArray before = qvtest::readFile(earlier.Path());
+    ASSERT_TRUE(QFile::setPermissions(stuck, QFile::ReadOwner | QFile::ExeOwner));
+    if (!QFileInfo(stuck).isWritable()) { // root writes anyway
+        EXPECT_FALSE(earlier.MarkSent(0, 1));
+        EXPECT_EQ(qvtest::readFile(earlier.Path()), before);
+        EXPECT_TRUE(earlier.IsInDoubt(0));
+    }
+    ASSERT_TRUE(QFile::setPermissions(stuck, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 } // namespace

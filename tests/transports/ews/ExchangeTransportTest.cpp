@@ -4,6 +4,7 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "tests/common/ScopedState.h"
 #include "transports/addressbooks/AddressBookEntries.h"
+#include "transports/core/MailSendOutcome.h"
 #include "transports/core/TransportLayerFactory.h"
 #include "transports/ews/ExchangeEWSTransport.h"
 #include "transports/oauth/OAuth.h"
@@ -215,6 +216,8 @@ TEST_F(ExchangeTransportTest, SendFailuresAndTheDefaultSubject)
         QString messageId;
         TErrorObject error;
         EXPECT_EQ(layer->SendMail(messageId, mail, error), c.ok);
+        // A refusal is a failure by its id too: callers that look at the id never read it as sent.
+        EXPECT_EQ(error.FErrorId, c.ok ? 0 : kMailNotSentErrorId);
         EXPECT_TRUE(error.FErrorMessage.contains(c.message)) << error.FErrorMessage.toStdString();
         EXPECT_EQ(error.FErrorLevel, c.ok ? elNoError : elCritical);
         if (c.ok) {

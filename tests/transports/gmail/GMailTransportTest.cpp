@@ -6,7 +6,9 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/addressbooks/ContactsStorage.h"
+#include "transports/core/MailSendOutcome.h"
 #include "transports/core/TransportLayerFactory.h"
+#include "transports/core/TransportTexts.h"
 #include "transports/gmail/GMailConnector.h"
 #include "transports/gmail/GMailTransport.h"
 
@@ -139,7 +141,10 @@ TEST_F(GMailTransportTest, MissingAccountFailsBeforeAnyNetworkUse)
         EXPECT_FALSE(transport.CreateConnect(error));
         EXPECT_EQ(error.FErrorMessage, GetLanguageText(c.text));
         QString messageId;
-        EXPECT_FALSE(transport.SendMail(messageId, TMailObject(), error));
+        TErrorObject sendError;
+        EXPECT_FALSE(transport.SendMail(messageId, TMailObject(), sendError));
+        // Failed by its id too, never 0, which callers read as sent.
+        EXPECT_EQ(sendError.FErrorId, kMailNotSentErrorId);
         QStringList *books = nullptr;
         EXPECT_FALSE(transport.GetAddressBookList(books, error));
         delete books;
@@ -217,6 +222,41 @@ TEST_F(GMailTransportTest, SendsAsTheAccountWithTheSenderNameInTheHeader)
     // One token refresh and one login check serve both sends.
     EXPECT_EQ(tokenRequests().size(), 1);
     EXPECT_EQ(journal().filter("AUTH XOAUTH2 ok").size(), 3);
+}
+
+// Gmail's mail goes by SMTP too: an end that goes without an answer leaves the fax in doubt, and
+// one whose record cannot be written does not go.
+TEST_F(GMailTransportTest, TheEndOfAMailIsInDoubtWithoutAnAnswerAndHeldBackWithoutItsRecord)
+{
+    const struct
+    {
+        const char *name;
+        QStringList peerOptions;
+        bool recordable;
+        qint32 errorId;
+        int text;
+    } cases[] = {
+        {"dropped after the end", {"--drop-after-data"}, true, kMailInDoubtErrorId, TransportTexts::kEndUnanswered},
+        {"record not writable", {}, false, kMailNotSentErrorId, TransportTexts::kEndHeldBack},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        startSmtp(Token, c.peerOptions);
+        TGMailTransport transport;
+        TMailObject mail;
+        mail.Recipients = "fax@server.test";
+        int endsGone = 0;
+        mail.EndGoing = [&](const QString &) { return ++endsGone, c.recordable; };
+        QString messageId;
+        TErrorObject error;
+        EXPECT_FALSE(transport.SendMail(messageId, mail, error));
+        EXPECT_EQ(error.FErrorId, c.errorId);
+        EXPECT_EQ(error.FErrorMessage.split('\n').first(), GetLanguageText(c.text));
+        EXPECT_EQ(endsGone, 1);
+        EXPECT_TRUE(deliveredMessages().isEmpty());
+        TearDown();
+    }
 }
 
 TEST_F(GMailTransportTest, RefusedRecipientGivesTheSendText)

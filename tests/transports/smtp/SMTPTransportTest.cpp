@@ -2,9 +2,12 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
+#include "documents/capture/SendRecord.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/ResponsivenessProbe.h"
 #include "tests/common/SmtpPeerFixture.h"
+#include "transports/core/MailSendOutcome.h"
+#include "transports/core/TransportTexts.h"
 #include "transports/mime/MailAddress.h"
 #include "transports/smtp/CertificateProblems.h"
 #include "transports/smtp/SMTPConnector.h"
@@ -557,5 +560,79 @@ TEST_F(SMTPTransportTest, HostileServersAreCutOffWithinTheirBounds)
             ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
             EXPECT_TRUE(log.Joined().contains(named + c.logged)) << log.Joined().toStdString();
         }
+    }
+}
+
+// The end of a mail: a server has 10 minutes to answer it, and a send whose end went without an
+// answer (none came in time, the connection broke) may have arrived, so it is in doubt, never
+// failed. A fax whose "in doubt" cannot be recorded does not end its mail at all.
+TEST_F(SMTPTransportTest, TheEndOfAMailIsAwaitedAndAnUnansweredEndIsInDoubt)
+{
+    const struct
+    {
+        const char *name;
+        QStringList peerOptions;
+        bool holdData;   // the server never answers the end
+        int replyWaitMs; // the test's own wait for that answer; 0: the real one
+        bool recordable; // the fax's "in doubt" reaches the disk
+        bool sent;
+        qint32 errorId;
+        int text; // the first line of the error
+        int delivered;
+    } cases[] = {
+        // A server that takes longer than any other step may take (the socket's 30 s), within the
+        // real wait: sent, once.
+        {"answered after 45 s", {"--answer-data-after", "45"}, false, 0, true, true, 0, 0, 1},
+        {"never answered", {}, true, 1500, true, false, kMailInDoubtErrorId, TransportTexts::kEndUnanswered, 0},
+        {"dropped after the end",
+         {"--drop-after-data"},
+         false,
+         0,
+         true,
+         false,
+         kMailInDoubtErrorId,
+         TransportTexts::kEndUnanswered,
+         0},
+        {"record not writable", {}, false, 0, false, false, kMailNotSentErrorId, TransportTexts::kEndHeldBack, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        SetSMTPAuthenticationEnabled(false);
+        const QString held = m_sandbox->path("held");
+        ASSERT_TRUE(QDir().mkpath(held));
+        if (c.holdData) {
+            ASSERT_TRUE(qvtest::writeFile(held + "/data", ""));
+        }
+        // A scan file whose records' folder cannot be made (a plain file in the way, also for root).
+        ASSERT_TRUE(qvtest::writeFile(m_sandbox->path("blocked"), "not a folder"));
+        ASSERT_TRUE(qvtest::writeFile(m_sandbox->path("order.pdf"), "order"));
+        const TSendRecord unwritable =
+            TSendRecord::ForScanFile(m_sandbox->path("order.pdf"), m_sandbox->path("blocked/ScanJobs"));
+        if (c.replyWaitMs > 0)
+            m_sandbox->setEnv("QUORVANE_TEST_END_OF_MAIL_REPLY_MS", QString::number(c.replyWaitMs));
+        startServer(QStringList{"--hold", held} + c.peerOptions);
+        TMailObject mail = faxMail("a@example.test");
+        int endsGone = 0;
+        QString recordedId;
+        mail.EndGoing = [&](const QString &messageId) {
+            ++endsGone;
+            recordedId = messageId;
+            return c.recordable || unwritable.MarkInDoubt(0, 1, messageId);
+        };
+        QString messageId;
+        TErrorObject error;
+        EXPECT_EQ(transport.SendMail(messageId, mail, error), c.sent) << error.FErrorMessage.toStdString();
+        EXPECT_EQ(error.FErrorId, c.errorId);
+        if (c.text != 0) {
+            EXPECT_EQ(error.FErrorMessage.split('\n').first(), GetLanguageText(c.text));
+        }
+        EXPECT_EQ(endsGone, 1);
+        EXPECT_FALSE(recordedId.isEmpty());
+        // The server saw the end of the mail only where it was recorded.
+        EXPECT_EQ(journal().contains("DATA"), c.recordable);
+        EXPECT_EQ(deliveredMessages().size(), c.delivered);
+        QFile::remove(held + "/data");
+        TearDown();
     }
 }

@@ -227,7 +227,7 @@ TEST_F(FaxFormKeepingTest, AKeptFaxThatMayHaveGoneIsSentAgainWithItsMessageId)
     EXPECT_FALSE(store.WasSent(id));
     TFaxForm *again = newForm();
     again->RestoreKeptFax(kept, id);
-    EXPECT_EQ(again->SendFax(), 0);
+    EXPECT_EQ(again->SendFax(), TFaxSendOutcome::Sent);
     ASSERT_EQ(transport.sent.size(), 1);
     EXPECT_EQ(transport.sent.first().InternetMessageId, "{KEPT-1234}");
     EXPECT_TRUE(store.Ids().isEmpty());

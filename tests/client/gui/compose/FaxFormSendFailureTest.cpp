@@ -119,8 +119,8 @@ TEST_F(FaxFormSendFailureTest, AJobsRefusedFaxIsTriedOnceAndAsksNothing)
         fields.SendFaxEmmidiatelly = true;
         ASSERT_TRUE(form->AddFaxFields(fields, false, false));
 
-        const int result = RunJob(TComposeCaptureForms().SendAndClose(form, c.keepUnsent));
-        EXPECT_NE(result, 0);
+        const TFaxSendOutcome result = RunJob(TComposeCaptureForms().SendAndClose(form, c.keepUnsent));
+        EXPECT_EQ(result, TFaxSendOutcome::Failed);
         // Whatever the shown form would still start.
         QTest::qWait(1500);
         EXPECT_EQ(rcptLines().size() - rcptsBefore, 1) << rcptLines().join(" | ").toStdString();

@@ -13,6 +13,7 @@
 #include "tests/common/FakeDialogPresenter.h"
 #include "tests/common/PrivateDesktop.h"
 #include "tests/common/TestSupport.h"
+#include "transports/core/MailSendOutcome.h"
 #include "transports/smtp/SMTPTransport.h"
 
 #include <QAction>
@@ -222,7 +223,7 @@ TEST_F(FaxFormTest, SendingHandsTheTransportOneMailWithTheOrder)
     form->findChild<QLineEdit *>("TxtSubject")->setText("Offer");
     body(form)->setPlainText("Dear customer");
 
-    EXPECT_EQ(form->SendFax(), 0);
+    EXPECT_EQ(form->SendFax(), TFaxSendOutcome::Sent);
     ASSERT_EQ(transport.sent.size(), 1);
     const TMailObject &mail = transport.sent[0];
     EXPECT_EQ(mail.Subject, "Offer");
@@ -253,18 +254,26 @@ TEST_F(FaxFormTest, SendWithoutDialogsReportsInBalloons)
         QString entry;
         QString faxServer;
         bool failSend;
-        int result;
+        qint32 failSendId;
+        TFaxSendOutcome result;
         QString balloonText;
     } cases[] = {
-        {"no recipient", "", "<TO>@fax.example.test", false, -104, GetLanguageText(284)},
-        {"name only", "Miller", "<TO>@fax.example.test", false, -104, GetLanguageText(286)},
-        {"no fax server", "030 1", " ", false, -104, GetLanguageText(80059)},
-        {"transport fails", "030 1", "<TO>@fax.example.test", true, 42, GetLanguageText(218)},
+        {"no recipient", "", "<TO>@fax.example.test", false, 0, TFaxSendOutcome::Failed, GetLanguageText(284)},
+        {"name only", "Miller", "<TO>@fax.example.test", false, 0, TFaxSendOutcome::Failed, GetLanguageText(286)},
+        {"no fax server", "030 1", " ", false, 0, TFaxSendOutcome::Failed, GetLanguageText(80059)},
+        {"transport fails", "030 1", "<TO>@fax.example.test", true, 42, TFaxSendOutcome::Failed, GetLanguageText(218)},
+        // A transport's refusal without an id is a failure all the same (a scan file would be
+        // deleted as sent otherwise).
+        {"transport fails without an id", "030 1", "<TO>@fax.example.test", true, 0, TFaxSendOutcome::Failed,
+         GetLanguageText(218)},
+        {"no answer to the end of the mail", "030 1", "<TO>@fax.example.test", true, kMailInDoubtErrorId,
+         TFaxSendOutcome::InDoubt, GetLanguageText(218)},
     };
     for (const auto &c : cases) {
         SetFaxserver(c.faxServer);
         FakeTransport transport;
         transport.failSend = c.failSend;
+        transport.failSendId = c.failSendId;
         host.balloons.clear();
         TFaxForm *form = openForm(&transport);
         if (!c.entry.isEmpty())
@@ -288,7 +297,7 @@ TEST_F(FaxFormTest, GroupWiseBodyLongerThanTheRecipientsIsRefusedWith245)
     TFaxForm *form = openForm(&transport);
     typeEntry(form, "030 1");
     body(form)->setPlainText(QString(33000, u'x'));
-    EXPECT_EQ(form->SendFax(), -104);
+    EXPECT_EQ(form->SendFax(), TFaxSendOutcome::Failed);
     EXPECT_TRUE(transport.sent.isEmpty());
     ASSERT_EQ(host.balloons.size(), 1);
     EXPECT_TRUE(host.balloons[0][1].contains("characters too long")) << host.balloons[0][1].toStdString();
@@ -752,7 +761,7 @@ TEST_F(FaxFormTest, OrderCarriesTheSenderProfile)
     FakeTransport transport;
     TFaxForm *form = openForm(&transport);
     typeEntry(form, "040 1");
-    ASSERT_EQ(form->SendFax(), 0);
+    ASSERT_EQ(form->SendFax(), TFaxSendOutcome::Sent);
     ASSERT_EQ(transport.sent.size(), 1);
     TFaxMessageConverter order;
     order.Parse(transport.sent[0].BodyText);
