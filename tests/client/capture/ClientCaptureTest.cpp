@@ -187,7 +187,9 @@ protected:
 
     // Two faxes of one print go at once, the first with the result `firstResult`; the client is
     // killed while the second goes out: its job folder is left as it was then for the next start.
-    void killedWhileTheSecondFaxGoes(int firstResult, TCommonTIFFPrinterConverter *&converter)
+    // `beforeKill` does what happens to the second fax's form before the kill.
+    void killedWhileTheSecondFaxGoes(int firstResult, TCommonTIFFPrinterConverter *&converter,
+                                     const std::function<void(QObject *)> &beforeKill = {})
     {
         TCaptureJob job;
         ASSERT_NO_FATAL_FAILURE(printTwoFaxesThatGoAtOnce(converter, job));
@@ -196,6 +198,8 @@ protected:
         QString jobFolder;
         forms->onSend = [&](QObject *form) {
             sentTo << forms->forms[form].fields.value(0).Faxnumbers;
+            if (sentTo.size() == 2 && beforeKill)
+                beforeKill(form);
             if (sentTo.size() == 2)
                 jobFolder = copyTheJobFolderUnderWay(converter, killedState);
             return sentTo.size() == 1 ? firstResult : -1;
@@ -926,34 +930,15 @@ TEST_F(ClientCaptureTest, AScanFileWhoseFaxWentOutBeforeACrashIsDoneWithoutSendi
 TEST_F(ClientCaptureTest, AFaxWhoseEndWentToTheServerBeforeACrashIsShownNotSentAgain)
 {
     TCommonTIFFPrinterConverter *converter = nullptr;
-    TCaptureJob job;
-    ASSERT_NO_FATAL_FAILURE(printTwoFaxesThatGoAtOnce(converter, job));
-    QStringList sentTo;
-    const QString killedState = sandbox.path(QStringLiteral("killed/"));
-    QString jobFolder;
-    forms->onSend = [&](QObject *form) {
-        sentTo << forms->forms[form].fields.value(0).Faxnumbers;
-        if (sentTo.size() == 2) {
-            // The end of the second fax's mail goes to the server; then the client is killed.
-            forms->forms[form].hooks.endGoing(QStringLiteral("{IN-DOUBT}"));
-            jobFolder = copyTheJobFolderUnderWay(converter, killedState);
-            return TFaxSendOutcome::Failed;
-        }
-        return TFaxSendOutcome::Sent;
-    };
-    ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
-    ASSERT_TRUE(qvtest::DrainJobs());
-    ASSERT_EQ(sentTo.size(), 2);
-    QDir(jobFolder).removeRecursively();
-    ASSERT_TRUE(qvtest::copyFolder(killedState, jobFolder));
+    ASSERT_NO_FATAL_FAILURE(killedWhileTheSecondFaxGoes(0, converter, [&](QObject *form) {
+        // The end of the second fax's mail goes to the server; then the client is killed.
+        forms->forms[form].hooks.endGoing(QStringLiteral("{IN-DOUBT}"));
+    }));
 
     // The next start.
-    sentTo.clear();
     forms->created.clear();
     dialogs->shown.clear();
-    EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
-    ASSERT_TRUE(qvtest::DrainJobs());
-    EXPECT_TRUE(sentTo.isEmpty());
+    EXPECT_TRUE(sentAtTheNextStart(converter).isEmpty());
     ASSERT_EQ(forms->created.size(), 1);
     const TFakeCaptureForms::Form offered = forms->forms[forms->created.first()];
     EXPECT_EQ(offered.offeredInDoubt, QStringLiteral("{IN-DOUBT}"));
