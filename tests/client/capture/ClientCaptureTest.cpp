@@ -188,7 +188,7 @@ protected:
     // Two faxes of one print go at once, the first with the result `firstResult`; the client is
     // killed while the second goes out: its job folder is left as it was then for the next start.
     // `beforeKill` does what happens to the second fax's form before the kill.
-    void killedWhileTheSecondFaxGoes(int firstResult, TCommonTIFFPrinterConverter *&converter,
+    void killedWhileTheSecondFaxGoes(TFaxSendOutcome firstResult, TCommonTIFFPrinterConverter *&converter,
                                      const std::function<void(QObject *)> &beforeKill = {})
     {
         TCaptureJob job;
@@ -202,7 +202,7 @@ protected:
                 beforeKill(form);
             if (sentTo.size() == 2)
                 jobFolder = copyTheJobFolderUnderWay(converter, killedState);
-            return sentTo.size() == 1 ? firstResult : -1;
+            return sentTo.size() == 1 ? firstResult : TFaxSendOutcome::Failed;
         };
         ASSERT_TRUE(capture->Printer()->SendTiffAndTagsToPrinterObject(job.tiffPath, job.tagsPath));
         ASSERT_TRUE(qvtest::DrainJobs());
@@ -218,7 +218,7 @@ protected:
         QStringList sentTo;
         forms->onSend = [&](QObject *form) {
             sentTo << forms->forms[form].fields.value(0).Faxnumbers;
-            return 0;
+            return TFaxSendOutcome::Sent;
         };
         EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
         EXPECT_TRUE(qvtest::DrainJobs());
@@ -879,7 +879,7 @@ TEST_F(ClientCaptureTest, AfterACrashOnlyTheFaxesTheMailServerHadNotTakenGoOut)
 {
     // The server takes the first fax; the client is killed while the second goes out.
     TCommonTIFFPrinterConverter *converter = nullptr;
-    ASSERT_NO_FATAL_FAILURE(killedWhileTheSecondFaxGoes(0, converter));
+    ASSERT_NO_FATAL_FAILURE(killedWhileTheSecondFaxGoes(TFaxSendOutcome::Sent, converter));
     EXPECT_EQ(sentAtTheNextStart(converter), QStringList{QStringLiteral("0302222")});
     EXPECT_TRUE(
         QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
@@ -890,7 +890,7 @@ TEST_F(ClientCaptureTest, AfterACrashOnlyTheFaxesTheMailServerHadNotTakenGoOut)
 TEST_F(ClientCaptureTest, AFaxKeptForTheUserIsLeftAloneByTheNextStart)
 {
     TCommonTIFFPrinterConverter *converter = nullptr;
-    ASSERT_NO_FATAL_FAILURE(killedWhileTheSecondFaxGoes(554, converter));
+    ASSERT_NO_FATAL_FAILURE(killedWhileTheSecondFaxGoes(TFaxSendOutcome::Failed, converter));
     EXPECT_TRUE(forms->forms[forms->created.first()].keptUnsent);
     forms->created.clear();
     EXPECT_EQ(sentAtTheNextStart(converter), QStringList{QStringLiteral("0302222")});
@@ -930,7 +930,7 @@ TEST_F(ClientCaptureTest, AScanFileWhoseFaxWentOutBeforeACrashIsDoneWithoutSendi
 TEST_F(ClientCaptureTest, AFaxWhoseEndWentToTheServerBeforeACrashIsShownNotSentAgain)
 {
     TCommonTIFFPrinterConverter *converter = nullptr;
-    ASSERT_NO_FATAL_FAILURE(killedWhileTheSecondFaxGoes(0, converter, [&](QObject *form) {
+    ASSERT_NO_FATAL_FAILURE(killedWhileTheSecondFaxGoes(TFaxSendOutcome::Sent, converter, [&](QObject *form) {
         // The end of the second fax's mail goes to the server; then the client is killed.
         forms->forms[form].hooks.endGoing(QStringLiteral("{IN-DOUBT}"));
     }));
