@@ -283,7 +283,8 @@ bool TKeptFaxStore::Load(const QString &id, TKeptFax &fax) const
                                  : name;
         if (page.isEmpty() || page.contains(QLatin1Char('/')) || page.startsWith(QLatin1Char('.')))
             return false;
-        fax.pages << QDir(folder).filePath(name);
+        // Joined as text: QDir takes a name that starts with ':' for one of the program's own resources.
+        fax.pages << folder + QLatin1Char('/') + name;
     }
     const TSendRecord record = TSendRecord::ForJobFolder(folder);
     TSendRecord::TDoubt doubt;

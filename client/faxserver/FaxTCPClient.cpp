@@ -59,7 +59,8 @@ public:
         while (!m_socket.canReadLine()) {
             if (m_socket.bytesAvailable() > kMaxGreetingBytes)
                 return Fail("reading the greeting (no line end)");
-            const TWait w = WaitForData(deadline);
+            // What has come holds no line end yet: only more bytes (or the close) can change that.
+            const TWait w = WaitForData(deadline, true);
             if (w == wFailed)
                 return Fail("reading the greeting", WaitFailure());
             if (w == wClosed)
@@ -170,9 +171,10 @@ private:
 
     // Qt reports a reset connection like an orderly close, so the kernel is asked first:
     // a zero-byte peek is the server's close, an error is a broken connection.
-    TWait WaitForData(const QDeadlineTimer &deadline)
+    // `more`: bytes beyond those already received are waited for.
+    TWait WaitForData(const QDeadlineTimer &deadline, bool more = false)
     {
-        if (m_socket.bytesAvailable() > 0)
+        if (!more && m_socket.bytesAvailable() > 0)
             return wData;
         if (m_socket.state() != QAbstractSocket::ConnectedState)
             return wClosed;

@@ -60,6 +60,10 @@ class Handler(socketserver.BaseRequestHandler):
         if opts.no_greeting:
             time.sleep(opts.hold)
             return
+        if opts.partial_greeting:
+            sock.sendall(opts.greeting.encode("utf-8"))
+            time.sleep(opts.hold)
+            return
         sock.sendall((opts.greeting + "\r\n").encode("utf-8"))
         data = b""
         sock.settimeout(opts.hold)
@@ -131,6 +135,8 @@ def main():
     p.add_argument("--record", default="", help="file that receives every command line")
     p.add_argument("--greeting", default="200 Quorvane 6.0")
     p.add_argument("--no-greeting", action="store_true", help="accept connections and stay silent")
+    p.add_argument("--partial-greeting", action="store_true",
+                   help="send the greeting without its line end, hold the connection, close it")
     p.add_argument("--hold", type=float, default=60.0, help="seconds a silent or stalled connection is held")
     p.add_argument("--trickle", type=float, default=2.0, help="seconds between the bytes of a .trickle reply")
     opts = p.parse_args()

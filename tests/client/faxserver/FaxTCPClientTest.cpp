@@ -126,6 +126,25 @@ TEST_F(FaxTCPClientTest, GreetingLosesItsFirst200AndIsTrimmed)
     }
 }
 
+TEST_F(FaxTCPClientTest, AGreetingWithoutLineEndEndsWithTheCloseOrTheGreetingsDeadline)
+{
+    const qvtest::ScopedState shortWaits(TFaxTCPClient::SetTimeouts, shortTimeouts(), TFaxTCPClient::Timeouts());
+    const struct
+    {
+        const char *hold; // seconds the server keeps the connection after the greeting's bytes
+        const char *expected;
+    } cases[] = {
+        {"0", "Quorvane 6.0"}, // closed at once: what came is the greeting
+        {"30", ""},            // kept open: the greeting's wait ends
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hold);
+        FakeFaxServer server(replies(), {"--partial-greeting", "--hold", c.hold});
+        ASSERT_TRUE(server.IsRunning());
+        EXPECT_EQ(TFaxTCPClient::TCPConnectCheck(server.Host(), server.Port()).toStdString(), c.expected);
+    }
+}
+
 TEST_F(FaxTCPClientTest, FileReplyIsStoredByteForByteAndEmptyReplyCounts)
 {
     FakeFaxServer server(replies());
