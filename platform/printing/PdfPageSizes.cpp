@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+// The library's headers without the old pointer type they still offer.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/FileInputSource.hh>
 #include <qpdf/Pipeline.hh>

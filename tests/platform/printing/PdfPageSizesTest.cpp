@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+// The library's headers without the old pointer type they still offer.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
