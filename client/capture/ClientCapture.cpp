@@ -880,7 +880,7 @@ TJobTask<bool> TClientCapture::sendFromNewForm(TFaxClientController &controller,
         // A fax that did not go stays with its form, pages and all.
         if (sent == TFaxSendOutcome::Sent)
             QFile::remove(tiff);
-        co_return sent != 0 && !scanJob && keptByForm(created);
+        co_return sent != TFaxSendOutcome::Sent && !scanJob && keptByForm(created);
     }
     if (fields.SendFaxEmmidiatelly) {
         // A document it names is missing or refused: the fax is not sent as if it were complete.

@@ -1,129 +1,247 @@
 #include "platform/printing/PdfPageSizes.h"
 
-#include <QByteArrayView>
 #include <QFile>
 #include <QRegularExpression>
 
+// The library's headers without the old pointer type they still offer.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/FileInputSource.hh>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <algorithm>
 #include <cmath>
-#include <initializer_list>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr double kPointTolerance = 1.0;
-// Far less than a start of the page filter costs.
-constexpr qint64 kReferenceSearchBytes = 256LL * 1024 * 1024;
+// Far less than a start of the page filter costs; a look past these limits says "not known".
+// A document's page tree and its cross-reference data are a small part of it, so an ordinary
+// document of thousands of pages stays well within them.
+constexpr qint64 kReadBudgetBytes = 64LL * 1024 * 1024;
+constexpr qint64 kDecodedObjectStreamBudgetBytes = 64LL * 1024 * 1024;
+constexpr int kMaxPageTreeNodes = 100000;
 
-bool isPdfSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-
-bool isPdfDelimiter(char c)
+std::function<void()> &openedHook()
 {
-    return isPdfSpace(c) || c == '/' || c == '[' || c == ']' || c == '<' || c == '>' || c == '(' || c == ')' ||
-           c == '{' || c == '}' || c == '%';
+    static std::function<void()> hook;
+    return hook;
 }
 
-// Reads the objects of one dictionary entry's value, starting right after its key.
-class TValueReader
+// Passes the reads of the library on to the document and stops them once `budget` bytes are
+// read: a hostile document cannot make the look read without end.
+class TBoundedSource final : public InputSource
 {
 public:
-    TValueReader(QByteArrayView data, qsizetype position) : m_data(data), m_position(position) {}
+    TBoundedSource(std::shared_ptr<InputSource> source, qint64 budget) : m_source(std::move(source)), m_left(budget) {}
 
-    bool Expect(char c)
+    // Through read(), so that the search for a line's end is counted as well.
+    qpdf_offset_t findAndSkipNextEOL() override
     {
-        skipSpace();
-        if (m_position >= m_data.size() || m_data[m_position] != c)
-            return false;
-        ++m_position;
-        return true;
+        char chunk[4096];
+        for (;;) {
+            const qpdf_offset_t at = tell();
+            const size_t length = read(chunk, sizeof chunk);
+            if (length == 0)
+                return tell();
+            const char *end = std::find_if(chunk, chunk + length, [](char c) { return c == '\r' || c == '\n'; });
+            if (end == chunk + length)
+                continue;
+            const qpdf_offset_t result = at + (end - chunk);
+            seek(result + 1, SEEK_SET);
+            char c = 0;
+            while (read(&c, 1) == 1)
+                if (c != '\r' && c != '\n') {
+                    unreadCh(c);
+                    break;
+                }
+            return result;
+        }
     }
-
-    // A PDF number (integer or real); false for anything else, such as a reference.
-    bool Number(double &value)
+    std::string const &getName() const override { return m_source->getName(); }
+    qpdf_offset_t tell() override { return m_source->tell(); }
+    void seek(qpdf_offset_t offset, int whence) override { m_source->seek(offset, whence); }
+    void rewind() override { m_source->rewind(); }
+    size_t read(char *into, size_t length) override
     {
-        skipSpace();
-        const qsizetype start = m_position;
-        while (m_position < m_data.size() && !isPdfDelimiter(m_data[m_position]))
-            ++m_position;
-        if (m_position == start)
-            return false;
-        // A number followed by another and "R" is a reference, which the caller's next read refuses.
-        bool ok = false;
-        value = m_data.sliced(start, m_position - start).toByteArray().toDouble(&ok);
-        return ok && std::isfinite(value);
+        last_offset = m_source->tell();
+        m_left -= qint64(length);
+        if (m_left < 0)
+            throw std::runtime_error("the document is larger than the look reads");
+        return m_source->read(into, length);
     }
+    void unreadCh(char c) override { m_source->unreadCh(c); }
 
 private:
-    void skipSpace()
-    {
-        while (m_position < m_data.size() && isPdfSpace(m_data[m_position]))
-            ++m_position;
-    }
-
-    QByteArrayView m_data;
-    qsizetype m_position;
+    std::shared_ptr<InputSource> m_source;
+    qint64 m_left;
 };
 
-// Every place where `key` stands as a whole name, the position right after it.
-template <typename Visit> bool forEachKey(QByteArrayView data, QByteArrayView key, Visit visit)
+// Counts what a stream decodes to and stops it past the budget: a small compressed stream can
+// decode to gigabytes.
+class TDecodedBudget final : public Pipeline
 {
-    for (qsizetype at = data.indexOf(key); at >= 0; at = data.indexOf(key, at + 1)) {
-        const qsizetype after = at + key.size();
-        if (after < data.size() && !isPdfDelimiter(data[after]))
-            continue; // a longer name
-        if (!visit(after))
+public:
+    explicit TDecodedBudget(qint64 budget) : Pipeline("decoded budget", nullptr), m_left(budget) {}
+
+    void write(unsigned char const *, size_t length) override
+    {
+        m_left -= qint64(length);
+        if (m_left < 0)
+            throw std::runtime_error("an object stream decodes to more than the look reads");
+    }
+    void finish() override {}
+
+private:
+    qint64 m_left;
+};
+
+// The library decodes an object stream whole when it first needs one of its objects; each is
+// decoded here first, within the budget, so that none can take the memory.
+void decodeObjectStreamsWithinBudget(QPDF &pdf)
+{
+    std::set<int> streams;
+    for (const auto &[object, entry] : pdf.getXRefTable())
+        if (entry.getType() == 2)
+            streams.insert(entry.getObjStreamNumber());
+    TDecodedBudget budget(kDecodedObjectStreamBudgetBytes);
+    for (const int number : streams) {
+        QPDFObjectHandle stream = pdf.getObjectByID(number, 0);
+        bool decoded = false;
+        if (!stream.isStream() || !stream.pipeStreamData(&budget, &decoded, 0, qpdf_dl_generalized, true))
+            throw std::runtime_error("an object stream cannot be decoded");
+    }
+}
+
+bool boxIsPaper(QPDFObjectHandle box, const QSizeF &paper)
+{
+    if (!box.isArray() || box.getArrayNItems() != 4)
+        return false;
+    double corners[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        QPDFObjectHandle number = box.getArrayItem(i);
+        if (!number.isNumber())
+            return false;
+        corners[i] = number.getNumericValue();
+        if (!std::isfinite(corners[i]))
+            return false;
+    }
+    return std::abs(std::abs(corners[2] - corners[0]) - paper.width()) <= kPointTolerance &&
+           std::abs(std::abs(corners[3] - corners[1]) - paper.height()) <= kPointTolerance;
+}
+
+// What a page takes from the nodes above it when it does not say it itself.
+struct TInherited
+{
+    QPDFObjectHandle mediaBox = QPDFObjectHandle::newNull();
+    QPDFObjectHandle cropBox = QPDFObjectHandle::newNull();
+    QPDFObjectHandle rotate = QPDFObjectHandle::newNull();
+};
+
+// The entries the look reads; one that names an object the document does not hold is not known,
+// although a reader takes it for none.
+const char *const kReadEntries[] = {"/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox",
+                                    "/Rotate",   "/Annots",  "/Kids",     "/UserUnit"};
+
+bool namesNothing(QPDFObjectHandle node)
+{
+    const std::map<std::string, QPDFObjectHandle> entries = node.getDictAsMap();
+    return std::any_of(std::begin(kReadEntries), std::end(kReadEntries), [&](const char *key) {
+        const auto entry = entries.find(key);
+        return entry != entries.end() && QPDFObjectHandle(entry->second).isNull();
+    });
+}
+
+void takeOver(QPDFObjectHandle node, TInherited &inherited)
+{
+    if (node.hasKey("/MediaBox"))
+        inherited.mediaBox = node.getKey("/MediaBox");
+    if (node.hasKey("/CropBox"))
+        inherited.cropBox = node.getKey("/CropBox");
+    if (node.hasKey("/Rotate"))
+        inherited.rotate = node.getKey("/Rotate");
+}
+
+bool pageIsThePaper(QPDFObjectHandle page, TInherited inherited, const QSizeF &paper)
+{
+    if (!boxIsPaper(inherited.mediaBox, paper))
+        return false;
+    if (!inherited.cropBox.isNull() && !boxIsPaper(inherited.cropBox, paper))
+        return false;
+    for (const char *other : {"/BleedBox", "/TrimBox", "/ArtBox"})
+        if (page.hasKey(other) && !boxIsPaper(page.getKey(other), paper))
+            return false;
+    if (!inherited.rotate.isNull() &&
+        (!inherited.rotate.isNumber() || std::fmod(inherited.rotate.getNumericValue(), 360.0) != 0.0))
+        return false;
+    // The filter rewrites annotations; an empty list is none.
+    if (page.hasKey("/Annots")) {
+        QPDFObjectHandle annotations = page.getKey("/Annots");
+        if (!annotations.isArray() || annotations.getArrayNItems() != 0)
             return false;
     }
     return true;
 }
 
-bool boxIsPaper(QByteArrayView data, qsizetype after, const QSizeF &paper)
+// Every page through the page tree, each node once: a tree that loops or names a node twice, or
+// has more nodes than the look takes, counts as not known.
+bool everyPageIsThePaper(QPDF &pdf, const QSizeF &paper)
 {
-    TValueReader reader(data, after);
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (!reader.Expect('[') || !reader.Number(x1) || !reader.Number(y1) || !reader.Number(x2) || !reader.Number(y2) ||
-        !reader.Expect(']'))
+    QPDFObjectHandle root = pdf.getRoot();
+    if (!root.isDictionary() || root.hasKey("/AcroForm"))
         return false;
-    return std::abs(std::abs(x2 - x1) - paper.width()) <= kPointTolerance &&
-           std::abs(std::abs(y2 - y1) - paper.height()) <= kPointTolerance;
-}
-
-bool unturned(QByteArrayView data, qsizetype after)
-{
-    TValueReader reader(data, after);
-    double degrees = 0, generation = 0;
-    if (!reader.Number(degrees) || std::fmod(degrees, 360.0) != 0.0)
-        return false;
-    // "/Rotate 12 0 R" keeps the angle elsewhere.
-    return !reader.Number(generation);
-}
-
-// An array value without elements, written in place or as the object a reference names (every
-// definition of it, as later updates of the file may define it again). Each reference searches the
-// whole file, so `searchBudget` (bytes) bounds what a document of many pages may cost: past it the
-// answer is no.
-bool emptyArray(QByteArrayView data, qsizetype after, qint64 &searchBudget)
-{
-    TValueReader reader(data, after);
-    if (reader.Expect('['))
-        return reader.Expect(']');
-    double number = 0, generation = 0;
-    TValueReader reference = reader;
-    if (!reference.Number(number) || !reference.Number(generation) || !reference.Expect('R'))
-        return false;
-    searchBudget -= data.size();
-    if (searchBudget < 0)
-        return false;
-    const QByteArray object =
-        QByteArray::number(qint64(number)) + ' ' + QByteArray::number(qint64(generation)) + " obj";
-    int definitions = 0;
-    for (qsizetype at = data.indexOf(object); at >= 0; at = data.indexOf(object, at + 1)) {
-        if (at > 0 && !isPdfSpace(data[at - 1]))
-            continue; // the end of a longer number
-        TValueReader body(data, at + object.size());
-        if (!body.Expect('[') || !body.Expect(']'))
+    std::vector<std::pair<QPDFObjectHandle, TInherited>> pending{{root.getKey("/Pages"), TInherited()}};
+    std::set<QPDFObjGen> seen;
+    int pages = 0;
+    while (!pending.empty()) {
+        auto [node, inherited] = std::move(pending.back());
+        pending.pop_back();
+        if (!node.isIndirect() || !node.isDictionary() || !seen.insert(node.getObjGen()).second ||
+            seen.size() > size_t(kMaxPageTreeNodes) || node.hasKey("/UserUnit") || namesNothing(node))
             return false;
-        ++definitions;
+        takeOver(node, inherited);
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (kids.isArray()) {
+            const int count = kids.getArrayNItems();
+            if (count > kMaxPageTreeNodes)
+                return false;
+            for (int i = count - 1; i >= 0; --i)
+                pending.emplace_back(kids.getArrayItem(i), inherited);
+            continue;
+        }
+        if (!pageIsThePaper(node, inherited, paper))
+            return false;
+        ++pages;
     }
-    return definitions > 0;
+    return pages > 0;
+}
+
+bool pagesAreThePaper(std::shared_ptr<InputSource> document, const QSizeF &paper)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        // Whatever the library would mend is a document the filter may read otherwise.
+        pdf.setAttemptRecovery(false);
+        pdf.processInputSource(std::make_shared<TBoundedSource>(std::move(document), kReadBudgetBytes));
+        decodeObjectStreamsWithinBudget(pdf);
+        return everyPageIsThePaper(pdf, paper) && !pdf.anyWarnings();
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -165,31 +283,25 @@ std::optional<QSizeF> PdfPageSizes::PaperOf(const QString &ppdFile, const QStrin
 
 bool PdfPageSizes::PagesAreThePaper(const QString &pdf, const QSizeF &paper)
 {
-    QFile file(pdf);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+    // Not blocking, so that a pipe with nobody at its other end is refused rather than waited for.
+    const int descriptor = ::open(QFile::encodeName(pdf).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
         return false;
-    const uchar *mapped = file.map(0, file.size());
-    if (!mapped)
+    struct stat status = {};
+    FILE *file = nullptr;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || !(file = ::fdopen(descriptor, "rb"))) {
+        ::close(descriptor);
         return false;
-    const QByteArrayView data(reinterpret_cast<const char *>(mapped), file.size());
-    if (!data.contains("%PDF-"))
-        return false;
-    // Objects the look cannot see into, and what the filter rewrites.
-    for (const char *hidden : {"/ObjStm", "/AcroForm", "/UserUnit"})
-        if (!forEachKey(data, QByteArrayView(hidden), [](qsizetype) { return false; }))
-            return false;
-    qint64 searchBudget = kReferenceSearchBytes;
-    if (!forEachKey(data, "/Annots", [&](qsizetype after) { return emptyArray(data, after, searchBudget); }))
-        return false;
-    int boxes = 0;
-    const auto paperBox = [&](qsizetype after) {
-        ++boxes;
-        return boxIsPaper(data, after, paper);
-    };
-    if (!forEachKey(data, "/MediaBox", paperBox) || boxes == 0)
-        return false;
-    for (const char *other : {"/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"})
-        if (!forEachKey(data, QByteArrayView(other), [&](qsizetype after) { return boxIsPaper(data, after, paper); }))
-            return false;
-    return forEachKey(data, "/Rotate", [&](qsizetype after) { return unturned(data, after); });
+    }
+    if (openedHook())
+        openedHook()();
+    return pagesAreThePaper(std::make_shared<FileInputSource>(pdf.toUtf8().constData(), file, true), paper);
 }
+
+bool PdfPageSizes::DocumentPagesAreThePaper(QByteArrayView document, const QSizeF &paper)
+{
+    return pagesAreThePaper(
+        std::make_shared<BufferInputSource>("document", std::string(document.data(), size_t(document.size()))), paper);
+}
+
+void PdfPageSizes::SetOpenedHookForTests(std::function<void()> hook) { openedHook() = std::move(hook); }

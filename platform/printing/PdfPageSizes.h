@@ -1,16 +1,18 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // What CUPS's page filter would do to a PDF, told without running it: nothing that shows on the
 // fax page when every page already has the paper's size, upright, and holds nothing the filter
-// rewrites (form fields, annotations). The look is taken from the file's page dictionaries as they
-// stand in it; a file that keeps them where a plain look cannot see (compressed object streams,
-// boxes by reference) counts as not known.
+// rewrites (form fields, annotations). The document is read as a PDF reader reads it (names with
+// escapes, values inherited through the page tree, object and cross-reference streams), within
+// limits on what it reads; a damaged document, or one past the limits, counts as not known.
 namespace PdfPageSizes {
 
 // The paper in points of the job options ("PageSize=" or "media="), else of the printer
@@ -18,7 +20,15 @@ namespace PdfPageSizes {
 std::optional<QSizeF> PaperOf(const QString &ppdFile, const QStringList &options);
 
 // Whether every page of `pdf` is `paper` (within a point), upright and unturned, with nothing the
-// page filter would rewrite. False whenever that is not certain.
+// page filter would rewrite. False whenever that is not certain. The file is read, never mapped:
+// one that others shorten or change meanwhile gives false, not a signal.
 bool PagesAreThePaper(const QString &pdf, const QSizeF &paper);
+
+// The same for a document held in memory.
+bool DocumentPagesAreThePaper(QByteArrayView document, const QSizeF &paper);
+
+// Called once the file is open and before it is read; lets a test change the file under the
+// look. Empty: nothing is called.
+void SetOpenedHookForTests(std::function<void()> hook);
 
 } // namespace PdfPageSizes
