@@ -1,6 +1,7 @@
 #include "client/capture/ClientCapture.h"
 
 #include "client/capture/KeptPrintRetry.h"
+#include "client/compose/InDoubtNotice.h"
 #include "client/core/FaxClientController.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FileHelpers.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
@@ -90,6 +90,12 @@ TClientCapture::TClientCapture(std::shared_ptr<ICaptureForms> forms) : m_forms(s
             TJobQueue::Instance().Enqueue(QStringLiteral("sign-in for kept prints"), signInQuietly());
     };
     actions.handOn = [this] { return handOnKeptPrints(); };
+    actions.gaveUp = [this] {
+        TFaxClientController *c = controller();
+        if (c && c->Services().Dialogs && !TJobQueue::Instance().Cancelled())
+            c->Services().Dialogs->ShowNotice(GetLanguageText(KeptPrintsWaitText),
+                                              GetLanguageText(KeptPrintsWaitCaption), TClientMessageIcon::Warning);
+    };
     m_keptPrints = std::make_unique<TKeptPrintRetry>(std::move(actions));
 }
 
@@ -385,8 +391,7 @@ TJobTask<int> TClientCapture::SendFaxDocument(TFaxClientController &controller, 
     // The end of a fax of it had gone to the server, whose answer was not recorded: nobody is
     // there to decide, so the file is not sent again on its own but goes to the error folder.
     if (const QList<TSendRecord::TDoubt> doubts = record.InDoubt(); record.FromEarlierRun() && !doubts.isEmpty()) {
-        const QString since = QLocale().toString(doubts.first().since, QLocale::ShortFormat);
-        WriteScanEngineLog(FormatText(GetLanguageText(ScanFileInDoubtText), {since, fileName}), sllError);
+        WriteScanEngineLog(InDoubtNotice::ScanLogLine(doubts.first().since, fileName), sllError);
         co_return -1;
     }
     record.MarkTaken();
@@ -672,8 +677,11 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
             if (scanJob)
                 WriteScanEngineLog(QStringLiteral("GetTransportLayer error: %1").arg(error.FErrorMessage), sllError);
             else if (!conversion)
-                message(error.FErrorMessage + u'\n' + FormatText(GetLanguageText(KeptForConnectionText), {caption}),
-                        218, true, true, false, "%1");
+                message(
+                    error.FErrorMessage + u'\n' +
+                        FormatText(GetLanguageText(fields.SendFaxEmmidiatelly ? KeptForConnectionText : KeptToOpenText),
+                                   {caption}),
+                    218, true, true, false, "%1");
             else
                 message(error.FErrorMessage, 218, true, true, false, "%1");
         }
@@ -807,9 +815,8 @@ void TClientCapture::offerInDoubt(TFaxClientController &controller, TFaxFields f
     if (created)
         m_forms->BringToFront(created);
     if (controller.Services().Dialogs && !TJobQueue::Instance().Cancelled())
-        controller.Services().Dialogs->ShowNotice(
-            FormatText(GetLanguageText(FaxInDoubtText), {QLocale().toString(doubt.since, QLocale::ShortFormat)}),
-            GetLanguageText(218), TClientMessageIcon::Warning);
+        controller.Services().Dialogs->ShowNotice(InDoubtNotice::Text(doubt.since), InDoubtNotice::Caption(),
+                                                  TClientMessageIcon::Warning);
 }
 
 TJobTask<void> TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion,

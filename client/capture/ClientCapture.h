@@ -40,12 +40,13 @@ public:
     static constexpr int WorkFolderRefusedText = 90377;
     // Below the connection's failure: the print is kept and goes once the mail server is back.
     static constexpr int KeptForConnectionText = 90796;
+    // The same for a print without the send command: it opens in a window once the server is back.
+    static constexpr int KeptToOpenText = 90930;
+    // The kept prints' own sign-ins have stopped: they stay kept.
+    static constexpr int KeptPrintsWaitText = 90931;
+    static constexpr int KeptPrintsWaitCaption = 90900;
     // The scan-engine log line of a scan file whose faxes went out before the program ended.
     static constexpr int ScanFileSentBeforeText = 90675;
-    // The scan-engine log line of a scan file whose fax may have gone out before the program ended.
-    static constexpr int ScanFileInDoubtText = 90676;
-    // The notice that opens with a fax that may have gone out before the program ended.
-    static constexpr int FaxInDoubtText = 90677;
     // The scan engine's result for a file whose job the end of the program cut off: it stays in the
     // scan folder for the next start, neither sent nor failed.
     static constexpr int JobCutOff = 2;

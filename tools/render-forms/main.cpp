@@ -1,6 +1,9 @@
 // Renders the message boxes, the wait window, the about box, the main actions window and the splash
 // (and a hint) to PNG files in the folder given, in the texts of the installation's language file
 // named second (English when none is given).
+#include "client/compose/ComposeFormRules.h"
+#include "client/compose/ComposeTexts.h"
+#include "client/compose/InDoubtNotice.h"
 #include "client/core/ClientVersion.h"
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/Splash.h"
@@ -84,6 +87,14 @@ int main(int argc, char **argv)
         ok &= save(&box, "messagebox-save");
     }
     {
+        // closing a fax that may have been sent before the program ended
+        TQuorvaneMessageBoxForm box(
+            nullptr, GetLanguageText(ComposeTexts::kDiscardFaxCaption),
+            GetLanguageText(TComposeFormRules::DiscardQuestion(true)),
+            {GetLanguageText(ComposeTexts::kDiscard), GetLanguageText(ComposeTexts::kBackToFax)}, true);
+        ok &= save(&box, "messagebox-discard-in-doubt");
+    }
+    {
         QPointer<TWaitForm> wait = CreateWaitForm(nullptr, GetLanguageText(307));
         wait->ShowForm(0);
         settle(300);
@@ -137,6 +148,8 @@ int main(int argc, char **argv)
         {"systembox-no-addressbooks", GetLanguageText(489), GetLanguageText(308), TMessageIcon::Information,
          TMessageButtons::Ok},
         {"systembox-printer", QString(), GetLanguageText(242), TMessageIcon::Error, TMessageButtons::Ok},
+        {"notice-in-doubt", InDoubtNotice::Caption(), InDoubtNotice::Text(QDateTime(QDate(2026, 12, 17), QTime(17, 5))),
+         TMessageIcon::Warning, TMessageButtons::Ok},
     };
     for (const auto &b : boxes) {
         QMessageBox box;

@@ -243,6 +243,8 @@ private:
 
     // Sending.
     TJobTask<void> sendTask();
+    // The words of the "Fax sent" balloon, naming this fax.
+    QString sentFaxText() const;
     void reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipient, const QString &detail);
     void ShowSendWait(const QString &text);
     void CloseSendWait();

@@ -1,5 +1,6 @@
 #include "client/capture/ClientCapture.h"
 #include "client/capture/CaptureServices.h"
+#include "client/compose/InDoubtNotice.h"
 #include "client/core/FaxClientController.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/EventServingWait.h"
@@ -901,7 +902,9 @@ TEST_F(ClientCaptureTest, AFaxWhoseEndWentToTheServerBeforeACrashIsShownNotSentA
     EXPECT_EQ(offered.fields.value(0).Faxnumbers, QStringLiteral("0302222"));
     EXPECT_FALSE(offered.fields.value(0).SendFaxEmmidiatelly); // only the user sends it
     EXPECT_EQ(offered.attached.size(), 1);
-    const QString notice = GetLanguageText(TClientCapture::FaxInDoubtText).section(QStringLiteral("%s"), 0, 0);
+    // a warning, not an error
+    const QString notice = InDoubtNotice::Caption() + '|' +
+                           GetLanguageText(InDoubtNotice::kMayHaveBeenSent).section(QStringLiteral("%s"), 0, 0);
     EXPECT_TRUE(dialogs->shown.join('\n').contains(notice)) << dialogs->shown.join('\n').toStdString();
     EXPECT_TRUE(
         QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
@@ -923,7 +926,7 @@ TEST_F(ClientCaptureTest, AFaxWhoseEndWentToTheServerBeforeACrashIsShownNotSentA
     EXPECT_TRUE(forms->created.isEmpty());
     const QByteArray log = qvtest::readFile(ScanEngineLogFile());
     EXPECT_TRUE(
-        log.contains(GetLanguageText(TClientCapture::ScanFileInDoubtText).section(QStringLiteral("%s"), 0, 0).toUtf8()))
+        log.contains(GetLanguageText(InDoubtNotice::kScanFileLogLine).section(QStringLiteral("%s"), 0, 0).toUtf8()))
         << log.constData();
     EXPECT_TRUE(log.contains(scanned.toUtf8()));
 }

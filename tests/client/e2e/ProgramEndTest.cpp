@@ -1,4 +1,5 @@
 #include "client/capture/ClientCapture.h"
+#include "client/compose/InDoubtNotice.h"
 #include "client/compose/KeptFaxStore.h"
 #include "client/gui/tray/InputRemote.h"
 #include "client/gui/tray/ModalBoxRemote.h"
@@ -104,7 +105,9 @@ protected:
     {
         return QTest::qWaitFor(
             [&] {
-                return shownBoxes().contains(textStart(TClientCapture::FaxInDoubtText)) &&
+                // a warning under its own caption, not an error
+                return shownBoxes().contains(InDoubtNotice::Caption() + '\n' +
+                                             textStart(InDoubtNotice::kMayHaveBeenSent)) &&
                        windows().contains("FaxForm");
             },
             8000);
@@ -168,7 +171,7 @@ TEST_F(ProgramEndTest, AScanJobKilledMidSendGoesOutOnceAfterTheNextStart)
         QTest::qWait(6000);
         EXPECT_EQ(mailsTo(number), moment.inDoubt ? 0 : 1) << scanLog().toStdString();
         EXPECT_EQ(QFile::exists(errors + "order.pdf"), moment.inDoubt);
-        EXPECT_EQ(scanLog().contains(textStart(TClientCapture::ScanFileInDoubtText)), moment.inDoubt)
+        EXPECT_EQ(scanLog().contains(textStart(InDoubtNotice::kScanFileLogLine)), moment.inDoubt)
             << scanLog().toStdString();
         QFile::remove(errors + "order.pdf");
         QFile::remove(errors + "ScanEngineLog.txt");
@@ -248,7 +251,7 @@ TEST_F(ProgramEndTest, AScanJobKilledMillisecondsAfterTheServerTookTheMailGoesOu
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(scan + "order.pdf"); }, 120000))
                     << scanLog().toStdString();
                 doubted = QFile::exists(errors + "order.pdf");
-                EXPECT_EQ(scanLog().contains(textStart(TClientCapture::ScanFileInDoubtText)), doubted)
+                EXPECT_EQ(scanLog().contains(textStart(InDoubtNotice::kScanFileLogLine)), doubted)
                     << scanLog().toStdString();
                 QFile::remove(errors + "order.pdf");
                 QFile::remove(errors + "ScanEngineLog.txt");
