@@ -815,8 +815,8 @@ void TClientCapture::offerInDoubt(TFaxClientController &controller, TFaxFields f
     if (created)
         m_forms->BringToFront(created);
     if (controller.Services().Dialogs && !TJobQueue::Instance().Cancelled())
-        controller.Services().Dialogs->ShowNotice(InDoubtNotice::Text(doubt.since), InDoubtNotice::Caption(),
-                                                  TClientMessageIcon::Warning);
+        controller.Services().Dialogs->ShowNoticeOver(created, InDoubtNotice::Text(doubt.since),
+                                                      InDoubtNotice::Caption(), TClientMessageIcon::Warning);
 }
 
 TJobTask<void> TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion,

@@ -91,8 +91,8 @@ int OfferKeptFaxes(TFaxClientController &controller)
         form->raise();
         ++opened;
         if (fax.inDoubtSince.isValid() && controller.Services().Dialogs)
-            controller.Services().Dialogs->ShowNotice(InDoubtNotice::Text(fax.inDoubtSince), InDoubtNotice::Caption(),
-                                                      TClientMessageIcon::Warning);
+            controller.Services().Dialogs->ShowNoticeOver(form, InDoubtNotice::Text(fax.inDoubtSince),
+                                                          InDoubtNotice::Caption(), TClientMessageIcon::Warning);
     }
     return opened;
 }

@@ -89,6 +89,8 @@ protected:
 
     // The notices and boxes the running client showed, and its visible windows.
     QString shownBoxes() const { return QString::fromUtf8(qvtest::readFile(m_boxes + "/shown")); }
+    // The window the last box stays above.
+    QString boxAbove() const { return QString::fromUtf8(qvtest::readFile(m_boxes + "/above")); }
     QStringList windows() const
     {
         return QString::fromUtf8(qvtest::readFile(m_boxes + "/windows")).split('\n', Qt::SkipEmptyParts);
@@ -96,6 +98,7 @@ protected:
     void forgetBoxes() const
     {
         QFile::remove(m_boxes + "/shown");
+        QFile::remove(m_boxes + "/above");
         QFile::remove(m_boxes + "/windows");
     }
     // The fixed start of a language text whose first placeholder comes later.
@@ -105,10 +108,10 @@ protected:
     {
         return QTest::qWaitFor(
             [&] {
-                // a warning under its own caption, not an error
+                // a warning under its own caption, not an error, above the fax it is about
                 return shownBoxes().contains(InDoubtNotice::Caption() + '\n' +
                                              textStart(InDoubtNotice::kMayHaveBeenSent)) &&
-                       windows().contains("FaxForm");
+                       boxAbove() == "FaxForm" && windows().contains("FaxForm");
             },
             8000);
     }
