@@ -3,6 +3,7 @@
 #include "client/capture/KeptPrintRetry.h"
 #include "client/compose/InDoubtNotice.h"
 #include "client/core/FaxClientController.h"
+#include "client/core/MainWindowHooks.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FileHelpers.h"
 #include "commons_clients/system/FolderHelpers.h"
@@ -113,6 +114,16 @@ QString TClientCapture::PclConverter() const
             return found;
     }
     return QString();
+}
+
+void TClientCapture::tellScanFileSetAside(const QString &fileName, const QString &why)
+{
+    const QString text = FormatText(GetLanguageText(ScanFileSetAsideText),
+                                    {ScanEngineLogName(fileName), why.trimmed(),
+                                     QDir::toNativeSeparators(QFileInfo(ScanEngineLogFile()).absolutePath())});
+    WriteScanEngineLog(text, sllError);
+    if (!TJobQueue::Instance().Cancelled())
+        TMainWindowHooks::ShowBalloon(GetLanguageText(ScanFileSetAsideCaption), text, true);
 }
 
 void TClientCapture::message(const QString &text, int caption, bool error, bool showMessages, bool scanJob,
@@ -392,6 +403,9 @@ TJobTask<int> TClientCapture::SendFaxDocument(TFaxClientController &controller, 
     // there to decide, so the file is not sent again on its own but goes to the error folder.
     if (const QList<TSendRecord::TDoubt> doubts = record.InDoubt(); record.FromEarlierRun() && !doubts.isEmpty()) {
         WriteScanEngineLog(InDoubtNotice::ScanLogLine(doubts.first().since, fileName), sllError);
+        tellScanFileSetAside(fileName, FormatText(GetLanguageText(InDoubtNotice::kMayHaveBeenSent),
+                                                  {InDoubtNotice::Moment(doubts.first().since)}) +
+                                           u' ' + GetLanguageText(InDoubtNotice::kHowToCheck));
         co_return -1;
     }
     record.MarkTaken();
@@ -405,7 +419,13 @@ TJobTask<int> TClientCapture::SendFaxDocument(TFaxClientController &controller, 
     // went out); a send that failed on its own fails the file.
     if (conversion->cutOff || (TJobQueue::Instance().Cancelled() && conversion->sendFaxResult != 0))
         co_return JobCutOff;
-    co_return tiff.isEmpty() ? -1 : conversion->sendFaxResult;
+    const int result = tiff.isEmpty() ? -1 : conversion->sendFaxResult;
+    // A fax the server refused has told its reason in the send's own balloon.
+    const QString why = tiff.isEmpty() && conversion->failure.isEmpty() ? GetLanguageText(ScanFileWithoutPagesText)
+                                                                        : conversion->failure;
+    if (result != 0 && result != TScanEngineThread::JobOpenedForEditing && !why.isEmpty())
+        tellScanFileSetAside(fileName, why);
+    co_return result;
 }
 
 TJobTask<void> TClientCapture::scanJob(QString fileName, std::function<void(int)> done)
@@ -674,7 +694,12 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
         if (!connected && !conversion)
             m_keptPrints->PrintKept();
         if (!connected && !error.FErrorMessage.isEmpty()) {
-            if (scanJob)
+            if (scanJob && conversion)
+                conversion->failure = fields.Faxnumbers.trimmed().isEmpty()
+                                          ? error.FErrorMessage
+                                          : FormatText(GetLanguageText(ScanFileNumberText),
+                                                       {fields.Faxnumbers.trimmed(), error.FErrorMessage});
+            else if (scanJob)
                 WriteScanEngineLog(QStringLiteral("GetTransportLayer error: %1").arg(error.FErrorMessage), sllError);
             else if (!conversion)
                 message(

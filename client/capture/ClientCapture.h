@@ -47,6 +47,12 @@ public:
     static constexpr int KeptPrintsWaitCaption = 90900;
     // The scan-engine log line of a scan file whose faxes went out before the program ended.
     static constexpr int ScanFileSentBeforeText = 90675;
+    // The balloon and log line of a scan file set aside: its caption, the file, why, and the error
+    // folder; and the reason of a file that cannot become pages.
+    static constexpr int ScanFileSetAsideCaption = 90940;
+    static constexpr int ScanFileSetAsideText = 90941;
+    static constexpr int ScanFileWithoutPagesText = 90942;
+    static constexpr int ScanFileNumberText = 90943; // the fax number, then why
     // The scan engine's result for a file whose job the end of the program cut off: it stays in the
     // scan folder for the next start, neither sent nor failed.
     static constexpr int JobCutOff = 2;
@@ -114,6 +120,7 @@ private:
         TSendRecord scanRecord; // what became of the scan file's faxes
         bool showMessages = true;
         bool cutOff = false; // the end of the program came first
+        QString failure;     // why the scan file did not go, for the person
     };
     using TConversionPtr = std::shared_ptr<TConversion>;
 
@@ -125,6 +132,9 @@ private:
                               bool runRecord = false);
     void message(const QString &text, int caption, bool error, bool showMessages, bool scanJob,
                  const char *scanLogFormat);
+    // A scan file goes to the error folder: the person sees why in a balloon that waits for nobody,
+    // and the scan log says the same.
+    static void tellScanFileSetAside(const QString &fileName, const QString &why);
     TFaxClientController *controller() const;
     // Handles one captured job; false when it left faxes unhandled that the next start must take.
     TJobTask<bool> handleJob(TConversionPtr conversion, TCapturedJobPtr job);

@@ -2,6 +2,7 @@
 #include "client/capture/CaptureServices.h"
 #include "client/compose/InDoubtNotice.h"
 #include "client/core/FaxClientController.h"
+#include "client/core/MainWindowHooks.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/system/FolderHelpers.h"
@@ -922,9 +923,20 @@ TEST_F(ClientCaptureTest, AFaxWhoseEndWentToTheServerBeforeACrashIsShownNotSentA
     forms->created.clear();
     forms->onSend = nullptr;
     forms->sendResult = 0;
+    // the person sees it go aside: the file, why, and the error folder, in a balloon that waits for nobody
+    QStringList balloons;
+    TMainWindowHooks::SetBalloon([&](const QString &title, const QString &text, bool error) {
+        balloons << title + '|' + text + '|' + (error ? "error" : "");
+    });
     EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), -1);
+    TMainWindowHooks::SetBalloon(nullptr);
+    ASSERT_EQ(balloons.size(), 1);
+    EXPECT_TRUE(balloons[0].startsWith(GetLanguageText(TClientCapture::ScanFileSetAsideCaption) + '|'));
+    for (const QString &part : {scanned, GetLanguageText(InDoubtNotice::kHowToCheck), sandbox.path("error")})
+        EXPECT_TRUE(balloons[0].contains(part)) << part.toStdString() << " in " << balloons[0].toStdString();
     EXPECT_TRUE(forms->created.isEmpty());
     const QByteArray log = qvtest::readFile(ScanEngineLogFile());
+    EXPECT_TRUE(log.contains(GetLanguageText(InDoubtNotice::kHowToCheck).toUtf8())) << log.constData();
     EXPECT_TRUE(
         log.contains(GetLanguageText(InDoubtNotice::kScanFileLogLine).section(QStringLiteral("%s"), 0, 0).toUtf8()))
         << log.constData();
