@@ -1,10 +1,12 @@
 // Renders the message boxes, the wait window, the about box, the main actions window and the splash
 // (and a hint) to PNG files in the folder given, in the texts of the installation's language file
 // named second (English when none is given).
+#include "client/capture/ClientCapture.h"
 #include "client/compose/ComposeFormRules.h"
 #include "client/compose/ComposeTexts.h"
 #include "client/compose/InDoubtNotice.h"
 #include "client/core/ClientVersion.h"
+#include "client/faxserver/FaxServerUnreachable.h"
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/Splash.h"
 #include "client/gui/widgets/FaxBitBtn.h"
@@ -15,6 +17,8 @@
 #include "commons_clients/forms/WaitForm.h"
 #include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
+#include "transports/smtp/SmtpLoginFailure.h"
 
 #include <QApplication>
 #include <QDir>
@@ -148,6 +152,20 @@ int main(int argc, char **argv)
         {"systembox-no-addressbooks", GetLanguageText(489), GetLanguageText(308), TMessageIcon::Information,
          TMessageButtons::Ok},
         {"systembox-printer", QString(), GetLanguageText(242), TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-mail-server-not-reachable", GetLanguageText(218),
+         TSmtpLoginFailure::Text(TSmtpLoginFailure::NotReachable, "mail.example.com",
+                                 "mail.example.com:587: Connection refused", false),
+         TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-mail-server-sign-in-refused", GetLanguageText(218),
+         TSmtpLoginFailure::Text(TSmtpLoginFailure::SignInRefused, "mail.example.com",
+                                 "mail.example.com:587: 535 5.7.8 Authentication credentials invalid", false) +
+             '\n' + FormatText(GetLanguageText(TClientCapture::KeptToOpenText), {QStringLiteral("Letter")}),
+         TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-fax-server-not-reachable", GetLanguageText(FaxServerUnreachable::kCaption),
+         FaxServerUnreachable::Text(QStringLiteral("fax.example.com"), 4000), TMessageIcon::Information,
+         TMessageButtons::Ok},
+        {"notice-kept-prints-wait", GetLanguageText(TClientCapture::KeptPrintsWaitCaption),
+         GetLanguageText(TClientCapture::KeptPrintsWaitText), TMessageIcon::Warning, TMessageButtons::Ok},
         {"notice-in-doubt", InDoubtNotice::Caption(), InDoubtNotice::Text(QDateTime(QDate(2026, 12, 17), QTime(17, 5))),
          TMessageIcon::Warning, TMessageButtons::Ok},
     };
