@@ -80,18 +80,19 @@ bool TSMTPConnector::Connect(TErrorObject &error)
         error.SetErrorMessage(GetLanguageText(CredentialsMissingText));
         return false;
     }
-    QString reason; // the server and its refusal, taken before QUIT answers
+    // What failed and the server's words, taken before QUIT answers.
+    QString failure;
     if (serverNamed)
         EventServingWait::Run([&] {
             result = client->Login();
             if (!result) {
                 qCWarning(lcTransports).noquote() << "SMTP login failed:" << client->FailureForLog();
-                reason = client->FailureReason();
+                failure = FailureText(*client, client->FailureReason());
             }
             client->Logout();
         });
     _connected = result;
     if (!result)
-        error.SetErrorMessage(FailureText(*client, reason));
+        error.SetErrorMessage(serverNamed ? failure : FailureText(*client, QString()));
     return result;
 }
