@@ -561,10 +561,14 @@ TEST_F(SMTPTransportTest, HostileServersAreCutOffWithinTheirBounds)
             EXPECT_LT(probe.LongestPauseMs(), 1000);
             EXPECT_LT(probe.PeakGrowthBytes(), 200LL * 1024 * 1024);
             // a detail line, where there is one, names the server's endpoint and what went wrong there
+            // (the sign-in's box: what happened, the detail, then the next step)
             const QStringList lines = error.FErrorMessage.split('\n');
-            EXPECT_EQ(lines.first(), smtpText(send ? 221 : 198));
-            ASSERT_LE(lines.size(), 2) << error.FErrorMessage.toStdString();
-            if (lines.size() == 2) {
+            EXPECT_EQ(lines.first(), send ? smtpText(221) : leadAt(TSmtpLoginFailure::kNotReachable));
+            if (!send) {
+                EXPECT_EQ(lines.last(), GetLanguageText(TSmtpLoginFailure::kCheckNetwork));
+            }
+            ASSERT_LE(lines.size(), send ? 2 : 4) << error.FErrorMessage.toStdString();
+            if (lines.size() >= 2 && !lines[1].isEmpty()) {
                 EXPECT_TRUE(lines[1].startsWith(named)) << lines[1].toStdString();
             }
             ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
