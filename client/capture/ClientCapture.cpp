@@ -703,7 +703,7 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
                 WriteScanEngineLog(QStringLiteral("GetTransportLayer error: %1").arg(error.FErrorMessage), sllError);
             else if (!conversion)
                 message(
-                    error.FErrorMessage + u'\n' +
+                    error.FErrorMessage + QStringLiteral("\n\n") +
                         FormatText(GetLanguageText(fields.SendFaxEmmidiatelly ? KeptForConnectionText : KeptToOpenText),
                                    {caption}),
                     218, true, true, false, "%1");

@@ -159,7 +159,7 @@ int main(int argc, char **argv)
         {"box-mail-server-sign-in-refused", GetLanguageText(218),
          TSmtpLoginFailure::Text(TSmtpLoginFailure::SignInRefused, "mail.example.com",
                                  "mail.example.com:587: 535 5.7.8 Authentication credentials invalid", false) +
-             '\n' + FormatText(GetLanguageText(TClientCapture::KeptToOpenText), {QStringLiteral("Letter")}),
+             "\n\n" + FormatText(GetLanguageText(TClientCapture::KeptToOpenText), {QStringLiteral("Letter")}),
          TMessageIcon::Error, TMessageButtons::Ok},
         {"box-fax-server-not-reachable", GetLanguageText(FaxServerUnreachable::kCaption),
          FaxServerUnreachable::Text(QStringLiteral("fax.example.com"), 4000), TMessageIcon::Information,
