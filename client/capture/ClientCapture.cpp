@@ -1,7 +1,9 @@
 #include "client/capture/ClientCapture.h"
 
 #include "client/capture/KeptPrintRetry.h"
+#include "client/compose/InDoubtNotice.h"
 #include "client/core/FaxClientController.h"
+#include "client/core/MainWindowHooks.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FileHelpers.h"
 #include "commons_clients/system/FolderHelpers.h"
@@ -24,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
@@ -90,6 +91,12 @@ TClientCapture::TClientCapture(std::shared_ptr<ICaptureForms> forms) : m_forms(s
             TJobQueue::Instance().Enqueue(QStringLiteral("sign-in for kept prints"), signInQuietly());
     };
     actions.handOn = [this] { return handOnKeptPrints(); };
+    actions.gaveUp = [this] {
+        TFaxClientController *c = controller();
+        if (c && c->Services().Dialogs && !TJobQueue::Instance().Cancelled())
+            c->Services().Dialogs->ShowNotice(GetLanguageText(KeptPrintsWaitText),
+                                              GetLanguageText(KeptPrintsWaitCaption), TClientMessageIcon::Warning);
+    };
     m_keptPrints = std::make_unique<TKeptPrintRetry>(std::move(actions));
 }
 
@@ -107,6 +114,16 @@ QString TClientCapture::PclConverter() const
             return found;
     }
     return QString();
+}
+
+void TClientCapture::tellScanFileSetAside(const QString &fileName, const QString &why)
+{
+    const QString text = FormatText(GetLanguageText(ScanFileSetAsideText),
+                                    {ScanEngineLogName(fileName), why.trimmed(),
+                                     QDir::toNativeSeparators(QFileInfo(ScanEngineLogFile()).absolutePath())});
+    WriteScanEngineLog(text, sllError);
+    if (!TJobQueue::Instance().Cancelled())
+        TMainWindowHooks::ShowBalloon(GetLanguageText(ScanFileSetAsideCaption), text, true);
 }
 
 void TClientCapture::message(const QString &text, int caption, bool error, bool showMessages, bool scanJob,
@@ -396,8 +413,10 @@ TJobTask<TFaxSendOutcome> TClientCapture::SendFaxDocument(TFaxClientController &
     // The end of a fax of it had gone to the server, whose answer was not recorded: nobody is
     // there to decide, so the file is not sent again on its own but goes to the error folder.
     if (const QList<TSendRecord::TDoubt> doubts = record.InDoubt(); record.FromEarlierRun() && !doubts.isEmpty()) {
-        const QString since = QLocale().toString(doubts.first().since, QLocale::ShortFormat);
-        WriteScanEngineLog(FormatText(GetLanguageText(ScanFileInDoubtText), {since, fileName}), sllError);
+        WriteScanEngineLog(InDoubtNotice::ScanLogLine(doubts.first().since, fileName), sllError);
+        tellScanFileSetAside(fileName, FormatText(GetLanguageText(InDoubtNotice::kMayHaveBeenSent),
+                                                  {InDoubtNotice::Moment(doubts.first().since)}) +
+                                           u' ' + GetLanguageText(InDoubtNotice::kHowToCheck));
         co_return TFaxSendOutcome::InDoubt;
     }
     record.MarkTaken();
@@ -411,7 +430,13 @@ TJobTask<TFaxSendOutcome> TClientCapture::SendFaxDocument(TFaxClientController &
     // went out); a send that failed on its own fails the file.
     if (conversion->cutOff || (TJobQueue::Instance().Cancelled() && conversion->sendFaxResult != TFaxSendOutcome::Sent))
         co_return TFaxSendOutcome::CutOff;
-    co_return tiff.isEmpty() ? TFaxSendOutcome::Failed : conversion->sendFaxResult;
+    const TFaxSendOutcome result = tiff.isEmpty() ? TFaxSendOutcome::Failed : conversion->sendFaxResult;
+    // A fax the server refused has told its reason in the send's own balloon.
+    const QString why = tiff.isEmpty() && conversion->failure.isEmpty() ? GetLanguageText(ScanFileWithoutPagesText)
+                                                                        : conversion->failure;
+    if (result != TFaxSendOutcome::Sent && result != TFaxSendOutcome::OpenedForEditing && !why.isEmpty())
+        tellScanFileSetAside(fileName, why);
+    co_return result;
 }
 
 TJobTask<void> TClientCapture::scanJob(QString fileName, std::function<void(TFaxSendOutcome)> done)
@@ -692,11 +717,19 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
         if (!connected && !conversion)
             m_keptPrints->PrintKept();
         if (!connected && !error.FErrorMessage.isEmpty()) {
-            if (scanJob)
+            if (scanJob && conversion)
+                conversion->failure = fields.Faxnumbers.trimmed().isEmpty()
+                                          ? error.FErrorMessage
+                                          : FormatText(GetLanguageText(ScanFileNumberText),
+                                                       {fields.Faxnumbers.trimmed(), error.FErrorMessage});
+            else if (scanJob)
                 WriteScanEngineLog(QStringLiteral("GetTransportLayer error: %1").arg(error.FErrorMessage), sllError);
             else if (!conversion)
-                message(error.FErrorMessage + u'\n' + FormatText(GetLanguageText(KeptForConnectionText), {caption}),
-                        218, true, true, false, "%1");
+                message(
+                    error.FErrorMessage + QStringLiteral("\n\n") +
+                        FormatText(GetLanguageText(fields.SendFaxEmmidiatelly ? KeptForConnectionText : KeptToOpenText),
+                                   {caption}),
+                    218, true, true, false, "%1");
             else
                 message(error.FErrorMessage, 218, true, true, false, "%1");
         }
@@ -842,9 +875,8 @@ bool TClientCapture::offerInDoubt(TFaxClientController &controller, TFaxFields f
     if (created)
         m_forms->BringToFront(created);
     if (controller.Services().Dialogs && !TJobQueue::Instance().Cancelled())
-        controller.Services().Dialogs->ShowNotice(
-            FormatText(GetLanguageText(FaxInDoubtText), {QLocale().toString(doubt.since, QLocale::ShortFormat)}),
-            GetLanguageText(218), TClientMessageIcon::Warning);
+        controller.Services().Dialogs->ShowNoticeOver(created, InDoubtNotice::Text(doubt.since),
+                                                      InDoubtNotice::Caption(), TClientMessageIcon::Warning);
     return keptByForm(created);
 }
 

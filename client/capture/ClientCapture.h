@@ -44,12 +44,19 @@ public:
     static constexpr int KeptForConnectionText = 90796;
     // A document past the drawing limit (its name, the most pages): nothing of it goes.
     static constexpr int PastDrawingLimitText = 90860;
+    // The same for a print without the send command: it opens in a window once the server is back.
+    static constexpr int KeptToOpenText = 90930;
+    // The kept prints' own sign-ins have stopped: they stay kept.
+    static constexpr int KeptPrintsWaitText = 90931;
+    static constexpr int KeptPrintsWaitCaption = 90900;
     // The scan-engine log line of a scan file whose faxes went out before the program ended.
     static constexpr int ScanFileSentBeforeText = 90675;
-    // The scan-engine log line of a scan file whose fax may have gone out before the program ended.
-    static constexpr int ScanFileInDoubtText = 90676;
-    // The notice that opens with a fax that may have gone out before the program ended.
-    static constexpr int FaxInDoubtText = 90677;
+    // The balloon and log line of a scan file set aside: its caption, the file, why, and the error
+    // folder; and the reason of a file that cannot become pages.
+    static constexpr int ScanFileSetAsideCaption = 90940;
+    static constexpr int ScanFileSetAsideText = 90941;
+    static constexpr int ScanFileWithoutPagesText = 90942;
+    static constexpr int ScanFileNumberText = 90943; // the fax number, then why
 
     explicit TClientCapture(std::shared_ptr<ICaptureForms> forms = nullptr);
     ~TClientCapture() override;
@@ -114,6 +121,7 @@ private:
         TSendRecord scanRecord;                                  // what became of the scan file's faxes
         bool showMessages = true;
         bool cutOff = false; // the end of the program came first
+        QString failure;     // why the scan file did not go, for the person
     };
     using TConversionPtr = std::shared_ptr<TConversion>;
 
@@ -125,6 +133,9 @@ private:
                               bool runRecord = false);
     void message(const QString &text, int caption, bool error, bool showMessages, bool scanJob,
                  const char *scanLogFormat);
+    // A scan file goes to the error folder: the person sees why in a balloon that waits for nobody,
+    // and the scan log says the same.
+    static void tellScanFileSetAside(const QString &fileName, const QString &why);
     TFaxClientController *controller() const;
     // Handles one captured job; false when it left faxes unhandled that the next start must take.
     // `waitingAtArrival`: the forms that waited for their own print when another program's job

@@ -12,6 +12,7 @@ void TKeptPrintRetry::PrintKept()
         return;
     m_waiting = true;
     m_signIns = 0;
+    m_gaveUpTold = false;
     // The sign-in that just failed counts as the first.
     m_sinceSignIn.start();
     m_timer.start();
@@ -28,8 +29,17 @@ void TKeptPrintRetry::Check()
         m_timer.stop();
         return;
     }
-    if (m_signIns >= MaxSignIns || m_sinceSignIn.elapsed() < m_signInEveryMs)
+    if (m_sinceSignIn.elapsed() < m_signInEveryMs)
         return;
+    if (m_signIns >= MaxSignIns) {
+        // The last sign-in had its time and failed too: the person hears of it once; a connection
+        // made later still takes the prints.
+        if (!m_gaveUpTold && m_actions.gaveUp) {
+            m_gaveUpTold = true;
+            m_actions.gaveUp();
+        }
+        return;
+    }
     ++m_signIns;
     m_sinceSignIn.start();
     if (m_actions.signIn)

@@ -18,6 +18,7 @@ public:
         std::function<bool()> connected; // asks no server
         std::function<void()> signIn;    // starts a sign-in that tells nobody when it fails
         std::function<bool()> handOn;    // false when the prints cannot be taken now (try again later)
+        std::function<void()> gaveUp;    // the last sign-in failed too: the person is told, the prints stay
     };
     static constexpr int CheckEveryMs = 2000;
     static constexpr int SignInEveryMs = 60000;
@@ -39,4 +40,5 @@ private:
     int m_signInEveryMs = SignInEveryMs;
     int m_signIns = 0;
     bool m_waiting = false;
+    bool m_gaveUpTold = false;
 };

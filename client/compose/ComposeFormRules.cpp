@@ -74,6 +74,32 @@ TComposeFormRules::AddressBookState TComposeFormRules::AddressBookLoadingState(c
     return s;
 }
 
+int TComposeFormRules::DiscardQuestion(bool inDoubt)
+{
+    return inDoubt ? ComposeTexts::kDiscardFaxInDoubt : ComposeTexts::kDiscardFax;
+}
+
+QString TComposeFormRules::FaxSentText(const QString &subject, const QStringList &documents,
+                                       const TRecipientsList &recipients, const std::function<QString(int)> &text)
+{
+    QStringList names;
+    for (const TRecipient &r : recipients) {
+        if (names.size() == kRecipientsNamed) {
+            names.last() += QStringLiteral(" …");
+            break;
+        }
+        const QString name = r.Name.trimmed().isEmpty() ? r.Fax.trimmed() : r.Name.trimmed();
+        if (!name.isEmpty())
+            names << name;
+    }
+    if (names.isEmpty())
+        return text(ComposeTexts::kFaxSentText);
+    const QString what = subject.trimmed().isEmpty() && !documents.isEmpty() ? documents.first() : subject.trimmed();
+    const QString to = names.join(QStringLiteral(", "));
+    return what.isEmpty() ? FormatText(text(ComposeTexts::kFaxSentTo), {to})
+                          : FormatText(text(ComposeTexts::kFaxSentNamedTo), {what, to});
+}
+
 TComposeFormRules::SendNotice TComposeFormRules::SendResultNotice(TFaxOrderSender::Stage stage, bool showDialogs,
                                                                   const QString &detail,
                                                                   const std::function<QString(int)> &text,
@@ -83,7 +109,7 @@ TComposeFormRules::SendNotice TComposeFormRules::SendResultNotice(TFaxOrderSende
     if (stage == TFaxOrderSender::Sent) {
         n.kind = SendNotice::Balloon;
         n.caption = text(ComposeTexts::kFaxSentCaption);
-        n.text = text(ComposeTexts::kFaxSentText);
+        n.text = detail.isEmpty() ? text(ComposeTexts::kFaxSentText) : detail;
         return n;
     }
     QString stepText; // the text of the step, in a box and after kFaxNotSent in the balloon
@@ -94,7 +120,7 @@ TComposeFormRules::SendNotice TComposeFormRules::SendResultNotice(TFaxOrderSende
         break;
     case TFaxOrderSender::NoRecipient:
         stepText = text(ComposeTexts::kNoRecipient);
-        n.caption = QStringLiteral("Error");
+        n.caption = text(ComposeTexts::kSendError);
         n.errorIcon = true;
         break;
     case TFaxOrderSender::NoFaxServer:
@@ -106,8 +132,8 @@ TComposeFormRules::SendNotice TComposeFormRules::SendResultNotice(TFaxOrderSende
         n.caption = programName;
         break;
     case TFaxOrderSender::TransportFailed:
-        // the box shows the transport's own words; the balloon only says that it failed
-        stepText = showDialogs ? detail : text(ComposeTexts::kSendError);
+        // the transport's own words, in the box and after "not sent" in the balloon
+        stepText = detail.isEmpty() ? text(ComposeTexts::kFaxNotSent) : detail;
         n.caption = text(ComposeTexts::kSendError);
         n.errorIcon = true;
         break;

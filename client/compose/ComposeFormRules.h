@@ -1,11 +1,13 @@
 #pragma once
 
 #include "client/compose/FaxOrderSender.h"
+#include "client/compose/Recipient.h"
 #include "commons_clients/records/SharedTypes.h"
 
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -35,6 +37,10 @@ public:
     static CloseQuestion CloseQuestionFor(bool showDialogs, bool modified, bool holdsUnsent,
                                           TTypeOfConnection connection, bool clientShuttingDown);
 
+    // The question before a fax is discarded: one that may have been sent before the program ended
+    // is not called unsent.
+    static int DiscardQuestion(bool inDoubt);
+
     // The stored window place, moved for every form already open and kept on the available screen;
     // an invalid stored place (left or top not above 0, smaller than the minimum) keeps the design place.
     static QRect WindowPlace(const QRect &stored, const QSize &minimum, int openForms, const QRect &availableScreen,
@@ -63,8 +69,14 @@ public:
         QString text;
         bool errorIcon = false;
     };
-    // detail: the excess characters (TooLong), the transport's error text (TransportFailed) or the
-    // exception's message (Failed). text: the language text of a number.
+    // detail: the excess characters (TooLong), the transport's error text (TransportFailed), the
+    // exception's message (Failed) or the text that names the fax sent (Sent, see FaxSentText).
+    // text: the language text of a number.
+    // The balloon's text after a send, naming the fax: its subject (else its first document) and
+    // its recipients (name, else number; the first few of many).
+    static QString FaxSentText(const QString &subject, const QStringList &documents, const TRecipientsList &recipients,
+                               const std::function<QString(int)> &text);
+    static constexpr int kRecipientsNamed = 3;
     static SendNotice SendResultNotice(TFaxOrderSender::Stage stage, bool showDialogs, const QString &detail,
                                        const std::function<QString(int)> &text, const QString &programName);
 };

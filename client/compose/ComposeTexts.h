@@ -10,6 +10,8 @@ inline constexpr int kFaxNumberAlreadyChosen = 114;
 inline constexpr int kSendError = 218; // "Error", the caption of a failure
 inline constexpr int kFaxSentCaption = 219;
 inline constexpr int kFaxSentText = 220;
+inline constexpr int kFaxSentTo = 90906;      // holds the recipients
+inline constexpr int kFaxSentNamedTo = 90907; // holds the subject or document, then the recipients
 inline constexpr int kLoadingAddressBooks = 222;
 inline constexpr int kAddressBookLoading = 223;
 inline constexpr int kAddressBooksLoaded = 224;
@@ -28,5 +30,7 @@ inline constexpr int kDiscardFax = 90660;
 inline constexpr int kDiscardFaxCaption = 90661;
 inline constexpr int kDiscard = 90662;
 inline constexpr int kBackToFax = 90663;
+// the same question about a fax that may have been sent before the program ended
+inline constexpr int kDiscardFaxInDoubt = 90904;
 
 } // namespace ComposeTexts

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QObject;
+
 enum class TClientMessageIcon { None, Information, Warning, Error };
 
 // The boxes and the wait window the controller and the hidden main window show. The program
@@ -16,6 +18,13 @@ public:
     virtual void ShowNotice(const QString &text, const QString &caption, TClientMessageIcon icon)
     {
         ShowMessage(text, caption, icon);
+    }
+    // The same notice about a window (a fax window that opens with it): kept above that window,
+    // which the person looks at, and gone with it.
+    virtual void ShowNoticeOver(QObject *window, const QString &text, const QString &caption, TClientMessageIcon icon)
+    {
+        (void)window;
+        ShowNotice(text, caption, icon);
     }
     virtual void ShowWait(const QString &text) = 0;
     virtual void CloseWait() = 0;

@@ -2,6 +2,7 @@
 
 #include "client/faxserver/ClientLog.h"
 #include "client/faxserver/FaxServerUi.h"
+#include "client/faxserver/FaxServerUnreachable.h"
 #include "client/faxserver/FaxServerVersion.h"
 #include "client/faxserver/FaxTCPClient.h"
 #include "commons_clients/records/ClientDataPacket.h"
@@ -62,9 +63,12 @@ bool TTemplateCatalogue::LoadTemplates(bool showMessages)
         refreshFailed = true;
         // Quitting ended the refresh: nobody is left to read why.
         if (showMessages && !EventServingWait::Cancelled())
-            m_ui.ShowMessage(nullptr, GetLanguageText(74), GetLanguageText(49), IFaxServerUi::iconInformation);
+            m_ui.ShowMessage(nullptr, FaxServerUnreachable::Text(m_env.ServerIP(), m_env.ServerPort()),
+                             GetLanguageText(FaxServerUnreachable::kCaption), IFaxServerUi::iconInformation);
         if (m_env.ScanJobRunning())
-            m_env.ScanLog(FormatText(QStringLiteral("LoadTemplates error: %s"), {GetLanguageText(74)}), 2);
+            m_env.ScanLog(FormatText(QStringLiteral("LoadTemplates error: %s"),
+                                     {FaxServerUnreachable::LogLine(m_env.ServerIP(), m_env.ServerPort())}),
+                          2);
     }
     const QString file = TFaxServerEnvironment::FileInFolder(m_templatesFolder, QStringLiteral("FaxTemplates.xml"));
     resetTemplateLists();

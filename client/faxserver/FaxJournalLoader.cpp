@@ -2,6 +2,7 @@
 
 #include "client/faxserver/FaxJournalLog.h"
 #include "client/faxserver/FaxServerUi.h"
+#include "client/faxserver/FaxServerUnreachable.h"
 #include "client/faxserver/FaxTCPClient.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
@@ -31,6 +32,7 @@ bool TFaxJournalLoader::Load(QWidget *owner, bool pendingMode, bool showWait, co
     }
     m_ui.CloseWait();
     if (!delivered)
-        m_ui.ShowMessage(owner, GetLanguageText(74), GetLanguageText(49), IFaxServerUi::iconInformation);
+        m_ui.ShowMessage(owner, FaxServerUnreachable::Text(host, port), GetLanguageText(FaxServerUnreachable::kCaption),
+                         IFaxServerUi::iconInformation);
     return result;
 }

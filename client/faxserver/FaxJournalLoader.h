@@ -16,7 +16,7 @@ public:
     TFaxJournalLoader(const TFaxServerEnvironment &environment, IFaxServerUi &ui) : m_env(environment), m_ui(ui) {}
 
     // showWait: the journal window is visible. False without `IsIP`, without a signed-in owner
-    // (silently), or when the server cannot be reached or sends no log (language text 74).
+    // (silently), or when the server cannot be reached or sends no log (a box naming the server and why).
     bool Load(QWidget *owner, bool pendingMode, bool showWait, const QDateTime &begin, const QDateTime &end,
               QList<TFaxJournalOrder> &orders) const;
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 #include <QTcpSocket>
 
@@ -36,6 +37,17 @@ const QString kNewTemplateList = QStringLiteral("FaxTemplates_NEW.xml");
 // How much of the server's last line a log message repeats.
 constexpr qsizetype kLoggedReplyChars = 200;
 
+// Why the last exchange failed, for the person: the server and the connection's words. Refreshes
+// run beside the GUI thread, which reads it.
+QMutex g_failureLock;
+QString g_lastFailure;
+
+void setLastFailure(const QString &failure)
+{
+    const QMutexLocker lock(&g_failureLock);
+    g_lastFailure = failure;
+}
+
 // One connection for one command. A failed step is logged with the server's last line, so a
 // user running the client from a terminal sees why.
 class TServerConnection
@@ -49,6 +61,7 @@ public:
         if (host.trimmed().isEmpty() || port <= 0 || port > 65535)
             return false;
         m_peer = host.trimmed() + QLatin1Char(':') + QString::number(port);
+        setLastFailure(QString());
         m_exchange.setRemainingTime(g_timeouts.ReplyMs);
         m_socket.connectToHost(host.trimmed(), quint16(port));
         m_cancellable.Watch(m_socket.socketDescriptor());
@@ -137,6 +150,7 @@ public:
 private:
     bool Fail(const char *step, const QString &reason = QString()) const
     {
+        setLastFailure(m_peer + QStringLiteral(": ") + (reason.isEmpty() ? m_socket.errorString() : reason));
         qCWarning(lcClient).noquote() << "fax server" << m_peer << step
                                       << "failed:" << (reason.isEmpty() ? m_socket.errorString() : reason)
                                       << "- last line from the server:"
@@ -330,6 +344,12 @@ bool TFaxTCPClient::GetInfoFromServerToString(const QString &command, QString &t
         return false;
     text = trimControl(QString::fromLocal8Bit(data));
     return true;
+}
+
+QString TFaxTCPClient::LastFailure()
+{
+    const QMutexLocker lock(&g_failureLock);
+    return g_lastFailure;
 }
 
 QString TFaxTCPClient::TCPConnectCheck(const QString &remoteHost, int remotePort)

@@ -75,6 +75,9 @@ public:
     static bool GetOrdersLogFromServerEx(int beginDateTime, int endDateTime, const QString &senderId,
                                          const QString &journalType, const QString &destinationFileName,
                                          const QString &serverHost, int serverPort);
+    // Why the last exchange with a fax server failed, for the person: "host:port: reason"; empty
+    // when it did not fail or asked no server.
+    static QString LastFailure();
     // The greeting with its first "200" removed, trimmed; empty when the server cannot be reached.
     static QString TCPConnectCheck(const QString &remoteHost, int remotePort);
 

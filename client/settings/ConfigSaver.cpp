@@ -163,7 +163,8 @@ TConfigSaveResult TConfigSaver::Save(const TConfigSaveInput &input, TConfigInput
     if (changes.scanEngine)
         m_controller.ScanEngineInit();
     if (m_controller.AnyFormOpen())
-        m_controller.ShowMessage(GetLanguageText(264), GetLanguageText(263), TClientMessageIcon::Warning);
+        m_controller.ShowMessage(GetLanguageText(kNewWindowsOnlyText), GetLanguageText(263),
+                                 TClientMessageIcon::Warning);
     return TConfigSaveResult::Saved;
 }
 

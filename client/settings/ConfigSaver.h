@@ -56,6 +56,8 @@ enum class TConfigSaveResult { Saved, Refused, InvalidInput };
 class TConfigSaver
 {
 public:
+    // After a save with fax windows open: which settings wait for the next fax window.
+    static constexpr int kNewWindowsOnlyText = 90950;
     TConfigSaver(IConfigStore &store, IProfileWriter &profileWriter, IConfigController &controller)
         : m_store(store), m_profileWriter(profileWriter), m_controller(controller)
     {

@@ -140,3 +140,19 @@ void CloseWaitForm(QPointer<TWaitForm> &form)
     closing->close();
     delete closing;
 }
+
+TWaitFormsAside::TWaitFormsAside()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *wait = qobject_cast<TWaitForm *>(widget); IsWaitFormShowing(wait)) {
+            m_hidden.append(wait);
+            wait->hide();
+        }
+}
+
+TWaitFormsAside::~TWaitFormsAside()
+{
+    for (const QPointer<TWaitForm> &wait : m_hidden)
+        if (wait)
+            wait->show();
+}

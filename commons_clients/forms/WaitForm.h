@@ -51,3 +51,17 @@ TWaitForm *CreateWaitForm(QWidget *owner, const QString &text);
 bool IsWaitFormShowing(const TWaitForm *form);
 // Closes and frees the window and clears the pointer; nothing happens when it is already empty.
 void CloseWaitForm(QPointer<TWaitForm> &form);
+
+// Every wait window that shows steps aside while a box is open, since a wait window stays on top
+// and would cover it; those still there show again once the box is answered.
+class TWaitFormsAside
+{
+public:
+    TWaitFormsAside();
+    ~TWaitFormsAside();
+    TWaitFormsAside(const TWaitFormsAside &) = delete;
+    TWaitFormsAside &operator=(const TWaitFormsAside &) = delete;
+
+private:
+    QList<QPointer<TWaitForm>> m_hidden;
+};

@@ -1,7 +1,12 @@
 // Renders the message boxes, the wait window, the about box, the main actions window and the splash
 // (and a hint) to PNG files in the folder given, in the texts of the installation's language file
 // named second (English when none is given).
+#include "client/capture/ClientCapture.h"
+#include "client/compose/ComposeFormRules.h"
+#include "client/compose/ComposeTexts.h"
+#include "client/compose/InDoubtNotice.h"
 #include "client/core/ClientVersion.h"
+#include "client/faxserver/FaxServerUnreachable.h"
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/Splash.h"
 #include "client/gui/widgets/FaxBitBtn.h"
@@ -12,6 +17,8 @@
 #include "commons_clients/forms/WaitForm.h"
 #include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
 #include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
+#include "transports/smtp/SmtpLoginFailure.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,6 +91,14 @@ int main(int argc, char **argv)
         ok &= save(&box, "messagebox-save");
     }
     {
+        // closing a fax that may have been sent before the program ended
+        TQuorvaneMessageBoxForm box(
+            nullptr, GetLanguageText(ComposeTexts::kDiscardFaxCaption),
+            GetLanguageText(TComposeFormRules::DiscardQuestion(true)),
+            {GetLanguageText(ComposeTexts::kDiscard), GetLanguageText(ComposeTexts::kBackToFax)}, true);
+        ok &= save(&box, "messagebox-discard-in-doubt");
+    }
+    {
         QPointer<TWaitForm> wait = CreateWaitForm(nullptr, GetLanguageText(307));
         wait->ShowForm(0);
         settle(300);
@@ -137,6 +152,22 @@ int main(int argc, char **argv)
         {"systembox-no-addressbooks", GetLanguageText(489), GetLanguageText(308), TMessageIcon::Information,
          TMessageButtons::Ok},
         {"systembox-printer", QString(), GetLanguageText(242), TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-mail-server-not-reachable", GetLanguageText(218),
+         TSmtpLoginFailure::Text(TSmtpLoginFailure::NotReachable, "mail.example.com",
+                                 "mail.example.com:587: Connection refused", false),
+         TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-mail-server-sign-in-refused", GetLanguageText(218),
+         TSmtpLoginFailure::Text(TSmtpLoginFailure::SignInRefused, "mail.example.com",
+                                 "mail.example.com:587: 535 5.7.8 Authentication credentials invalid", false) +
+             "\n\n" + FormatText(GetLanguageText(TClientCapture::KeptToOpenText), {QStringLiteral("Letter")}),
+         TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-fax-server-not-reachable", GetLanguageText(FaxServerUnreachable::kCaption),
+         FaxServerUnreachable::Text(QStringLiteral("fax.example.com"), 4000), TMessageIcon::Information,
+         TMessageButtons::Ok},
+        {"notice-kept-prints-wait", GetLanguageText(TClientCapture::KeptPrintsWaitCaption),
+         GetLanguageText(TClientCapture::KeptPrintsWaitText), TMessageIcon::Warning, TMessageButtons::Ok},
+        {"notice-in-doubt", InDoubtNotice::Caption(), InDoubtNotice::Text(QDateTime(QDate(2026, 12, 17), QTime(17, 5))),
+         TMessageIcon::Warning, TMessageButtons::Ok},
     };
     for (const auto &b : boxes) {
         QMessageBox box;

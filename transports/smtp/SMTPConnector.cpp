@@ -5,6 +5,7 @@
 #include "transports/core/TransportSettings.h"
 #include "transports/core/TransportTexts.h"
 #include "transports/core/TransportsLog.h"
+#include "transports/smtp/SmtpLoginFailure.h"
 
 namespace {
 constexpr int kSocketTimeoutMs = 30000;
@@ -17,13 +18,25 @@ QString TSMTPConnector::SmtpText(int number)
 
 QString TSMTPConnector::FailureText(const TSMTPSend &client, const QString &reason)
 {
-    if (client.RefusedInClear)
+    const QString certificate = client.CertificateFailure();
+    const auto kind = TSmtpLoginFailure::KindOf(
+        !client.TargetHost.isEmpty() && !client.TargetPort.isEmpty(), client.RefusedInClear, !certificate.isEmpty(),
+        !client.FullResult.isEmpty(), client.Sock.LastError() == TTCPBlockSocket::TlsHandshakeError, client.ResultCode);
+    switch (kind) {
+    case TSmtpLoginFailure::RefusedInClear:
         return GetLanguageText(TSMTPSend::RefusedInClearText);
     // A refused certificate is mended by trusting or renewing it, not in the account settings; its
     // problems and what helps come below the lead line.
-    if (const QString certificate = client.CertificateFailure(); !certificate.isEmpty())
+    case TSmtpLoginFailure::CertificateRefused:
         return TransportTexts::WithReason(GetLanguageText(CertificateRefusedText), certificate);
-    return TransportTexts::WithReason(SmtpText(TransportTexts::kLoginFailed), reason);
+    case TSmtpLoginFailure::NoServer:
+        return TransportTexts::WithReason(SmtpText(TransportTexts::kLoginFailed), reason);
+    case TSmtpLoginFailure::NotReachable:
+    case TSmtpLoginFailure::SignInRefused:
+    case TSmtpLoginFailure::ConnectionRefused:
+        break;
+    }
+    return TSmtpLoginFailure::Text(kind, client.TargetHost, reason, !client.Sock.FHTTPTunnelIP.isEmpty());
 }
 
 std::unique_ptr<TSMTPSend> TSMTPConnector::NewClient() const
@@ -67,18 +80,19 @@ bool TSMTPConnector::Connect(TErrorObject &error)
         error.SetErrorMessage(GetLanguageText(CredentialsMissingText));
         return false;
     }
-    QString reason; // the server and its refusal, taken before QUIT answers
+    // What failed and the server's words, taken before QUIT answers.
+    QString failure;
     if (serverNamed)
         EventServingWait::Run([&] {
             result = client->Login();
             if (!result) {
                 qCWarning(lcTransports).noquote() << "SMTP login failed:" << client->FailureForLog();
-                reason = client->FailureReason();
+                failure = FailureText(*client, client->FailureReason());
             }
             client->Logout();
         });
     _connected = result;
     if (!result)
-        error.SetErrorMessage(FailureText(*client, reason));
+        error.SetErrorMessage(serverNamed ? failure : FailureText(*client, QString()));
     return result;
 }

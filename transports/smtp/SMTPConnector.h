@@ -28,9 +28,9 @@ public:
     // Language text n with "Gmail" named "SMTP".
     static QString SmtpText(int number);
 
-    // What the user reads when a login failed: the failure with the server and its reason (taken
-    // from the client before it logged out), or what was wrong with the server's certificate and
-    // what helps.
+    // What the user reads when a login failed: what happened, with the server, its reason and the
+    // next step, or what was wrong with the server's certificate and what helps. Taken from the
+    // client before it logs out, whose QUIT would replace the refusal's reply.
     static QString FailureText(const TSMTPSend &client, const QString &reason);
 };
 

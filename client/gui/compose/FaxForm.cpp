@@ -533,8 +533,9 @@ void TFaxForm::CancelActionExecute(QObject *sender)
     m_closeQuestionOpen = question != TComposeFormRules::NoQuestion;
     if (question == TComposeFormRules::AskDiscardOrBack) {
         // "go back" is the default button: Enter or a second Esc never discards
-        answer = ShowYesNoMessageBox(this, text(ComposeTexts::kDiscardFaxCaption), text(ComposeTexts::kDiscardFax),
-                                     true, text(ComposeTexts::kDiscard), text(ComposeTexts::kBackToFax));
+        const int discardQuestion = TComposeFormRules::DiscardQuestion(!m_sendHooks.messageId.isEmpty());
+        answer = ShowYesNoMessageBox(this, text(ComposeTexts::kDiscardFaxCaption), text(discardQuestion), true,
+                                     text(ComposeTexts::kDiscard), text(ComposeTexts::kBackToFax));
         answer = answer == mrYes ? mrNo : mrCancel;
     } else if (question != TComposeFormRules::NoQuestion) {
         const int kind = question == TComposeFormRules::AskYesNoCancel ? 3 : 5;

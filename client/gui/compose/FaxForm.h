@@ -260,6 +260,8 @@ private:
 
     // Sending.
     TJobTask<void> sendTask();
+    // The words of the "Fax sent" balloon, naming this fax.
+    QString sentFaxText() const;
     void reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipient, const QString &detail);
     // What a box would say of the send's result, kept for a notice.
     void noteSendResult(TFaxOrderSender::Stage stage, const QString &detail);

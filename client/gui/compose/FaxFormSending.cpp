@@ -77,6 +77,15 @@ void TFaxForm::reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipie
     }
 }
 
+QString TFaxForm::sentFaxText() const
+{
+    QStringList documents;
+    for (const TAttachmentEntry &entry : m_attachments->List().Entries())
+        documents << entry.caption;
+    const QString subject = TComposeFormRules::FieldText(m_ui.TxtSubject->text(), text(kSubjectPlaceholder));
+    return TComposeFormRules::FaxSentText(subject, documents, _recipients.Items(), text);
+}
+
 void TFaxForm::ShowSendFailureNotice()
 {
     if (m_sendFailure.kind == TComposeFormRules::SendNotice::Nothing)
@@ -231,7 +240,7 @@ TJobTask<void> TFaxForm::sendTask()
         if (!m_keptId.isEmpty())
             TKeptFaxStore().Forget(std::exchange(m_keptId, QString()));
         _CanClose = !isVisible();
-        reportSendResult(stage, -1, QString());
+        reportSendResult(stage, -1, sentFaxText());
         _SendResultCode = TFaxSendOutcome::Sent;
         close();
     }

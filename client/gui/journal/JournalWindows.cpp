@@ -1,6 +1,7 @@
 #include "client/gui/journal/JournalWindows.h"
 
 #include "client/faxserver/FaxServerUi.h"
+#include "client/faxserver/FaxServerUnreachable.h"
 #include "client/faxserver/FaxServerVersion.h"
 #include "client/gui/journal/JournalForm.h"
 #include "client/gui/journal/frmFaxDetailedJournal.h"
@@ -63,7 +64,8 @@ void TJournalWindows::ShowJournalForm()
     }
     m_ui.CloseWait();
     if (version == -1)
-        m_ui.ShowMessage(nullptr, GetLanguageText(74), GetLanguageText(49), IFaxServerUi::iconInformation);
+        m_ui.ShowMessage(nullptr, FaxServerUnreachable::Text(m_env.ServerIP(), m_env.ServerPort()),
+                         GetLanguageText(FaxServerUnreachable::kCaption), IFaxServerUi::iconInformation);
 }
 
 bool TJournalWindows::ShowDetailedJournalForm(const QDateTime &beginDateTime, const QDateTime &endDateTime,

@@ -22,7 +22,7 @@ public:
     TJournalWindows &operator=(const TJournalWindows &) = delete;
 
     // The journal the fax server offers: the simple one for version 4.1 and 5.0, the detailed one
-    // (today) for version 6; language text 74 when the server cannot tell.
+    // (today) for version 6; a box naming the server and why when it cannot tell.
     void ShowJournalForm() override;
     // Pending mode ignores the dates. Shows the window only when its list was loaded.
     bool ShowDetailedJournalForm(const QDateTime &beginDateTime, const QDateTime &endDateTime,

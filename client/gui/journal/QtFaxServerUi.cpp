@@ -17,11 +17,14 @@ class TQtFaxServerUi : public IFaxServerUi
 public:
     void ShowMessage(QWidget *owner, const QString &text, const QString &caption, TIcon icon) override
     {
+        // A wait window (the fax window's "loading") would cover the box.
+        const TWaitFormsAside aside;
         ShowSystemMessageBox(owner, caption, text, icon == iconError ? TMessageIcon::Error : TMessageIcon::Information);
     }
 
     bool AskYesNo(QWidget *owner, const QString &text, const QString &caption) override
     {
+        const TWaitFormsAside aside;
         return ShowSystemMessageBox(owner, caption, text, TMessageIcon::Question, TMessageButtons::YesNo) == kResultYes;
     }
 

@@ -1,15 +1,12 @@
 #include "client/gui/tray/FaxFormKeeping.h"
 
-#include "client/capture/ClientCapture.h"
+#include "client/compose/InDoubtNotice.h"
 #include "client/compose/KeptFaxStore.h"
 #include "client/core/FaxClientController.h"
 #include "client/core/FaxFormCollection.h"
 #include "client/gui/capture/ComposeCaptureForms.h"
 #include "client/gui/compose/FaxForm.h"
-#include "commons_clients/texts/LanguageTexts.h"
-#include "commons_clients/texts/TextFormat.h"
 
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -92,14 +89,12 @@ int OfferKeptFaxes(TFaxClientController &controller)
         if (!controller.Services().Dialogs)
             continue;
         if (fax.inDoubtSince.isValid())
-            controller.Services().Dialogs->ShowNotice(
-                FormatText(GetLanguageText(TClientCapture::FaxInDoubtText),
-                           {QLocale().toString(fax.inDoubtSince, QLocale::ShortFormat)}),
-                GetLanguageText(218), TClientMessageIcon::Warning);
+            controller.Services().Dialogs->ShowNoticeOver(form, InDoubtNotice::Text(fax.inDoubtSince),
+                                                          InDoubtNotice::Caption(), TClientMessageIcon::Warning);
         else if (fax.failedAt.isValid())
-            controller.Services().Dialogs->ShowNotice(
-                FormatText(GetLanguageText(KeptFailedFaxText),
-                           {QLocale().toString(fax.failedAt, QLocale::ShortFormat), fax.failure}),
+            controller.Services().Dialogs->ShowNoticeOver(
+                form,
+                FormatText(GetLanguageText(KeptFailedFaxText), {InDoubtNotice::Moment(fax.failedAt), fax.failure}),
                 GetLanguageText(218), TClientMessageIcon::Warning);
     }
     return opened;

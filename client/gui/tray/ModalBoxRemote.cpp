@@ -72,6 +72,12 @@ void TModalBoxRemote::poll()
             shown.write(text.toUtf8());
             shown.commit();
         }
+        // The window the box stays above (its owner), empty for a box of its own.
+        QSaveFile above(folder.filePath(QStringLiteral("above")));
+        if (above.open(QIODevice::WriteOnly)) {
+            above.write(box->parentWidget() ? box->parentWidget()->window()->objectName().toUtf8() : QByteArray());
+            above.commit();
+        }
     }
     if (!QFile::remove(folder.filePath(QStringLiteral("answer"))))
         return;

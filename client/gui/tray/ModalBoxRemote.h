@@ -11,7 +11,8 @@ class QWidget;
 // Lets an end-to-end test see and answer the program's modal boxes, which it cannot click. Only
 // active when the environment variable QUORVANE_TEST_BOXES names a folder: the caption and text
 // of a modal box that opens are written to <folder>/shown, and the box is closed as if its
-// default button were pressed once a file <folder>/answer appears (the file is removed). The
+// default button were pressed once a file <folder>/answer appears (the file is removed); the
+// object name of the window it stays above, if any, goes to <folder>/above. The
 // object names of the visible top-level windows are kept in <folder>/windows, one a line.
 class TModalBoxRemote : public QObject
 {

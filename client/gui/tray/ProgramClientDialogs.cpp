@@ -27,19 +27,21 @@ TMessageIcon boxIcon(TClientMessageIcon icon)
 
 void TProgramClientDialogs::ShowMessage(const QString &text, const QString &caption, TClientMessageIcon icon)
 {
-    // The wait window stays on top of every other window and would hide the box: it steps aside
-    // until the box is answered, then goes on showing the rest of the wait.
-    const QPointer<TWaitForm> waiting = IsWaitFormShowing(m_wait) ? m_wait : nullptr;
-    if (waiting)
-        waiting->hide();
+    // Wait windows stay on top of every other window and would hide the box: they step aside
+    // until the box is answered, then go on showing the rest of the wait.
+    const TWaitFormsAside aside;
     ShowSystemMessageBox(nullptr, caption, text, boxIcon(icon));
-    if (waiting && waiting == m_wait)
-        waiting->show();
 }
 
 void TProgramClientDialogs::ShowNotice(const QString &text, const QString &caption, TClientMessageIcon icon)
 {
     DialogPresenter().ShowNotice(nullptr, caption, text, boxIcon(icon));
+}
+
+void TProgramClientDialogs::ShowNoticeOver(QObject *window, const QString &text, const QString &caption,
+                                           TClientMessageIcon icon)
+{
+    DialogPresenter().ShowNotice(qobject_cast<QWidget *>(window), caption, text, boxIcon(icon));
 }
 
 void TProgramClientDialogs::ShowWait(const QString &text)

@@ -14,6 +14,7 @@ public:
 
     void ShowMessage(const QString &text, const QString &caption, TClientMessageIcon icon) override;
     void ShowNotice(const QString &text, const QString &caption, TClientMessageIcon icon) override;
+    void ShowNoticeOver(QObject *window, const QString &text, const QString &caption, TClientMessageIcon icon) override;
     void ShowWait(const QString &text) override;
     void CloseWait() override;
 

@@ -1,6 +1,8 @@
 #include "client/capture/ClientCapture.h"
 #include "client/capture/CaptureServices.h"
+#include "client/compose/InDoubtNotice.h"
 #include "client/core/FaxClientController.h"
+#include "client/core/MainWindowHooks.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/system/FolderHelpers.h"
@@ -945,7 +947,9 @@ TEST_F(ClientCaptureTest, AFaxWhoseEndWentToTheServerBeforeACrashIsShownNotSentA
     EXPECT_EQ(offered.fields.value(0).Faxnumbers, QStringLiteral("0302222"));
     EXPECT_FALSE(offered.fields.value(0).SendFaxEmmidiatelly); // only the user sends it
     EXPECT_EQ(offered.attached.size(), 1);
-    const QString notice = GetLanguageText(TClientCapture::FaxInDoubtText).section(QStringLiteral("%s"), 0, 0);
+    // a warning, not an error
+    const QString notice = InDoubtNotice::Caption() + '|' +
+                           GetLanguageText(InDoubtNotice::kMayHaveBeenSent).section(QStringLiteral("%s"), 0, 0);
     EXPECT_TRUE(dialogs->shown.join('\n').contains(notice)) << dialogs->shown.join('\n').toStdString();
     EXPECT_TRUE(
         QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
@@ -963,11 +967,22 @@ TEST_F(ClientCaptureTest, AFaxWhoseEndWentToTheServerBeforeACrashIsShownNotSentA
     forms->created.clear();
     forms->onSend = nullptr;
     forms->sendResult = TFaxSendOutcome::Sent;
+    // the person sees it go aside: the file, why, and the error folder, in a balloon that waits for nobody
+    QStringList balloons;
+    TMainWindowHooks::SetBalloon([&](const QString &title, const QString &text, bool error) {
+        balloons << title + '|' + text + '|' + (error ? "error" : "");
+    });
     EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned)), TFaxSendOutcome::InDoubt);
+    TMainWindowHooks::SetBalloon(nullptr);
+    ASSERT_EQ(balloons.size(), 1);
+    EXPECT_TRUE(balloons[0].startsWith(GetLanguageText(TClientCapture::ScanFileSetAsideCaption) + '|'));
+    for (const QString &part : {scanned, GetLanguageText(InDoubtNotice::kHowToCheck), sandbox.path("error")})
+        EXPECT_TRUE(balloons[0].contains(part)) << part.toStdString() << " in " << balloons[0].toStdString();
     EXPECT_TRUE(forms->created.isEmpty());
     const QByteArray log = qvtest::readFile(ScanEngineLogFile());
+    EXPECT_TRUE(log.contains(GetLanguageText(InDoubtNotice::kHowToCheck).toUtf8())) << log.constData();
     EXPECT_TRUE(
-        log.contains(GetLanguageText(TClientCapture::ScanFileInDoubtText).section(QStringLiteral("%s"), 0, 0).toUtf8()))
+        log.contains(GetLanguageText(InDoubtNotice::kScanFileLogLine).section(QStringLiteral("%s"), 0, 0).toUtf8()))
         << log.constData();
     EXPECT_TRUE(log.contains(scanned.toUtf8()));
 }

@@ -11,6 +11,7 @@ struct Counts
     bool canHandOn = true;
     int signIns = 0;
     int handOns = 0;
+    int gaveUp = 0;
 };
 
 TKeptPrintRetry::TActions actionsOf(Counts &counts)
@@ -22,6 +23,7 @@ TKeptPrintRetry::TActions actionsOf(Counts &counts)
         ++counts.handOns;
         return counts.canHandOn;
     };
+    actions.gaveUp = [&counts] { ++counts.gaveUp; };
     return actions;
 }
 
@@ -89,10 +91,37 @@ TEST(KeptPrintRetry, SignsInABoundedNumberOfTimes)
     EXPECT_EQ(counts.signIns, TKeptPrintRetry::MaxSignIns);
     EXPECT_TRUE(retry.Waiting());
     EXPECT_EQ(counts.handOns, 0);
+    // once the sign-ins stop, the person is told, once; the prints stay kept
+    EXPECT_EQ(counts.gaveUp, 1);
     // A connection made later still takes them.
     counts.connected = true;
     retry.Check();
     EXPECT_EQ(counts.handOns, 1);
+}
+
+// Nobody hears of giving up before the last sign-in had its time, and a print kept anew starts
+// the count again.
+TEST(KeptPrintRetry, GivingUpIsToldOnlyAfterTheLastSignIn)
+{
+    Counts counts;
+    TKeptPrintRetry retry(actionsOf(counts));
+    retry.SetSignInEveryMs(0);
+    retry.PrintKept();
+    for (int i = 0; i < TKeptPrintRetry::MaxSignIns; ++i)
+        retry.Check();
+    EXPECT_EQ(counts.signIns, TKeptPrintRetry::MaxSignIns);
+    retry.SetSignInEveryMs(60000);
+    retry.Check();
+    EXPECT_EQ(counts.gaveUp, 0) << "the last sign-in may still succeed";
+    counts.connected = true;
+    retry.Check();
+    EXPECT_EQ(counts.handOns, 1);
+    counts.connected = false;
+    retry.SetSignInEveryMs(0);
+    retry.PrintKept();
+    for (int i = 0; i < TKeptPrintRetry::MaxSignIns + 1; ++i)
+        retry.Check();
+    EXPECT_EQ(counts.gaveUp, 1);
 }
 
 TEST(KeptPrintRetry, TheTimerLooks)

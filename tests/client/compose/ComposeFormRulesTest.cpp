@@ -97,19 +97,22 @@ TEST(ComposeFormRules, SendResultNotice)
     } cases[] = {
         {S::InvalidRecipient, true, "", N::RecipientWarning, "", "T286", false},
         {S::InvalidRecipient, false, "", N::Balloon, "T69", "T285 T286", true},
-        {S::NoRecipient, true, "", N::Box, "Error", "T284", true},
+        {S::NoRecipient, true, "", N::Box, "T218", "T284", true},
         {S::NoRecipient, false, "", N::Balloon, "T69", "T285 T284", true},
         {S::NoFaxServer, true, "", N::Box, "Program", "T80059", false},
         {S::NoFaxServer, false, "", N::Balloon, "T69", "T285 T80059", true},
         {S::TooLong, true, "17", N::Box, "Program", "over by 17", false},
         {S::TooLong, false, "17", N::Balloon, "T69", "T285 over by 17", true},
         {S::TransportFailed, true, "mailbox full", N::Box, "T218", "mailbox full", true},
-        {S::TransportFailed, false, "mailbox full", N::Balloon, "T69", "T285 T218", true},
+        // the balloon gives the server's reason, not the word "Error" in its place
+        {S::TransportFailed, false, "mailbox full", N::Balloon, "T69", "T285 mailbox full", true},
+        {S::TransportFailed, false, "", N::Balloon, "T69", "T285 T285", true},
         {S::Failed, true, "E: boom", N::Box, "T218", "E: boom", true},
         {S::Failed, false, "E: boom", N::Balloon, "T69", "T285 E: boom", true},
         {S::Failed, true, "", N::Box, "T218", "T285", true},
         {S::Sent, true, "", N::Balloon, "T219", "T220", false},
         {S::Sent, false, "", N::Balloon, "T219", "T220", false},
+        {S::Sent, false, "fax to Anna", N::Balloon, "T219", "fax to Anna", false},
     };
     for (const auto &c : cases) {
         const N n = TComposeFormRules::SendResultNotice(c.stage, c.dialogs, c.detail, text, "Program");
@@ -121,4 +124,40 @@ TEST(ComposeFormRules, SendResultNotice)
             EXPECT_EQ(n.errorIcon, c.errorIcon) << what;
         }
     }
+}
+
+TEST(ComposeFormRules, FaxSentTextNamesTheFax)
+{
+    // texts are their numbers and list what they were given
+    const auto text = [](int number) {
+        if (number == 220)
+            return QStringLiteral("T220");
+        return number == 90906 ? QStringLiteral("T90906(%s)") : QStringLiteral("T%1(%s|%s)").arg(number);
+    };
+    const TRecipient anna{"", "", "+49 30 1234", "Anna Berg"};
+    const TRecipient number{"", "", "+49 40 5678", ""};
+    const TRecipient nobody{"", "", "", " "};
+    const struct
+    {
+        const char *subject;
+        QStringList documents;
+        TRecipientsList recipients;
+        const char *expected;
+    } cases[] = {
+        {"Offer", {"offer.pdf"}, {anna}, "T90907(Offer|Anna Berg)"},
+        {"", {"offer.pdf", "terms.pdf"}, {anna, number}, "T90907(offer.pdf|Anna Berg, +49 40 5678)"},
+        {"  ", {}, {number}, "T90906(+49 40 5678)"},
+        {"Offer", {}, {anna, number, anna, number}, "T90907(Offer|Anna Berg, +49 40 5678, Anna Berg …)"},
+        {"Offer", {}, {nobody}, "T220"},
+        {"Offer", {}, {}, "T220"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TComposeFormRules::FaxSentText(c.subject, c.documents, c.recipients, text), QString(c.expected))
+            << c.expected;
+}
+
+TEST(ComposeFormRules, DiscardQuestionOfAFaxInDoubtDoesNotCallItUnsent)
+{
+    EXPECT_EQ(TComposeFormRules::DiscardQuestion(false), 90660);
+    EXPECT_EQ(TComposeFormRules::DiscardQuestion(true), 90904);
 }

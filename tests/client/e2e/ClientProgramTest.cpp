@@ -27,6 +27,7 @@
 #include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/TestPdf.h"
 #include "tests/common/TestSupport.h"
+#include "transports/smtp/SmtpLoginFailure.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -268,7 +269,9 @@ TEST(ClientProgram, TheStartsBoxesSpeakTheUsersLanguageAndNameTheServer)
             SetSMTPSenderEmail("sender@example.test");
             SetSMTPAuthenticationEnabled(false);
             SetSMTPSSLEnabled(false);
-            expected = GetLanguageText(kErrorCaptionText) + '\n' + GetLanguageText(198).replace("Gmail", "SMTP") +
+            // what happened (not reachable), not the account settings as its likely cause
+            expected = GetLanguageText(kErrorCaptionText) + '\n' +
+                       FormatText(GetLanguageText(TSmtpLoginFailure::kNotReachable), {QStringLiteral("127.0.0.1")}) +
                        QStringLiteral("\n127.0.0.1:%1: ").arg(closedPort);
         }
         ASSERT_FALSE(expected.contains("Warning") || expected.contains("Error")) << expected.toStdString();
@@ -283,6 +286,9 @@ TEST(ClientProgram, TheStartsBoxesSpeakTheUsersLanguageAndNameTheServer)
             EXPECT_TRUE(shown.startsWith(expected)) << shown.toStdString() << "\nnot\n" << expected.toStdString();
             // the socket's reason follows the server
             EXPECT_EQ(shown == expected, c.settingsReadOnly) << shown.toStdString();
+            if (!c.settingsReadOnly) {
+                EXPECT_TRUE(shown.endsWith(GetLanguageText(TSmtpLoginFailure::kCheckNetwork))) << shown.toStdString();
+            }
             EXPECT_EQ(pipeStatus(send({"pipe", "QuorvaneTerminate"}).out), "ResponseAnswer/Complete");
             EXPECT_TRUE(client.process.waitForFinished(60000));
         }

@@ -1,4 +1,5 @@
 #include "client/capture/ClientCapture.h"
+#include "client/compose/InDoubtNotice.h"
 #include "client/compose/KeptFaxStore.h"
 #include "client/core/MassFaxJobRecord.h"
 #include "client/gui/tray/InputRemote.h"
@@ -90,6 +91,8 @@ protected:
 
     // The notices and boxes the running client showed, and its visible windows.
     QString shownBoxes() const { return QString::fromUtf8(qvtest::readFile(m_boxes + "/shown")); }
+    // The window the last box stays above.
+    QString boxAbove() const { return QString::fromUtf8(qvtest::readFile(m_boxes + "/above")); }
     QStringList windows() const
     {
         return QString::fromUtf8(qvtest::readFile(m_boxes + "/windows")).split('\n', Qt::SkipEmptyParts);
@@ -97,6 +100,7 @@ protected:
     void forgetBoxes() const
     {
         QFile::remove(m_boxes + "/shown");
+        QFile::remove(m_boxes + "/above");
         QFile::remove(m_boxes + "/windows");
     }
     // The fixed start of a language text whose first placeholder comes later.
@@ -106,8 +110,10 @@ protected:
     {
         return QTest::qWaitFor(
             [&] {
-                return shownBoxes().contains(textStart(TClientCapture::FaxInDoubtText)) &&
-                       windows().contains("FaxForm");
+                // a warning under its own caption, not an error, above the fax it is about
+                return shownBoxes().contains(InDoubtNotice::Caption() + '\n' +
+                                             textStart(InDoubtNotice::kMayHaveBeenSent)) &&
+                       boxAbove() == "FaxForm" && windows().contains("FaxForm");
             },
             8000);
     }
@@ -170,7 +176,7 @@ TEST_F(ProgramEndTest, AScanJobKilledMidSendGoesOutOnceAfterTheNextStart)
         QTest::qWait(6000);
         EXPECT_EQ(mailsTo(number), moment.inDoubt ? 0 : 1) << scanLog().toStdString();
         EXPECT_EQ(QFile::exists(errors + "order.pdf"), moment.inDoubt);
-        EXPECT_EQ(scanLog().contains(textStart(TClientCapture::ScanFileInDoubtText)), moment.inDoubt)
+        EXPECT_EQ(scanLog().contains(textStart(InDoubtNotice::kScanFileLogLine)), moment.inDoubt)
             << scanLog().toStdString();
         QFile::remove(errors + "order.pdf");
         QFile::remove(errors + "ScanEngineLog.txt");
@@ -250,7 +256,7 @@ TEST_F(ProgramEndTest, AScanJobKilledMillisecondsAfterTheServerTookTheMailGoesOu
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(scan + "order.pdf"); }, 120000))
                     << scanLog().toStdString();
                 doubted = QFile::exists(errors + "order.pdf");
-                EXPECT_EQ(scanLog().contains(textStart(TClientCapture::ScanFileInDoubtText)), doubted)
+                EXPECT_EQ(scanLog().contains(textStart(InDoubtNotice::kScanFileLogLine)), doubted)
                     << scanLog().toStdString();
                 QFile::remove(errors + "order.pdf");
                 QFile::remove(errors + "ScanEngineLog.txt");

@@ -8,6 +8,7 @@
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/RecordingFaxServerUi.h"
+#include "tests/client/common/UnreachableFaxServer.h"
 #include "tests/common/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -286,7 +287,8 @@ TEST_F(JournalServerTest, LoaderFetchesPeriodOrPendingLog)
     owner = "user@example.org";
     port = ClosedPort();
     EXPECT_FALSE(loader.Load(nullptr, true, true, begin, end, orders));
-    EXPECT_EQ(ui.messages, QStringList{GetLanguageText(49) + ": " + GetLanguageText(74)});
+    // the server, the connection's words and the next step
+    EXPECT_EQ(ui.messages, QStringList{UnreachableFaxServerBox(port)});
     EXPECT_EQ(ui.waitOpen, 0);
 
     isIP = false;

@@ -6,6 +6,7 @@
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/RecordingFaxServerUi.h"
+#include "tests/client/common/UnreachableFaxServer.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/ScopedState.h"
 #include "tests/common/TestSupport.h"
@@ -233,7 +234,7 @@ TEST_F(TemplateCatalogueTest, EmptyTemplateFilesAreNotOffered)
     }
 }
 
-TEST_F(TemplateCatalogueTest, UnreachableServerShowsText74AndLogsDuringScanJobs)
+TEST_F(TemplateCatalogueTest, UnreachableServerIsNamedWithItsReasonAndLoggedDuringScanJobs)
 {
     qvtest::writeFile(templates() + "FaxTemplates.xml", fixture("FaxTemplates-v1.xml"));
     isIP = true;
@@ -244,8 +245,11 @@ TEST_F(TemplateCatalogueTest, UnreachableServerShowsText74AndLogsDuringScanJobs)
 
     scanJob = true;
     EXPECT_FALSE(catalogue.LoadTemplates(true));
-    EXPECT_EQ(ui.messages, QStringList{GetLanguageText(49) + ": " + GetLanguageText(74)});
-    EXPECT_EQ(scanLog, QStringList{"2 LoadTemplates error: " + GetLanguageText(74)});
+    // the server, the connection's words and the next step
+    EXPECT_EQ(ui.messages, QStringList{UnreachableFaxServerBox(port)});
+    EXPECT_EQ(scanLog, QStringList{"2 LoadTemplates error: " +
+                                   FaxServerUnreachable::LogLine(QStringLiteral("127.0.0.1"), port)});
+    EXPECT_TRUE(scanLog.value(0).contains(QStringLiteral("127.0.0.1:%1: ").arg(port)));
     // The previous list stays on disk for the next refresh.
     EXPECT_TRUE(QFile::exists(templates() + "FaxTemplates.xml"));
 }

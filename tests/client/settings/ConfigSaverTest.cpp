@@ -145,7 +145,11 @@ TEST_F(ConfigSaverTest, ChangedTransportIsRefusedWhileAComposeWindowIsOpen)
     EXPECT_EQ(save(), TConfigSaveResult::Saved);
     EXPECT_TRUE(store.writes.contains("SMTPSenderEmail=fax@example.test"));
     EXPECT_FALSE(controller.calls.contains("ChangeTransport"));
-    EXPECT_EQ(controller.calls.last(), "Message(" + GetLanguageText(263) + "|" + GetLanguageText(264) + ")");
+    // says which settings wait for the next fax window
+    EXPECT_EQ(controller.calls.last(),
+              "Message(" + GetLanguageText(263) + "|" + GetLanguageText(TConfigSaver::kNewWindowsOnlyText) + ")");
+    EXPECT_TRUE(controller.calls.last().contains(GetLanguageText(34).toLower()) ||
+                controller.calls.last().contains(GetLanguageText(34)));
 }
 
 TEST_F(ConfigSaverTest, FailedTransportChangeStillStoresAndTellsTheUser)

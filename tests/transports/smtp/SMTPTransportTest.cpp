@@ -12,6 +12,7 @@
 #include "transports/smtp/CertificateProblems.h"
 #include "transports/smtp/SMTPConnector.h"
 #include "transports/smtp/SMTPSend.h"
+#include "transports/smtp/SmtpLoginFailure.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -60,6 +61,8 @@ protected:
         QString text = GetLanguageText(number);
         return text.replace("Gmail", "SMTP", Qt::CaseInsensitive);
     }
+    // The lead line of a failed sign-in that names the server.
+    static QString leadAt(int number) { return FormatText(GetLanguageText(number), {QStringLiteral("127.0.0.1")}); }
 
     TSMTPTransport transport;
 };
@@ -86,7 +89,7 @@ TEST_F(SMTPTransportTest, ConnectIsALoginTest)
          false,
          true,
          {"AUTH PLAIN fail", "AUTH LOGIN fail"},
-         198,
+         TSmtpLoginFailure::kSignInRefused,
          "535 "},
         {"no host", "", "u", "pw", true, false, false, {}, 198, nullptr},
         // says what is missing, not that the server could not be reached
@@ -126,8 +129,14 @@ TEST_F(SMTPTransportTest, ConnectIsALoginTest)
         EXPECT_EQ(transport.CreateConnect(error), c.connected);
         EXPECT_EQ(transport.Connector()->IsConnectionOpen(), c.connected);
         const QString reason = c.reason ? QStringLiteral("\n127.0.0.1:%1: %2").arg(port()).arg(c.reason) : QString();
-        EXPECT_TRUE(error.FErrorMessage.startsWith(c.text == 0 ? QString() : smtpText(c.text) + reason))
+        // a refused sign-in says so, with the server's words, and sends the person to the password
+        const bool signIn = c.text == TSmtpLoginFailure::kSignInRefused;
+        const QString lead = signIn ? leadAt(c.text) : smtpText(c.text);
+        EXPECT_TRUE(error.FErrorMessage.startsWith(c.text == 0 ? QString() : lead + reason))
             << error.FErrorMessage.toStdString();
+        if (signIn) {
+            EXPECT_TRUE(error.FErrorMessage.endsWith(GetLanguageText(TSmtpLoginFailure::kCheckPassword)));
+        }
         if (!c.reason) {
             EXPECT_EQ(error.FErrorMessage, c.text == 0 ? QString() : smtpText(c.text));
         }
@@ -172,7 +181,7 @@ TEST_F(SMTPTransportTest, SslSettingAgainstTheServerKind)
         bool startTls;
     } cases[] = {
         {"SSL on, implicit TLS server", "implicit", true, true, false},
-        {"SSL on, STARTTLS-only server fails with text 198", "starttls", true, false, false},
+        {"SSL on, STARTTLS-only server fails as a refused connection", "starttls", true, false, false},
         {"SSL off, STARTTLS offered is used before AUTH", "starttls", false, true, true},
     };
     for (const auto &c : cases) {
@@ -185,9 +194,10 @@ TEST_F(SMTPTransportTest, SslSettingAgainstTheServerKind)
         EXPECT_EQ(transport.CreateConnect(error), c.connected);
         if (!c.connected) {
             // the server and what went wrong there on the line below
-            EXPECT_TRUE(error.FErrorMessage.startsWith(smtpText(198) + QStringLiteral("\n127.0.0.1:%1: ").arg(port())))
+            EXPECT_TRUE(error.FErrorMessage.startsWith(leadAt(TSmtpLoginFailure::kRefused) +
+                                                       QStringLiteral("\n127.0.0.1:%1: ").arg(port())))
                 << error.FErrorMessage.toStdString();
-            EXPECT_TRUE(error.FErrorMessage.contains("SMTP"));
+            EXPECT_TRUE(error.FErrorMessage.endsWith(GetLanguageText(TSmtpLoginFailure::kTryAgainLater)));
         }
         EXPECT_EQ(journal().contains("STARTTLS"), c.startTls);
         if (c.startTls) {
@@ -448,8 +458,11 @@ TEST_F(SMTPTransportTest, ProxySettingIsHonoured)
     EXPECT_TRUE(transport.SendMail(messageId, faxMail("a@example.test"), error));
     SetProxyPassword("wrong");
     EXPECT_FALSE(transport.CreateConnect(error));
-    EXPECT_TRUE(error.FErrorMessage.startsWith(smtpText(198) + QStringLiteral("\n127.0.0.1:%1: ").arg(port())))
+    // no word of the mail server came: it names the proxy as the next step
+    EXPECT_TRUE(error.FErrorMessage.startsWith(leadAt(TSmtpLoginFailure::kNotReachable) +
+                                               QStringLiteral("\n127.0.0.1:%1: ").arg(port())))
         << error.FErrorMessage.toStdString();
+    EXPECT_TRUE(error.FErrorMessage.endsWith(GetLanguageText(TSmtpLoginFailure::kCheckProxy)));
 
     // Proxy off: a dead proxy address does not matter.
     proxy.stop();
@@ -551,10 +564,14 @@ TEST_F(SMTPTransportTest, HostileServersAreCutOffWithinTheirBounds)
             EXPECT_LT(probe.LongestPauseMs(), 1000);
             EXPECT_LT(probe.PeakGrowthBytes(), 200LL * 1024 * 1024);
             // a detail line, where there is one, names the server's endpoint and what went wrong there
+            // (the sign-in's box: what happened, the detail, then the next step)
             const QStringList lines = error.FErrorMessage.split('\n');
-            EXPECT_EQ(lines.first(), smtpText(send ? 221 : 198));
-            ASSERT_LE(lines.size(), 2) << error.FErrorMessage.toStdString();
-            if (lines.size() == 2) {
+            EXPECT_EQ(lines.first(), send ? smtpText(221) : leadAt(TSmtpLoginFailure::kNotReachable));
+            if (!send) {
+                EXPECT_EQ(lines.last(), GetLanguageText(TSmtpLoginFailure::kCheckNetwork));
+            }
+            ASSERT_LE(lines.size(), send ? 2 : 4) << error.FErrorMessage.toStdString();
+            if (lines.size() >= 2 && !lines[1].isEmpty()) {
                 EXPECT_TRUE(lines[1].startsWith(named)) << lines[1].toStdString();
             }
             ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
@@ -635,4 +652,57 @@ TEST_F(SMTPTransportTest, TheEndOfAMailIsAwaitedAndAnUnansweredEndIsInDoubt)
         QFile::remove(held + "/data");
         TearDown();
     }
+}
+
+// What a failed sign-in was: only a missing server sends the person to the account settings at
+// once; a server that never answered, one that refused the password and one that refused to go on
+// each get their own words.
+TEST(SmtpLoginFailure, KindTable)
+{
+    using F = TSmtpLoginFailure;
+    const struct
+    {
+        bool named, inClear, certificate, reply, handshake;
+        int code;
+        F::Kind expected;
+    } cases[] = {
+        {false, false, false, false, false, 0, F::NoServer},
+        {true, true, false, true, false, 250, F::RefusedInClear},
+        {true, false, true, false, true, 0, F::CertificateRefused},
+        {true, false, false, false, false, 0, F::NotReachable},
+        {true, false, false, true, false, 535, F::SignInRefused},
+        {true, false, false, true, false, 530, F::SignInRefused},
+        {true, false, false, true, false, 421, F::ConnectionRefused},
+        {true, false, false, true, false, 554, F::ConnectionRefused},
+        {true, false, false, false, true, 0, F::ConnectionRefused}, // TLS spoken to a server that does not
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(F::KindOf(c.named, c.inClear, c.certificate, c.reply, c.handshake, c.code), c.expected)
+            << c.code << " reply " << c.reply << " handshake " << c.handshake;
+}
+
+TEST(SmtpLoginFailure, TextNamesTheServerItsWordsAndTheNextStep)
+{
+    using F = TSmtpLoginFailure;
+    const struct
+    {
+        F::Kind kind;
+        bool proxy;
+        int lead, next;
+    } cases[] = {
+        {F::NotReachable, false, F::kNotReachable, F::kCheckNetwork},
+        {F::NotReachable, true, F::kNotReachable, F::kCheckProxy},
+        {F::SignInRefused, true, F::kSignInRefused, F::kCheckPassword},
+        {F::ConnectionRefused, false, F::kRefused, F::kTryAgainLater},
+    };
+    for (const char *language : {"English", "Deutsch"}) {
+        ASSERT_TRUE(LoadLanguage(language, qvtest::binaryPath("bin/Languages")));
+        for (const auto &c : cases) {
+            const QString text = F::Text(c.kind, "mail.example.test", "mail.example.test:25: 535 no", c.proxy);
+            EXPECT_EQ(text, FormatText(GetLanguageText(c.lead), {QStringLiteral("mail.example.test")}) +
+                                "\nmail.example.test:25: 535 no\n\n" + GetLanguageText(c.next))
+                << language << " " << c.kind;
+        }
+    }
+    ASSERT_TRUE(LoadLanguage("English", qvtest::binaryPath("bin/Languages")));
 }

@@ -1,4 +1,5 @@
 #include "client/gui/compose/FaxForm.h"
+#include "client/compose/ComposeTexts.h"
 #include "client/compose/FaxNumberRules.h"
 #include "client/gui/compose/RecipientDialogs.h"
 #include "client/gui/pickers/RecipientsListFormular.h"
@@ -240,7 +241,11 @@ TEST_F(FaxFormTest, SendingHandsTheTransportOneMailWithTheOrder)
     EXPECT_EQ(host.lockHolders, 0);
     EXPECT_EQ(host.lockAcquired, 1);
     ASSERT_EQ(host.balloons.size(), 1);
-    EXPECT_EQ(host.balloons[0], (QStringList{GetLanguageText(219), GetLanguageText(220), "info"}));
+    // it names the fax that went
+    EXPECT_EQ(host.balloons[0], (QStringList{GetLanguageText(219),
+                                             FormatText(GetLanguageText(ComposeTexts::kFaxSentNamedTo),
+                                                        {QStringLiteral("Offer"), QStringLiteral("030 123, Smith")}),
+                                             "info"}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull()); // a sent fax closes its window
     EXPECT_EQ(host.closed.size(), 1);
@@ -261,13 +266,14 @@ TEST_F(FaxFormTest, SendWithoutDialogsReportsInBalloons)
         {"no recipient", "", "<TO>@fax.example.test", false, 0, TFaxSendOutcome::Failed, GetLanguageText(284)},
         {"name only", "Miller", "<TO>@fax.example.test", false, 0, TFaxSendOutcome::Failed, GetLanguageText(286)},
         {"no fax server", "030 1", " ", false, 0, TFaxSendOutcome::Failed, GetLanguageText(80059)},
-        {"transport fails", "030 1", "<TO>@fax.example.test", true, 42, TFaxSendOutcome::Failed, GetLanguageText(218)},
+        // the server's reason, not the word "Error" in its place
+        {"transport fails", "030 1", "<TO>@fax.example.test", true, 42, TFaxSendOutcome::Failed, "mailbox full"},
         // A transport's refusal without an id is a failure all the same (a scan file would be
         // deleted as sent otherwise).
         {"transport fails without an id", "030 1", "<TO>@fax.example.test", true, 0, TFaxSendOutcome::Failed,
          GetLanguageText(218)},
         {"no answer to the end of the mail", "030 1", "<TO>@fax.example.test", true, kMailInDoubtErrorId,
-         TFaxSendOutcome::InDoubt, GetLanguageText(218)},
+         TFaxSendOutcome::InDoubt, "mailbox full"},
     };
     for (const auto &c : cases) {
         SetFaxserver(c.faxServer);
@@ -355,6 +361,14 @@ TEST_F(FaxFormTest, EscAndTheCloseButtonAskBeforeAFilledFaxIsLost)
          }},
         {"document",
          [this](TFaxForm *form) { EXPECT_TRUE(form->AddFileToAttachmentList(sandbox->path("offer.pdf"), true)); }},
+        // one that may have been sent before the program ended is not called unsent
+        {"fax in doubt",
+         [this](TFaxForm *form) {
+             typeEntry(form, "030 1");
+             TMailSendHooks hooks;
+             hooks.messageId = QStringLiteral("<in-doubt@example.test>");
+             form->SetMailSendHooks(std::move(hooks));
+         }},
     };
     const struct
     {
@@ -386,7 +400,9 @@ TEST_F(FaxFormTest, EscAndTheCloseButtonAskBeforeAFilledFaxIsLost)
                     continue;
                 }
                 ASSERT_EQ(presenter.shown.size(), 1);
-                EXPECT_EQ(presenter.shown[0].text, GetLanguageText(90660));
+                const bool inDoubt = std::string(content.content) == "fax in doubt";
+                EXPECT_EQ(presenter.shown[0].text,
+                          GetLanguageText(inDoubt ? ComposeTexts::kDiscardFaxInDoubt : ComposeTexts::kDiscardFax));
                 EXPECT_EQ(presenter.shown[0].buttonTexts.mid(0, 2),
                           QStringList({GetLanguageText(90662), GetLanguageText(90663)}));
                 ASSERT_FALSE(form.isNull()) << "going back keeps the fax";

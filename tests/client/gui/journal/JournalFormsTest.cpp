@@ -7,6 +7,7 @@
 #include "tests/client/common/EnglishTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/client/common/RecordingFaxServerUi.h"
+#include "tests/client/common/UnreachableFaxServer.h"
 #include "tests/common/ScopedState.h"
 #include "tests/common/TestSupport.h"
 #include "transports/smtp/SMTPTransport.h"
@@ -320,7 +321,8 @@ TEST_F(JournalFormsTest, ControllerOpensTheJournalTheServerOffers)
 
     port = ClosedPort();
     windows.ShowJournalForm();
-    EXPECT_EQ(ui.messages, QStringList{GetLanguageText(49) + ": " + GetLanguageText(74)});
+    // the server, the connection's words and the next step
+    EXPECT_EQ(ui.messages, QStringList{UnreachableFaxServerBox(port)});
     EXPECT_FALSE(windows.ShowDetailedJournalForm(QDateTime(), QDateTime(), true));
     ASSERT_TRUE(windows.PendingJournal());
     EXPECT_FALSE(windows.PendingJournal()->isVisible());
