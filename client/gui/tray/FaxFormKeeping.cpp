@@ -6,6 +6,8 @@
 #include "client/core/FaxFormCollection.h"
 #include "client/gui/capture/ComposeCaptureForms.h"
 #include "client/gui/compose/FaxForm.h"
+#include "commons_clients/texts/LanguageTexts.h"
+#include "commons_clients/texts/TextFormat.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
