@@ -940,8 +940,9 @@ TEST_F(WriterAddinTest, BundledExtensionNeedsNoUnopkgTellsTheUserAndCleansUp)
     // The package that the install suite installs meanwhile (as root) would put the program on the
     // path.
     std::unique_ptr<QLockFile> notInstalled;
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         ASSERT_TRUE(qvtest::lockMachinePackage(notInstalled));
+    }
     ASSERT_TRUE(QStandardPaths::findExecutable(QStringLiteral("quorvane-writer-addin")).isEmpty())
         << "quorvane-writer-addin is installed on this machine: the test needs it absent";
     HeadlessWriter writer(folder.filePath("profile"),

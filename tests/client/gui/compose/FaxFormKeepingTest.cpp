@@ -275,7 +275,7 @@ TEST_F(FaxFormKeepingTest, AFaxOfferedInDoubtIsKeptSoFromThatMoment)
     // Kept again at a later quit: still in doubt.
     ASSERT_TRUE(FaxFormKeeping::Keep(*again));
     EXPECT_EQ(keptAtTheNextStart(id).inDoubtMessageId, "{OFFER-1}");
-    EXPECT_EQ(again->SendFax(), 0);
+    EXPECT_EQ(again->SendFax(), TFaxSendOutcome::Sent);
     ASSERT_EQ(transport.sent.size(), 1);
     EXPECT_EQ(transport.sent.first().InternetMessageId, "{OFFER-1}");
     EXPECT_TRUE(TKeptFaxStore().Ids().isEmpty());
@@ -308,7 +308,7 @@ TEST_F(FaxFormKeepingTest, ASendCutOffAfterItsEndIsKeptInDoubtWhateverCameFirst)
             error.SetErrorMessage("connection closed");
             return false;
         };
-        EXPECT_NE(form->SendFax(), 0);
+        EXPECT_NE(form->SendFax(), TFaxSendOutcome::Sent);
         const QString id = form->KeptId();
         // As the quit left it (a quit ends the send before the form learns anything more).
         if (!keptFirst) {
@@ -345,7 +345,7 @@ TEST_F(FaxFormKeepingTest, AFaxThatFailedIsKeptUntilTheUserSendsItOrLetsItGo)
         EXPECT_EQ(again->KeptFax().failure, kept.failure);
         transport.failSend = false;
         if (sendAgain) {
-            EXPECT_EQ(again->SendFax(), 0);
+            EXPECT_EQ(again->SendFax(), TFaxSendOutcome::Sent);
         } else {
             presenter.answer = mrYes;
             again->close();
