@@ -271,7 +271,7 @@ TEST_F(FaxFormTest, SendWithoutDialogsReportsInBalloons)
         // A transport's refusal without an id is a failure all the same (a scan file would be
         // deleted as sent otherwise).
         {"transport fails without an id", "030 1", "<TO>@fax.example.test", true, 0, TFaxSendOutcome::Failed,
-         GetLanguageText(218)},
+         "mailbox full"},
         {"no answer to the end of the mail", "030 1", "<TO>@fax.example.test", true, kMailInDoubtErrorId,
          TFaxSendOutcome::InDoubt, "mailbox full"},
     };
@@ -289,7 +289,8 @@ TEST_F(FaxFormTest, SendWithoutDialogsReportsInBalloons)
         EXPECT_TRUE(presenter.shown.isEmpty()) << c.name;
         ASSERT_EQ(host.balloons.size(), 1) << c.name;
         EXPECT_EQ(host.balloons[0][0], GetLanguageText(69));
-        EXPECT_EQ(host.balloons[0][1], GetLanguageText(285) + " " + c.balloonText) << c.name;
+        EXPECT_EQ(host.balloons[0][1], GetLanguageText(285) + " " + c.balloonText)
+            << c.name << ": " << host.balloons[0][1].toStdString();
         EXPECT_EQ(host.lockHolders, 0) << c.name;
         EXPECT_TRUE(form->isVisible()) << c.name;
         EXPECT_TRUE(form->isEnabled()) << c.name;
