@@ -1,3 +1,4 @@
+#include "client/faxserver/FaxServerUnreachable.h"
 #include "client/gui/tray/ClientStartup.h"
 #include "client/gui/tray/InputRemote.h"
 #include "client/ipc/ClientSocketPaths.h"
@@ -821,7 +822,12 @@ TEST_F(HostileServerClientTest, PipeAnswersAndTheExchangeFailsWithinItsDeadline)
         if (!smtp) {
             // Once the box is closed the new fax opens all the same, only without the server's
             // templates.
-            EXPECT_TRUE(qvtest::readFile(boxes + "/shown").contains(GetLanguageText(74).toUtf8()));
+            // The box says the server could not be reached (and names it).
+            EXPECT_TRUE(qvtest::readFile(boxes + "/shown")
+                            .contains(GetLanguageText(FaxServerUnreachable::kNotReachable)
+                                          .section(QStringLiteral("%s"), 0, 0)
+                                          .toUtf8()))
+                << qvtest::readFile(boxes + "/shown").constData();
             ASSERT_TRUE(qvtest::writeFile(boxes + "/answer", {}));
             EXPECT_TRUE(
                 QTest::qWaitFor([&] { return qvtest::readFile(boxes + "/windows").contains("FaxForm"); }, 20000));

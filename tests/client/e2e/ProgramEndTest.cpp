@@ -118,6 +118,14 @@ protected:
             8000);
     }
     QString scanLog() const { return QString::fromUtf8(qvtest::readFile(m_scanErrors + "ScanEngineLog.txt")); }
+    // The user lets go of the faxes an earlier try left to them (offered in doubt, they stay kept
+    // until then), so that the next start offers only what the next try leaves.
+    static void discardKeptFaxes()
+    {
+        TKeptFaxStore store;
+        for (const QString &id : store.Ids())
+            store.Forget(id);
+    }
 
     // Starts the client, waits until `held` says the moment has come, and kills it.
     void killWhen(const std::function<void()> &begin, const QString &heldStep)
@@ -218,6 +226,7 @@ TEST_F(ProgramEndTest, AScanJobKilledMillisecondsAfterTheServerTookTheMailGoesOu
                              .arg(kind.name)
                              .arg(afterMs)
                              .toStdString());
+            discardKeptFaxes();
             const QString number = newNumber();
             const QString pdf = m_sandbox->path("Order.pdf");
             ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QString("@@fn %1@@ @@ss@@ ordered").arg(number)}));
@@ -278,6 +287,7 @@ TEST_F(ProgramEndTest, ALongPrintKilledMidSendGoesOutOnceAfterTheNextStart)
     QV_PRIVATE_CUPS_WITH_FAX_QUEUE(cups, *m_sandbox);
     for (const auto &moment : kKillMoments) {
         SCOPED_TRACE(moment.name);
+        discardKeptFaxes();
         const QString number = newNumber();
         const QString pdf = m_sandbox->path("Long.pdf");
         QStringList pages{QString("@@fn %1@@ @@ss@@ page 1").arg(number)};
