@@ -63,9 +63,8 @@ TCapturedJob::~TCapturedJob()
         if (!m_tags.isEmpty())
             QFile::remove(m_tags);
         // The pages are gone: what the record says of them is of no use any more.
-        for (const QString &record : {TSendRecord::ForJobFolder(m_folder).Path(),
-                                      QDir(m_folder).filePath(QLatin1String(TCommonTIFFPrinterConverter::ScanJobMark))})
-            QFile::remove(record);
+        TSendRecord::ForJobFolder(m_folder).Remove();
+        QFile::remove(QDir(m_folder).filePath(QLatin1String(TCommonTIFFPrinterConverter::ScanJobMark)));
         QDir().rmdir(m_folder);
     }
     Hold(m_folder, false);

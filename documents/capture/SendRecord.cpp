@@ -49,6 +49,19 @@ const QByteArray &thisRun()
 
 } // namespace
 
+void TSendRecord::Remove() const
+{
+    if (IsNull())
+        return;
+    const QFileInfo record(m_path);
+    QFile::remove(m_path);
+    QFile::remove(m_path + QStringLiteral(".lock"));
+    const QDir folder = record.absoluteDir();
+    for (const QString &copy : folder.entryList({QLatin1Char('.') + record.fileName() + QStringLiteral(".*")},
+                                                QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(folder.filePath(copy));
+}
+
 TSendRecord TSendRecord::ForJobFolder(const QString &jobFolder)
 {
     TSendRecord record;

@@ -29,6 +29,9 @@ public:
     static void RemoveFinishedScanRecords(const QString &recordFolder = DefaultScanRecordFolder());
 
     bool IsNull() const { return m_path.isEmpty(); }
+    // Removes the record and what a writer killed in the middle of a change left beside it (its
+    // lock file, a copy not yet renamed), so that its job's folder can go.
+    void Remove() const;
     QString Path() const { return m_path; }
 
     // The job has begun in this run of the program. What an earlier run recorded of the same job

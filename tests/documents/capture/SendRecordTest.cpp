@@ -1,4 +1,5 @@
 #include "documents/capture/SendRecord.h"
+#include "documents/capture/CapturedJob.h"
 #include "platform/settings/AtomicFile.h"
 
 #include "tests/common/TestSupport.h"
@@ -176,6 +177,26 @@ TEST(SendRecordTest, AChangeThatCannotBeWrittenIsReportedAndEveryOtherIsSynced)
         EXPECT_TRUE(earlier.IsInDoubt(0));
     }
     ASSERT_TRUE(QFile::setPermissions(stuck, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// A client killed while it wrote a job's record leaves the record's lock file and maybe a copy
+// not yet renamed beside it: the job handled at the next start still takes its whole folder away.
+TEST(SendRecordTest, AJobHandledAfterAKillDuringItsRecordsWriteLeavesNoFolder)
+{
+    qvtest::Sandbox sandbox;
+    const QString job = sandbox.path("Printer/.job-killed");
+    ASSERT_TRUE(QDir().mkpath(job));
+    const TSendRecord record = TSendRecord::ForJobFolder(job);
+    ASSERT_TRUE(record.MarkInDoubt(0, 1, QStringLiteral("<id@example.test>")));
+    ASSERT_TRUE(qvtest::writeFile(record.Path() + ".lock", {}));
+    ASSERT_TRUE(qvtest::writeFile(
+        QFileInfo(record.Path()).absolutePath() + "/." + QFileInfo(record.Path()).fileName() + ".a1B2c3", "half"));
+    ASSERT_TRUE(qvtest::writeFile(job + "/Order.tif", "II*"));
+    {
+        TCapturedJob handled;
+        handled.SetFolder(job, job + "/Order.tif", QString());
+    }
+    EXPECT_FALSE(QFileInfo::exists(job)) << QDir(job).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 }
 
 } // namespace
