@@ -8,10 +8,13 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/FileInputSource.hh>
 #include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFTokenizer.hh>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -33,6 +36,9 @@ constexpr double kPointTolerance = 1.0;
 // document of thousands of pages stays well within them.
 constexpr qint64 kReadBudgetBytes = 64LL * 1024 * 1024;
 constexpr qint64 kDecodedObjectStreamBudgetBytes = 64LL * 1024 * 1024;
+// Five bytes an object: a cross-reference of three million objects.
+constexpr qint64 kDecodedCrossReferenceBudgetBytes = 16LL * 1024 * 1024;
+constexpr int kMaxCrossReferenceSections = 1000;
 constexpr int kMaxPageTreeNodes = 100000;
 
 std::function<void()> &openedHook()
@@ -124,6 +130,111 @@ void decodeObjectStreamsWithinBudget(QPDF &pdf)
         if (!stream.isStream() || !stream.pipeStreamData(&budget, &decoded, 0, qpdf_dl_generalized, true))
             throw std::runtime_error("an object stream cannot be decoded");
     }
+}
+
+// The offset the last "startxref" near the end of the document names, or -1.
+qpdf_offset_t lastCrossReferenceOffset(InputSource &source)
+{
+    constexpr qpdf_offset_t Tail = 1024;
+    source.seek(0, SEEK_END);
+    const qpdf_offset_t end = source.tell();
+    const qpdf_offset_t from = std::max<qpdf_offset_t>(0, end - Tail);
+    source.seek(from, SEEK_SET);
+    std::string tail(size_t(end - from), '\0');
+    tail.resize(source.read(tail.data(), tail.size()));
+    const size_t keyword = tail.rfind("startxref");
+    if (keyword == std::string::npos)
+        return -1;
+    size_t at = keyword + std::strlen("startxref");
+    while (at < tail.size() && std::isspace(static_cast<unsigned char>(tail[at])))
+        ++at;
+    qpdf_offset_t offset = -1;
+    for (; at < tail.size() && std::isdigit(static_cast<unsigned char>(tail[at])) && offset < end; ++at)
+        offset = std::max<qpdf_offset_t>(offset, 0) * 10 + (tail[at] - '0');
+    return offset < end ? offset : -1;
+}
+
+// Decodes a cross-reference stream whose dictionary was just read, its data starting after the
+// "stream" keyword, within the budget; false for anything the look does not take.
+bool crossReferenceStreamWithinBudget(const std::shared_ptr<InputSource> &source, QPDFTokenizer &tokenizer,
+                                      QPDFObjectHandle dictionary)
+{
+    if (!dictionary.isDictionary() || !tokenizer.readToken(source, "look").isWord("stream"))
+        return false;
+    QPDFObjectHandle length = dictionary.getKey("/Length");
+    QPDFObjectHandle filter = dictionary.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1)
+        filter = filter.getArrayItem(0);
+    const bool flate = filter.isName() && filter.getName() == "/FlateDecode";
+    if (!length.isInteger() || length.getIntValue() < 0 || length.getIntValue() > kReadBudgetBytes ||
+        !(flate || filter.isNull()))
+        return false;
+    // The data starts after the keyword's line end.
+    char c = 0;
+    if (source->read(&c, 1) == 1 && c == '\r' && source->read(&c, 1) == 1 && c != '\n')
+        source->unreadCh(c);
+    TDecodedBudget budget(kDecodedCrossReferenceBudgetBytes);
+    Pl_Flate inflate("look", &budget, Pl_Flate::a_inflate);
+    Pipeline &decoded = flate ? static_cast<Pipeline &>(inflate) : budget;
+    char chunk[65536];
+    for (qint64 left = length.getIntValue(); left > 0;) {
+        const size_t read = source->read(chunk, size_t(std::min<qint64>(left, sizeof chunk)));
+        if (read == 0)
+            return false;
+        decoded.write(reinterpret_cast<unsigned char *>(chunk), read);
+        left -= qint64(read);
+    }
+    decoded.finish();
+    return true;
+}
+
+// The library decodes each cross-reference stream whole while it opens a document; each is
+// decoded here first, within a budget, so that none can take the memory. Walks the sections as
+// the library does: from "startxref" along /Prev, and a table's /XRefStm.
+bool crossReferenceStreamsWithinBudget(const std::shared_ptr<InputSource> &source)
+{
+    QPDF references;
+    references.emptyPDF();
+    std::vector<qpdf_offset_t> pending{lastCrossReferenceOffset(*source)};
+    std::set<qpdf_offset_t> seen;
+    while (!pending.empty()) {
+        const qpdf_offset_t offset = pending.back();
+        pending.pop_back();
+        if (offset < 0 || !seen.insert(offset).second || seen.size() > size_t(kMaxCrossReferenceSections))
+            return false;
+        source->seek(offset, SEEK_SET);
+        QPDFTokenizer tokenizer;
+        QPDFTokenizer::Token token = tokenizer.readToken(source, "look");
+        bool empty = false;
+        QPDFObjectHandle dictionary;
+        if (token.isWord("xref")) {
+            // A table: its entries up to the trailer's dictionary.
+            while (!token.isWord("trailer")) {
+                token = tokenizer.readToken(source, "look");
+                if (token.getType() != QPDFTokenizer::tt_integer && token.getType() != QPDFTokenizer::tt_word)
+                    return false;
+            }
+            dictionary = QPDFObjectHandle::parse(source, "look", tokenizer, empty, nullptr, &references);
+            if (!dictionary.isDictionary())
+                return false;
+            if (QPDFObjectHandle stream = dictionary.getKey("/XRefStm"); stream.isInteger())
+                pending.push_back(stream.getIntValue());
+        } else {
+            // A stream: "n g obj", its dictionary and its data.
+            if (token.getType() != QPDFTokenizer::tt_integer ||
+                tokenizer.readToken(source, "look").getType() != QPDFTokenizer::tt_integer ||
+                !tokenizer.readToken(source, "look").isWord("obj"))
+                return false;
+            dictionary = QPDFObjectHandle::parse(source, "look", tokenizer, empty, nullptr, &references);
+            if (!crossReferenceStreamWithinBudget(source, tokenizer, dictionary))
+                return false;
+        }
+        if (QPDFObjectHandle previous = dictionary.getKey("/Prev"); previous.isInteger())
+            pending.push_back(previous.getIntValue());
+        else if (!previous.isNull())
+            return false;
+    }
+    return true;
 }
 
 bool boxIsPaper(QPDFObjectHandle box, const QSizeF &paper)
@@ -236,6 +347,8 @@ bool pagesAreThePaper(std::shared_ptr<InputSource> document, const QSizeF &paper
         pdf.setSuppressWarnings(true);
         // Whatever the library would mend is a document the filter may read otherwise.
         pdf.setAttemptRecovery(false);
+        if (!crossReferenceStreamsWithinBudget(std::make_shared<TBoundedSource>(document, kReadBudgetBytes)))
+            return false;
         pdf.processInputSource(std::make_shared<TBoundedSource>(std::move(document), kReadBudgetBytes));
         decodeObjectStreamsWithinBudget(pdf);
         return everyPageIsThePaper(pdf, paper) && !pdf.anyWarnings();

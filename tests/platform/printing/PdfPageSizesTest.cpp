@@ -8,11 +8,14 @@
 // The library's headers without the old pointer type they still offer.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -187,6 +190,43 @@ TEST(PdfPageSizes, PagesInObjectStreamsAreRead)
     // Cut short anywhere before its end, the document is not known.
     for (qsizetype length = 0; length < upright.lastIndexOf("%%EOF"); length += 7)
         EXPECT_FALSE(PdfPageSizes::DocumentPagesAreThePaper(upright.first(length), kA4)) << length;
+}
+
+qint64 peakMemoryBytes()
+{
+    rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+// A cross-reference stream is decoded whole by the library while it opens the document: one that
+// decodes to far more than any document's needs is not known, before it takes the memory.
+TEST(PdfPageSizes, ACrossReferenceStreamThatDecodesToGigabytesIsNotKnownAndTakesNoMemory)
+{
+    constexpr qint64 Decoded = 256LL * 1024 * 1024;
+    Pl_Buffer compressed("compressed");
+    {
+        Pl_Flate deflate("deflate", &compressed, Pl_Flate::a_deflate);
+        const std::string zeros(1024 * 1024, '\0');
+        for (qint64 written = 0; written < Decoded; written += qint64(zeros.size()))
+            deflate.write(reinterpret_cast<const unsigned char *>(zeros.data()), zeros.size());
+        deflate.finish();
+    }
+    const std::unique_ptr<Buffer> data(compressed.getBuffer());
+    QByteArray pdf = "%PDF-1.5\n";
+    QList<qsizetype> offsets;
+    for (const QByteArray &object : {QByteArray("<</Type/Catalog/Pages 2 0 R>>"), kOnePage, kA4Page}) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + object + "\nendobj\n";
+    }
+    const qsizetype start = pdf.size();
+    pdf += "4 0 obj\n<</Type/XRef/Size 5/W[1 4 2]/Root 1 0 R/Filter/FlateDecode/Length " +
+           QByteArray::number(qsizetype(data->getSize())) + ">>\nstream\n" +
+           QByteArray(reinterpret_cast<const char *>(data->getBuffer()), qsizetype(data->getSize())) +
+           "\nendstream\nendobj\nstartxref\n" + QByteArray::number(start) + "\n%%EOF\n";
+    const qint64 before = peakMemoryBytes();
+    EXPECT_FALSE(PdfPageSizes::DocumentPagesAreThePaper(pdf, kA4));
+    EXPECT_LT(peakMemoryBytes() - before, Decoded / 4);
 }
 
 // The user's own file may be shortened by another program while the look reads it: the look says
