@@ -1,6 +1,7 @@
 #include "platform/printing/CaptureChannel.h"
 #include "platform/printing/CaptureRenderer.h"
 #include "platform/printing/DrawingLimits.h"
+#include "platform/printing/PrintQueue.h"
 #include "platform/printing/PrinterPageEncoder.h"
 #include "platform/printing/PrinterPageSetup.h"
 #include "platform/system/MemoryTiff.h"
@@ -10,6 +11,7 @@
 #include "tests/common/TestPdf.h"
 #include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -125,6 +127,8 @@ TEST_F(CaptureRenderTest, PageOptionsTurnAndSizeThePagesAsTheQueueWould)
         QPainter painter(&writer);
         painter.fillRect(QRect(50, 50, 495, 60), Qt::black);
     }
+    // Without the printer's description the pages are not laid out at all.
+    ASSERT_TRUE(QFileInfo::exists(TPrintQueue::PpdFileFor(QCoreApplication::applicationDirPath())));
     auto inkFor = [&](const QStringList &options) {
         TCaptureJob job;
         QString error;
