@@ -39,7 +39,8 @@ public:
     // A new compose form for the controller's transport, registered in the form collection.
     virtual QObject *NewForm(TFaxClientController &controller, bool showMessages) = 0;
     // Sends the form's fax without dialogs, then closes and frees the form; the send result. With
-    // `keepUnsent` a fax that did not go stays open, pages and all, for the user. `hooks` are told
+    // `keepUnsent` a fax that did not go stays open, pages and all, for the user, unless the end of
+    // the program cut the send off (CutOff): the job's record stands for it then. `hooks` are told
     // (on any thread) the moments the end of its mail goes to the server and the server took it.
     virtual TJobTask<TFaxSendOutcome> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks = {}) = 0;
     // Shows the form of a fax that may have been sent already (its end went to the server at

@@ -1,5 +1,6 @@
 #include "client/capture/ClientCapture.h"
 
+#include "client/capture/CapturedFaxRoute.h"
 #include "client/capture/KeptPrintRetry.h"
 #include "client/compose/InDoubtNotice.h"
 #include "client/core/FaxClientController.h"
@@ -264,26 +265,26 @@ TClientCapture::TPclParts TClientCapture::ConvertPclToPdf(const QString &pclFile
     return parts;
 }
 
-int TClientCapture::printFileToFaxPrinter(const QString &file, bool showMessages, bool scanJob, quint64 *printJob,
-                                          bool markScanJob, bool runRecord)
+int TClientCapture::printFileToFaxPrinter(const QString &file, const TConversion &conversion, quint64 *printJob)
 {
-    const int rc = m_printer ? m_printer->PrintFile(file, printJob, markScanJob, runRecord) : 0;
+    // Only a mass-fax job names the folder of its faxes: its documents are the records of a run.
+    const int rc = m_printer ? m_printer->PrintFile(file, printJob, !conversion.scanRecord.IsNull(),
+                                                    !conversion.folder.isEmpty(), conversion.keepLeft)
+                             : 0;
     if (rc != -1155)
         return rc;
-    if (scanJob) {
+    if (conversion.scanJob) {
         WriteScanEngineLog(QStringLiteral("PrintFile error: %1").arg(GetLanguageText(300)), sllError);
         return rc;
     }
-    message(GetLanguageText(300), 113, false, showMessages, false, "");
+    message(GetLanguageText(300), 113, false, conversion.showMessages, false, "");
     return -1;
 }
 
 TJobTask<QString> TClientCapture::convertOne(QString file, TConversionPtr conversion)
 {
     quint64 printJob = 0;
-    // Only a mass-fax job names the folder of its faxes: its documents are the records of a run.
-    const int rc = printFileToFaxPrinter(file, conversion->showMessages, conversion->scanJob, &printJob,
-                                         !conversion->scanRecord.IsNull(), !conversion->folder.isEmpty());
+    const int rc = printFileToFaxPrinter(file, *conversion, &printJob);
     if (rc <= 0)
         co_return QString();
     // The pages of this print come back with its number; nobody else takes them.
@@ -302,11 +303,18 @@ TJobTask<QString> TClientCapture::convertOne(QString file, TConversionPtr conver
             qCWarning(lcConvert) << "no pages of" << file << "came back in time";
         co_return QString();
     }
+    // A document nobody else holds: until its faxes are handled, its pages stay for the next start.
+    job->SetKept(conversion->keepLeft);
+    bool handled = true;
     try {
-        co_await handleJob(conversion, job);
+        handled = co_await handleJob(conversion, job);
     } catch (const std::exception &e) {
         qCWarning(lcConvert) << "captured job" << job->Caption << "failed:" << e.what();
     }
+    job->SetKept(conversion->keepLeft && !handled);
+    // Cut off, it is no fax yet: the next start makes it.
+    if (conversion->keepLeft && !handled)
+        co_return QString();
     co_return conversion->convertedFile;
 }
 
@@ -337,6 +345,7 @@ TJobTask<QString> TClientCapture::ConvertFile(TFaxClientController &controller, 
     conversion->folder = folder;
     // Whose print this is is known now, before anything waits.
     conversion->requester = requestingForm(controller);
+    conversion->keepLeft = !tiffOnly && !conversion->requester;
     struct Requesting
     {
         QList<QPointer<QObject>> &requesters;
@@ -615,28 +624,34 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
     const TSendRecord jobRecord = TSendRecord::ForJobFolder(job->Folder());
     const TSendRecord scanRecord = conversion ? conversion->scanRecord : TSendRecord();
     for (qint32 j = 0; j < faxes; ++j) {
+        const TFaxFields fields = processor.FaxFields.at(j);
+        TCapturedFaxRoute::TFacts facts;
         // Its end had gone to the server when the program ended: shown to the user, not sent.
         TSendRecord::TDoubt doubt;
-        const bool inDoubt = jobRecord.IsInDoubt(j, &doubt);
-        if (jobRecord.WasSent(j) || scanRecord.WasSent(j)) {
-            qCInfo(lcConvert) << "fax" << j + 1 << "of" << caption << "was sent before the client ended";
+        facts.inDoubt = jobRecord.IsInDoubt(j, &doubt);
+        facts.sentBefore = jobRecord.WasSent(j) || scanRecord.WasSent(j);
+        facts.keptBefore = jobRecord.WasKept(j);
+        facts.ending = TJobQueue::Instance().Cancelled();
+        facts.toCallerOnly = tiffOnly || !m_forms || !c;
+        facts.scanJob = scanJob;
+        facts.callersPrint = conversion != nullptr;
+        facts.faxesInJob = int(faxes);
+        facts.ownNumber = !fields.Faxnumbers.trimmed().isEmpty();
+        facts.sendNow = fields.SendFaxEmmidiatelly;
+        facts.newFaxOption = GetNewFaxOption();
+        TCapturedFaxRoute::TRoute route = TCapturedFaxRoute::Decide(facts);
+        if (route == TCapturedFaxRoute::AlreadySent || route == TCapturedFaxRoute::KeptBefore) {
+            qCInfo(lcConvert) << "fax" << j + 1 << "of" << caption
+                              << (route == TCapturedFaxRoute::AlreadySent ? "was sent" : "was kept for the user")
+                              << "before the client ended";
             removePagesOf(j);
-            if (conversion)
+            if (conversion && route == TCapturedFaxRoute::AlreadySent)
                 conversion->sendFaxResult = TFaxSendOutcome::Sent;
             continue;
         }
-        if (jobRecord.WasKept(j)) {
-            qCInfo(lcConvert) << "fax" << j + 1 << "of" << caption << "was kept for the user before the client ended";
-            removePagesOf(j);
-            continue;
-        }
-        // The end of the program leaves the faxes not yet handed over for the next start.
-        if (TJobQueue::Instance().Cancelled()) {
-            if (conversion)
-                conversion->cutOff = true;
-            co_return false;
-        }
-        const TFaxFields fields = processor.FaxFields.at(j);
+        if (route == TCapturedFaxRoute::CutOff)
+            co_return cutOff(conversion.get());
+
         TPageList pages;
         for (qsizetype q = 0; q < bmpList.size(); ++q)
             if (faxOfPage(q) == j && !ignored(q))
@@ -662,15 +677,18 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
         const int yResolution = quality == 1 ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal;
 
         addWatermarks(fields, pages);
-        const bool written = !tiff.isEmpty() && co_await writeFaxTiff(pages, tiff, yResolution, j, caption);
+        facts.written = !tiff.isEmpty() && co_await writeFaxTiff(pages, tiff, yResolution, j, caption);
         removePagesOf(j);
-        if (!written)
-            continue;
-        if (conversion)
+        // The end of the program may have stopped the writing.
+        facts.ending = TJobQueue::Instance().Cancelled();
+        if (*facts.written && conversion)
             conversion->convertedFile = tiff;
-        if (c)
+        if (*facts.written && c)
             c->SetConvertedFile(tiff);
-        if (tiffOnly || !m_forms || !c)
+        route = TCapturedFaxRoute::Decide(facts);
+        if (route == TCapturedFaxRoute::CutOff)
+            co_return cutOff(conversion.get());
+        if (route == TCapturedFaxRoute::NotWritten || route == TCapturedFaxRoute::ToCaller)
             continue;
         if (const QString refused = refusedFilesText(fields); !refused.isEmpty())
             message(refused, 218, true, !scanJob, scanJob, "%1");
@@ -678,115 +696,139 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
         // The fax was written meanwhile: the forms are looked at again.
         printing = printingForm(collection, conversion.get(), waitingAtArrival);
         QPointer<QObject> form = printing.form;
-        const ICaptureForms::TFormState formState = printing.state;
-        int option = GetNewFaxOption();
-        if (faxes > 1)
-            option = 1;
-        if (scanJob || inDoubt)
-            option = 1;
-        if (inDoubt)
-            form = nullptr;
-        if (form) {
-            if (formState.printedFromDragDrop && !formState.faxWasSent) {
-                m_forms->Attach(form, tiff);
-                keepFolderWithForm(form, folder);
-                m_forms->AddFaxFields(form, fields, true);
-                if (form)
-                    m_forms->BringToFront(form);
-                if (form)
-                    m_forms->ClearPrintFlags(form, true, true);
-                co_return true;
-            }
-            if (formState.printedAsAttachment && !formState.faxWasSent) {
-                m_forms->ClearPrintFlags(form, false, true);
-                option = 0;
-            }
-        }
-        // A fax with its own number or send command is a fax of its own: it joins no other form.
-        if (!form && (!fields.Faxnumbers.trimmed().isEmpty() || fields.SendFaxEmmidiatelly))
-            option = 1;
-
-        // Without a connection the pages cannot become a fax now. A print of another program has
-        // no other copy: it is kept and goes once the connection is back (or at the next start).
-        // One that goes at once is sent without the user: the server must be there now, whatever an
-        // earlier sign-in found.
-        TErrorObject error;
-        const bool confirm = !conversion && fields.SendFaxEmmidiatelly;
-        const bool connected =
-            (confirm ? c->ConfirmConnection(error) : c->EnsureTransportLayer(error)) && c->IsConnectionReady();
-        if (!connected && !conversion)
-            m_keptPrints->PrintKept();
-        if (!connected && !error.FErrorMessage.isEmpty()) {
-            if (scanJob && conversion)
-                conversion->failure = fields.Faxnumbers.trimmed().isEmpty()
-                                          ? error.FErrorMessage
-                                          : FormatText(GetLanguageText(ScanFileNumberText),
-                                                       {fields.Faxnumbers.trimmed(), error.FErrorMessage});
-            else if (scanJob)
-                WriteScanEngineLog(QStringLiteral("GetTransportLayer error: %1").arg(error.FErrorMessage), sllError);
-            else if (!conversion)
-                message(
-                    error.FErrorMessage + QStringLiteral("\n\n") +
-                        FormatText(GetLanguageText(fields.SendFaxEmmidiatelly ? KeptForConnectionText : KeptToOpenText),
-                                   {caption}),
-                    218, true, true, false, "%1");
-            else
-                message(error.FErrorMessage, 218, true, true, false, "%1");
-        }
-        if (!connected)
-            co_return conversion != nullptr;
-        c->SetTiffSupport(true);
-
-        if (option == 2) {
-            const bool withUnsent = printing.unsent > 0;
-            // The question waits for the user; the jobs behind this one go on meanwhile.
-            const ICaptureForms::TAnswer answer = co_await m_forms->AskTarget(withUnsent);
-            if (withUnsent) {
-                if (answer == ICaptureForms::aCancel)
-                    co_return true;
-                option = answer == ICaptureForms::aYes ? 0 : 1;
+        facts.printingForm = form != nullptr;
+        facts.printingState = printing.state;
+        facts.openForms = printing.openForms;
+        route = TCapturedFaxRoute::Decide(facts);
+        if (route != TCapturedFaxRoute::JoinDroppedOnForm && TCapturedFaxRoute::TakesAttachmentPrint(facts))
+            m_forms->ClearPrintFlags(form, false, true);
+        while (route == TCapturedFaxRoute::CheckConnection || route == TCapturedFaxRoute::AskUser) {
+            if (route == TCapturedFaxRoute::CheckConnection) {
+                facts.connected = connectionFor(*c, conversion.get(), fields, caption);
             } else {
-                if (answer != ICaptureForms::aYes)
-                    co_return true;
-                option = 1;
+                facts.askedWithOpenForms = TCapturedFaxRoute::AskWithOpenForms(facts);
+                // The question waits for the user; the jobs behind this one go on meanwhile.
+                facts.answer = co_await m_forms->AskTarget(facts.askedWithOpenForms);
+                facts.ending = TJobQueue::Instance().Cancelled();
+                // The question waited for the user: the forms are looked at again.
+                printing = printingForm(collection, conversion.get(), waitingAtArrival);
+                if (form && form != printing.form)
+                    form = nullptr;
+                facts.printingForm = form != nullptr;
+                facts.openForms = printing.openForms;
             }
-            // The question waited for the user: the forms are looked at again.
-            printing = printingForm(collection, conversion.get(), waitingAtArrival);
-            if (form && form != printing.form)
-                form = nullptr;
+            route = TCapturedFaxRoute::Decide(facts);
         }
-        if (printing.unsent == 0 && !form)
-            option = 1;
-        if (!form && option == 0)
-            form = printing.lastUnsent;
-        if (option == 0 && form) {
-            m_forms->Attach(form, tiff);
-            keepFolderWithForm(form, folder);
-            m_forms->AddFaxFields(form, fields, true);
+        switch (route) {
+        case TCapturedFaxRoute::JoinDroppedOnForm:
+            joinForm(form, tiff, folder, fields);
             if (form)
-                m_forms->BringToFront(form);
-        } else {
-            TMailSendHooks hooks;
-            hooks.endGoing = [jobRecord, scanRecord, j, faxes](const QString &messageId) {
-                // Both records that stand for the fax, or the mail does not end.
-                return (scanRecord.IsNull() || scanRecord.MarkInDoubt(j, int(faxes), messageId)) &&
-                       (jobRecord.IsNull() || jobRecord.MarkInDoubt(j, int(faxes), messageId));
-            };
-            hooks.accepted = [jobRecord, scanRecord, j, faxes] {
-                // The record that stands for a scan file first: it decides what its next start sends.
-                scanRecord.MarkSent(j, int(faxes));
-                jobRecord.MarkSent(j, int(faxes));
-            };
-            const bool kept = inDoubt
-                                  ? offerInDoubt(*c, fields, tiff, folder, doubt)
-                                  : co_await sendFromNewForm(*c, conversion, fields, tiff, folder, std::move(hooks));
+                m_forms->ClearPrintFlags(form, true, true);
+            co_return true;
+        case TCapturedFaxRoute::CutOff:
+            co_return cutOff(conversion.get());
+        case TCapturedFaxRoute::KeepForConnection:
+            co_return false;
+        case TCapturedFaxRoute::NoConnection:
+        case TCapturedFaxRoute::Declined:
+            co_return true;
+        case TCapturedFaxRoute::JoinPrintingForm:
+            joinForm(form, tiff, folder, fields);
+            break;
+        case TCapturedFaxRoute::JoinOpenForm:
+            joinForm(printing.lastUnsent, tiff, folder, fields);
+            break;
+        case TCapturedFaxRoute::OfferInDoubt:
             // The fax is the kept fax's now: a later run of this job (the program ended before the
             // job did) leaves it alone.
-            if (kept)
+            if (offerInDoubt(*c, fields, tiff, folder, doubt))
                 jobRecord.MarkKept(j, int(faxes));
+            break;
+        case TCapturedFaxRoute::SendAtOnce:
+        case TCapturedFaxRoute::NewForm: {
+            const TNewFormEnd end = co_await sendFromNewForm(*c, conversion, fields, tiff, folder,
+                                                             sendHooks(jobRecord, scanRecord, j, faxes));
+            if (end == TNewFormEnd::Kept)
+                jobRecord.MarkKept(j, int(faxes));
+            // Its send cut off, the fax waits with the job for the next start.
+            if (end == TNewFormEnd::CutOff)
+                co_return cutOff(conversion.get());
+            break;
+        }
+        default:
+            break;
         }
     }
     co_return true;
+}
+
+bool TClientCapture::cutOff(TConversion *conversion)
+{
+    if (conversion)
+        conversion->cutOff = true;
+    return false;
+}
+
+void TClientCapture::joinForm(const QPointer<QObject> &form, const QString &tiff,
+                              const std::shared_ptr<TJobWorkFolder> &folder, const TFaxFields &fields)
+{
+    if (!form)
+        return;
+    m_forms->Attach(form, tiff);
+    keepFolderWithForm(form, folder);
+    m_forms->AddFaxFields(form, fields, true);
+    if (form)
+        m_forms->BringToFront(form);
+}
+
+TMailSendHooks TClientCapture::sendHooks(const TSendRecord &jobRecord, const TSendRecord &scanRecord, int fax,
+                                         qsizetype faxes)
+{
+    TMailSendHooks hooks;
+    hooks.endGoing = [jobRecord, scanRecord, fax, faxes](const QString &messageId) {
+        // Both records that stand for the fax, or the mail does not end.
+        return (scanRecord.IsNull() || scanRecord.MarkInDoubt(fax, int(faxes), messageId)) &&
+               (jobRecord.IsNull() || jobRecord.MarkInDoubt(fax, int(faxes), messageId));
+    };
+    hooks.accepted = [jobRecord, scanRecord, fax, faxes] {
+        // The record that stands for a scan file first: it decides what its next start sends.
+        scanRecord.MarkSent(fax, int(faxes));
+        jobRecord.MarkSent(fax, int(faxes));
+    };
+    return hooks;
+}
+
+bool TClientCapture::connectionFor(TFaxClientController &c, TConversion *conversion, const TFaxFields &fields,
+                                   const QString &caption)
+{
+    // Without a connection the pages cannot become a fax now. A print of another program has
+    // no other copy: it is kept and goes once the connection is back (or at the next start).
+    // One that goes at once is sent without the user: the server must be there now, whatever an
+    // earlier sign-in found.
+    const bool scanJob = conversion && conversion->scanJob;
+    TErrorObject error;
+    const bool confirm = !conversion && fields.SendFaxEmmidiatelly;
+    const bool connected =
+        (confirm ? c.ConfirmConnection(error) : c.EnsureTransportLayer(error)) && c.IsConnectionReady();
+    if (!connected && !conversion)
+        m_keptPrints->PrintKept();
+    if (!connected && !error.FErrorMessage.isEmpty()) {
+        if (scanJob && conversion)
+            conversion->failure = fields.Faxnumbers.trimmed().isEmpty()
+                                      ? error.FErrorMessage
+                                      : FormatText(GetLanguageText(ScanFileNumberText),
+                                                   {fields.Faxnumbers.trimmed(), error.FErrorMessage});
+        else if (!conversion)
+            message(error.FErrorMessage + QStringLiteral("\n\n") +
+                        FormatText(GetLanguageText(fields.SendFaxEmmidiatelly ? KeptForConnectionText : KeptToOpenText),
+                                   {caption}),
+                    218, true, true, false, "%1");
+        else
+            message(error.FErrorMessage, 218, true, true, false, "%1");
+    }
+    if (connected)
+        c.SetTiffSupport(true);
+    return connected;
 }
 
 TClientCapture::TPrintingForm TClientCapture::printingForm(TFaxFormCollection *collection,
@@ -800,16 +842,15 @@ TClientCapture::TPrintingForm TClientCapture::printingForm(TFaxFormCollection *c
     ICaptureForms::TFormState s;
     if (conversion && conversion->requester && m_forms->State(conversion->requester, s) && !s.faxWasSent && !s.sending)
         printing.form = conversion->requester, printing.state = s;
-    // Forms that may take the pages of another print: none that is sent or going out, waits for
-    // its own print or is being filled by another job.
     for (int i = 0; i < collection->FaxFormsCount(); ++i) {
         QObject *form = collection->FaxFormItem(i);
-        if (m_forms->State(form, s) && !s.faxWasSent && !s.sending && !s.printedFromDragDrop &&
-            !s.printedAsAttachment && !m_requesters.contains(form) && !m_jobForms.contains(form) &&
-            !waitingAtArrival.contains(form)) {
-            ++printing.unsent;
+        if (!m_forms->State(form, s))
+            continue;
+        const TCapturedFaxRoute::TOpenForm open{s, m_requesters.contains(form) || waitingAtArrival.contains(form),
+                                                m_jobForms.contains(form)};
+        printing.openForms << open;
+        if (TCapturedFaxRoute::MayJoin(open))
             printing.lastUnsent = form;
-        }
     }
     return printing;
 }
@@ -880,15 +921,15 @@ bool TClientCapture::offerInDoubt(TFaxClientController &controller, TFaxFields f
     return keptByForm(created);
 }
 
-TJobTask<bool> TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion,
-                                               TFaxFields fields, QString tiff, std::shared_ptr<TJobWorkFolder> folder,
-                                               TMailSendHooks hooks)
+TJobTask<TClientCapture::TNewFormEnd>
+TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion, TFaxFields fields,
+                                QString tiff, std::shared_ptr<TJobWorkFolder> folder, TMailSendHooks hooks)
 {
     TFaxClientController *c = &controller;
     const bool scanJob = conversion && conversion->scanJob;
     const QPointer<QObject> created = m_forms->NewForm(*c, !scanJob);
     if (!created)
-        co_return false;
+        co_return TNewFormEnd::Handed;
     // Until this job is done with it, the form is its own: other jobs' pages do not join it.
     m_jobForms.append(created);
     struct Release
@@ -912,7 +953,10 @@ TJobTask<bool> TClientCapture::sendFromNewForm(TFaxClientController &controller,
         // A fax that did not go stays with its form, pages and all.
         if (sent == TFaxSendOutcome::Sent)
             QFile::remove(tiff);
-        co_return sent != TFaxSendOutcome::Sent && !scanJob && keptByForm(created);
+        if (sent == TFaxSendOutcome::CutOff)
+            co_return TNewFormEnd::CutOff;
+        co_return sent != TFaxSendOutcome::Sent && !scanJob && keptByForm(created) ? TNewFormEnd::Kept
+                                                                                   : TNewFormEnd::Handed;
     }
     if (fields.SendFaxEmmidiatelly) {
         // A document it names is missing or refused: the fax is not sent as if it were complete.
@@ -932,5 +976,5 @@ TJobTask<bool> TClientCapture::sendFromNewForm(TFaxClientController &controller,
         m_forms->Show(created);
         m_forms->BringToFront(created);
     }
-    co_return false;
+    co_return TNewFormEnd::Handed;
 }

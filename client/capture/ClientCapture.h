@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/capture/CaptureForms.h"
+#include "client/capture/CapturedFaxRoute.h"
 #include "commons_clients/records/FaxSendOutcome.h"
 #include "commons_clients/system/JobEvent.h"
 #include "commons_clients/system/JobTask.h"
@@ -121,7 +122,10 @@ private:
         TSendRecord scanRecord;                                  // what became of the scan file's faxes
         bool showMessages = true;
         bool cutOff = false; // the end of the program came first
-        QString failure;     // why the scan file did not go, for the person
+        // Nobody else holds the document (no form asked for its print): until its faxes are handled,
+        // it or its pages wait for the next start.
+        bool keepLeft = false;
+        QString failure; // why the scan file did not go, for the person
     };
     using TConversionPtr = std::shared_ptr<TConversion>;
 
@@ -129,8 +133,7 @@ private:
     TJobTask<QString> convertOne(QString file, TConversionPtr conversion);
     // The compose form that has just marked itself as printing and whose pages nobody waits for yet.
     QObject *requestingForm(TFaxClientController &controller) const;
-    int printFileToFaxPrinter(const QString &file, bool showMessages, bool scanJob, quint64 *printJob, bool markScanJob,
-                              bool runRecord = false);
+    int printFileToFaxPrinter(const QString &file, const TConversion &conversion, quint64 *printJob);
     void message(const QString &text, int caption, bool error, bool showMessages, bool scanJob,
                  const char *scanLogFormat);
     // A scan file goes to the error folder: the person sees why in a balloon that waits for nobody,
@@ -142,6 +145,17 @@ private:
     // arrived; they take none of its pages, however long its handling waits for its turn.
     TJobTask<bool> handleJob(TConversionPtr conversion, TCapturedJobPtr job,
                              QList<QPointer<QObject>> waitingAtArrival = {});
+    // The end of the program cut the job off: false, the job's result then.
+    static bool cutOff(TConversion *conversion);
+    // An open form takes the fax, its fields and its pages.
+    void joinForm(const QPointer<QObject> &form, const QString &tiff, const std::shared_ptr<TJobWorkFolder> &folder,
+                  const TFaxFields &fields);
+    // The moments of a fax's send written to the records that stand for it.
+    static TMailSendHooks sendHooks(const TSendRecord &jobRecord, const TSendRecord &scanRecord, int fax,
+                                    qsizetype faxes);
+    // The connection a fax needs now; whoever has to know is told why there is none.
+    bool connectionFor(TFaxClientController &c, TConversion *conversion, const TFaxFields &fields,
+                       const QString &caption);
     TJobTask<void> handleOtherProgramsPrint(TCapturedJobPtr job, QList<QPointer<QObject>> waitingAtArrival);
     // A sign-in for the kept prints: the user was told of the failure when they were kept.
     TJobTask<void> signInQuietly();
@@ -154,8 +168,8 @@ private:
     {
         QObject *form = nullptr;
         ICaptureForms::TFormState state;
-        int unsent = 0;                // open forms whose fax is not sent and which may take pages
-        QObject *lastUnsent = nullptr; // the newest of them
+        QList<TCapturedFaxRoute::TOpenForm> openForms;
+        QObject *lastUnsent = nullptr; // the newest open form that may take the pages
     };
     TPrintingForm printingForm(TFaxFormCollection *collection, const TConversion *conversion,
                                const QList<QPointer<QObject>> &waitingAtArrival) const;
@@ -163,10 +177,13 @@ private:
     static QString refusedFilesText(const TFaxFields &fields);
     static void addWatermarks(const TFaxFields &fields, const TPageList &pages);
     static TJobTask<bool> writeFaxTiff(TPageList pages, QString tiff, int yResolution, int fax, QString caption);
+    // What became of a fax given to a new form: it went or is the form's, its form keeps it on
+    // disk for the user, or the end of the program cut its send off (the job's record stands for it).
+    enum class TNewFormEnd { Handed, Kept, CutOff };
     // A new form with the fax: sent at once when its fields ask for it and it is complete, else shown.
-    // True when the fax did not go and its form, shown to the user, keeps it on disk.
-    TJobTask<bool> sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion, TFaxFields fields,
-                                   QString tiff, std::shared_ptr<TJobWorkFolder> folder, TMailSendHooks hooks);
+    TJobTask<TNewFormEnd> sendFromNewForm(TFaxClientController &controller, TConversionPtr conversion,
+                                          TFaxFields fields, QString tiff, std::shared_ptr<TJobWorkFolder> folder,
+                                          TMailSendHooks hooks);
     // A new form with a fax that may have gone out before the program ended, shown with a notice
     // that says so: the user sends it again (with its Message-ID) or discards it. True when the
     // form keeps it on disk.

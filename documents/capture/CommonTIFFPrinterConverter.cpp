@@ -109,6 +109,10 @@ TCommonTIFFPrinterConverter::TCommonTIFFPrinterConverter(const QString &printerN
 TCommonTIFFPrinterConverter::~TCommonTIFFPrinterConverter()
 {
     m_timer.stop();
+    // Kept documents not yet printed wait for the next start (or another converter of this one).
+    for (const TPrint &print : std::as_const(m_queue))
+        if (!print.leftFolder.isEmpty())
+            TCapturedJob::Hold(print.leftFolder, false);
     m_queue.clear();
     if (m_printing) {
         // A long print (thousands of pages) is not waited for: its programs are killed, and the
@@ -122,8 +126,15 @@ TCommonTIFFPrinterConverter::~TCommonTIFFPrinterConverter()
         for (const QString &file : {m_printingResult->tiffPath, m_printingResult->tagsPath})
             if (!file.isEmpty())
                 QFile::remove(file);
-    if (m_printingDecoded)
+    // The pages of a kept document stand for it now: they stay for the next start, as the document
+    // does when it gave none yet.
+    if (m_printingDecoded && !m_printingLeftFolder.isEmpty())
+        m_printingDecoded->SetKept(true);
+    else if (m_printingDecoded)
         m_printingDecoded->RemoveAll();
+    m_printingDecoded.reset();
+    if (!m_printingLeftFolder.isEmpty())
+        TCapturedJob::Hold(m_printingLeftFolder, false);
 }
 
 QList<quint64> TCommonTIFFPrinterConverter::PendingPrints() const
@@ -217,6 +228,13 @@ int TCommonTIFFPrinterConverter::takeOverLeftJobs(const QString &spoolFolder, qi
             }
             const QFileInfoList printed = job.entryInfoList({QStringLiteral("*.tif")}, QDir::Files);
             if (printed.isEmpty() || printed.first().size() <= 0) {
+                // A document handed over whose pages had not come yet: it is printed again.
+                const QFileInfoList left =
+                    QDir(job.filePath(QLatin1String(LeftDocumentFolder))).entryInfoList(QDir::Files);
+                if (!left.isEmpty() && printLeftDocument(job.path(), left.first().absoluteFilePath())) {
+                    ++taken;
+                    continue;
+                }
                 job.removeRecursively();
                 continue;
             }
@@ -363,7 +381,7 @@ void TCommonTIFFPrinterConverter::announceJob(const TCapturedJobPtr &job)
 
 void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QString &tagsName,
                                             const QString &spoolFolder, bool fine, bool cleanUp, TCapturedJob &job,
-                                            bool scanJob)
+                                            bool scanJob, const QString &leftFolder)
 {
     if (!QFileInfo(tiffName).isFile())
         return;
@@ -378,7 +396,14 @@ void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QStri
                              printed.path() != QDir(spoolFolder).path();
     QString folder = printed.path();
     QString tiff = tiffName;
-    if (!takenBefore) {
+    if (!takenBefore && !leftFolder.isEmpty()) {
+        // The pages join the kept document's folder and stand for it from then on.
+        folder = leftFolder;
+        tiff = folder + u'/' + printed.fileName();
+        if (!QFile::rename(tiffName, tiff))
+            throw std::runtime_error("cannot take " + tiffName.toStdString());
+        QDir(folder + u'/' + QLatin1String(LeftDocumentFolder)).removeRecursively();
+    } else if (!takenBefore) {
         QTemporaryDir made(spoolFolder + QLatin1String(JobFolderPrefix) + QStringLiteral("XXXXXX"));
         made.setAutoRemove(false);
         if (!made.isValid())
@@ -468,10 +493,60 @@ void TCommonTIFFPrinterConverter::endIdleRuns()
         m_runIdle.start(int(std::max<qint64>(next, 1)));
 }
 
-int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *printJob, bool scanJob, bool runRecord)
+int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *printJob, bool scanJob, bool runRecord,
+                                           bool keepLeft)
 {
     TPrint print;
     print.scanJob = scanJob;
+    if (keepLeft && QFileInfo(fileName).isFile()) {
+        // Not printed without its copy: the caller keeps its document and is told.
+        print.leftFolder = keepDocument(fileName);
+        if (print.leftFolder.isEmpty()) {
+            qCWarning(lcCapture) << "no copy of" << fileName << "can wait in" << m_spoolFolder;
+            return -1;
+        }
+    }
+    const QString leftFolder = print.leftFolder;
+    const int rc = queuePrint(std::move(print), fileName, printJob, runRecord);
+    if (rc != 1 && !leftFolder.isEmpty()) {
+        TCapturedJob::Hold(leftFolder, false);
+        QDir(leftFolder).removeRecursively();
+    }
+    return rc;
+}
+
+QString TCommonTIFFPrinterConverter::keepDocument(const QString &fileName) const
+{
+    QTemporaryDir made(m_spoolFolder + QLatin1String(JobFolderPrefix) + QStringLiteral("XXXXXX"));
+    made.setAutoRemove(false);
+    if (!made.isValid())
+        return QString();
+    const QString folder = made.path();
+    TCapturedJob::Hold(folder, true);
+    // The copy appears whole or not at all: a start finds a folder without it empty and removes it.
+    const QString documents = made.filePath(QLatin1String(LeftDocumentFolder));
+    if (QDir().mkdir(documents) && QFile::copy(fileName, documents + u'/' + QFileInfo(fileName).fileName()))
+        return folder;
+    TCapturedJob::Hold(folder, false);
+    QDir(folder).removeRecursively();
+    return QString();
+}
+
+bool TCommonTIFFPrinterConverter::printLeftDocument(const QString &folder, const QString &document)
+{
+    qCInfo(lcCapture) << "document left unprinted printed again:" << document;
+    TPrint print;
+    print.leftFolder = folder;
+    TCapturedJob::Hold(folder, true);
+    // Its pages carry a number nobody waits for: they come as a print of another program.
+    if (queuePrint(std::move(print), document, nullptr, false) == 1)
+        return true;
+    TCapturedJob::Hold(folder, false);
+    return false;
+}
+
+int TCommonTIFFPrinterConverter::queuePrint(TPrint print, const QString &fileName, quint64 *printJob, bool runRecord)
+{
     print.title = QFileInfo(fileName).completeBaseName();
     // The same page as a print through the queue: text laid out on the paper and in the
     // orientation of the user's settings, then everything laid out as the queue does.
@@ -536,7 +611,8 @@ void TCommonTIFFPrinterConverter::startNextPrint()
             return; // the converter goes: nobody takes these pages
         decoded->Caption = QFileInfo(job.tiffPath).completeBaseName();
         try {
-            decodeJob(job.tiffPath, job.tagsPath, spool, print.fine, print.cleanUp, *decoded, print.scanJob);
+            decodeJob(job.tiffPath, job.tagsPath, spool, print.fine, print.cleanUp, *decoded, print.scanJob,
+                      print.leftFolder);
         } catch (const std::exception &e) {
             *error = QString::fromUtf8(e.what());
         }
@@ -546,12 +622,19 @@ void TCommonTIFFPrinterConverter::startNextPrint()
     m_printingJob = print.job;
     m_printingResult = result;
     m_printingDecoded = decoded;
+    m_printingLeftFolder = print.leftFolder;
     connect(thread, &QThread::finished, this, [this, thread, print, result, decoded, error] {
         thread->deleteLater();
         m_printing = nullptr;
         m_printingJob = 0;
         m_printingResult.reset();
         m_printingDecoded.reset();
+        m_printingLeftFolder.clear();
+        // A kept document that gave no pages cannot be printed: it is not tried again.
+        if (!print.leftFolder.isEmpty() && decoded->Folder().isEmpty()) {
+            TCapturedJob::Hold(print.leftFolder, false);
+            QDir(print.leftFolder).removeRecursively();
+        }
         // The next print renders while this one's pages are handled (which may wait for it).
         startNextPrint();
         // A print that produced no job still ends the wait of whoever printed it.

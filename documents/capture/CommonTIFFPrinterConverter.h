@@ -47,7 +47,11 @@ public:
     // `runRecord`: a record of a mass-fax run, a PDF in the run's folder; the records of one folder
     // are drawn by one Ghostscript kept running until no record came for RunIdleMs. Runs side by
     // side each keep their own.
-    int PrintFile(const QString &fileName, quint64 *printJob = nullptr, bool scanJob = false, bool runRecord = false);
+    // `keepLeft`: nobody else holds the document (a print handed over by another program): a copy
+    // waits in a job folder of its own until the pages stand for it there, so that a program ended
+    // meanwhile prints it again at its next start.
+    int PrintFile(const QString &fileName, quint64 *printJob = nullptr, bool scanJob = false, bool runRecord = false,
+                  bool keepLeft = false);
     static constexpr int RunIdleMs = 30000;
     bool SetDithering(int) { return true; }
     bool SetResolution(int) { return true; }
@@ -69,6 +73,8 @@ public:
     static constexpr int SweepEveryPolls = 10;
     // The mark of a job folder that holds the pages of a scan file's print.
     static constexpr char ScanJobMark[] = "scan-job";
+    // The sub-folder of a job folder where a kept document waits for its pages.
+    static constexpr char LeftDocumentFolder[] = "document";
     // Numbers of the prints queued or rendering (the printer releases their waiters when the
     // converter goes).
     QList<quint64> PendingPrints() const;
@@ -106,7 +112,14 @@ private:
         bool scanJob = false;    // the print of a scan file
         QStringList pageOptions; // the user's page orientation and size, as the queue would apply them
         std::shared_ptr<TGhostscriptSession> session; // the run's Ghostscript, for a record of a run
+        QString leftFolder;                           // the job folder where a copy of the document waits (`keepLeft`)
     };
+    // Queues the print; `print.file` is the document to print.
+    int queuePrint(TPrint print, const QString &fileName, quint64 *printJob, bool runRecord);
+    // A new job folder holding a copy of the document; empty when none could be made.
+    QString keepDocument(const QString &fileName) const;
+    // Prints again a document an earlier client kept in `folder`; false when it cannot be printed.
+    bool printLeftDocument(const QString &folder, const QString &document);
     std::shared_ptr<TGhostscriptSession> runSessionFor(const QString &record);
     // Ends the Ghostscripts of runs whose records stopped coming.
     void endIdleRuns();
@@ -118,7 +131,7 @@ private:
     // The job's pages fitted to the fax page and per-page texts; the TIFF moves into the job's folder,
     // where the pages that need no page file stay until the job has been handled. Any thread.
     static void decodeJob(const QString &tiffName, const QString &tagsName, const QString &spoolFolder, bool fine,
-                          bool cleanUp, TCapturedJob &job, bool scanJob = false);
+                          bool cleanUp, TCapturedJob &job, bool scanJob = false, const QString &leftFolder = QString());
     // How the pages of one of the client's own prints become fax pages as they are drawn.
     static TFaxDrawing faxDrawingFor(const TPrint &print);
     static QStringList pageTexts(const QString &tagsName, const QString &tiffName, int pages);
@@ -147,6 +160,7 @@ private:
     quint64 m_printingJob = 0;
     std::shared_ptr<TCaptureJob> m_printingResult;
     TCapturedJobPtr m_printingDecoded;
+    QString m_printingLeftFolder;
     quint64 m_lastJob = 0;
     std::function<int()> m_quality;
     std::function<int()> m_dithering;

@@ -189,12 +189,12 @@ bool TQuorvanePrinter::Refresh(TErrorObject &error)
     return deinit && init;
 }
 
-int TQuorvanePrinter::PrintFile(const QString &fileName, quint64 *printJob, bool scanJob, bool runRecord)
+int TQuorvanePrinter::PrintFile(const QString &fileName, quint64 *printJob, bool scanJob, bool runRecord, bool keepLeft)
 {
     settle();
     if (!_printerInit || !_printerConverter)
         return 0;
-    return _printerConverter->PrintFile(fileName, printJob, scanJob, runRecord);
+    return _printerConverter->PrintFile(fileName, printJob, scanJob, runRecord, keepLeft);
 }
 
 void TQuorvanePrinter::SetResolution(int value)

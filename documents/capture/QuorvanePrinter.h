@@ -40,8 +40,10 @@ public:
     bool Refresh(TErrorObject &error);
     // 1 started, 0 not initialised or no converter, -1 failed, -1155 no print path for the type.
     // `printJob` receives the number that the pages of this print carry in ConvertedReady.
-    // `runRecord`: a record of a mass-fax run (TCommonTIFFPrinterConverter::PrintFile).
-    int PrintFile(const QString &fileName, quint64 *printJob = nullptr, bool scanJob = false, bool runRecord = false);
+    // `runRecord`: a record of a mass-fax run, `keepLeft`: a document nobody else holds
+    // (TCommonTIFFPrinterConverter::PrintFile).
+    int PrintFile(const QString &fileName, quint64 *printJob = nullptr, bool scanJob = false, bool runRecord = false,
+                  bool keepLeft = false);
     void SetResolution(int value);
     void SetBlackIcePrinterDithering(int dithering);
     // The pair as a printed job; its pages carry `printJob` (ReservePrintJob), 0: another program's.

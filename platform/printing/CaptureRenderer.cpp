@@ -490,6 +490,9 @@ QString readPages(int fd, TPageCollector &pages, const QDeadlineTimer &deadline,
     TPageEncoders encoders(pages, std::clamp(UsableCores::Count(), 1, 4), finishAsFax, useFinish);
     for (;; ++drawn) {
         const int first = reader.Next();
+        // A stop between two pages is no end of the document: Ghostscript still draws the next one.
+        if (first == -1 && stopAsked && stopAsked->load())
+            return QStringLiteral("the drawing was stopped at page %1").arg(drawn + 1);
         if (first == -1)
             break; // the last page was the last
         TPnmHeader header;

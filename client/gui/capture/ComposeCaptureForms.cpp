@@ -7,6 +7,7 @@
 #include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/system/JobEvent.h"
+#include "commons_clients/system/JobQueue.h"
 #include "commons_clients/texts/LanguageTexts.h"
 
 #include <QAbstractButton>
@@ -88,12 +89,17 @@ TJobTask<TFaxSendOutcome> TComposeCaptureForms::SendAndClose(QObject *form, bool
     // The job sends the fax itself: once, not again when its form is shown.
     f->SetSendNow(false);
     f->SetMailSendHooks(std::move(hooks));
-    const TFaxSendOutcome result = co_await f->SendFaxTask();
+    TFaxSendOutcome result = co_await f->SendFaxTask();
     if (!f)
         co_return result;
+    // Cut off by the end of the program, the fax stays the job's: its record says at the next
+    // start whether it is sent, shown in doubt or sent again.
+    const bool cutOff = !f->FaxWasSent() && TJobQueue::Instance().Cancelled();
+    if (cutOff)
+        result = TFaxSendOutcome::CutOff;
     // The job's record is done with; a send the user starts later is the user's own.
     f->EndJobSendHooks();
-    if (keepUnsent && !f->FaxWasSent()) {
+    if (keepUnsent && !f->FaxWasSent() && !cutOff) {
         // A failure of this job alone: the form is the user's now, told why without waiting, and
         // its fax is on disk from now on (the job's pages go when the job ends).
         f->KeepForUser();

@@ -118,6 +118,8 @@ public:
         m_sendHooks.endGoing = {};
         m_sendHooks.accepted = {};
     }
+    // A job sends the form's fax: the job's record stands for it until the job hands it on.
+    bool SentByJob() const { return m_sendHooks.endGoing || m_sendHooks.accepted; }
     // Why the last send did not go, as a notice that waits for nobody (a job's form shown after
     // its send failed); nothing after a send that went.
     void ShowSendFailureNotice();

@@ -46,7 +46,8 @@ int KeepUnsentForms(TFaxFormCollection &collection)
     TKeptFaxStore store;
     int kept = 0;
     for (const QPointer<TFaxForm> &form : forms) {
-        if (!form || !form->HoldsUnsentWork())
+        // A fax a job is sending is the job's: its record says at the next start what became of it.
+        if (!form || !form->HoldsUnsentWork() || form->SentByJob())
             continue;
         QString why;
         if (Keep(*form, store, &why))

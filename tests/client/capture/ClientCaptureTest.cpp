@@ -31,10 +31,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -104,7 +106,8 @@ public:
         forms[form].hooks = hooks;
         const TFaxSendOutcome result = onSend ? onSend(form) : sendResult;
         const bool sent = result == TFaxSendOutcome::Sent;
-        forms[form].keptUnsent = keepUnsent && !sent;
+        // A send the end of the program cut off stays the job's, as the compose forms leave it.
+        forms[form].keptUnsent = keepUnsent && !sent && result != TFaxSendOutcome::CutOff;
         forms[form].state.kept = forms[form].keptUnsent; // as the compose forms keep it on disk
         if (sent && hooks.endGoing)
             hooks.endGoing(QStringLiteral("{SENT}"));
@@ -985,6 +988,76 @@ TEST_F(ClientCaptureTest, AFaxWhoseEndWentToTheServerBeforeACrashIsShownNotSentA
         log.contains(GetLanguageText(InDoubtNotice::kScanFileLogLine).section(QStringLiteral("%s"), 0, 0).toUtf8()))
         << log.constData();
     EXPECT_TRUE(log.contains(scanned.toUtf8()));
+}
+
+// A document another program hands over (the pipe's print) has no other copy here: whenever the
+// end of the program cuts its print off, the document or its pages wait for the next start, which
+// sends the fax once, or offers it when the end of its mail had gone to the server.
+TEST_F(ClientCaptureTest, AHandedOverDocumentCutOffByTheEndOfTheProgramGoesOnceAtTheNextStart)
+{
+    SetNewFaxOption(1);
+    TQuorvanePrinter *printer = capture->Printer();
+    const QString pdf = sandbox.path(QStringLiteral("Handed.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(pdf, {QStringLiteral("@@fn 0301111@@ @@ss@@ handed over")}));
+    enum Moment { BeforeItsPages, BeforeItsEnd, AfterItsEnd };
+    const struct
+    {
+        const char *name;
+        Moment moment;
+    } cases[] = {{"while its pages are drawn", BeforeItsPages},
+                 {"while its mail goes, before its end", BeforeItsEnd},
+                 {"after the end of its mail went", AfterItsEnd}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        forms->created.clear();
+        forms->onSend = [&](QObject *form) {
+            if (c.moment == AfterItsEnd)
+                forms->forms[form].hooks.endGoing(QStringLiteral("{CUT-OFF}"));
+            EventServingWait::CancelAll();
+            return TFaxSendOutcome::CutOff; // as a form answers a send the quit ended
+        };
+        std::optional<QString> converted;
+        TJobQueue::Instance().Enqueue(
+            QStringLiteral("pipe PrintFile"),
+            JobThen(capture->ConvertFile(*controller, pdf, true),
+                    [&](std::optional<QString> result) { converted = result.value_or(QStringLiteral("dropped")); }));
+        if (c.moment == BeforeItsPages) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return printer->Converter()->IsPrinting(); }, 10000));
+            EventServingWait::CancelAll();
+        }
+        EXPECT_TRUE(qvtest::DrainJobs());
+        // The program ends, and its printer with whatever it was drawing.
+        TErrorObject error;
+        printer->PrinterDeInit(error);
+        EventServingWait::Resume();
+        EXPECT_EQ(converted, QString()); // no fax was made of it
+
+        // The next start.
+        forms->created.clear();
+        ASSERT_TRUE(printer->PrinterInit(error)) << error.FErrorMessage.toStdString();
+        TCommonTIFFPrinterConverter *converter = printer->Converter();
+        ASSERT_NE(converter, nullptr);
+        QStringList sentTo;
+        forms->onSend = [&](QObject *form) {
+            sentTo << forms->forms[form].fields.value(0).Faxnumbers;
+            return TFaxSendOutcome::Sent;
+        };
+        EXPECT_EQ(converter->TakeOverLeftJobs(), 1);
+        const auto jobFolders = [&] {
+            return QDir(converter->SpoolFolder()).entryList({QStringLiteral(".job-*")}, QDir::Dirs | QDir::Hidden);
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !converter->IsPrinting() && jobFolders().isEmpty(); }, 60000))
+            << jobFolders().join(' ').toStdString();
+        EXPECT_TRUE(qvtest::DrainJobs());
+        forms->onSend = nullptr;
+        if (c.moment == AfterItsEnd) {
+            EXPECT_TRUE(sentTo.isEmpty());
+            ASSERT_EQ(forms->created.size(), 1);
+            EXPECT_EQ(forms->forms[forms->created.first()].offeredInDoubt, QStringLiteral("{CUT-OFF}"));
+        } else {
+            EXPECT_EQ(sentTo, QStringList{QStringLiteral("0301111")});
+        }
+    }
 }
 
 TEST(RunProcessAndWaitTest, ExitCodeDecidesAndAHangingProgramIsKilled)

@@ -4,6 +4,7 @@
 #include "client/core/MassFaxJobRecord.h"
 #include "client/gui/tray/InputRemote.h"
 #include "client/gui/tray/ModalBoxRemote.h"
+#include "client/ipc/PipeMessage.h"
 #include "commons_clients/records/FaxEx.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/FolderHelpers.h"
@@ -125,6 +126,28 @@ protected:
         TKeptFaxStore store;
         for (const QString &id : store.Ids())
             store.Forget(id);
+    }
+
+    // The ways the program is told to end that ask nobody: a signal, another program's terminate
+    // command or message.
+    struct TQuitRoute
+    {
+        const char *name;
+        std::function<void(qint64 pid)> end;
+    };
+    static std::vector<TQuitRoute> quitRoutes()
+    {
+        const auto send = [](const QStringList &arguments) {
+            EXPECT_EQ(qvtest::runProgram(qvtest::programPath("quorvane-send"), arguments, 60000).exitCode, 0);
+        };
+        return {{"SIGTERM", [](qint64 pid) { ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0); }},
+                {"terminate command",
+                 [send](qint64) {
+                     send({"pipe", "QuorvaneTerminate"});
+                 }},
+                {"terminate message", [send](qint64) {
+                     send({"message", "WM_QUORVANE_TERMINATE"});
+                 }}};
     }
 
     // Starts the client, waits until `held` says the moment has come, and kills it.
@@ -314,6 +337,47 @@ TEST_F(ProgramEndTest, ALongPrintKilledMidSendGoesOutOnceAfterTheNextStart)
     }
 }
 
+// A document another program hands over the pipe has no other copy here: a quit while its pages
+// are drawn leaves it for the next start, which sends it once. The caller is not told it is done.
+TEST_F(ProgramEndTest, APipePrintCutShortByAQuitGoesOutOnceAfterTheNextStart)
+{
+    const auto drawing = [] {
+        for (const QString &capture : UserFolders::CaptureFolders())
+            if (!QDir(capture + "Printer").entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty())
+                return true;
+        return false;
+    };
+    for (const auto &quit : quitRoutes()) {
+        SCOPED_TRACE(quit.name);
+        const QString number = newNumber();
+        const QString pdf = m_sandbox->path("Handed.pdf");
+        QStringList pages{QString("@@fn %1@@ @@ss@@ page 1").arg(number)};
+        for (int page = 2; page <= 200; ++page)
+            pages << QStringLiteral("page %1").arg(page);
+        ASSERT_TRUE(qvtest::writeTextPdf(pdf, pages));
+        {
+            RunningClient ending;
+            ASSERT_TRUE(ending.waitUntilAnswering());
+            QProcess caller;
+            caller.start(qvtest::programPath("quorvane-send"), {"pipe", "PrintFile", "PrintFile_FileName=" + pdf});
+            ASSERT_TRUE(QTest::qWaitFor(drawing, 60000));
+            quit.end(ending.process.processId());
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(ending.process.waitForFinished(30000));
+            EXPECT_EQ(ending.process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(ending.process.exitCode(), 0);
+            ASSERT_TRUE(caller.waitForFinished(30000));
+            EXPECT_FALSE(caller.readAllStandardOutput().contains(kPipeStatusComplete.toUtf8()));
+        }
+        EXPECT_EQ(mailsTo(number), 0);
+        RunningClient next;
+        ASSERT_TRUE(next.waitUntilAnswering());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mailsTo(number) > 0 && jobFolders().isEmpty(); }, 180000))
+            << journal().join(" | ").toStdString() << jobFolders().join(' ').toStdString();
+        EXPECT_EQ(mailsTo(number), 1);
+    }
+}
+
 // Settings the user may only read ("Your settings cannot be saved") do not end the program: the
 // printer's setting-up after the start, which notes what it found, keeps that for this run, the
 // pipe goes on serving and prints arrive.
@@ -464,22 +528,7 @@ TEST_F(ProgramEndTest, TheEndOfASessionKeepsTheOpenFaxForTheNextStart)
     const auto send = [](const QStringList &arguments) {
         return qvtest::runProgram(qvtest::programPath("quorvane-send"), arguments, 60000).exitCode;
     };
-    const struct
-    {
-        const char *name;
-        std::function<void(qint64 pid)> end;
-    } ends[] = {
-        {"SIGTERM", [](qint64 pid) { ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0); }},
-        {"terminate command",
-         [&](qint64) {
-             EXPECT_EQ(send({"pipe", "QuorvaneTerminate"}), 0);
-         }},
-        {"terminate message",
-         [&](qint64) {
-             EXPECT_EQ(send({"message", "WM_QUORVANE_TERMINATE"}), 0);
-         }},
-    };
-    for (const auto &end : ends) {
+    for (const auto &end : quitRoutes()) {
         SCOPED_TRACE(end.name);
         {
             RunningClient ending;

@@ -1,5 +1,6 @@
 #include "client/gui/tray/FaxFormKeeping.h"
 #include "client/compose/KeptFaxStore.h"
+#include "client/core/FaxFormCollection.h"
 #include "client/gui/capture/ComposeCaptureForms.h"
 #include "client/gui/compose/FaxForm.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
@@ -321,6 +322,31 @@ TEST_F(FaxFormKeepingTest, ASendCutOffAfterItsEndIsKeptInDoubtWhateverCameFirst)
         EXPECT_EQ(kept.inDoubtMessageId, "{CUT-1}");
         TKeptFaxStore().Forget(id);
     }
+}
+
+// While a job sends a form's fax, the job's record stands for it: a quit then keeps nothing of it.
+// Else a kill before the job hands it on leaves it twice, as a kept fax and in the job's record,
+// and the next start offers it and sends it too.
+TEST_F(FaxFormKeepingTest, AQuitKeepsNothingOfAFaxAJobIsSending)
+{
+    TFaxFormCollection collection;
+    TFaxForm *form = filledForm();
+    collection.AddFaxForm(form);
+    TMailSendHooks jobRecord;
+    jobRecord.endGoing = [](const QString &) { return true; };
+    jobRecord.accepted = [] {};
+    form->SetMailSendHooks(jobRecord);
+    int keptByTheQuit = -1;
+    transport.sendMail = [&](QString &, const TMailObject &, TErrorObject &error) {
+        onGuiThread([&] { keptByTheQuit = FaxFormKeeping::KeepUnsentForms(collection); });
+        error.SetErrorId(-1);
+        error.SetErrorMessage("connection closed");
+        return false;
+    };
+    EXPECT_NE(form->SendFax(), TFaxSendOutcome::Sent);
+    EXPECT_EQ(keptByTheQuit, 0);
+    kill(form);
+    EXPECT_TRUE(TKeptFaxStore().Ids().isEmpty());
 }
 
 // A fax whose send failed is the user's to act on: on disk with when and why from then on, gone
