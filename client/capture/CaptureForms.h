@@ -41,7 +41,9 @@ public:
     // Sends the form's fax without dialogs, then closes and frees the form; the send result. With
     // `keepUnsent` a fax that did not go stays open, pages and all, for the user. `hooks` are told
     // (on any thread) the moments the end of its mail goes to the server and the server took it.
-    virtual TJobTask<TFaxSendOutcome> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks = {}) = 0;
+    // With `failure`, the form tells nothing of a send that did not go: why comes back there.
+    virtual TJobTask<TFaxSendOutcome> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks = {},
+                                                   QString *failure = nullptr) = 0;
     // Shows the form of a fax that may have been sent already (its end went to the server at
     // `since`), kept so on disk for the user: its resend carries `messageId`.
     virtual void OfferInDoubt(QObject *form, const QDateTime &since, const QString &messageId) = 0;

@@ -11,6 +11,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 
@@ -57,10 +58,22 @@ int KeepUnsentForms(TFaxFormCollection &collection)
     return kept;
 }
 
-int OfferKeptFaxes(TFaxClientController &controller)
+bool KeptFaxesWaiting() { return !TKeptFaxStore().Ids().isEmpty(); }
+
+int OfferKeptFaxes(TFaxClientController &controller, const QString &startFailure)
 {
     TKeptFaxStore store;
     const QStringList ids = store.Ids();
+    const auto dialogs = controller.Services().Dialogs;
+    QPointer<TFaxForm> last;
+    const auto tellStartFailure = qScopeGuard([&] {
+        if (startFailure.isEmpty() || !dialogs)
+            return;
+        if (last)
+            dialogs->ShowNoticeOver(last, startFailure, GetLanguageText(218), TClientMessageIcon::Error);
+        else
+            dialogs->ShowNotice(startFailure, GetLanguageText(218), TClientMessageIcon::Error);
+    });
     if (ids.isEmpty())
         return 0;
     TErrorObject error;
@@ -88,6 +101,7 @@ int OfferKeptFaxes(TFaxClientController &controller)
         form->show();
         form->raise();
         ++opened;
+        last = form;
         if (!controller.Services().Dialogs)
             continue;
         if (fax.inDoubtSince.isValid())
