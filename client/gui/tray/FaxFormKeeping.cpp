@@ -11,7 +11,6 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QScopeGuard>
 
 namespace {
 
@@ -58,22 +57,13 @@ int KeepUnsentForms(TFaxFormCollection &collection)
     return kept;
 }
 
-bool KeptFaxesWaiting() { return !TKeptFaxStore().Ids().isEmpty(); }
+namespace {
 
-int OfferKeptFaxes(TFaxClientController &controller, const QString &startFailure)
+// Opens the kept faxes; `last` the last window opened.
+int openKeptFaxes(TFaxClientController &controller, QPointer<TFaxForm> &last)
 {
     TKeptFaxStore store;
     const QStringList ids = store.Ids();
-    const auto dialogs = controller.Services().Dialogs;
-    QPointer<TFaxForm> last;
-    const auto tellStartFailure = qScopeGuard([&] {
-        if (startFailure.isEmpty() || !dialogs)
-            return;
-        if (last)
-            dialogs->ShowNoticeOver(last, startFailure, GetLanguageText(218), TClientMessageIcon::Error);
-        else
-            dialogs->ShowNotice(startFailure, GetLanguageText(218), TClientMessageIcon::Error);
-    });
     if (ids.isEmpty())
         return 0;
     TErrorObject error;
@@ -113,6 +103,24 @@ int OfferKeptFaxes(TFaxClientController &controller, const QString &startFailure
                 FormatText(GetLanguageText(KeptFailedFaxText), {InDoubtNotice::Moment(fax.failedAt), fax.failure}),
                 GetLanguageText(218), TClientMessageIcon::Warning);
     }
+    return opened;
+}
+
+} // namespace
+
+bool KeptFaxesWaiting() { return !TKeptFaxStore().Ids().isEmpty(); }
+
+int OfferKeptFaxes(TFaxClientController &controller, const QString &startFailure)
+{
+    QPointer<TFaxForm> last;
+    const int opened = openKeptFaxes(controller, last);
+    const auto dialogs = controller.Services().Dialogs;
+    if (startFailure.isEmpty() || !dialogs)
+        return opened;
+    if (last)
+        dialogs->ShowNoticeOver(last, startFailure, GetLanguageText(218), TClientMessageIcon::Error);
+    else
+        dialogs->ShowNotice(startFailure, GetLanguageText(218), TClientMessageIcon::Error);
     return opened;
 }
 
