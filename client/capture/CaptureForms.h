@@ -42,7 +42,9 @@ public:
     // `keepUnsent` a fax that did not go stays open, pages and all, for the user, unless the end of
     // the program cut the send off (CutOff): the job's record stands for it then. `hooks` are told
     // (on any thread) the moments the end of its mail goes to the server and the server took it.
-    virtual TJobTask<TFaxSendOutcome> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks = {}) = 0;
+    // With `failure`, the form tells nothing of a send that did not go: why comes back there.
+    virtual TJobTask<TFaxSendOutcome> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks = {},
+                                                   QString *failure = nullptr) = 0;
     // Shows the form of a fax that may have been sent already (its end went to the server at
     // `since`), kept so on disk for the user: its resend carries `messageId`.
     virtual void OfferInDoubt(QObject *form, const QDateTime &since, const QString &messageId) = 0;

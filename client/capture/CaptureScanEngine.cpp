@@ -8,11 +8,11 @@ TCaptureScanEngine::TCaptureScanEngine(std::shared_ptr<TClientCapture> capture) 
     // is not sent again.
     m_engine.SetMemoryFile(TScanEngine::DefaultMemoryFile());
     std::weak_ptr<TClientCapture> weak = m_capture;
-    m_engine.SetOnJobSend([weak](const QString &file, const std::function<void(TFaxSendOutcome)> &done) {
+    m_engine.SetOnJobSend([weak](const QString &file, const TJobDone &done) {
         if (const auto owner = weak.lock())
             owner->SendFaxDocument(file, done);
         else
-            done(TFaxSendOutcome::Failed);
+            done(TFaxSendOutcome::Failed, QString());
     });
 }
 

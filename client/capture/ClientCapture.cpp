@@ -60,22 +60,22 @@ QString newWorkFile(const QString &folder, const QString &stem, const QString &e
 class TDoneOnce
 {
 public:
-    explicit TDoneOnce(std::function<void(TFaxSendOutcome)> done) : m_done(std::move(done)) {}
+    explicit TDoneOnce(TJobDone done) : m_done(std::move(done)) {}
     ~TDoneOnce()
     {
         if (m_done)
-            m_done(TFaxSendOutcome::CutOff);
+            m_done(TFaxSendOutcome::CutOff, QString());
     }
     TDoneOnce(const TDoneOnce &) = delete;
     TDoneOnce &operator=(const TDoneOnce &) = delete;
-    void operator()(TFaxSendOutcome result)
+    void operator()(TFaxSendOutcome result, const QString &reason)
     {
-        if (const std::function<void(TFaxSendOutcome)> done = std::exchange(m_done, {}))
-            done(result);
+        if (const TJobDone done = std::exchange(m_done, {}))
+            done(result, reason);
     }
 
 private:
-    std::function<void(TFaxSendOutcome)> m_done;
+    TJobDone m_done;
 };
 
 } // namespace
@@ -115,6 +115,12 @@ QString TClientCapture::PclConverter() const
             return found;
     }
     return QString();
+}
+
+QString TClientCapture::scanFaxFailure(const TFaxFields &fields, const QString &reason)
+{
+    const QString numbers = fields.Faxnumbers.trimmed();
+    return numbers.isEmpty() ? reason : FormatText(GetLanguageText(ScanFileNumberText), {numbers, reason});
 }
 
 void TClientCapture::tellScanFileSetAside(const QString &fileName, const QString &why)
@@ -409,7 +415,8 @@ TJobTask<QString> TClientCapture::convertFile(TFaxClientController &controller, 
     co_return result;
 }
 
-TJobTask<TFaxSendOutcome> TClientCapture::SendFaxDocument(TFaxClientController &controller, QString fileName)
+TJobTask<TFaxSendOutcome> TClientCapture::SendFaxDocument(TFaxClientController &controller, QString fileName,
+                                                          QString *failure)
 {
     // The file and its faxes are one unit of work: a client that ended during the job finds the
     // file again, and its record says which of its faxes the mail server had already taken.
@@ -423,9 +430,12 @@ TJobTask<TFaxSendOutcome> TClientCapture::SendFaxDocument(TFaxClientController &
     // there to decide, so the file is not sent again on its own but goes to the error folder.
     if (const QList<TSendRecord::TDoubt> doubts = record.InDoubt(); record.FromEarlierRun() && !doubts.isEmpty()) {
         WriteScanEngineLog(InDoubtNotice::ScanLogLine(doubts.first().since, fileName), sllError);
-        tellScanFileSetAside(fileName, FormatText(GetLanguageText(InDoubtNotice::kMayHaveBeenSent),
-                                                  {InDoubtNotice::Moment(doubts.first().since)}) +
-                                           u' ' + GetLanguageText(InDoubtNotice::kHowToCheck));
+        const QString why = FormatText(GetLanguageText(InDoubtNotice::kMayHaveBeenSent),
+                                       {InDoubtNotice::Moment(doubts.first().since)}) +
+                            u' ' + GetLanguageText(InDoubtNotice::kHowToCheck);
+        tellScanFileSetAside(fileName, why);
+        if (failure)
+            *failure = why;
         co_return TFaxSendOutcome::InDoubt;
     }
     record.MarkTaken();
@@ -440,39 +450,43 @@ TJobTask<TFaxSendOutcome> TClientCapture::SendFaxDocument(TFaxClientController &
     if (conversion->cutOff || (TJobQueue::Instance().Cancelled() && conversion->sendFaxResult != TFaxSendOutcome::Sent))
         co_return TFaxSendOutcome::CutOff;
     const TFaxSendOutcome result = tiff.isEmpty() ? TFaxSendOutcome::Failed : conversion->sendFaxResult;
-    // A fax the server refused has told its reason in the send's own balloon.
     const QString why = tiff.isEmpty() && conversion->failure.isEmpty() ? GetLanguageText(ScanFileWithoutPagesText)
                                                                         : conversion->failure;
-    if (result != TFaxSendOutcome::Sent && result != TFaxSendOutcome::OpenedForEditing && !why.isEmpty())
+    if (result != TFaxSendOutcome::Sent && result != TFaxSendOutcome::OpenedForEditing && !why.isEmpty()) {
         tellScanFileSetAside(fileName, why);
+        if (failure)
+            *failure = why;
+    }
     co_return result;
 }
 
-TJobTask<void> TClientCapture::scanJob(QString fileName, std::function<void(TFaxSendOutcome)> done)
+TJobTask<void> TClientCapture::scanJob(QString fileName, TJobDone done)
 {
     TFaxSendOutcome result = TFaxSendOutcome::Failed;
+    QString failure;
     TFaxClientController *c = controller();
     try {
         if (c)
-            result = co_await SendFaxDocument(*c, fileName);
+            result = co_await SendFaxDocument(*c, fileName, &failure);
     } catch (const std::exception &e) {
         WriteScanEngineLog(QStringLiteral("SendFaxDocument error: %1").arg(QString::fromUtf8(e.what())), sllError);
         result = TFaxSendOutcome::Failed;
     }
-    done(result);
+    done(result, failure);
 }
 
-void TClientCapture::SendFaxDocument(const QString &fileName, std::function<void(TFaxSendOutcome)> done)
+void TClientCapture::SendFaxDocument(const QString &fileName, TJobDone done)
 {
     if (!controller()) {
-        done(TFaxSendOutcome::Failed);
+        done(TFaxSendOutcome::Failed, QString());
         return;
     }
     // Told once, also when the job is dropped unstarted: its code never runs then, and the frame
     // that goes holds the last reference.
     const auto tell = std::make_shared<TDoneOnce>(std::move(done));
-    TJobQueue::Instance().Enqueue(QStringLiteral("scan file ") + QFileInfo(fileName).fileName(),
-                                  scanJob(fileName, [tell](TFaxSendOutcome result) { (*tell)(result); }));
+    TJobQueue::Instance().Enqueue(
+        QStringLiteral("scan file ") + QFileInfo(fileName).fileName(),
+        scanJob(fileName, [tell](TFaxSendOutcome result, const QString &failure) { (*tell)(result, failure); }));
 }
 
 void TClientCapture::PrinterConvertedReady(const TCapturedJobPtr &job)
@@ -814,10 +828,7 @@ bool TClientCapture::connectionFor(TFaxClientController &c, TConversion *convers
         m_keptPrints->PrintKept();
     if (!connected && !error.FErrorMessage.isEmpty()) {
         if (scanJob && conversion)
-            conversion->failure = fields.Faxnumbers.trimmed().isEmpty()
-                                      ? error.FErrorMessage
-                                      : FormatText(GetLanguageText(ScanFileNumberText),
-                                                   {fields.Faxnumbers.trimmed(), error.FErrorMessage});
+            conversion->failure = scanFaxFailure(fields, error.FErrorMessage);
         else if (!conversion)
             message(error.FErrorMessage + QStringLiteral("\n\n") +
                         FormatText(GetLanguageText(fields.SendFaxEmmidiatelly ? KeptForConnectionText : KeptToOpenText),
@@ -947,9 +958,14 @@ TClientCapture::sendFromNewForm(TFaxClientController &controller, TConversionPtr
     const bool complete = m_forms->AddFaxFields(created, fields, !scanJob) && fields.RefusedFiles.isEmpty();
     if (fields.SendFaxEmmidiatelly && complete) {
         // A scan file that did not go is kept by the scan folder; a print has only its form.
-        const TFaxSendOutcome sent = co_await m_forms->SendAndClose(created, !scanJob, std::move(hooks));
+        // A scan file's refusal is told with the file and where it goes, by its job.
+        QString failure;
+        const TFaxSendOutcome sent =
+            co_await m_forms->SendAndClose(created, !scanJob, std::move(hooks), scanJob ? &failure : nullptr);
         if (conversion)
             conversion->sendFaxResult = sent;
+        if (conversion && !failure.isEmpty())
+            conversion->failure = scanFaxFailure(fields, failure);
         // A fax that did not go stays with its form, pages and all.
         if (sent == TFaxSendOutcome::Sent)
             QFile::remove(tiff);

@@ -7,6 +7,7 @@
 #include "commons_clients/system/JobTask.h"
 #include "documents/capture/CapturedJob.h"
 #include "documents/capture/QuorvanePrinter.h"
+#include "documents/capture/ScanEngineThread.h"
 #include "documents/capture/SendRecord.h"
 
 #include <QObject>
@@ -81,11 +82,13 @@ public:
     // A TIFF and a tags file from the printer side, handled as a print of another program, to the
     // end; false when the printer did not take them.
     TJobTask<bool> TakePrintedJob(QString tiffName, QString tagsName);
-    // A scan file's job: what became of its faxes.
-    TJobTask<TFaxSendOutcome> SendFaxDocument(TFaxClientController &controller, QString fileName);
+    // A scan file's job: what became of its faxes; `failure` gets why a file that did not go was
+    // set aside, as the person was told.
+    TJobTask<TFaxSendOutcome> SendFaxDocument(TFaxClientController &controller, QString fileName,
+                                              QString *failure = nullptr);
     // The scan engine's job handler, for the program's controller: queues the job and tells
-    // `done` its result on the GUI thread (Failed without a controller).
-    void SendFaxDocument(const QString &fileName, std::function<void(TFaxSendOutcome)> done);
+    // `done` its result and why on the GUI thread (Failed without a controller).
+    void SendFaxDocument(const QString &fileName, TJobDone done);
 
     // A fax TIFF path in `folder` that no file uses yet, named after the job.
     static QString MakeConvertedTiffName(const QString &folder, const QString &tifNameCaption);
@@ -139,6 +142,8 @@ private:
     // A scan file goes to the error folder: the person sees why in a balloon that waits for nobody,
     // and the scan log says the same.
     static void tellScanFileSetAside(const QString &fileName, const QString &why);
+    // Why a fax of a scan file did not go, with its number when it has one.
+    static QString scanFaxFailure(const TFaxFields &fields, const QString &reason);
     TFaxClientController *controller() const;
     // Handles one captured job; false when it left faxes unhandled that the next start must take.
     // `waitingAtArrival`: the forms that waited for their own print when another program's job
@@ -162,7 +167,7 @@ private:
     // The kept prints are taken from the spool folder again, as at a start; false while a print of
     // this client renders (its pages pass through the spool folder).
     bool handOnKeptPrints();
-    TJobTask<void> scanJob(QString fileName, std::function<void(TFaxSendOutcome)> done);
+    TJobTask<void> scanJob(QString fileName, TJobDone done);
     // The form the job's print was made for, and the open forms another job's pages may join.
     struct TPrintingForm
     {

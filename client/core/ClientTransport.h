@@ -20,6 +20,12 @@ public:
     virtual void DestroyConnect() = 0;
     virtual bool GetOwnerInfo(TOwnerInfo &owner, bool rootOwner, TErrorObject &error) = 0;
     virtual bool SendMail(const TMailObject &mail, TErrorObject &error) = 0;
+    // Signs in again with the credentials now in the settings; the layer, and what holds it, stay.
+    virtual bool RenewSignIn(TErrorObject &error)
+    {
+        DestroyConnect();
+        return CreateConnect(error);
+    }
     // The transport layer itself, for the windows that work with it directly.
     virtual TAbstractTransportLayer *Layer() { return nullptr; }
 };

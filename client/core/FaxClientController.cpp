@@ -235,8 +235,7 @@ void TFaxClientController::ChangeCacheInterval(qint64 intervalMs)
 
 bool TFaxClientController::ChangeTransport(TErrorObject &error)
 {
-    // A job still sends through the layer (on a thread of its own): like an open fax, it keeps it.
-    if (_formCollection->OpenFaxFormsCount() > 0 || _transportUsers > 0) {
+    if (transportHeld()) {
         error.SetErrorMessage(GetLanguageText(194));
         error.SetErrorLevel(elCritical);
         return false;
@@ -250,6 +249,19 @@ bool TFaxClientController::ChangeTransport(TErrorObject &error)
         return false;
     }
     return _services.TransportFactory->ChangeTransportLayer(_transportLayer, error);
+}
+
+bool TFaxClientController::RenewSignIn(TErrorObject &error)
+{
+    if (!_transportLayer || !transportHeld())
+        return ChangeTransport(error);
+    return _transportLayer->RenewSignIn(error);
+}
+
+bool TFaxClientController::transportHeld() const
+{
+    // A job still sends through the layer (on a thread of its own): like an open fax, it keeps it.
+    return _formCollection->OpenFaxFormsCount() > 0 || _transportUsers > 0;
 }
 
 bool TFaxClientController::ConfirmConnection(TErrorObject &error)

@@ -38,7 +38,11 @@ public:
     // As EnsureTransportLayer, but a connection that was open is signed in to again: the server may
     // have gone since the last sign-in. For what goes out without the user.
     bool ConfirmConnection(TErrorObject &error);
+    // Another kind of account: the layer is made anew, refused while fax windows or sends hold it.
     bool ChangeTransport(TErrorObject &error);
+    // Other credentials of the same kind of account: a layer that fax windows or sends hold stays
+    // and signs in again with them; one nobody holds is made anew.
+    bool RenewSignIn(TErrorObject &error);
     void Logout();
     IClientTransport *TransportLayer() const { return _transportLayer.get(); }
     bool IsConnectionReady() const;
@@ -153,6 +157,8 @@ private:
     };
 
     void showTransportError(const TErrorObject &error);
+    // Open fax windows or running sends work with the layer.
+    bool transportHeld() const;
     // PrinterInit (false) without waiting for the printer lookup; false when the printer cannot.
     bool startPrinterInitInBackground();
     bool openCompose(const TComposeRequest &request, bool showWait);

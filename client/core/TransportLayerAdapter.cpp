@@ -53,6 +53,16 @@ bool TTransportLayerAdapter::SendMail(const TMailObject &mail, TErrorObject &err
     return m_layer && m_layer->SendMail(messageId, mail, error);
 }
 
+bool TTransportLayerAdapter::RenewSignIn(TErrorObject &error)
+{
+    // Only the connector signs in again: the address books the layer loaded stay as they are.
+    TAbstractConnector *connector = m_layer ? m_layer->Connector() : nullptr;
+    if (!connector)
+        return false;
+    connector->ForgetSignIn();
+    return connector->Connect(error);
+}
+
 std::unique_ptr<IClientTransport> TTransportLayerFactoryAdapter::CreateTransportLayer(TErrorObject &error)
 {
     std::unique_ptr<TAbstractTransportLayer> layer;

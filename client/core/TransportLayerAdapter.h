@@ -17,6 +17,7 @@ public:
     void DestroyConnect() override;
     bool GetOwnerInfo(TOwnerInfo &owner, bool rootOwner, TErrorObject &error) override;
     bool SendMail(const TMailObject &mail, TErrorObject &error) override;
+    bool RenewSignIn(TErrorObject &error) override;
     TAbstractTransportLayer *Layer() override { return m_layer.get(); }
 
     std::unique_ptr<TAbstractTransportLayer> Release() { return std::move(m_layer); }

@@ -15,7 +15,11 @@ public:
     virtual bool ComposeFormOpen() = 0;
     // A compose or a viewer window is open.
     virtual bool AnyFormOpen() = 0;
+    // Another kind of account.
     virtual bool ChangeTransport(TErrorObject &error) = 0;
+    // Other connection values of the same kind (user name, password, server): fax windows keep
+    // working with the account.
+    virtual bool RenewSignIn(TErrorObject &error) = 0;
     virtual void LoadDataForCache(bool cacheEnabled, qint64 intervalMs) = 0;
     virtual void ChangeCacheInterval(qint64 intervalMs) = 0;
     virtual bool PrinterInit(bool enableErrorMessages) = 0;

@@ -86,6 +86,7 @@ TConfigChanges TConfigSaver::Compare(const TConfigValues &stored, const TConfigV
 {
     TConfigChanges c;
     c.transport = TransportMustChange(stored, shown);
+    c.accountKind = stored.accountType != shown.accountType;
     c.cacheInterval = stored.cacheInterval != shown.cacheInterval;
     c.cacheChoice = stored.cacheEnabled != shown.cacheEnabled;
     c.addressBooks = addressBookOpened && !samePath(stored.selectedAddressBooks, shown.selectedAddressBooks);
@@ -126,8 +127,9 @@ TConfigSaveResult TConfigSaver::Save(const TConfigSaveInput &input, TConfigInput
 {
     const TConfigChanges changes =
         Compare(input.stored, input.shown, input.opened[std::size_t(TConfigPage::AddressBook)]);
-    if (changes.transport && m_controller.ComposeFormOpen()) {
-        m_controller.ShowMessage(GetLanguageText(194), GetLanguageText(218), TClientMessageIcon::Error);
+    if (changes.accountKind && m_controller.ComposeFormOpen()) {
+        m_controller.ShowMessage(GetLanguageText(kAccountKindWaitsText), GetLanguageText(218),
+                                 TClientMessageIcon::Error);
         return TConfigSaveResult::Refused;
     }
     if (!Validate(input, error))
@@ -151,7 +153,9 @@ TConfigSaveResult TConfigSaver::Save(const TConfigSaveInput &input, TConfigInput
         m_controller.PrinterInit(false);
     if (changes.transport) {
         TErrorObject transportError;
-        if (!m_controller.ChangeTransport(transportError))
+        const bool ok = changes.accountKind ? m_controller.ChangeTransport(transportError)
+                                            : m_controller.RenewSignIn(transportError);
+        if (!ok)
             m_controller.ShowMessage(transportError.FErrorMessage, GetLanguageText(218), TClientMessageIcon::Error);
     } else if (changes.addressBooks || changes.cacheChoice) {
         m_controller.LoadDataForCache(input.shown.cacheEnabled, CacheIntervalToMs(input.shown.cacheInterval));

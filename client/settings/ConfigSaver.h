@@ -43,6 +43,7 @@ inline constexpr int kPortOutOfRangeText = 90762;
 struct TConfigChanges
 {
     bool transport = false;
+    bool accountKind = false;
     bool cacheInterval = false;
     bool cacheChoice = false;
     bool addressBooks = false;
@@ -58,6 +59,8 @@ class TConfigSaver
 public:
     // After a save with fax windows open: which settings wait for the next fax window.
     static constexpr int kNewWindowsOnlyText = 90950;
+    // Another kind of account waits for the fax windows to close; its credentials need not.
+    static constexpr int kAccountKindWaitsText = 91040;
     TConfigSaver(IConfigStore &store, IProfileWriter &profileWriter, IConfigController &controller)
         : m_store(store), m_profileWriter(profileWriter), m_controller(controller)
     {
@@ -72,7 +75,8 @@ public:
     // authentication needs its login and password (the transport would not even try without).
     static bool Validate(const TConfigSaveInput &input, TConfigInputError &error);
 
-    // Refused (nothing written) while the transport would change under an open compose window;
+    // Refused (nothing written) while another kind of account would replace the transport under an
+    // open compose window (other credentials of the same kind are taken at once);
     // InvalidInput (nothing written) with `error` filled for a value that cannot be stored.
     TConfigSaveResult Save(const TConfigSaveInput &input, TConfigInputError &error);
 

@@ -33,9 +33,8 @@ public:
     // A handler whose job ends within the call.
     void SetOnJobSend(std::function<TFaxSendOutcome(const QString &filename)> handler)
     {
-        _onJobSend = [handler = std::move(handler)](const QString &file,
-                                                    const std::function<void(TFaxSendOutcome)> &done) {
-            done(handler ? handler(file) : TFaxSendOutcome::Failed);
+        _onJobSend = [handler = std::move(handler)](const QString &file, const TJobDone &done) {
+            done(handler ? handler(file) : TFaxSendOutcome::Failed, QString());
         };
     }
     void SetFileRemover(std::function<bool(const QString &)> remover) { m_remove = std::move(remover); }

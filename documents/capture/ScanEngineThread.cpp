@@ -70,7 +70,7 @@ bool TScanEngineThread::pause(int ms)
     return !isInterruptionRequested();
 }
 
-bool TScanEngineThread::runJob(const QString &file, TFaxSendOutcome *result)
+bool TScanEngineThread::runJob(const QString &file, TFaxSendOutcome *result, QString *reason)
 {
     // Posted, not a blocking send: the GUI thread may be waiting in Stop() for this thread.
     struct State
@@ -81,17 +81,19 @@ bool TScanEngineThread::runJob(const QString &file, TFaxSendOutcome *result)
         bool done = false;
         bool abandoned = false;
         TFaxSendOutcome result = TFaxSendOutcome::Failed;
+        QString reason;
     };
     auto state = std::make_shared<State>();
     const auto running = m_jobRunning;
     // The handler is copied into the call: the call may outlive this thread object.
     const TJobSend send = m_onJobSend;
-    const auto finish = [state, running](TFaxSendOutcome value) {
+    const auto finish = [state, running](TFaxSendOutcome value, const QString &why) {
         running->store(false);
         QMutexLocker lock(&state->mutex);
         if (state->done)
             return;
         state->result = value;
+        state->reason = why;
         state->done = true;
         state->finished.wakeAll();
     };
@@ -107,11 +109,11 @@ bool TScanEngineThread::runJob(const QString &file, TFaxSendOutcome *result)
             }
             running->store(true);
             if (!send)
-                return finish(TFaxSendOutcome::Failed);
+                return finish(TFaxSendOutcome::Failed, QString());
             try {
                 send(file, finish);
             } catch (...) {
-                finish(TFaxSendOutcome::Failed);
+                finish(TFaxSendOutcome::Failed, QString());
             }
         },
         Qt::QueuedConnection);
@@ -126,6 +128,8 @@ bool TScanEngineThread::runJob(const QString &file, TFaxSendOutcome *result)
     }
     if (result)
         *result = state->result;
+    if (reason)
+        *reason = state->reason;
     return true;
 }
 
@@ -143,6 +147,8 @@ constexpr int kMoveFailed = 90670;
 constexpr int kFileTooLarge = 90671;
 constexpr int kDeleteFailed = 90672;
 constexpr int kOpenedForEditing = 90673;
+constexpr int kProcessingFailedFor = 91041;
+constexpr int kProcessingFailed = 91042;
 
 } // namespace
 
@@ -293,7 +299,8 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
     }
     emit OnJobStart(file);
     TFaxSendOutcome result = TFaxSendOutcome::Failed;
-    if (!runJob(file, &result))
+    QString reason;
+    if (!runJob(file, &result, &reason))
         return;
     if (result == TFaxSendOutcome::CutOff) {
         // Neither sent nor failed: the next start takes the file again.
@@ -319,7 +326,13 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
             sllInfo);
         _error = false;
     } else {
-        WriteScanEngineLog(QStringLiteral("Processing failed: %1").arg(ScanEngineLogName(file)), sllError);
+        // The reason is the person's text: one line in the log, like every other entry.
+        reason = reason.simplified();
+        WriteScanEngineLog(
+            reason.isEmpty()
+                ? logLine(kProcessingFailed, "Processing failed: %s", {ScanEngineLogName(file)})
+                : logLine(kProcessingFailedFor, "Processing failed: %s: %s", {ScanEngineLogName(file), reason}),
+            sllError);
         moveToErrorDir(file);
         _error = true;
     }

@@ -13,8 +13,11 @@
 #include <functional>
 #include <memory>
 
+// The end of a file's job: its result and, for a file that did not go, why (for the person, in the
+// program's language; may be empty).
+using TJobDone = std::function<void(TFaxSendOutcome result, const QString &reason)>;
 // Starts the job of a file on the GUI thread; `done` gets its result there, once.
-using TJobSend = std::function<void(const QString &filename, std::function<void(TFaxSendOutcome result)> done)>;
+using TJobSend = std::function<void(const QString &filename, TJobDone done)>;
 
 // The scan engine's worker: visits the scan folder every 2 s and hands each file that stayed
 // unchanged for one pass to OnJobSend on the GUI thread (through `guiReceiver`), waiting for the
@@ -63,7 +66,7 @@ private:
     bool pause(int ms);
     // Starts the file's job on the GUI thread and waits for its result; false when the engine was
     // stopped before it started (one that started is waited for).
-    bool runJob(const QString &file, TFaxSendOutcome *result);
+    bool runJob(const QString &file, TFaxSendOutcome *result, QString *reason);
     // `renameOnly`: the file is never read (copied) when a rename cannot move it.
     void moveToErrorDir(const QString &file, bool renameOnly = false);
 

@@ -10,6 +10,7 @@
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/Splash.h"
 #include "client/gui/widgets/FaxBitBtn.h"
+#include "client/settings/ConfigSaver.h"
 #include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/forms/QuorvaneForm.h"
 #include "commons_clients/forms/QuorvaneHintWindow.h"
@@ -166,6 +167,8 @@ int main(int argc, char **argv)
          TMessageButtons::Ok},
         {"notice-kept-prints-wait", GetLanguageText(TClientCapture::KeptPrintsWaitCaption),
          GetLanguageText(TClientCapture::KeptPrintsWaitText), TMessageIcon::Warning, TMessageButtons::Ok},
+        {"box-account-kind-waits", GetLanguageText(218), GetLanguageText(TConfigSaver::kAccountKindWaitsText),
+         TMessageIcon::Error, TMessageButtons::Ok},
         {"notice-in-doubt", InDoubtNotice::Caption(), InDoubtNotice::Text(QDateTime(QDate(2026, 12, 17), QTime(17, 5))),
          TMessageIcon::Warning, TMessageButtons::Ok},
     };

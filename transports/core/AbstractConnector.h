@@ -14,6 +14,9 @@ public:
     virtual bool IsConnectionOpen() { return _connected; }
     virtual bool Connect(TErrorObject &error) = 0;
     virtual void Disconnect() = 0;
+    // The account's credentials in the settings changed: the next Connect signs in with them.
+    // Sessions already handed out stay with their holders until they end.
+    virtual void ForgetSignIn() { Disconnect(); }
 
 protected:
     bool _connected = false;

@@ -42,6 +42,13 @@ void TExchangeEWSConnector::Cancel()
         communicator->Connection()->Cancel();
 }
 
+void TExchangeEWSConnector::ForgetSignIn()
+{
+    m_connected = false;
+    QMutexLocker lock(&m_mutex);
+    fCommunicator.reset();
+}
+
 bool TExchangeEWSConnector::CheckSettings(TErrorObject &error)
 {
     int missing = 0;
@@ -61,10 +68,15 @@ bool TExchangeEWSConnector::CheckSettings(TErrorObject &error)
 
 bool TExchangeEWSConnector::Connect(TErrorObject &error)
 {
+    std::shared_ptr<TEWSCommunicator> used;
+    return connect(error, used);
+}
+
+bool TExchangeEWSConnector::connect(TErrorObject &error, std::shared_ptr<TEWSCommunicator> &communicator)
+{
     if (!CheckSettings(error))
         return m_connected;
     try {
-        std::shared_ptr<TEWSCommunicator> communicator;
         {
             QMutexLocker lock(&m_mutex);
             if (!fCommunicator) {
@@ -99,9 +111,11 @@ bool TExchangeEWSConnector::Connect(TErrorObject &error)
 
 std::shared_ptr<TEWSCommunicator> TExchangeEWSConnector::Session(TErrorObject &error)
 {
-    if (!Connect(error))
+    // The communicator this connect checked: a new sign-in meanwhile may have let go of it.
+    std::shared_ptr<TEWSCommunicator> communicator;
+    if (!connect(error, communicator))
         return nullptr;
-    return Communicator();
+    return communicator ? communicator : Communicator();
 }
 
 bool TExchangeEWSConnector::GetSession(QVariant &session, TErrorObject &error)

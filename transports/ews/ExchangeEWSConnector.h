@@ -24,6 +24,8 @@ public:
     bool GetSession(QVariant &session, TErrorObject &error) override;
     bool Connect(TErrorObject &error) override;
     void Disconnect() override { m_connected = false; }
+    // The communicator holds the credentials it was made with: the next Connect makes a new one.
+    void ForgetSignIn() override;
     bool IsConnectionOpen() override { return m_connected; }
     bool CheckSettings(TErrorObject &error);
     std::shared_ptr<TEWSCommunicator> Communicator() const;
@@ -33,6 +35,9 @@ public:
     void Cancel();
 
 private:
+    // Connect, handing out the communicator it checked.
+    bool connect(TErrorObject &error, std::shared_ptr<TEWSCommunicator> &communicator);
+
     // Set by the GUI thread and the address-book loader alike.
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_cancelled{false};

@@ -80,7 +80,8 @@ QObject *TComposeCaptureForms::NewForm(TFaxClientController &controller, bool sh
     return form;
 }
 
-TJobTask<TFaxSendOutcome> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks)
+TJobTask<TFaxSendOutcome> TComposeCaptureForms::SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks,
+                                                             QString *failure)
 {
     QPointer<TFaxForm> f = faxForm(form);
     if (!f)
@@ -89,14 +90,18 @@ TJobTask<TFaxSendOutcome> TComposeCaptureForms::SendAndClose(QObject *form, bool
     // The job sends the fax itself: once, not again when its form is shown.
     f->SetSendNow(false);
     f->SetMailSendHooks(std::move(hooks));
+    f->SetSendFailureToldByCaller(failure != nullptr);
     TFaxSendOutcome result = co_await f->SendFaxTask();
     if (!f)
         co_return result;
+    f->SetSendFailureToldByCaller(false);
     // Cut off by the end of the program, the fax stays the job's: its record says at the next
     // start whether it is sent, shown in doubt or sent again.
     const bool cutOff = !f->FaxWasSent() && TJobQueue::Instance().Cancelled();
     if (cutOff)
         result = TFaxSendOutcome::CutOff;
+    else if (failure && result != TFaxSendOutcome::Sent)
+        *failure = f->SendFailureText();
     // The job's record is done with; a send the user starts later is the user's own.
     f->EndJobSendHooks();
     if (keepUnsent && !f->FaxWasSent() && !cutOff) {

@@ -12,7 +12,8 @@ public:
     bool AddFaxFields(QObject *form, const TFaxFields &fields, bool showMessages) override;
     void BringToFront(QObject *form) override;
     QObject *NewForm(TFaxClientController &controller, bool showMessages) override;
-    TJobTask<TFaxSendOutcome> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks = {}) override;
+    TJobTask<TFaxSendOutcome> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks = {},
+                                           QString *failure = nullptr) override;
     void OfferInDoubt(QObject *form, const QDateTime &since, const QString &messageId) override;
     void Show(QObject *form) override;
     TJobTask<TAnswer> AskTarget(bool withUnsentForms) override;

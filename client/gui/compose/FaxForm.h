@@ -123,6 +123,10 @@ public:
     // Why the last send did not go, as a notice that waits for nobody (a job's form shown after
     // its send failed); nothing after a send that went.
     void ShowSendFailureNotice();
+    // A job that tells a failed send itself (with what the form does not know, such as its file):
+    // the form shows nothing of it, and SendFailureText() gives its words.
+    void SetSendFailureToldByCaller(bool value) { m_failureToldByCaller = value; }
+    QString SendFailureText() const { return m_sendFailure.text; }
     bool SaveActionExecute();
     TFaxMessageConverter BuildFaxMessageConverter(bool asFile);
     // The rich-text body file of this form: "outBody.rtf" in a work subfolder of its own.
@@ -292,6 +296,7 @@ private:
     QString m_bodyAttachment;
     TMailSendHooks m_sendHooks;
     TComposeFormRules::SendNotice m_sendFailure; // what a box would have said of the last send
+    bool m_failureToldByCaller = false;
     QString m_keptId;
     // What the form's sends left the user to act on, kept with the fax.
     QDateTime m_inDoubtSince; // invalid: no send of it may have arrived

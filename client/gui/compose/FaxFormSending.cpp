@@ -56,6 +56,8 @@ void TFaxForm::reportSendResult(TFaxOrderSender::Stage stage, int invalidRecipie
 {
     const QString program = QCoreApplication::applicationName();
     noteSendResult(stage, detail);
+    if (m_failureToldByCaller && stage != TFaxOrderSender::Sent)
+        return;
     const TComposeFormRules::SendNotice notice =
         TComposeFormRules::SendResultNotice(stage, _ShowDialogs, detail, text, program);
     switch (notice.kind) {

@@ -439,6 +439,15 @@ void TConfigForm::showSystemGroupWiseBoxes()
     ui.chbCloseWithGW->setVisible(groupWise);
 }
 
+void TConfigForm::lockAccountKindWhileFaxWindowsOpen()
+{
+    // Open fax windows keep working with the account: its credentials can be corrected, but
+    // another kind of account waits until they are closed (saving would refuse it).
+    const bool faxWindowsOpen = m_controller && m_controller->FormCollection().OpenFaxFormsCount() > 0;
+    ui.cmbChooseProvider->setEnabled(!faxWindowsOpen);
+    ui.cmbChooseProvider->setToolTip(faxWindowsOpen ? GetLanguageText(TConfigSaver::kAccountKindWaitsText) : QString());
+}
+
 void TConfigForm::OpenPage(TConfigPage page)
 {
     const TWaitCursor cursor;
@@ -453,12 +462,6 @@ void TConfigForm::OpenPage(TConfigPage page)
         for (std::size_t i = 0; i < ui.panels.size(); ++i)
             ui.pageButtons[i]->SetDown(ui.pages->currentIndex() == int(i));
     };
-    if (page == TConfigPage::Account && m_controller &&
-        (m_controller->FormCollection().OpenFaxFormsCount() > 0 ||
-         m_controller->FormCollection().OpenViewerFormsCount() > 0)) {
-        refuse(194);
-        return;
-    }
     // The books are listed by the running transport: those of an account chosen but not saved
     // cannot be listed yet, so the page says so instead of opening empty behind an error.
     if (page == TConfigPage::AddressBook && m_controller &&
@@ -469,6 +472,9 @@ void TConfigForm::OpenPage(TConfigPage page)
     switch (page) {
     case TConfigPage::System:
         showSystemGroupWiseBoxes();
+        break;
+    case TConfigPage::Account:
+        lockAccountKindWhileFaxWindowsOpen();
         break;
     case TConfigPage::Printer:
         if (!m_opened[index] && m_controller)

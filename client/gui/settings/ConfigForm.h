@@ -67,6 +67,7 @@ private:
     // "<kind> account" as the language writes the compound.
     static QString AccountLabel(const QString &kind);
     void showSystemGroupWiseBoxes();
+    void lockAccountKindWhileFaxWindowsOpen();
     // Says that the browser opens for a sign-in of that kind (1 Google, 2 Microsoft), or why
     // no sign-in can start; true when it can.
     bool announceSignIn(int kind);

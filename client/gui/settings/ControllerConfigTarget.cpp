@@ -20,6 +20,11 @@ bool TControllerConfigTarget::ChangeTransport(TErrorObject &error)
     return m_controller && m_controller->ChangeTransport(error);
 }
 
+bool TControllerConfigTarget::RenewSignIn(TErrorObject &error)
+{
+    return m_controller && m_controller->RenewSignIn(error);
+}
+
 void TControllerConfigTarget::LoadDataForCache(bool cacheEnabled, qint64 intervalMs)
 {
     if (m_controller)

@@ -16,6 +16,7 @@ public:
     bool ComposeFormOpen() override;
     bool AnyFormOpen() override;
     bool ChangeTransport(TErrorObject &error) override;
+    bool RenewSignIn(TErrorObject &error) override;
     void LoadDataForCache(bool cacheEnabled, qint64 intervalMs) override;
     void ChangeCacheInterval(qint64 intervalMs) override;
     bool PrinterInit(bool enableErrorMessages) override;

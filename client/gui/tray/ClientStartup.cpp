@@ -245,7 +245,7 @@ int runNormalStart(int argc, char **argv)
         fcc->ScanEngineInit();
     // The faxes an earlier session's end kept; nothing opens once the exit was asked for.
     if (fcc && !form->ExitRequested())
-        FaxFormKeeping::OfferKeptFaxes(*fcc);
+        FaxFormKeeping::OfferKeptFaxes(*fcc, form->TakeStartFailure());
     settingsBatch->Commit();
     settingsBatch.reset();
     // Scripts and launchers read it too, not only a terminal.

@@ -183,6 +183,10 @@ void TFaxClientForm::firstConnection()
     const bool groupWisePresent = _options.isGroupWisePresent && _options.isGroupWisePresent();
     if (groupWiseAccount && !groupWisePresent)
         return;
+    if (FaxFormKeeping::KeptFaxesWaiting()) {
+        _startFailure = error.FErrorMessage;
+        return;
+    }
     // Told without holding the start back: the program serves its callers meanwhile.
     if (const auto dialogs = _controller->Services().Dialogs)
         dialogs->ShowNotice(error.FErrorMessage, GetLanguageText(218), TClientMessageIcon::Error);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -75,6 +76,9 @@ public:
     void FinishExit();
     // The start's splash holds every action back, the exit command too.
     bool SplashShowing() const { return _splashShowing; }
+    // Why the start's sign-in failed, when kept faxes reopen after it: told over them, which would
+    // cover it (empty when it was told already, or the sign-in went well).
+    QString TakeStartFailure() { return std::exchange(_startFailure, QString()); }
     void SetLockNewAction(bool value) { _lockNewAction = value; }
     bool IsPipeListening() const;
     bool IsMessageServerListening() const;
@@ -151,6 +155,7 @@ private:
     int _commandDepth = 0;
     bool _exitPending = false;
     bool _exitRequested = false;
+    QString _startFailure;
     bool _splashShowing = false;
     bool _terminated = false;
     std::unique_ptr<CommandScope> _creationScope; // from Listen() to the end of FormCreate()

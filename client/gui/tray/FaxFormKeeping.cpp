@@ -58,7 +58,10 @@ int KeepUnsentForms(TFaxFormCollection &collection)
     return kept;
 }
 
-int OfferKeptFaxes(TFaxClientController &controller)
+namespace {
+
+// Opens the kept faxes; `last` the last window opened.
+int openKeptFaxes(TFaxClientController &controller, QPointer<TFaxForm> &last)
 {
     TKeptFaxStore store;
     const QStringList ids = store.Ids();
@@ -89,6 +92,7 @@ int OfferKeptFaxes(TFaxClientController &controller)
         form->show();
         form->raise();
         ++opened;
+        last = form;
         if (!controller.Services().Dialogs)
             continue;
         if (fax.inDoubtSince.isValid())
@@ -100,6 +104,24 @@ int OfferKeptFaxes(TFaxClientController &controller)
                 FormatText(GetLanguageText(KeptFailedFaxText), {InDoubtNotice::Moment(fax.failedAt), fax.failure}),
                 GetLanguageText(218), TClientMessageIcon::Warning);
     }
+    return opened;
+}
+
+} // namespace
+
+bool KeptFaxesWaiting() { return !TKeptFaxStore().Ids().isEmpty(); }
+
+int OfferKeptFaxes(TFaxClientController &controller, const QString &startFailure)
+{
+    QPointer<TFaxForm> last;
+    const int opened = openKeptFaxes(controller, last);
+    const auto dialogs = controller.Services().Dialogs;
+    if (startFailure.isEmpty() || !dialogs)
+        return opened;
+    if (last)
+        dialogs->ShowNoticeOver(last, startFailure, GetLanguageText(218), TClientMessageIcon::Error);
+    else
+        dialogs->ShowNotice(startFailure, GetLanguageText(218), TClientMessageIcon::Error);
     return opened;
 }
 

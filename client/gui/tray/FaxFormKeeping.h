@@ -18,9 +18,12 @@ bool Keep(TFaxForm &form, QString *error = nullptr);
 bool Keep(TFaxForm &form, TKeptFaxStore &store, QString *error = nullptr);
 // Keeps every compose form of the collection that holds unsent work; the number kept.
 int KeepUnsentForms(TFaxFormCollection &collection);
+// Kept faxes wait to be opened again.
+bool KeptFaxesWaiting();
 // Opens a compose form for each kept fax, with a notice for one that may have been sent or whose
-// send failed; the number opened.
-int OfferKeptFaxes(TFaxClientController &controller);
+// send failed; the number opened. `startFailure` (why the start's sign-in failed) is told above
+// the last of them, which would cover it otherwise.
+int OfferKeptFaxes(TFaxClientController &controller, const QString &startFailure = QString());
 // "This fax could not be sent at %s: ..." with the reason it was given then.
 constexpr int KeptFailedFaxText = 90820;
 

@@ -51,13 +51,15 @@ public:
         QList<TFaxFields> fields;
         bool shown = false;
         bool sent = false;
-        bool keptUnsent = false; // its send failed and it stays open
-        TMailSendHooks hooks;    // of its send
-        QString offeredInDoubt;  // shown as a fax that may have gone, with this Message-ID
+        bool keptUnsent = false;   // its send failed and it stays open
+        TMailSendHooks hooks;      // of its send
+        QString offeredInDoubt;    // shown as a fax that may have gone, with this Message-ID
+        bool failureAsked = false; // its send tells no failure: the caller does
     };
     QHash<QObject *, Form> forms;
     QList<QObject *> created;
     TFaxSendOutcome sendResult = TFaxSendOutcome::Sent;
+    QString sendFailure = QStringLiteral("554 no such number"); // the form's words of a failed send
     // The result of each send, in place of sendResult.
     std::function<TFaxSendOutcome(QObject *form)> onSend;
     // What adding the fields does beyond recording them (the real form prints the documents the
@@ -101,10 +103,14 @@ public:
         created << form;
         return form;
     }
-    TJobTask<TFaxSendOutcome> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks) override
+    TJobTask<TFaxSendOutcome> SendAndClose(QObject *form, bool keepUnsent, TMailSendHooks hooks,
+                                           QString *failure) override
     {
         forms[form].hooks = hooks;
         const TFaxSendOutcome result = onSend ? onSend(form) : sendResult;
+        forms[form].failureAsked = failure != nullptr;
+        if (failure && result != TFaxSendOutcome::Sent)
+            *failure = sendFailure;
         const bool sent = result == TFaxSendOutcome::Sent;
         // A send the end of the program cut off stays the job's, as the compose forms leave it.
         forms[form].keptUnsent = keepUnsent && !sent && result != TFaxSendOutcome::CutOff;
@@ -609,6 +615,31 @@ TEST_F(ClientCaptureTest, ScanJobsReturnTheImmediateSendResult)
     EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, sendNow)), TFaxSendOutcome::Failed);
 }
 
+// A scan file whose fax the server refused goes to the error folder: the person is told once, by
+// the scan file's balloon, with the file, the number, the server's words and the folder (the form
+// says nothing itself), and the scan engine gets the same reason for its log.
+TEST_F(ClientCaptureTest, ARefusedScanFileIsToldWithItsFileNumberReasonAndFolder)
+{
+    InitScanEngineLog(sandbox.path(QStringLiteral("error")), 2);
+    const QString scanned = sandbox.path(QStringLiteral("refused.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(scanned, {QStringLiteral("@@fn 0309999@@ @@ss@@ scanned")}));
+    forms->sendResult = TFaxSendOutcome::Failed;
+    QStringList balloons;
+    TMainWindowHooks::SetBalloon(
+        [&](const QString &title, const QString &text, bool) { balloons << title + '|' + text; });
+    const auto resetBalloon = qScopeGuard([] { TMainWindowHooks::SetBalloon(nullptr); });
+    QString reason;
+    EXPECT_EQ(qvtest::RunJob(capture->SendFaxDocument(*controller, scanned, &reason)), TFaxSendOutcome::Failed);
+    ASSERT_EQ(forms->created.size(), 1);
+    EXPECT_TRUE(forms->forms[forms->created.first()].failureAsked);
+    ASSERT_EQ(balloons.size(), 1);
+    EXPECT_TRUE(balloons[0].startsWith(GetLanguageText(TClientCapture::ScanFileSetAsideCaption) + '|'));
+    for (const QString &part : {scanned, QStringLiteral("0309999"), forms->sendFailure, sandbox.path("error")})
+        EXPECT_TRUE(balloons[0].contains(part)) << part.toStdString() << " in " << balloons[0].toStdString();
+    EXPECT_EQ(reason, FormatText(GetLanguageText(TClientCapture::ScanFileNumberText),
+                                 {QStringLiteral("0309999"), forms->sendFailure}));
+}
+
 // The scan engine waits for the answer of every file it handed over: a quit that drops a file's job
 // before it started says it was cut off, so that the file waits for the next start.
 TEST_F(ClientCaptureTest, AScanFileWhoseJobTheQuitDropsUnstartedIsToldCutOff)
@@ -617,7 +648,7 @@ TEST_F(ClientCaptureTest, AScanFileWhoseJobTheQuitDropsUnstartedIsToldCutOff)
     const QString scanned = sandbox.path(QStringLiteral("scanned.pdf"));
     ASSERT_TRUE(qvtest::writeTextPdf(scanned, {QStringLiteral("@@fn 0301234@@ @@ss@@")}));
     QList<TFaxSendOutcome> told;
-    capture->SendFaxDocument(scanned, [&told](TFaxSendOutcome result) { told << result; });
+    capture->SendFaxDocument(scanned, [&told](TFaxSendOutcome result, const QString &) { told << result; });
     EventServingWait::CancelAll();
     EXPECT_TRUE(TJobQueue::Instance().Drain(10000));
     EventServingWait::Resume();

@@ -85,9 +85,15 @@ class TRecordingDialogs : public IClientDialogs
 {
 public:
     QStringList shown;
+    QStringList above; // the window each notice about a window stays above, by its name
     void ShowMessage(const QString &text, const QString &caption, TClientMessageIcon) override
     {
         shown.append(caption + QLatin1Char('|') + text);
+    }
+    void ShowNoticeOver(QObject *window, const QString &text, const QString &caption, TClientMessageIcon icon) override
+    {
+        above.append(window ? window->objectName() : QString());
+        ShowMessage(text, caption, icon);
     }
     void ShowWait(const QString &) override {}
     void CloseWait() override {}

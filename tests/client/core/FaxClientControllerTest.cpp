@@ -122,6 +122,38 @@ TEST_F(ControllerTest, ChangeTransportIsRefusedWhileAComposeFormIsOpen)
     EXPECT_EQ(factory->changed, 1);
 }
 
+// Corrected credentials while a fax window or a send holds the layer: the layer stays (what holds
+// it is not freed) and signs in again; a layer nobody holds is made anew as before.
+TEST_F(ControllerTest, RenewedSignInKeepsAHeldLayerAndReplacesAFreeOne)
+{
+    auto controller = makeController();
+    TErrorObject error;
+    factory->state.connectSucceeds = false;
+    EXPECT_FALSE(controller->EnsureTransportLayer(error));
+    IClientTransport *held = controller->TransportLayer();
+    ASSERT_NE(held, nullptr);
+    const int connectsBefore = factory->state.connects;
+    factory->state.connectSucceeds = true;
+
+    controller->FormCollection().AddFaxForm(new QWidget);
+    TErrorObject renewed;
+    EXPECT_TRUE(controller->RenewSignIn(renewed)) << renewed.FErrorMessage.toStdString();
+    EXPECT_EQ(controller->TransportLayer(), held);
+    EXPECT_EQ(factory->changed, 0);
+    EXPECT_EQ(factory->state.connects, connectsBefore + 1);
+    EXPECT_TRUE(controller->IsConnectionReady());
+
+    controller->ClearAllForms();
+    controller->AcquireTransportUse();
+    EXPECT_TRUE(controller->RenewSignIn(renewed));
+    EXPECT_EQ(controller->TransportLayer(), held);
+    EXPECT_EQ(factory->changed, 0);
+    controller->ReleaseTransportUse();
+
+    EXPECT_TRUE(controller->RenewSignIn(renewed));
+    EXPECT_EQ(factory->changed, 1);
+}
+
 TEST_F(ControllerTest, ExtensionsWithoutTheFaxServerAreEmptyAndTheClientConverts)
 {
     // A file of that name lying in the work folder is not read.

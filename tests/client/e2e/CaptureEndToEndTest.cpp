@@ -1,6 +1,7 @@
 #include "client/capture/ClientCapture.h"
 #include "client/capture/KeptPrintRetry.h"
 #include "client/core/FaxClientController.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/gui/compose/FaxForm.h"
 #include "client/gui/tray/FaxClientForm.h"
 #include "client/ipc/ClientSocketPaths.h"
@@ -40,6 +41,8 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
@@ -546,6 +549,38 @@ TEST_F(CaptureEndToEndTest, ScanFolderSendsOnceAndSetsAsideWhatCannotGo)
           QByteArray("[INFO]  Move file to error dir: ") + scan.toUtf8() + "broken.pdf"})
         EXPECT_TRUE(log.contains(line)) << line.constData() << "\n" << log.constData();
     EXPECT_FALSE(log.contains(QByteArray("Processing failed: ") + scan.toUtf8() + "keep.pdf")) << log.constData();
+}
+
+// A scan file whose number the server refuses goes to the error folder, and the person is told
+// once, by the scan file's balloon: the file, the number, the server's words and the folder (its
+// fax window, closed by the job, says nothing of its own). The scan log's line gives the reason too.
+TEST_F(CaptureEndToEndTest, ARefusedScanFileIsToldOnceWithItsFileNumberReasonAndFolder)
+{
+    startPeer({"--refuse-rcpt", "0309999@fax.example"});
+    SetSMTPPort(QString::number(port()));
+    useScanFolder();
+    TScopedDialogPresenter scope(&presenter);
+    QStringList balloons;
+    TMainWindowHooks::SetBalloon(
+        [&](const QString &title, const QString &text, bool) { balloons << title + '|' + text; });
+    const auto resetBalloon = qScopeGuard([] { TMainWindowHooks::SetBalloon(nullptr); });
+    ASSERT_TRUE(qvtest::writeTextPdf(scan + "refused.pdf", {"@@fn 0309999@@ @@ss@@ scanned"}));
+    controller->ScanEngineInit();
+    ASSERT_TRUE(controller->ScanEngine()->IsStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(errors + "refused.pdf"); }, 60000));
+    controller->ScanEngine()->Stop();
+
+    const QString refusal = "550 5.1.1 Recipient refused";
+    ASSERT_EQ(balloons.size(), 1) << balloons.join('\n').toStdString();
+    EXPECT_TRUE(balloons[0].startsWith(GetLanguageText(TClientCapture::ScanFileSetAsideCaption) + '|'));
+    for (const QString &part : {scan + "refused.pdf", QString("0309999"), refusal, QDir::cleanPath(errors)})
+        EXPECT_TRUE(balloons[0].contains(part)) << part.toStdString() << " in " << balloons[0].toStdString();
+    const QString log = QString::fromUtf8(qvtest::readFile(errors + "ScanEngineLog.txt"));
+    const QRegularExpression failedLine(
+        "\\[ERROR\\]  Processing failed: " + QRegularExpression::escape(scan + "refused.pdf") + ": [^\\r\\n]*" +
+        QRegularExpression::escape(refusal));
+    EXPECT_TRUE(log.contains(failedLine)) << log.toStdString();
+    EXPECT_EQ(deliveredTo("0309999@fax.example"), 0);
 }
 
 // A print of another program made while the mail server cannot be reached is kept: the box names

@@ -83,6 +83,13 @@ public:
             error.SetErrorMessage("no connection");
         return !transportChangeFails;
     }
+    bool RenewSignIn(TErrorObject &error) override
+    {
+        calls << "RenewSignIn";
+        if (transportChangeFails)
+            error.SetErrorMessage("no connection");
+        return !transportChangeFails;
+    }
     void LoadDataForCache(bool cacheEnabled, qint64 intervalMs) override
     {
         calls << QStringLiteral("LoadDataForCache(%1,%2)").arg(cacheEnabled).arg(intervalMs);

@@ -129,14 +129,15 @@ TEST_F(ConfigSaverTest, IniSwitchFollowsAdministratorAndAllUsersChoice)
     }
 }
 
-TEST_F(ConfigSaverTest, ChangedTransportIsRefusedWhileAComposeWindowIsOpen)
+TEST_F(ConfigSaverTest, AnotherKindOfAccountIsRefusedWhileAComposeWindowIsOpen)
 {
     controller.composeOpen = true;
     open(TConfigPage::Account);
     input.shown.accountType = GMailConnection;
     EXPECT_EQ(save(), TConfigSaveResult::Refused);
     EXPECT_TRUE(store.writes.isEmpty());
-    EXPECT_EQ(controller.calls, QStringList{"Message(Error|" + GetLanguageText(194) + ")"});
+    EXPECT_EQ(controller.calls,
+              QStringList{"Message(Error|" + GetLanguageText(TConfigSaver::kAccountKindWaitsText) + ")"});
 
     // the sender address alone is no change of the transport
     controller.calls.clear();
@@ -150,6 +151,44 @@ TEST_F(ConfigSaverTest, ChangedTransportIsRefusedWhileAComposeWindowIsOpen)
               "Message(" + GetLanguageText(263) + "|" + GetLanguageText(TConfigSaver::kNewWindowsOnlyText) + ")");
     EXPECT_TRUE(controller.calls.last().contains(GetLanguageText(34).toLower()) ||
                 controller.calls.last().contains(GetLanguageText(34)));
+}
+
+// A wrong password is corrected while the fax that failed with it is open: the fax window keeps
+// its account, which signs in again with what was saved. Only another kind of account makes the
+// transport anew.
+TEST_F(ConfigSaverTest, CorrectedCredentialsAreTakenAtOnceEvenWithAComposeWindowOpen)
+{
+    input.stored.smtpAuthenticationEnabled = true;
+    input.stored.smtpLogin = "fax";
+    input.stored.smtpPassword = "wrong";
+    const struct
+    {
+        const char *name;
+        bool composeOpen;
+        std::function<void(TConfigValues &)> change;
+        const char *call;
+    } cases[] = {
+        {"password, fax window open", true, [](TConfigValues &v) { v.smtpPassword = "right"; }, "RenewSignIn"},
+        {"user name, fax window open", true, [](TConfigValues &v) { v.smtpLogin = "fax2"; }, "RenewSignIn"},
+        {"password, no window", false, [](TConfigValues &v) { v.smtpPassword = "right"; }, "RenewSignIn"},
+        {"kind of account, no window", false, [](TConfigValues &v) { v.accountType = GMailConnection; },
+         "ChangeTransport"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.calls.clear();
+        store.writes.clear();
+        controller.composeOpen = c.composeOpen;
+        input.shown = input.stored;
+        c.change(input.shown);
+        open(TConfigPage::Account);
+        EXPECT_EQ(save(), TConfigSaveResult::Saved);
+        EXPECT_TRUE(store.writes.contains("SMTPPassword=" + input.shown.smtpPassword));
+        EXPECT_EQ(controller.calls.filter("Transport").size() + controller.calls.filter("SignIn").size(), 1)
+            << controller.calls.join(", ").toStdString();
+        EXPECT_TRUE(controller.calls.contains(c.call)) << controller.calls.join(", ").toStdString();
+        EXPECT_TRUE(controller.calls.filter("Message(Error").isEmpty()) << controller.calls.join(", ").toStdString();
+    }
 }
 
 TEST_F(ConfigSaverTest, FailedTransportChangeStillStoresAndTellsTheUser)

@@ -282,6 +282,40 @@ TEST_F(ScanEngineTest, FailedFileMovesToTheNextFreeErrorName)
     EXPECT_TRUE(log().contains(QStringLiteral("[INFO]  Move file to error dir: %1a.pdf").arg(scan)));
 }
 
+// A file that did not go: the engine's line says so in the program's language, with the reason its
+// job gave the person (on the line's one line).
+TEST_F(ScanEngineTest, AFailedFilesLineIsInTheProgramsLanguageWithItsReason)
+{
+    const struct
+    {
+        const char *language;
+        const char *reason;
+        const char *line; // after the folder and the file's name
+    } cases[] = {
+        {"Deutsch", "Faxnummer 0301234: 554 Nummer\nabgelehnt",
+         "[ERROR]  Verarbeitung fehlgeschlagen: %1.pdf: Faxnummer 0301234: 554 Nummer abgelehnt\r\n"},
+        {"Deutsch", "", "[ERROR]  Verarbeitung fehlgeschlagen: %1.pdf\r\n"},
+        {"English", "Fax number 0301234: 554 no such number",
+         "[ERROR]  Processing failed: %1.pdf: Fax number 0301234: 554 no such number\r\n"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString name = QStringLiteral("failed%1").arg(++n);
+        ASSERT_TRUE(
+            LoadLanguage(QString::fromLatin1(c.language), qvtest::sourcePath(QStringLiteral("data/Languages"))));
+        qvtest::writeFile(scan + name + QStringLiteral(".pdf"), "x");
+        const QString reason = QString::fromUtf8(c.reason);
+        engine.SetOnJobSend([reason](const QString &, const TJobDone &done) { done(TFaxSendOutcome::Failed, reason); });
+        engine.Start();
+        serveEventsUntil([&] { return QFileInfo::exists(errors + name + QStringLiteral(".pdf")); }, 10000);
+        engine.Stop();
+        UnloadLanguage();
+        EXPECT_TRUE(log().contains(QString::fromUtf8(c.line).arg(scan + name))) << log().toStdString();
+    }
+    EXPECT_FALSE(log().contains(QStringLiteral("Processing failed: %1failed1").arg(scan)));
+}
+
 TEST_F(ScanEngineTest, FileThatCannotBeDeletedIsNotSentTwice)
 {
     qvtest::writeFile(scan + QStringLiteral("stuck.pdf"), "x");

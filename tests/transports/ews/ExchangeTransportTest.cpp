@@ -6,6 +6,8 @@
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/core/MailSendOutcome.h"
 #include "transports/core/TransportLayerFactory.h"
+#include "transports/ews/EWSCommunicator.h"
+#include "transports/ews/ExchangeEWSConnector.h"
 #include "transports/ews/ExchangeEWSTransport.h"
 #include "transports/oauth/OAuth.h"
 #include "transports/oauth/OAuthRegistration.h"
@@ -146,6 +148,29 @@ TEST_F(ExchangeTransportTest, ConnectOwnerAndBookListThroughTheFactory)
     EXPECT_EQ(*books, QStringList({"Global Address List"}));
     layer->DestroyConnect();
     EXPECT_FALSE(layer->Connector()->IsConnectionOpen());
+}
+
+// A password corrected in the settings while the layer stays (fax windows hold it): the layer had
+// kept its first sign-in's communicator with the wrong password. Forgetting the sign-in makes the
+// next one use the settings as they are now; a send that holds the old communicator keeps it.
+TEST_F(ExchangeTransportTest, ACorrectedPasswordSignsInOnceTheLayerForgetsItsSignIn)
+{
+    const auto layer = create();
+    SetExchangePassword("wrong");
+    TErrorObject refused;
+    ASSERT_FALSE(layer->Connector()->Connect(refused));
+    auto *connector = dynamic_cast<TExchangeEWSConnector *>(layer->Connector());
+    ASSERT_NE(connector, nullptr);
+    const std::shared_ptr<TEWSCommunicator> held = connector->Communicator();
+    ASSERT_NE(held, nullptr);
+
+    SetExchangePassword("secret");
+    layer->Connector()->ForgetSignIn();
+    EXPECT_FALSE(layer->Connector()->IsConnectionOpen());
+    TErrorObject error;
+    EXPECT_TRUE(layer->Connector()->Connect(error)) << error.FErrorMessage.toStdString();
+    EXPECT_TRUE(layer->Connector()->IsConnectionOpen());
+    EXPECT_NE(connector->Communicator(), held);
 }
 
 TEST_F(ExchangeTransportTest, FaxWithoutAttachmentsIsSentByOneCreateItem)

@@ -1,6 +1,7 @@
 #include "client/gui/settings/ConfigForm.h"
 #include "client/core/FaxClientController.h"
 #include "client/core/MainWindowHooks.h"
+#include "client/settings/ConfigSaver.h"
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/GroupWisePresence.h"
 #include "commons_clients/texts/LanguageTexts.h"
@@ -287,15 +288,24 @@ TEST_F(ConfigFormTest, SignInSaysOnlyWhatIsTrue)
     form->btnCancelClick();
 }
 
-TEST_F(ConfigFormTest, AccountPageStaysClosedWhileAComposeWindowIsOpen)
+// A fax failed for a wrong password: the person corrects it with the fax window still open. The
+// kind of account stays as it is until the fax windows are closed, and the box's hint says why.
+TEST_F(ConfigFormTest, AccountPageOpensWhileAComposeWindowIsOpenWithItsKindLocked)
 {
     QObject compose;
     controller->FormCollection().AddFaxForm(&compose);
+    presenter.shown.clear();
     form->OpenPage(TConfigPage::Account);
-    EXPECT_FALSE(form->PageOpened(TConfigPage::Account));
-    ASSERT_FALSE(presenter.shown.isEmpty());
-    EXPECT_EQ(presenter.shown.last().text, GetLanguageText(194));
+    EXPECT_TRUE(form->PageOpened(TConfigPage::Account));
+    EXPECT_TRUE(presenter.shown.isEmpty());
+    auto *kind = field<QComboBox>("cmbChooseProvider");
+    EXPECT_FALSE(kind->isEnabled());
+    EXPECT_EQ(kind->toolTip(), GetLanguageText(TConfigSaver::kAccountKindWaitsText));
     controller->FormCollection().DeleteFaxForm(0);
+
+    form->OpenPage(TConfigPage::Account);
+    EXPECT_TRUE(kind->isEnabled());
+    EXPECT_TRUE(kind->toolTip().isEmpty());
 }
 
 TEST_F(ConfigFormTest, PlainHttpExchangeAddressWithAPasswordIsWarnedAbout)

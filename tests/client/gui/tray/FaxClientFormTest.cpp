@@ -1,10 +1,13 @@
 #include "client/gui/tray/FaxClientForm.h"
+#include "client/compose/KeptFaxStore.h"
 #include "client/core/FaxClientController.h"
 #include "client/gui/compose/FaxForm.h"
+#include "client/gui/tray/FaxFormKeeping.h"
 #include "client/ipc/PipeMessage.h"
 #include "client/ipc/WindowMessageDispatcher.h"
 #include "commons_clients/forms/messagebox/MessageBoxKinds.h"
 #include "commons_clients/records/FaxEx.h"
+#include "commons_clients/settings/Settings.h"
 #include "platform/ipc/LocalFrameClient.h"
 #include "tests/client/common/ComposeFakes.h"
 #include "tests/client/common/EnglishTexts.h"
@@ -114,6 +117,37 @@ TEST_F(FaxClientFormTest, MainActionsWindowComesWithTheFirstTrayClick)
     tray.TrayLeftClick();
     EXPECT_EQ(built, 1);
     EXPECT_TRUE(tray.MainActionsForm()->isVisible());
+}
+
+// Kept faxes reopen at a start whose sign-in fails: why it failed is told above the reopened fax
+// window, which would otherwise cover it.
+TEST_F(FaxClientFormTest, TheStartsSignInFailureStaysAboveTheKeptFaxItReopens)
+{
+    TKeptFax kept;
+    kept.subject = QStringLiteral("Kept letter");
+    kept.plainBody = QStringLiteral("From the last session.");
+    QString id;
+    ASSERT_TRUE(TKeptFaxStore().Keep(id, kept));
+    SetAccountType(SMTPConnection);
+    controller->Logout();
+    factory->state.connectSucceeds = false;
+    dialogs->shown.clear();
+    TFaxClientFormOptions options;
+    options.useTrayIcon = false;
+    TFaxClientForm start(controller, options);
+    start.FormCreate();
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->shown.join('\n').toStdString();
+
+    EXPECT_EQ(FaxFormKeeping::OfferKeptFaxes(*controller, start.TakeStartFailure()), 1);
+    EXPECT_EQ(dialogs->shown, QStringList{GetLanguageText(218) + "|no connection"});
+    EXPECT_EQ(dialogs->above, QStringList{"FaxForm"});
+
+    qvtest::FakeDialogPresenter presenter;
+    presenter.answer = mrYes; // the reopened fax is let go
+    TScopedDialogPresenter scope(&presenter);
+    controller->FormCollection().ClearFaxForms();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TKeptFaxStore().Forget(id);
 }
 
 // While the start signs in, a click on New fax or Settings would be dropped: the menu opened then
