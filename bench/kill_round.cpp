@@ -326,12 +326,15 @@ private:
                         .arg(id, fax.recipientsText, fax.typedNumbers, fax.inDoubtSince.toString(Qt::ISODate),
                              fax.inDoubtMessageId, fax.failedAt.toString(Qt::ISODate));
         }
+        const QStringList log = QString::fromUtf8(qvtest::readFile(m_sandbox.path("client.log"))).split('\n');
+        text += "  client log: " + log.mid(std::max<qsizetype>(0, log.size() - 12)).join("\n    ") + "\n";
         return text;
     }
 
     // What a try left for the next: nothing.
     void tidy()
     {
+        QFile::remove(m_sandbox.path("client.log"));
         TKeptFaxStore store;
         for (const QString &id : store.Ids())
             store.Forget(id);
@@ -438,7 +441,9 @@ private:
             QFile::remove(m_hold + "/data");
             QFile::remove(m_boxes + "/windows");
             std::unique_ptr<RunningClient> client = start();
-            wait(offered, kSettleMs);
+            if (!InputRemoteClient::waitFor(offered, kSettleMs))
+                std::fprintf(stderr, "%s: not offered in doubt after the first kill\n%s", qPrintable(number),
+                             qPrintable(seen()));
             end(*client, signal);
         }
         QFile::remove(m_boxes + "/windows");
@@ -447,6 +452,8 @@ private:
             std::unique_ptr<RunningClient> next = start();
             again = InputRemoteClient::waitFor(offered, kSettleMs / 4);
             QThread::msleep(kQuietMs);
+            if (!again)
+                std::fprintf(stderr, "%s: not offered again\n%s", qPrintable(number), qPrintable(seen()));
         }
         tidy();
         return again;
