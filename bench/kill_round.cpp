@@ -201,11 +201,14 @@ private:
     }
     static QString textStart(int id) { return GetLanguageText(id).section("%s", 0, 0); }
 
+    // The ids of the kept faxes, read while a client runs: the store's own list tidies what it takes
+    // for a keeping cut short, which a running client may be writing.
+    static QStringList keptIds() { return QDir(TKeptFaxStore().Folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
     // The fax to this number the store keeps, if any.
     static bool keptFax(const QString &number, TKeptFax &found)
     {
         TKeptFaxStore store;
-        for (const QString &id : store.Ids())
+        for (const QString &id : keptIds())
             if (store.Load(id, found) && (found.recipientsText + found.typedNumbers).contains(number))
                 return true;
         return false;
@@ -319,7 +322,7 @@ private:
                        "\n  windows: " + QString::fromUtf8(qvtest::readFile(m_boxes + "/windows")).replace('\n', ' ') +
                        "\n";
         TKeptFaxStore store;
-        for (const QString &id : store.Ids()) {
+        for (const QString &id : keptIds()) {
             TKeptFax fax;
             store.Load(id, fax);
             text += QStringLiteral("  kept %1: to \"%2%3\", in doubt since \"%4\" (%5), failed \"%6\"\n")

@@ -473,11 +473,16 @@ TEST_F(ProgramEndTest, ANewFaxKilledWhileItsMailAwaitsTheAnswerIsOfferedInDoubt)
     releaseAnswers();
 
     forgetBoxes();
-    RunningClient next;
-    ASSERT_TRUE(next.process.waitForStarted());
-    ASSERT_TRUE(remote.accept([&] { return next.process.state() == QProcess::Running; }, 60000));
-    ASSERT_TRUE(next.waitUntilAnswering());
-    EXPECT_TRUE(printOfferedInDoubt()) << shownBoxes().toStdString();
+    {
+        RunningClient next;
+        ASSERT_TRUE(next.process.waitForStarted());
+        ASSERT_TRUE(remote.accept([&] { return next.process.state() == QProcess::Running; }, 60000));
+        ASSERT_TRUE(next.waitUntilAnswering());
+        EXPECT_TRUE(printOfferedInDoubt()) << shownBoxes().toStdString();
+        QTest::qWait(3000); // the start's other looks send nothing either
+    }
+    EXPECT_EQ(mailsTo(number), 0);
+    // kept for the user as in doubt, with the Message-ID it went with
     TKeptFaxStore store;
     ASSERT_EQ(store.Ids().size(), 1);
     TKeptFax kept;
@@ -485,8 +490,6 @@ TEST_F(ProgramEndTest, ANewFaxKilledWhileItsMailAwaitsTheAnswerIsOfferedInDoubt)
     EXPECT_EQ(kept.subject, "Order 4712");
     EXPECT_TRUE(kept.inDoubtSince.isValid());
     EXPECT_FALSE(kept.inDoubtMessageId.isEmpty());
-    QTest::qWait(3000); // the start's other looks send nothing either
-    EXPECT_EQ(mailsTo(number), 0);
     discardKeptFaxes();
 }
 
