@@ -307,9 +307,9 @@ private:
                     FormatText(GetLanguageText(line), {jobName(number), number, "", ""}).section(" at ", 0, 0));
             };
             outcome.offeredInDoubt = listed(MassFaxJobRecord::LeftInDoubtText);
-            return boxes.contains(GetLanguageText(MassFaxJobRecord::LeftBehindText)) &&
-                   (outcome.offeredInDoubt || listed(MassFaxJobRecord::LeftSentText) ||
-                    listed(MassFaxJobRecord::LeftNotSentText));
+            // A job whose answer went before the kill is not listed at all.
+            return !outcome.mails.isEmpty() || (boxes.contains(GetLanguageText(MassFaxJobRecord::LeftBehindText)) &&
+                                                (outcome.offeredInDoubt || listed(MassFaxJobRecord::LeftNotSentText)));
         }
         }
         return false;
