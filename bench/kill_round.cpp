@@ -7,7 +7,8 @@
 // the Message-ID of its mail. Then a fax open in its window after a refusal (554) or as in doubt,
 // while the program is killed or quit: the next start must offer it again and send nothing.
 //
-//   bench_kill_round [tries]     tries per path and range of moments (default 3), per open-window case
+//   bench_kill_round [tries]     tries per path and range of moments, and per open-window case
+//                                (default 2: the two ends of each range, some 6 minutes)
 //   QV_KILL_PATHS=print,scan     only these paths (print, pipe, scan, job, kept, compose, forms)
 //
 // Optimised programs of another build: QV_PROGRAM_DIR. Prints one table per path.
@@ -478,7 +479,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int tries = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+    const int tries = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 2;
     const QStringList only = qEnvironmentVariable("QV_KILL_PATHS").split(',', Qt::SkipEmptyParts);
     KillRound round;
     if (!round.SetUp())
