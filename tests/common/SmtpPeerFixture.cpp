@@ -1,6 +1,8 @@
 #include "tests/common/SmtpPeerFixture.h"
 
 #include "commons_clients/settings/Settings.h"
+#include "tests/common/PeerMaildir.h"
+#include "tests/common/PlainSmtpAccount.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -81,11 +83,7 @@ QStringList SmtpPeerFixture::deliveredMessages() const
 
 int SmtpPeerFixture::deliveredTo(const QString &address) const
 {
-    int count = 0;
-    for (int i = 0; i < deliveredMessages().size(); ++i)
-        for (const QJsonValue &to : envelope(i)["rcpt_tos"].toArray())
-            count += to.toString() == address ? 1 : 0;
-    return count;
+    return int(PeerMaildir::MailsTo(m_mailDir, address).size());
 }
 
 QString SmtpPeerFixture::saveAttachments(const QString &emlPath)
@@ -114,24 +112,12 @@ QJsonObject SmtpPeerFixture::inspect(const QString &emlPath) const
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
-void SmtpPeerFixture::storePlainSmtpAccount(const QString &faxServer)
-{
-    SetSMTPHost("127.0.0.1");
-    SetSMTPSenderEmail("Fax Sender <sender@example.test>");
-    SetSMTPAuthenticationEnabled(false);
-    SetSMTPSSLEnabled(false);
-    SetProxyEnabled(false);
-    SetFaxserver(faxServer);
-}
+void SmtpPeerFixture::storePlainSmtpAccount(const QString &faxServer) { PlainSmtpAccount::Store(faxServer); }
 
 void SmtpPeerFixture::startPeerForClient(const QString &faxServer, const QStringList &peerOptions)
 {
     startPeer(peerOptions);
-    SetAccountType(3);
-    storePlainSmtpAccount(faxServer);
-    SetSMTPPort(QString::number(port()));
-    SetSplash(false);
-    SetAutostart(false);
+    PlainSmtpAccount::StoreForClient(faxServer, port());
 }
 
 void SmtpPeerFixture::useScanFolder()

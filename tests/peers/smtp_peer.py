@@ -105,7 +105,10 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         self.journal.write("DATA")
         # The whole message is here; it counts as taken only once the answer goes out.
+        kill_after(self.args.hold, "kill-after-end")
         await hold(self.args.hold, "data")
+        if self.args.hold and os.path.exists(os.path.join(self.args.hold, "refuse-data")):
+            return "554 5.7.1 Refused"
         if self.args.drop_after_data:
             # Gone without a word: the client cannot know whether the mail was taken.
             server.transport.abort()
@@ -123,14 +126,15 @@ class Handler:
             with open(base + ".json", "w", encoding="utf-8") as f:
                 json.dump({"mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos,
                            "mail_options": envelope.mail_options, "tls": server.transport.get_extra_info("ssl_object") is not None}, f)
-        kill_after_accept(self.args.hold)
+        kill_after(self.args.hold, "kill-after-accept")
         return "250 Message accepted"
 
 
-def kill_after_accept(folder):
-    """When <folder>/kill-after-accept holds "PID MS", that process is killed MS milliseconds after
-    the answer that takes the mail has been written (the file goes: once)."""
-    path = os.path.join(folder or "", "kill-after-accept")
+def kill_after(folder, name):
+    """When <folder>/<name> holds "PID MS", that process is killed MS milliseconds after this point
+    (the file goes: once): "kill-after-accept" counts from the written answer that takes the mail,
+    "kill-after-end" from the end of the mail's data, before its answer."""
+    path = os.path.join(folder or "", name)
     if not folder or not os.path.exists(path):
         return
     with open(path, encoding="utf-8") as f:
@@ -204,8 +208,9 @@ def main():
     parser.add_argument("--refuse-rcpt", action="append", default=[])
     parser.add_argument("--refuse-ehlo", action="store_true")
     parser.add_argument("--maildir")
-    parser.add_argument("--hold", help="folder whose files 'rcpt', 'data' and 'quit' hold those answers back, and"
-                        " whose 'kill-after-accept' names a process to kill after the mail is taken")
+    parser.add_argument("--hold", help="folder whose files 'rcpt', 'data' and 'quit' hold those answers back,"
+                        " whose 'kill-after-accept' and 'kill-after-end' name a process to kill after the mail is"
+                        " taken or after its data ended, and whose 'refuse-data' refuses every mail (554)")
     parser.add_argument("--answer-data-after", type=float, default=0,
                         help="seconds the answer to the end of a mail takes (the mail is taken)")
     parser.add_argument("--drop-after-data", action="store_true",

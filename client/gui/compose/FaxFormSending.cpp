@@ -141,13 +141,16 @@ TJobTask<void> TFaxForm::sendTask()
         // A send that is no job's: the store records it under the id the fax is kept under (also
         // by a quit during the send), so a program ended meanwhile neither offers it again once
         // it went nor sends it again on its own when it may have.
+        // The fax itself is kept beside that record before the end of its mail goes, or the end does
+        // not go: a record without its fax is dropped at the next start, and the fax with it.
+        const auto keptWhole = std::make_shared<std::atomic<bool>>(false);
         if (ownSend) {
             if (m_keptId.isEmpty())
                 m_keptId = QUuid::createUuid().toString(QUuid::WithoutBraces);
             const QString keptId = m_keptId;
             const QString store = TKeptFaxStore().Folder();
-            hooks.endGoing = [keptId, store](const QString &messageId) {
-                return TKeptFaxStore(store).MarkInDoubt(keptId, messageId);
+            hooks.endGoing = [keptId, store, keptWhole](const QString &messageId) {
+                return keptWhole->load() && TKeptFaxStore(store).MarkInDoubt(keptId, messageId);
             };
             hooks.accepted = [keptId, store] { return TKeptFaxStore(store).MarkSent(keptId); };
         }
@@ -198,6 +201,13 @@ TJobTask<void> TFaxForm::sendTask()
         const TFaxOrderSender::TPlan plan = TFaxOrderSender::Plan(request);
         TFaxOrderSender::Outcome out = plan.outcome;
         if (out.stage == TFaxOrderSender::Sent) {
+            if (ownSend) {
+                TKeptFaxStore keptStore;
+                QString why;
+                keptWhole->store(Keep(keptStore, &why));
+                if (!keptWhole->load())
+                    qCWarning(lcComposeSend).noquote() << "a fax that cannot be kept while it goes is not sent:" << why;
+            }
             QString messageId = _currentMessageId;
             if (!co_await TOffGuiThread([&] { out = sender.SendPlanned(plan, messageId); })) {
                 // The program quits before the mail could go: the fax is kept for the next start.

@@ -508,6 +508,55 @@ TEST_F(ProgramEndTest, AJobFileKilledMidSendIsListedAtTheNextStartAndNotSentAgai
     }
 }
 
+// A new fax sent from its own window, the program killed once the end of its mail went and before
+// the server answered: the fax may have arrived, so the next start opens it as in doubt, with the
+// Message-ID it went with, and sends nothing by itself.
+TEST_F(ProgramEndTest, ANewFaxKilledWhileItsMailAwaitsTheAnswerIsOfferedInDoubt)
+{
+    InputRemoteClient remote(m_sandbox->path("input"));
+    m_sandbox->setEnv(TInputRemote::kEnvironmentName, remote.path());
+    const QString number = newNumber();
+    holdAnswer("data");
+    {
+        RunningClient killed;
+        ASSERT_TRUE(killed.process.waitForStarted());
+        ASSERT_TRUE(remote.accept([&] { return killed.process.state() == QProcess::Running; }, 60000));
+        ASSERT_TRUE(killed.waitUntilAnswering());
+        ASSERT_EQ(qvtest::runProgram(qvtest::programPath("quorvane-send"), {"pipe", "NewFax"}, 60000).exitCode, 0);
+        ASSERT_TRUE(InputRemoteClient::waitFor([&] { return remote.get("FaxForm").value("visible").toBool(); }, 30000));
+        remote.keys("FaxForm/txtFaxNr", number);
+        remote.keys("FaxForm/TxtSubject", "Order 4712");
+        // Without a cover sheet in the program's language none is chosen; the user takes the next.
+        if (!remote.get("FaxForm/btnSend").value("enabled").toBool())
+            remote.key("FaxForm/cmbTemplate", "Down");
+        remote.click("FaxForm/btnSend");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answerHeld("data"); }, 180000)) << journal().join(" | ").toStdString();
+        ::kill(pid_t(killed.process.processId()), SIGKILL);
+        ASSERT_TRUE(killed.process.waitForFinished(10000));
+    }
+    releaseAnswers();
+
+    forgetBoxes();
+    {
+        RunningClient next;
+        ASSERT_TRUE(next.process.waitForStarted());
+        ASSERT_TRUE(remote.accept([&] { return next.process.state() == QProcess::Running; }, 60000));
+        ASSERT_TRUE(next.waitUntilAnswering());
+        EXPECT_TRUE(printOfferedInDoubt()) << shownBoxes().toStdString();
+        QTest::qWait(3000); // the start's other looks send nothing either
+    }
+    EXPECT_EQ(mailsTo(number), 0);
+    // kept for the user as in doubt, with the Message-ID it went with
+    TKeptFaxStore store;
+    ASSERT_EQ(store.Ids().size(), 1);
+    TKeptFax kept;
+    ASSERT_TRUE(store.Load(store.Ids().value(0), kept));
+    EXPECT_EQ(kept.subject, "Order 4712");
+    EXPECT_TRUE(kept.inDoubtSince.isValid());
+    EXPECT_FALSE(kept.inDoubtMessageId.isEmpty());
+    discardKeptFaxes();
+}
+
 // At the end of the desktop session nobody can be asked about an open fax, and another program's
 // terminate command or message asks nobody either: the fax is kept and opened again at the next
 // start, with its recipients, texts and pages.

@@ -18,9 +18,15 @@ class RunningClient
 public:
     // openFiles: the client's descriptor limit, as `prlimit --nofile` sets it; 0 keeps the test's.
     // readOutput: the test reads what the client writes to standard output.
-    explicit RunningClient(rlim_t openFiles = 0, bool readOutput = false)
+    // outputFile: both outputs go to the end of this file instead.
+    explicit RunningClient(rlim_t openFiles = 0, bool readOutput = false, const QString &outputFile = QString())
     {
         process.setProcessChannelMode(readOutput ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
+        if (!outputFile.isEmpty()) {
+            process.setProcessChannelMode(QProcess::SeparateChannels);
+            process.setStandardOutputFile(outputFile, QIODevice::Append);
+            process.setStandardErrorFile(outputFile, QIODevice::Append);
+        }
         if (openFiles > 0)
             process.setChildProcessModifier([openFiles] {
                 const rlimit limit{openFiles, openFiles};
