@@ -255,6 +255,22 @@ QStringList TKeptFaxStore::Ids() const
     return ids;
 }
 
+bool TKeptFaxStore::HasKept() const
+{
+    if (m_folder.isEmpty())
+        return false;
+    const QFileInfoList entries =
+        QDir(m_folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    return std::any_of(entries.begin(), entries.end(), [this](const QFileInfo &entry) {
+        const QString name = entry.fileName();
+        // A fax moved aside by a keeping that a crash cut short is found again by the next Ids().
+        const QString aside = name.mid(qsizetype(sizeof(AsidePrefix)) - 1);
+        if (name.startsWith(QLatin1String(AsidePrefix)))
+            return validId(aside) && !QFileInfo::exists(folderOf(aside));
+        return validId(name) && QFileInfo(QDir(entry.absoluteFilePath()).filePath(FieldsFile)).isFile();
+    });
+}
+
 bool TKeptFaxStore::Load(const QString &id, TKeptFax &fax) const
 {
     const QString folder = folderOf(id);

@@ -31,6 +31,9 @@ public:
     // The ids of the kept faxes, oldest first. What a crash left half done is tidied (only at a
     // start: a send under way may have a folder of its record only).
     QStringList Ids() const;
+    // Whether a fax is kept, tidying nothing: a look that may come while a send records or a
+    // keeping writes.
+    bool HasKept() const;
     // The fax kept under `id`, its pages the store's own copies.
     bool Load(const QString &id, TKeptFax &fax) const;
     // The fax went out or the user let it go.

@@ -109,7 +109,7 @@ int openKeptFaxes(TFaxClientController &controller, QPointer<TFaxForm> &last)
 
 } // namespace
 
-bool KeptFaxesWaiting() { return !TKeptFaxStore().Ids().isEmpty(); }
+bool KeptFaxesWaiting() { return TKeptFaxStore().HasKept(); }
 
 int OfferKeptFaxes(TFaxClientController &controller, const QString &startFailure)
 {

@@ -124,6 +124,24 @@ TEST_F(KeptFaxStoreTest, WhatTheFormKnowsOfItsSendsIsKept)
     }
 }
 
+// The start asks whether faxes are kept while a window may be recording its send or keeping its
+// fax: the look finds the kept faxes and touches nothing of what is being written.
+TEST_F(KeptFaxStoreTest, LookingForKeptFaxesTouchesNothingBeingWritten)
+{
+    EXPECT_FALSE(store.HasKept());
+    ASSERT_TRUE(store.MarkInDoubt("sending-1", "{SENDING-1}"));
+    ASSERT_TRUE(QDir().mkpath(store.Folder() + "/.new-abc123/pages"));
+    EXPECT_FALSE(store.HasKept());
+    const QStringList written = entries();
+    QString id;
+    ASSERT_TRUE(store.Keep(id, fax("Order 4711")));
+    EXPECT_TRUE(store.HasKept());
+    ASSERT_TRUE(QDir().rename(store.Folder() + "/" + id, store.Folder() + "/.old-" + id));
+    EXPECT_TRUE(store.HasKept());
+    for (const QString &entry : written)
+        EXPECT_TRUE(entries().contains(entry)) << entry.toStdString();
+}
+
 // Only the record of a send whose form was never kept: its fax went with the form, nothing is
 // offered and the folder goes at the next start.
 TEST_F(KeptFaxStoreTest, ARecordWithoutItsFaxIsNoKeptFax)
