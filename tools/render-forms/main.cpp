@@ -10,6 +10,7 @@
 #include "client/gui/tray/MainActionsForm.h"
 #include "client/gui/tray/Splash.h"
 #include "client/gui/widgets/FaxBitBtn.h"
+#include "client/settings/ConfigSaver.h"
 #include "commons_clients/forms/DialogPresenter.h"
 #include "commons_clients/forms/QuorvaneForm.h"
 #include "commons_clients/forms/QuorvaneHintWindow.h"
@@ -18,6 +19,8 @@
 #include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
+#include "transports/core/TransportTexts.h"
+#include "transports/smtp/SMTPConnector.h"
 #include "transports/smtp/SmtpLoginFailure.h"
 
 #include <QApplication>
@@ -161,6 +164,20 @@ int main(int argc, char **argv)
                                  "mail.example.com:587: 535 5.7.8 Authentication credentials invalid", false) +
              "\n\n" + FormatText(GetLanguageText(TClientCapture::KeptToOpenText), {QStringLiteral("Letter")}),
          TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-mail-server-not-set", GetLanguageText(218), TSMTPConnector::SmtpText(TransportTexts::kLoginFailed),
+         TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-print-kept-to-send", GetLanguageText(218),
+         TSmtpLoginFailure::Text(TSmtpLoginFailure::NotReachable, "mail.example.com",
+                                 "mail.example.com:587: Connection refused", false) +
+             "\n\n" + FormatText(GetLanguageText(TClientCapture::KeptForConnectionText), {QStringLiteral("Letter")}),
+         TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-print-kept-to-open", GetLanguageText(218),
+         TSmtpLoginFailure::Text(TSmtpLoginFailure::NotReachable, "mail.example.com",
+                                 "mail.example.com:587: Connection refused", false) +
+             "\n\n" + FormatText(GetLanguageText(TClientCapture::KeptToOpenText), {QStringLiteral("Letter")}),
+         TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-settings-new-windows-only", GetLanguageText(263), GetLanguageText(TConfigSaver::kNewWindowsOnlyText),
+         TMessageIcon::Warning, TMessageButtons::Ok},
         {"box-fax-server-not-reachable", GetLanguageText(FaxServerUnreachable::kCaption),
          FaxServerUnreachable::Text(QStringLiteral("fax.example.com"), 4000), TMessageIcon::Information,
          TMessageButtons::Ok},
