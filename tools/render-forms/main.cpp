@@ -60,6 +60,21 @@ bool save(QWidget *window, const QString &name)
                 if (!mask.contains(QPoint(x, y)))
                     image.setPixel(x, y, qRgba(0, 0, 0, 0));
     }
+    // A system box's caption is drawn by the window manager: the picture gets a plain title bar
+    // with it, so that a warning and an error can be told apart there too.
+    if (qobject_cast<QMessageBox *>(window)) {
+        const int bar = window->fontMetrics().height() + 10;
+        QImage framed(image.width(), image.height() + bar, QImage::Format_ARGB32);
+        framed.fill(QColor(0xDD, 0xDD, 0xDD));
+        QPainter painter(&framed);
+        QFont bold = window->font();
+        bold.setBold(true);
+        painter.setFont(bold);
+        painter.drawText(QRect(8, 0, image.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
+        painter.drawImage(0, bar, image);
+        painter.end();
+        image = framed;
+    }
     const QString path = QDir(g_folder).filePath(name + ".png");
     const bool ok = image.save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
