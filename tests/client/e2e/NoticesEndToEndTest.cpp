@@ -129,7 +129,8 @@ protected:
         QString last;
         const bool seen = QTest::qWaitFor(
             [&] {
-                if (!QFile::exists(m_boxes + "/shown"))
+                // the remote writes the window a box stays above right after its text
+                if (!QFile::exists(m_boxes + "/shown") || !QFile::exists(m_boxes + "/above"))
                     return false;
                 last = shown();
                 if (wanted(last))
@@ -151,9 +152,13 @@ protected:
     {
         if (QFile::exists(m_boxes + "/answer"))
             return;
+        forgetBoxes();
+        ASSERT_TRUE(qvtest::writeFile(m_boxes + "/answer", {}));
+    }
+    void forgetBoxes() const
+    {
         QFile::remove(m_boxes + "/shown");
         QFile::remove(m_boxes + "/above");
-        ASSERT_TRUE(qvtest::writeFile(m_boxes + "/answer", {}));
     }
     bool boxGone() const
     {
@@ -200,7 +205,7 @@ TEST_P(NoticesEndToEndTest, AFaxInDoubtIsAWarningAboveItsWindowThatSaysHowToChec
     const QDateTime killed = QDateTime::currentDateTime();
     for (const QString &file : QDir(m_hold).entryList(QDir::Files))
         QFile::remove(m_hold + "/" + file);
-    QFile::remove(m_boxes + "/shown");
+    forgetBoxes();
 
     ASSERT_NO_FATAL_FAILURE(startClient(true));
     const QString notice = waitForBoxStarting(InDoubtNotice::Caption() + '\n');
@@ -265,7 +270,7 @@ TEST_P(NoticesEndToEndTest, TheSignInBoxSaysWhetherTheMailServerIsDownRefusedOrN
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         c.set();
-        QFile::remove(m_boxes + "/shown");
+        forgetBoxes();
         ASSERT_NO_FATAL_FAILURE(startClient());
         const QString box = waitForBoxStarting(text(kErrorCaption) + '\n' + c.lead);
         const QStringList lines = box.split('\n');
@@ -324,7 +329,7 @@ TEST_P(NoticesEndToEndTest, APrintKeptWhileTheMailServerIsDownSaysWhatBecomesOfI
         SetSplash(false);
         SetAutostart(false);
         SetNewFaxOption(1);
-        QFile::remove(m_boxes + "/shown");
+        forgetBoxes();
         QFile::remove(m_boxes + "/balloons");
         ASSERT_NO_FATAL_FAILURE(startClient());
         // the start says the server cannot be reached
