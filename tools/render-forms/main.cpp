@@ -157,6 +157,12 @@ int main(int argc, char **argv)
         hint.ShowHint(GetLanguageText(20013), QPoint(0, 0), &form);
         ok &= save(&hint, "hint");
     }
+    // the mail server down, alone and with what becomes of a print made meanwhile
+    const QString notReachable = TSmtpLoginFailure::Text(TSmtpLoginFailure::NotReachable, "mail.example.com",
+                                                         "mail.example.com:587: Connection refused", false);
+    const auto keptPrint = [&notReachable](int kept) {
+        return notReachable + "\n\n" + FormatText(GetLanguageText(kept), {QStringLiteral("Letter")});
+    };
     // the plain system boxes: a question with Yes as default, a notice, an error without a caption
     const struct
     {
@@ -170,10 +176,7 @@ int main(int argc, char **argv)
         {"systembox-no-addressbooks", GetLanguageText(489), GetLanguageText(308), TMessageIcon::Information,
          TMessageButtons::Ok},
         {"systembox-printer", QString(), GetLanguageText(242), TMessageIcon::Error, TMessageButtons::Ok},
-        {"box-mail-server-not-reachable", GetLanguageText(218),
-         TSmtpLoginFailure::Text(TSmtpLoginFailure::NotReachable, "mail.example.com",
-                                 "mail.example.com:587: Connection refused", false),
-         TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-mail-server-not-reachable", GetLanguageText(218), notReachable, TMessageIcon::Error, TMessageButtons::Ok},
         {"box-mail-server-sign-in-refused", GetLanguageText(218),
          TSmtpLoginFailure::Text(TSmtpLoginFailure::SignInRefused, "mail.example.com",
                                  "mail.example.com:587: 535 5.7.8 Authentication credentials invalid", false) +
@@ -181,16 +184,10 @@ int main(int argc, char **argv)
          TMessageIcon::Error, TMessageButtons::Ok},
         {"box-mail-server-not-set", GetLanguageText(218), TSMTPConnector::SmtpText(TransportTexts::kLoginFailed),
          TMessageIcon::Error, TMessageButtons::Ok},
-        {"box-print-kept-to-send", GetLanguageText(218),
-         TSmtpLoginFailure::Text(TSmtpLoginFailure::NotReachable, "mail.example.com",
-                                 "mail.example.com:587: Connection refused", false) +
-             "\n\n" + FormatText(GetLanguageText(TClientCapture::KeptForConnectionText), {QStringLiteral("Letter")}),
+        {"box-print-kept-to-send", GetLanguageText(218), keptPrint(TClientCapture::KeptForConnectionText),
          TMessageIcon::Error, TMessageButtons::Ok},
-        {"box-print-kept-to-open", GetLanguageText(218),
-         TSmtpLoginFailure::Text(TSmtpLoginFailure::NotReachable, "mail.example.com",
-                                 "mail.example.com:587: Connection refused", false) +
-             "\n\n" + FormatText(GetLanguageText(TClientCapture::KeptToOpenText), {QStringLiteral("Letter")}),
-         TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-print-kept-to-open", GetLanguageText(218), keptPrint(TClientCapture::KeptToOpenText), TMessageIcon::Error,
+         TMessageButtons::Ok},
         {"box-settings-new-windows-only", GetLanguageText(263), GetLanguageText(TConfigSaver::kNewWindowsOnlyText),
          TMessageIcon::Warning, TMessageButtons::Ok},
         {"box-fax-server-not-reachable", GetLanguageText(FaxServerUnreachable::kCaption),
