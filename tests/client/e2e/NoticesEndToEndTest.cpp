@@ -280,28 +280,42 @@ TEST_P(NoticesEndToEndTest, TheSignInBoxSaysWhetherTheMailServerIsDownRefusedOrN
     }
 }
 
-// The fax server cannot be reached when a new fax opens: the box names the server with its port
-// and says what to check, and no wait window covers it meanwhile; once it is read the fax opens.
+// The fax server cannot be reached when a new fax opens, because nobody listens or it does not
+// answer: the box names the server with its port and says what to check, and no wait window stays
+// over it; once it is read the fax opens.
 TEST_P(NoticesEndToEndTest, TheFaxServerBoxNamesTheServerAndWhatToCheckWithNoWaitWindowOverIt)
 {
     startMailServer();
-    const quint16 down = closedPort();
-    SetIsIP(true);
-    SetServerIP("127.0.0.1");
-    SetServerPort(down);
-    ASSERT_NO_FATAL_FAILURE(startClient());
-    QProcess newFax;
-    newFax.start(qvtest::programPath("quorvane-send"), {"--timeout", "120000", "pipe", "NewFax"});
-    const QString server = QStringLiteral("127.0.0.1:%1").arg(down);
-    const QString box = waitForBoxStarting(text(FaxServerUnreachable::kCaption) + '\n' +
-                                           text(FaxServerUnreachable::kNotReachable, {server}) + '\n');
-    EXPECT_TRUE(box.split('\n').value(2).startsWith(server + ": ")) << box.toStdString();
-    EXPECT_TRUE(box.endsWith("\n\n" + text(FaxServerUnreachable::kNextStep))) << box.toStdString();
-    EXPECT_FALSE(windows().contains("TWaitForm")) << windows().join(", ").toStdString();
-    answerBox();
-    EXPECT_TRUE(waitForWindow("FaxForm")) << windows().join(", ").toStdString();
-    newFax.kill();
-    newFax.waitForFinished();
+    // a silent server is given up after this
+    m_sandbox->setEnv("QUORVANE_TEST_DEADLINE_MS", "3000");
+    QTcpServer silent; // takes connections into its backlog and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const struct
+    {
+        const char *name;
+        quint16 port;
+    } cases[] = {{"nobody listens", closedPort()}, {"the server does not answer", silent.serverPort()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetIsIP(true);
+        SetServerIP("127.0.0.1");
+        SetServerPort(c.port);
+        forgetBoxes();
+        ASSERT_NO_FATAL_FAILURE(startClient());
+        QProcess newFax;
+        newFax.start(qvtest::programPath("quorvane-send"), {"--timeout", "120000", "pipe", "NewFax"});
+        const QString server = QStringLiteral("127.0.0.1:%1").arg(c.port);
+        const QString box = waitForBoxStarting(text(FaxServerUnreachable::kCaption) + '\n' +
+                                               text(FaxServerUnreachable::kNotReachable, {server}) + '\n');
+        EXPECT_TRUE(box.split('\n').value(2).startsWith(server + ": ")) << box.toStdString();
+        EXPECT_TRUE(box.endsWith("\n\n" + text(FaxServerUnreachable::kNextStep))) << box.toStdString();
+        EXPECT_FALSE(windows().contains("TWaitForm")) << windows().join(", ").toStdString();
+        answerBox();
+        EXPECT_TRUE(waitForWindow("FaxForm")) << windows().join(", ").toStdString();
+        newFax.kill();
+        newFax.waitForFinished();
+        m_client.reset();
+    }
 }
 
 // A print made while the mail server is down is kept, and its box says what becomes of it: one
@@ -393,7 +407,8 @@ TEST_P(NoticesEndToEndTest, TheNoteAfterSaveNamesTheSettingsThatWait)
     ASSERT_TRUE(waitForWindow("ConfigForm"));
     ASSERT_TRUE(m_remote->click("ConfigForm/btnSave").value("ok").toBool());
     const QString note = waitForBoxStarting(text(kSettingsCaption) + '\n');
-    EXPECT_EQ(note, text(kSettingsCaption) + '\n' + text(TConfigSaver::kNewWindowsOnlyText));
+    EXPECT_EQ(note.toStdString(),
+              (text(kSettingsCaption) + '\n' + text(TConfigSaver::kNewWindowsOnlyText)).toStdString());
 }
 
 } // namespace
