@@ -24,11 +24,19 @@ public:
     }
     static void ShowBalloon(const QString &title, const QString &text, bool error)
     {
+        if (s_witness)
+            s_witness(title, text, error);
         if (s_balloon)
             s_balloon(title, text, error);
+    }
+    // The end-to-end tests' remote reads every balloon asked for, also where no tray shows it.
+    static void SetBalloonWitness(std::function<void(const QString &title, const QString &text, bool error)> witness)
+    {
+        s_witness = std::move(witness);
     }
 
 private:
     static inline int s_holders = 0;
     static inline std::function<void(const QString &, const QString &, bool)> s_balloon;
+    static inline std::function<void(const QString &, const QString &, bool)> s_witness;
 };

@@ -195,6 +195,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tls", choices=["none", "starttls", "implicit"], default="none")
     parser.add_argument("--host", default="127.0.0.1", help="address to listen on")
+    parser.add_argument("--port", type=int, default=0, help="port to listen on; 0 picks a free one")
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--mechanisms", default="", help="comma list; empty offers no AUTH")
@@ -241,7 +242,7 @@ def main():
 
     loop = asyncio.new_event_loop()
     server = loop.run_until_complete(loop.create_server(
-        factory, host=args.host, port=0, ssl=context if args.tls == "implicit" else None))
+        factory, host=args.host, port=args.port, ssl=context if args.tls == "implicit" else None))
     print("PORT", server.sockets[0].getsockname()[1], flush=True)
     loop.add_signal_handler(signal.SIGTERM, loop.stop)
     loop.add_signal_handler(signal.SIGINT, loop.stop)

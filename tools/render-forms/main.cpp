@@ -19,6 +19,8 @@
 #include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
+#include "transports/core/TransportTexts.h"
+#include "transports/smtp/SMTPConnector.h"
 #include "transports/smtp/SmtpLoginFailure.h"
 
 #include <QApplication>
@@ -57,6 +59,21 @@ bool save(QWidget *window, const QString &name)
             for (int x = 0; x < image.width(); ++x)
                 if (!mask.contains(QPoint(x, y)))
                     image.setPixel(x, y, qRgba(0, 0, 0, 0));
+    }
+    // A system box's caption is drawn by the window manager: the picture gets a plain title bar
+    // with it, so that a warning and an error can be told apart there too.
+    if (qobject_cast<QMessageBox *>(window)) {
+        const int bar = window->fontMetrics().height() + 10;
+        QImage framed(image.width(), image.height() + bar, QImage::Format_ARGB32);
+        framed.fill(QColor(0xDD, 0xDD, 0xDD));
+        QPainter painter(&framed);
+        QFont bold = window->font();
+        bold.setBold(true);
+        painter.setFont(bold);
+        painter.drawText(QRect(8, 0, image.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
+        painter.drawImage(0, bar, image);
+        painter.end();
+        image = framed;
     }
     const QString path = QDir(g_folder).filePath(name + ".png");
     const bool ok = image.save(path);
@@ -140,6 +157,12 @@ int main(int argc, char **argv)
         hint.ShowHint(GetLanguageText(20013), QPoint(0, 0), &form);
         ok &= save(&hint, "hint");
     }
+    // the mail server down, alone and with what becomes of a print made meanwhile
+    const QString notReachable = TSmtpLoginFailure::Text(TSmtpLoginFailure::NotReachable, "mail.example.com",
+                                                         "mail.example.com:587: Connection refused", false);
+    const auto keptPrint = [&notReachable](int kept) {
+        return notReachable + "\n\n" + FormatText(GetLanguageText(kept), {QStringLiteral("Letter")});
+    };
     // the plain system boxes: a question with Yes as default, a notice, an error without a caption
     const struct
     {
@@ -153,15 +176,20 @@ int main(int argc, char **argv)
         {"systembox-no-addressbooks", GetLanguageText(489), GetLanguageText(308), TMessageIcon::Information,
          TMessageButtons::Ok},
         {"systembox-printer", QString(), GetLanguageText(242), TMessageIcon::Error, TMessageButtons::Ok},
-        {"box-mail-server-not-reachable", GetLanguageText(218),
-         TSmtpLoginFailure::Text(TSmtpLoginFailure::NotReachable, "mail.example.com",
-                                 "mail.example.com:587: Connection refused", false),
-         TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-mail-server-not-reachable", GetLanguageText(218), notReachable, TMessageIcon::Error, TMessageButtons::Ok},
         {"box-mail-server-sign-in-refused", GetLanguageText(218),
          TSmtpLoginFailure::Text(TSmtpLoginFailure::SignInRefused, "mail.example.com",
                                  "mail.example.com:587: 535 5.7.8 Authentication credentials invalid", false) +
              "\n\n" + FormatText(GetLanguageText(TClientCapture::KeptToOpenText), {QStringLiteral("Letter")}),
          TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-mail-server-not-set", GetLanguageText(218), TSMTPConnector::SmtpText(TransportTexts::kLoginFailed),
+         TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-print-kept-to-send", GetLanguageText(218), keptPrint(TClientCapture::KeptForConnectionText),
+         TMessageIcon::Error, TMessageButtons::Ok},
+        {"box-print-kept-to-open", GetLanguageText(218), keptPrint(TClientCapture::KeptToOpenText), TMessageIcon::Error,
+         TMessageButtons::Ok},
+        {"box-settings-new-windows-only", GetLanguageText(263), GetLanguageText(TConfigSaver::kNewWindowsOnlyText),
+         TMessageIcon::Warning, TMessageButtons::Ok},
         {"box-fax-server-not-reachable", GetLanguageText(FaxServerUnreachable::kCaption),
          FaxServerUnreachable::Text(QStringLiteral("fax.example.com"), 4000), TMessageIcon::Information,
          TMessageButtons::Ok},

@@ -358,6 +358,13 @@ QJsonObject TInputRemote::handle(const QJsonObject &request)
                 where->setFocus(Qt::OtherFocusReason);
             QTest::keyClick(where, key.key(), key.keyboardModifiers());
         };
+    } else if (what == QLatin1String("close")) {
+        // The close button of the window's title bar.
+        QPointer<QWidget> where = target->window();
+        input = [where] {
+            if (where)
+                where->close();
+        };
     } else {
         error = QStringLiteral("unknown request %1").arg(what);
         return failed();

@@ -12,8 +12,8 @@ class QWidget;
 // one line {"ok": true|false, ...}. Windows and controls are named by paths of object names (or
 // class names) from a visible top-level window down, "frmFaxEmpfaenger/btnOk". Mouse and key
 // input is answered once it was handled, or once it opened a modal window whose loop now runs.
-// "spot" names the native window and the point a click would land on, for a test that clicks
-// through the display server instead.
+// "close" closes the window the path lies in, as its title bar's close button does. "spot" names the native window and
+// the point a click would land on, for a test that clicks through the display server instead.
 class TInputRemote : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "client/gui/tray/ModalBoxRemote.h"
 
+#include "client/core/MainWindowHooks.h"
 #include "commons_clients/forms/DialogPresenter.h"
 
 #include <QAbstractButton>
@@ -7,6 +8,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,6 +29,14 @@ TModalBoxRemote::TModalBoxRemote(const QString &folder, QObject *parent)
 {
     connect(m_timer, &QTimer::timeout, this, &TModalBoxRemote::poll);
     m_timer->start(50);
+    const QString balloons = QDir(folder).filePath(QStringLiteral("balloons"));
+    TMainWindowHooks::SetBalloonWitness([balloons](const QString &title, const QString &text, bool error) {
+        QFile file(balloons);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(QJsonDocument(QJsonObject{{"title", title}, {"text", text}, {"error", error}})
+                           .toJson(QJsonDocument::Compact) +
+                       '\n');
+    });
 }
 
 void TModalBoxRemote::reportWindows()

@@ -13,7 +13,8 @@ class QWidget;
 // of a modal box that opens are written to <folder>/shown, and the box is closed as if its
 // default button were pressed once a file <folder>/answer appears (the file is removed); the
 // object name of the window it stays above, if any, goes to <folder>/above. The
-// object names of the visible top-level windows are kept in <folder>/windows, one a line.
+// object names of the visible top-level windows are kept in <folder>/windows, one a line. Each
+// tray balloon asked for is added to <folder>/balloons as a line of JSON {"title", "text", "error"}.
 class TModalBoxRemote : public QObject
 {
     Q_OBJECT

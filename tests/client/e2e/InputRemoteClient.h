@@ -67,6 +67,8 @@ public:
     {
         return request({{"do", "key"}, {"path", path}, {"key", key}});
     }
+    // The close button of the window's title bar.
+    QJsonObject close(const QString &path) { return request({{"do", "close"}, {"path", path}}); }
     QJsonObject get(const QString &path) { return request({{"do", "get"}, {"path", path}}).value("widget").toObject(); }
     QJsonArray windows() { return request({{"do", "state"}}).value("windows").toArray(); }
     QJsonArray texts() { return request({{"do", "texts"}}).value("texts").toArray(); }
