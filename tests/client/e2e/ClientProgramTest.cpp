@@ -713,8 +713,6 @@ class HostileServerClientTest : public SmtpPeerFixture
 {
 protected:
     static constexpr int kDeadlineMs = 3000;
-    // Answers to CheckStatus while the exchange runs: a pipe that waits for it gives none.
-    static constexpr int kAnswersWhileItRuns = 3;
 };
 
 } // namespace
@@ -821,7 +819,7 @@ TEST_F(HostileServerClientTest, PipeAnswersAndTheExchangeFailsWithinItsDeadline)
                     c.name, failedAfter, slowest, unanswered, answered + unanswered, peakBytes >> 20, startBytes >> 20);
         // A pipe the exchange held would answer nothing until the exchange ended; how fast it
         // answers is the benchmark's figure, not the test's (a busy machine slows any answer).
-        EXPECT_GE(answered, kAnswersWhileItRuns) << unanswered << " unanswered";
+        EXPECT_GT(answered, unanswered);
         EXPECT_LT(failedAfter, kDeadlineMs + 6000);
         EXPECT_LT(peakBytes - startBytes, 200LL * 1024 * 1024);
         if (!smtp) {
@@ -894,7 +892,7 @@ TEST_F(HostileServerClientTest, LargeValidTemplateListsKeepThePipeAnsweringAndMe
                     "unanswered within 1.5 s, client memory %lld MB (peak), %lld MB before\n",
                     c.name, qint64(c.list.size()), loadedAfter, slowest, unanswered, answered + unanswered,
                     peakBytes >> 20, startBytes >> 20);
-        EXPECT_GE(answered, kAnswersWhileItRuns) << unanswered << " unanswered";
+        EXPECT_GT(answered, unanswered);
         EXPECT_LT(peakBytes, 400LL * 1024 * 1024);
         send({"pipe", "QuorvaneTerminate"});
         EXPECT_TRUE(client.process.waitForFinished(10000));
