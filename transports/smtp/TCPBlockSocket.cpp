@@ -209,7 +209,15 @@ QByteArray TTCPBlockSocket::RecvString(int timeoutMs, bool *ok)
             return {};
         }
     }
-    QByteArray line = m_socket->readLine(MaxLineLength + 4);
+    // Taken from the socket's buffer a byte at a time: a read of the longest line allowed would
+    // set aside that much for every short reply line.
+    QByteArray line;
+    char c = 0;
+    while (line.size() < MaxLineLength + 3 && m_socket->getChar(&c)) {
+        line += c;
+        if (c == '\n')
+            break;
+    }
     if (!line.endsWith('\n')) {
         SetError(LineTooLongError, QStringLiteral("a line longer than %1 bytes came").arg(MaxLineLength));
         return {};
