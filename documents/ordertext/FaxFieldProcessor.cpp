@@ -221,6 +221,24 @@ QString TFaxFieldProcessor::ReadTXTFiles(const QStringList &ATXTList, bool bReve
     return ReadPageTexts(pages, bReverse);
 }
 
+namespace {
+
+// A document drawn with a font's ligatures reads back with them ("\uFB02" for "fl"): the
+// commands typed as letters (a file's path, a subject) read as those letters.
+QString withoutLigatures(QString text)
+{
+    static const std::pair<char16_t, QLatin1StringView> ligatures[] = {
+        {u'\uFB00', QLatin1StringView("ff")},  {u'\uFB01', QLatin1StringView("fi")},
+        {u'\uFB02', QLatin1StringView("fl")},  {u'\uFB03', QLatin1StringView("ffi")},
+        {u'\uFB04', QLatin1StringView("ffl")}, {u'\uFB05', QLatin1StringView("st")},
+        {u'\uFB06', QLatin1StringView("st")}};
+    for (const auto &[ligature, letters] : ligatures)
+        text.replace(QChar(ligature), letters);
+    return text;
+}
+
+} // namespace
+
 QString TFaxFieldProcessor::ReadPageTexts(const QStringList &pages, bool bReverse)
 {
     Reset();
@@ -230,7 +248,7 @@ QString TFaxFieldProcessor::ReadPageTexts(const QStringList &pages, bool bRevers
         m_pageOffsets.append(m_text.size());
         // CR LF, a lone LF and a lone CR each end a line.
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        const QStringList lines = page.split(lineBreak);
+        const QStringList lines = withoutLigatures(page).split(lineBreak);
         QString pageText;
         for (const QString &line : lines) {
             if (bReverse)

@@ -238,6 +238,18 @@ TEST_F(FaxFieldProcessorTest, ReadTextFiles)
     EXPECT_EQ(processor.ParseFaxFields(), 1);
     EXPECT_EQ(processor.FaxFields[0].Faxnumbers, "012345678");
 
+    // A document drawn with ligatures: a path and a subject read as the letters typed.
+    const QString offer = sandbox.path("Offer.pdf");
+    ASSERT_TRUE(qvtest::writeFile(offer, "%PDF"));
+    const QStringList ligatures = WritePages({"@@af " + QString(offer).replace("ff", QChar(0xFB00)).toUtf8() +
+                                              "@@\n@@su O\xEF\xAC\x83"
+                                              "ce \xEF\xAC\x81"
+                                              "les@@"});
+    processor.ReadTXTFiles(ligatures, false);
+    EXPECT_EQ(processor.ParseFaxFields(), 2);
+    EXPECT_EQ(processor.FaxFields[0].Subject, "Office files");
+    EXPECT_EQ(processor.FaxFields[0].AdditionalFiles, QStringList{offer});
+
     // Every common line end ends a line, so reversed reading reverses the lines of any file.
     struct Case
     {
