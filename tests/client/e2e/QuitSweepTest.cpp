@@ -246,14 +246,17 @@ TEST_P(QuitSweepTest, EveryWindowAtEveryMoment)
         // each kind and route ends on another page, so that the sweep ends on every page
         {"settings on each page", Moment::Shown, kEveryKind,
          [this, kind, &settingsRound] { goThroughSettingsPages(2 * std::size_t(kind) + settingsRound++); }},
-        // a new fax is open: the account page is refused with a box
+        // a new fax is open: a required field left empty is refused with a box
         {"settings", Moment::Box, kEveryKind,
          [this] {
              openNewFax();
              ASSERT_FALSE(HasFatalFailure());
              showSettings();
              ASSERT_FALSE(HasFatalFailure());
-             ok(m_remote->click("ConfigForm/btnAccount"));
+             ok(m_remote->click("ConfigForm/btnServer"));
+             ok(m_remote->key("ConfigForm/edFaxServerEmail", "Ctrl+A"));
+             ok(m_remote->key("ConfigForm/edFaxServerEmail", "Delete"));
+             ok(m_remote->click("ConfigForm/btnSave"));
              expectShown("TQuorvaneMessageBoxForm");
          }},
         // the mail system lists its books while the window is locked
