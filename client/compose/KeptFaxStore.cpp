@@ -219,31 +219,56 @@ QString TKeptFaxStore::asideOf(const QString &id) const
     return QDir(m_folder).filePath(QLatin1String(AsidePrefix) + id);
 }
 
-QStringList TKeptFaxStore::Ids() const
+QFileInfoList TKeptFaxStore::entries() const
 {
     if (m_folder.isEmpty())
         return {};
+    return QDir(m_folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+}
+
+TKeptFaxStore::TEntry TKeptFaxStore::classify(const QFileInfo &entry, QString &id) const
+{
+    const QString name = entry.fileName();
+    if (name.startsWith(QLatin1Char('.'))) {
+        // Left by a keeping that a crash cut short. A fax moved aside whose new folder never came
+        // goes back under its id; anything else is a half-written copy of a fax that still stands.
+        id = name.mid(qsizetype(sizeof(AsidePrefix)) - 1);
+        if (name.startsWith(QLatin1String(AsidePrefix)) && validId(id) && !QFileInfo::exists(folderOf(id)))
+            return TEntry::SetAside;
+        return TEntry::Leftover;
+    }
+    id = name;
+    if (!validId(name))
+        return TEntry::Foreign;
+    const QFileInfo fields(QDir(entry.absoluteFilePath()).filePath(FieldsFile));
+    if (fields.isFile())
+        return TEntry::Kept;
+    // Only the record of a send of a form that was never kept: its fax went with its form.
+    return fields.exists() ? TEntry::Foreign : TEntry::RecordOnly;
+}
+
+QStringList TKeptFaxStore::Ids() const
+{
     QFileInfoList kept;
-    for (const QFileInfo &entry :
-         QDir(m_folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-        const QString name = entry.fileName();
-        if (name.startsWith(QLatin1Char('.'))) {
-            // Left by a keeping that a crash cut short. A fax moved aside whose new folder never
-            // came goes back under its id; anything else is a half-written copy of a fax that
-            // still stands.
-            const QString id = name.mid(qsizetype(sizeof(AsidePrefix)) - 1);
-            if (name.startsWith(QLatin1String(AsidePrefix)) && validId(id) && !QFileInfo::exists(folderOf(id)) &&
-                QDir().rename(entry.absoluteFilePath(), folderOf(id)))
-                kept << QFileInfo(folderOf(id));
-            else
-                QDir(entry.absoluteFilePath()).removeRecursively();
-            continue;
-        }
-        if (validId(name) && QFileInfo(QDir(entry.absoluteFilePath()).filePath(FieldsFile)).isFile())
+    for (const QFileInfo &entry : entries()) {
+        QString id;
+        switch (classify(entry, id)) {
+        case TEntry::Kept:
             kept << entry;
-        else if (validId(name) && !QFileInfo::exists(QDir(entry.absoluteFilePath()).filePath(FieldsFile)))
-            // Only the record of a send of a form that was never kept: its fax went with its form.
+            break;
+        case TEntry::SetAside:
+            if (QDir().rename(entry.absoluteFilePath(), folderOf(id))) {
+                kept << QFileInfo(folderOf(id));
+                break;
+            }
+            [[fallthrough]];
+        case TEntry::Leftover:
+        case TEntry::RecordOnly:
             QDir(entry.absoluteFilePath()).removeRecursively();
+            break;
+        case TEntry::Foreign:
+            break;
+        }
     }
     std::sort(kept.begin(), kept.end(), [](const QFileInfo &a, const QFileInfo &b) {
         return QFileInfo(QDir(a.absoluteFilePath()).filePath(FieldsFile)).lastModified() <
@@ -257,17 +282,12 @@ QStringList TKeptFaxStore::Ids() const
 
 bool TKeptFaxStore::HasKept() const
 {
-    if (m_folder.isEmpty())
-        return false;
-    const QFileInfoList entries =
-        QDir(m_folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    return std::any_of(entries.begin(), entries.end(), [this](const QFileInfo &entry) {
-        const QString name = entry.fileName();
-        // A fax moved aside by a keeping that a crash cut short is found again by the next Ids().
-        const QString aside = name.mid(qsizetype(sizeof(AsidePrefix)) - 1);
-        if (name.startsWith(QLatin1String(AsidePrefix)))
-            return validId(aside) && !QFileInfo::exists(folderOf(aside));
-        return validId(name) && QFileInfo(QDir(entry.absoluteFilePath()).filePath(FieldsFile)).isFile();
+    // Looks only: a fax set aside by a cut-short keeping is put back by the next Ids().
+    const QFileInfoList found = entries();
+    return std::any_of(found.begin(), found.end(), [this](const QFileInfo &entry) {
+        QString id;
+        const TEntry kind = classify(entry, id);
+        return kind == TEntry::Kept || kind == TEntry::SetAside;
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "client/compose/KeptFax.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,11 @@ private:
     // The fax's folder, made for its record when the fax is not kept yet.
     bool recordFolder(const QString &id, QString &folder) const;
     static bool validId(const QString &id);
+
+    // What an entry of the store's folder is; `id` is the fax it belongs to.
+    enum class TEntry { Kept, SetAside, Leftover, RecordOnly, Foreign };
+    TEntry classify(const QFileInfo &entry, QString &id) const;
+    QFileInfoList entries() const;
 
     QString m_folder;
 };
