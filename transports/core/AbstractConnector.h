@@ -4,6 +4,8 @@
 
 #include <QVariant>
 
+#include <atomic>
+
 // The connector of a transport layer: opens and closes the provider connection.
 class TAbstractConnector
 {
@@ -19,5 +21,6 @@ public:
     virtual void ForgetSignIn() { Disconnect(); }
 
 protected:
-    bool _connected = false;
+    // Read by the tray's look at the connection while a send's thread signs in.
+    std::atomic<bool> _connected{false};
 };
