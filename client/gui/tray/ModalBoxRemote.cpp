@@ -78,16 +78,17 @@ void TModalBoxRemote::poll()
         else
             for (const QLabel *label : box->findChildren<QLabel *>())
                 text += QLatin1Char('\n') + label->text();
-        QSaveFile shown(folder.filePath(QStringLiteral("shown")));
-        if (shown.open(QIODevice::WriteOnly)) {
-            shown.write(text.toUtf8());
-            shown.commit();
-        }
-        // The window the box stays above (its owner), empty for a box of its own.
+        // The window the box stays above (its owner), empty for a box of its own. Written before
+        // the box's text, which is what a test waits for.
         QSaveFile above(folder.filePath(QStringLiteral("above")));
         if (above.open(QIODevice::WriteOnly)) {
             above.write(box->parentWidget() ? box->parentWidget()->window()->objectName().toUtf8() : QByteArray());
             above.commit();
+        }
+        QSaveFile shown(folder.filePath(QStringLiteral("shown")));
+        if (shown.open(QIODevice::WriteOnly)) {
+            shown.write(text.toUtf8());
+            shown.commit();
         }
     }
     if (!QFile::remove(folder.filePath(QStringLiteral("answer"))))
