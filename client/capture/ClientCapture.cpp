@@ -573,55 +573,8 @@ bool TClientCapture::handOnKeptPrints()
     return true;
 }
 
-TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJobPtr job,
-                                         QList<QPointer<QObject>> waitingAtArrival)
+struct TClientCapture::TJobRun
 {
-    TFaxClientController *c = controller();
-    const QString work = withSlash(c && !c->TempFolder().isEmpty() ? c->TempFolder() : GetWorkTempFolder());
-    const bool tiffOnly = conversion && conversion->tiffOnly;
-    // A document printed by another program during a scan job is no part of it.
-    const bool scanJob = conversion && conversion->scanJob;
-    const QString caption = job->Caption;
-
-    if (work.isEmpty()) {
-        // Faxes are written into the user's own work folder or nowhere (never beside whatever
-        // folder the program runs in). A job from another program has no other copy: it waits.
-        QString why;
-        if (!UserFolders::UserTempFolder(&why).isEmpty())
-            UserFolders::EnsurePrivateFolder(GetSystemTempWorkFolder(), &why);
-        const QString kept = m_printer && m_printer->Converter() ? m_printer->Converter()->SpoolFolder() : QString();
-        qCWarning(lcConvert) << "captured job" << caption << "not handled, no work folder:" << why;
-        message(FormatText(GetLanguageText(WorkFolderRefusedText), {why, kept}), 218, true, !scanJob, scanJob,
-                "ConvertFile error: %1");
-        co_return conversion != nullptr;
-    }
-
-    // What this job writes lives in a folder of its own, which goes when the job ends, unless a
-    // form took its pages.
-    const auto folder = std::make_shared<TJobWorkFolder>(work);
-    TFaxFieldProcessor processor;
-    processor.ReadTXTFiles(job->Texts, false);
-    processor.ParseFaxFields();
-    const qsizetype faxes = processor.FaxFields.size();
-    const TPageList &bmpList = job->Pages;
-    const QStringList &txtList = job->Texts;
-    const auto faxOfPage = [&](qsizetype page) -> qint32 {
-        const auto &association = processor.PageToFaxAssociation;
-        if (association.isEmpty())
-            return 0;
-        return page < association.size() ? association.at(page) : association.last();
-    };
-    const auto ignored = [&](qsizetype page) {
-        return page < processor.IgnoredPage.size() && processor.IgnoredPage.at(page);
-    };
-    const auto removePagesOf = [&](qint32 fax) {
-        for (qsizetype q = 0; q < bmpList.size(); ++q)
-            if (faxOfPage(q) == fax) {
-                bmpList.Remove(q);
-                if (q < txtList.size())
-                    QFile::remove(txtList.at(q));
-            }
-    };
     // The wait window of a fax that goes out at once, while this job shows it.
     struct TWaitShown
     {
@@ -632,148 +585,289 @@ TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJob
             if (controller)
                 capture.closeWait(*controller);
         }
-    } waitShown{*this};
+    };
 
-    // Faxes the mail server took before a crash are not sent again (nor offered again).
-    const TSendRecord jobRecord = TSendRecord::ForJobFolder(job->Folder());
-    const TSendRecord scanRecord = conversion ? conversion->scanRecord : TSendRecord();
-    for (qint32 j = 0; j < faxes; ++j) {
-        const TFaxFields fields = processor.FaxFields.at(j);
-        TCapturedFaxRoute::TFacts facts;
-        // Its end had gone to the server when the program ended: shown to the user, not sent.
-        TSendRecord::TDoubt doubt;
-        facts.inDoubt = jobRecord.IsInDoubt(j, &doubt);
-        facts.sentBefore = jobRecord.WasSent(j) || scanRecord.WasSent(j);
-        facts.keptBefore = jobRecord.WasKept(j);
-        facts.ending = TJobQueue::Instance().Cancelled();
-        facts.toCallerOnly = tiffOnly || !m_forms || !c;
-        facts.scanJob = scanJob;
-        facts.callersPrint = conversion != nullptr;
-        facts.faxesInJob = int(faxes);
-        facts.ownNumber = !fields.Faxnumbers.trimmed().isEmpty();
-        facts.sendNow = fields.SendFaxEmmidiatelly;
-        facts.newFaxOption = GetNewFaxOption();
-        TCapturedFaxRoute::TRoute route = TCapturedFaxRoute::Decide(facts);
-        if (route == TCapturedFaxRoute::AlreadySent || route == TCapturedFaxRoute::KeptBefore) {
-            qCInfo(lcConvert) << "fax" << j + 1 << "of" << caption
-                              << (route == TCapturedFaxRoute::AlreadySent ? "was sent" : "was kept for the user")
-                              << "before the client ended";
-            removePagesOf(j);
-            if (conversion && route == TCapturedFaxRoute::AlreadySent)
-                conversion->sendFaxResult = TFaxSendOutcome::Sent;
-            continue;
-        }
-        if (route == TCapturedFaxRoute::CutOff)
-            co_return cutOff(conversion.get());
-
-        TPageList pages;
-        for (qsizetype q = 0; q < bmpList.size(); ++q)
-            if (faxOfPage(q) == j && !ignored(q))
-                pages.Append(bmpList, q);
-        // Claimed before anything else may run: this fax's file is its own from here on.
-        const QString target =
-            tiffOnly ? (conversion->folder.isEmpty() ? work : withSlash(conversion->folder)) : folder->Path();
-        const QString tiff = pages.isEmpty() || target.isEmpty() ? QString() : ClaimConvertedTiff(target, caption);
-        if (!pages.isEmpty() && tiff.isEmpty())
-            qCWarning(lcConvert) << "fax" << j + 1 << "of" << caption << "not written: no file in" << target;
-
-        TFaxFormCollection *collection = c ? &c->FormCollection() : nullptr;
-        const int formCount = collection ? collection->FaxFormsCount() : 0;
-        if (fields.SendFaxEmmidiatelly && formCount == 0 && !waitShown.controller && c) {
-            waitShown.controller = c;
-            showWait(*c);
-        }
-
-        TPrintingForm printing = printingForm(collection, conversion.get(), waitingAtArrival);
-        const int quality = fields.SendQuality >= 0 ? fields.SendQuality
-                            : printing.form         ? printing.state.printQuality
-                                                    : GetSendQualitaet();
-        const int yResolution = quality == 1 ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal;
-
-        addWatermarks(fields, pages);
-        facts.written = !tiff.isEmpty() && co_await writeFaxTiff(pages, tiff, yResolution, j, caption);
-        removePagesOf(j);
-        // The end of the program may have stopped the writing.
-        facts.ending = TJobQueue::Instance().Cancelled();
-        if (*facts.written && conversion)
-            conversion->convertedFile = tiff;
-        if (*facts.written && c)
-            c->SetConvertedFile(tiff);
-        route = TCapturedFaxRoute::Decide(facts);
-        if (route == TCapturedFaxRoute::CutOff)
-            co_return cutOff(conversion.get());
-        if (route == TCapturedFaxRoute::NotWritten || route == TCapturedFaxRoute::ToCaller)
-            continue;
-        if (const QString refused = refusedFilesText(fields); !refused.isEmpty())
-            message(refused, 218, true, !scanJob, scanJob, "%1");
-
-        // The fax was written meanwhile: the forms are looked at again.
-        printing = printingForm(collection, conversion.get(), waitingAtArrival);
-        QPointer<QObject> form = printing.form;
-        facts.printingForm = form != nullptr;
-        facts.printingState = printing.state;
-        facts.openForms = printing.openForms;
-        route = TCapturedFaxRoute::Decide(facts);
-        if (route != TCapturedFaxRoute::JoinDroppedOnForm && TCapturedFaxRoute::TakesAttachmentPrint(facts))
-            m_forms->ClearPrintFlags(form, false, true);
-        while (route == TCapturedFaxRoute::CheckConnection || route == TCapturedFaxRoute::AskUser) {
-            if (route == TCapturedFaxRoute::CheckConnection) {
-                facts.connected = connectionFor(*c, conversion.get(), fields, caption);
-            } else {
-                facts.askedWithOpenForms = TCapturedFaxRoute::AskWithOpenForms(facts);
-                // The question waits for the user; the jobs behind this one go on meanwhile.
-                facts.answer = co_await m_forms->AskTarget(facts.askedWithOpenForms);
-                facts.ending = TJobQueue::Instance().Cancelled();
-                // The question waited for the user: the forms are looked at again.
-                printing = printingForm(collection, conversion.get(), waitingAtArrival);
-                if (form && form != printing.form)
-                    form = nullptr;
-                facts.printingForm = form != nullptr;
-                facts.openForms = printing.openForms;
-            }
-            route = TCapturedFaxRoute::Decide(facts);
-        }
-        switch (route) {
-        case TCapturedFaxRoute::JoinDroppedOnForm:
-            joinForm(form, tiff, folder, fields);
-            if (form)
-                m_forms->ClearPrintFlags(form, true, true);
-            co_return true;
-        case TCapturedFaxRoute::CutOff:
-            co_return cutOff(conversion.get());
-        case TCapturedFaxRoute::KeepForConnection:
-            co_return false;
-        case TCapturedFaxRoute::NoConnection:
-        case TCapturedFaxRoute::Declined:
-            co_return true;
-        case TCapturedFaxRoute::JoinPrintingForm:
-            joinForm(form, tiff, folder, fields);
-            break;
-        case TCapturedFaxRoute::JoinOpenForm:
-            joinForm(printing.lastUnsent, tiff, folder, fields);
-            break;
-        case TCapturedFaxRoute::OfferInDoubt:
-            // The fax is the kept fax's now: a later run of this job (the program ended before the
-            // job did) leaves it alone.
-            if (offerInDoubt(*c, fields, tiff, folder, doubt))
-                jobRecord.MarkKept(j, int(faxes));
-            break;
-        case TCapturedFaxRoute::SendAtOnce:
-        case TCapturedFaxRoute::NewForm: {
-            const TNewFormEnd end = co_await sendFromNewForm(*c, conversion, fields, tiff, folder,
-                                                             sendHooks(jobRecord, scanRecord, j, faxes));
-            if (end == TNewFormEnd::Kept)
-                jobRecord.MarkKept(j, int(faxes));
-            // Its send cut off, the fax waits with the job for the next start.
-            if (end == TNewFormEnd::CutOff)
-                co_return cutOff(conversion.get());
-            break;
-        }
-        default:
-            break;
-        }
+    TJobRun(TClientCapture &capture, TConversionPtr jobConversion, TCapturedJobPtr capturedJob,
+            QList<QPointer<QObject>> waiting, TFaxClientController *c, const QString &workFolder)
+        : conversion(std::move(jobConversion)), job(std::move(capturedJob)), waitingAtArrival(std::move(waiting)),
+          controller(c), collection(c ? &c->FormCollection() : nullptr), work(workFolder),
+          folder(std::make_shared<TJobWorkFolder>(workFolder)), jobRecord(TSendRecord::ForJobFolder(job->Folder())),
+          scanRecord(conversion ? conversion->scanRecord : TSendRecord()), waitShown{capture}
+    {
+        processor.ReadTXTFiles(job->Texts, false);
+        processor.ParseFaxFields();
+        faxes = processor.FaxFields.size();
     }
+
+    bool TiffOnly() const { return conversion && conversion->tiffOnly; }
+    // A document printed by another program during a scan job is no part of it.
+    bool ScanJob() const { return conversion && conversion->scanJob; }
+    const QString &Caption() const { return job->Caption; }
+
+    qint32 FaxOfPage(qsizetype page) const
+    {
+        const auto &association = processor.PageToFaxAssociation;
+        if (association.isEmpty())
+            return 0;
+        return page < association.size() ? association.at(page) : association.last();
+    }
+    bool Ignored(qsizetype page) const { return page < processor.IgnoredPage.size() && processor.IgnoredPage.at(page); }
+    TPageList PagesOf(qint32 fax) const
+    {
+        TPageList pages;
+        for (qsizetype q = 0; q < job->Pages.size(); ++q)
+            if (FaxOfPage(q) == fax && !Ignored(q))
+                pages.Append(job->Pages, q);
+        return pages;
+    }
+    void RemovePagesOf(qint32 fax) const
+    {
+        for (qsizetype q = 0; q < job->Pages.size(); ++q)
+            if (FaxOfPage(q) == fax) {
+                job->Pages.Remove(q);
+                if (q < job->Texts.size())
+                    QFile::remove(job->Texts.at(q));
+            }
+    }
+
+    const TConversionPtr conversion;
+    const TCapturedJobPtr job;
+    const QList<QPointer<QObject>> waitingAtArrival;
+    TFaxClientController *const controller;
+    TFaxFormCollection *const collection;
+    const QString work;
+    // What this job writes lives in a folder of its own, which goes when the job ends, unless a
+    // form took its pages.
+    const std::shared_ptr<TJobWorkFolder> folder;
+    TFaxFieldProcessor processor;
+    qsizetype faxes = 0;
+    // Faxes the mail server took before a crash are not sent again (nor offered again).
+    const TSendRecord jobRecord;
+    const TSendRecord scanRecord;
+    TWaitShown waitShown;
+};
+
+struct TClientCapture::TFaxRun
+{
+    qint32 index = 0;
+    TFaxFields fields;
+    TCapturedFaxRoute::TFacts facts;
+    // Its end had gone to the server when the program ended: shown to the user, not sent.
+    TSendRecord::TDoubt doubt;
+    QString tiff;
+    // The form that printed it, as seen once the fax was written; gone once that form is.
+    QPointer<QObject> form;
+    bool formsSeen = false;
+    QObject *lastUnsent = nullptr; // the newest open form that may take the pages
+};
+
+TJobTask<bool> TClientCapture::handleJob(TConversionPtr conversion, TCapturedJobPtr job,
+                                         QList<QPointer<QObject>> waitingAtArrival)
+{
+    TFaxClientController *c = controller();
+    const QString work = withSlash(c && !c->TempFolder().isEmpty() ? c->TempFolder() : GetWorkTempFolder());
+    if (work.isEmpty())
+        co_return noWorkFolder(conversion.get(), job->Caption);
+    TJobRun run(*this, std::move(conversion), std::move(job), std::move(waitingAtArrival), c, work);
+    for (qint32 j = 0; j < run.faxes; ++j)
+        if (const std::optional<bool> end = co_await handleFax(run, j))
+            co_return *end;
     co_return true;
+}
+
+bool TClientCapture::noWorkFolder(const TConversion *conversion, const QString &caption)
+{
+    // Faxes are written into the user's own work folder or nowhere (never beside whatever folder
+    // the program runs in). A job from another program has no other copy: it waits.
+    const bool scanJob = conversion && conversion->scanJob;
+    QString why;
+    if (!UserFolders::UserTempFolder(&why).isEmpty())
+        UserFolders::EnsurePrivateFolder(GetSystemTempWorkFolder(), &why);
+    const QString kept = m_printer && m_printer->Converter() ? m_printer->Converter()->SpoolFolder() : QString();
+    qCWarning(lcConvert) << "captured job" << caption << "not handled, no work folder:" << why;
+    message(FormatText(GetLanguageText(WorkFolderRefusedText), {why, kept}), 218, true, !scanJob, scanJob,
+            "ConvertFile error: %1");
+    return conversion != nullptr;
+}
+
+TJobTask<std::optional<bool>> TClientCapture::handleFax(TJobRun &run, qint32 index)
+{
+    TFaxRun fax = faxFacts(run, index);
+    TCapturedFaxRoute::TRoute route = TCapturedFaxRoute::Decide(fax.facts);
+    if (route == TCapturedFaxRoute::AlreadySent || route == TCapturedFaxRoute::KeptBefore) {
+        passHandledBefore(run, index, route);
+        co_return std::nullopt;
+    }
+    if (route == TCapturedFaxRoute::CutOff)
+        co_return cutOff(run.conversion.get());
+
+    co_await writeFax(run, fax);
+    route = TCapturedFaxRoute::Decide(fax.facts);
+    if (route == TCapturedFaxRoute::CutOff)
+        co_return cutOff(run.conversion.get());
+    if (route == TCapturedFaxRoute::NotWritten || route == TCapturedFaxRoute::ToCaller)
+        co_return std::nullopt;
+    if (const QString refused = refusedFilesText(fax.fields); !refused.isEmpty())
+        message(refused, 218, true, !run.ScanJob(), run.ScanJob(), "%1");
+
+    // The fax was written meanwhile: the forms are looked at now.
+    lookAtForms(run, fax);
+    route = TCapturedFaxRoute::Decide(fax.facts);
+    if (route != TCapturedFaxRoute::JoinDroppedOnForm && TCapturedFaxRoute::TakesAttachmentPrint(fax.facts))
+        m_forms->ClearPrintFlags(fax.form, false, true);
+    route = co_await settleRoute(run, fax, route);
+    co_return co_await carryOut(run, fax, route);
+}
+
+TClientCapture::TFaxRun TClientCapture::faxFacts(const TJobRun &run, qint32 index) const
+{
+    TFaxRun fax;
+    fax.index = index;
+    fax.fields = run.processor.FaxFields.at(index);
+    TCapturedFaxRoute::TFacts &facts = fax.facts;
+    facts.inDoubt = run.jobRecord.IsInDoubt(index, &fax.doubt);
+    facts.sentBefore = run.jobRecord.WasSent(index) || run.scanRecord.WasSent(index);
+    facts.keptBefore = run.jobRecord.WasKept(index);
+    facts.ending = TJobQueue::Instance().Cancelled();
+    facts.toCallerOnly = run.TiffOnly() || !m_forms || !run.controller;
+    facts.scanJob = run.ScanJob();
+    facts.callersPrint = run.conversion != nullptr;
+    facts.faxesInJob = int(run.faxes);
+    facts.ownNumber = !fax.fields.Faxnumbers.trimmed().isEmpty();
+    facts.sendNow = fax.fields.SendFaxEmmidiatelly;
+    facts.newFaxOption = GetNewFaxOption();
+    return fax;
+}
+
+void TClientCapture::passHandledBefore(TJobRun &run, qint32 index, TCapturedFaxRoute::TRoute route)
+{
+    const bool sent = route == TCapturedFaxRoute::AlreadySent;
+    qCInfo(lcConvert) << "fax" << index + 1 << "of" << run.Caption() << (sent ? "was sent" : "was kept for the user")
+                      << "before the client ended";
+    run.RemovePagesOf(index);
+    if (run.conversion && sent)
+        run.conversion->sendFaxResult = TFaxSendOutcome::Sent;
+}
+
+TJobTask<void> TClientCapture::writeFax(TJobRun &run, TFaxRun &fax)
+{
+    TPageList pages = run.PagesOf(fax.index);
+    // Claimed before anything else may run: this fax's file is its own from here on.
+    const QString target = run.TiffOnly()
+                               ? (run.conversion->folder.isEmpty() ? run.work : withSlash(run.conversion->folder))
+                               : run.folder->Path();
+    fax.tiff = pages.isEmpty() || target.isEmpty() ? QString() : ClaimConvertedTiff(target, run.Caption());
+    if (!pages.isEmpty() && fax.tiff.isEmpty())
+        qCWarning(lcConvert) << "fax" << fax.index + 1 << "of" << run.Caption() << "not written: no file in" << target;
+    if (fax.fields.SendFaxEmmidiatelly && !run.waitShown.controller && run.controller &&
+        run.collection->FaxFormsCount() == 0) {
+        run.waitShown.controller = run.controller;
+        showWait(*run.controller);
+    }
+    const int yResolution =
+        faxQuality(run, fax.fields) == 1 ? TTIFFConversion::FaxResYFine : TTIFFConversion::FaxResYNormal;
+    addWatermarks(fax.fields, pages);
+    fax.facts.written =
+        !fax.tiff.isEmpty() && co_await writeFaxTiff(pages, fax.tiff, yResolution, fax.index, run.Caption());
+    run.RemovePagesOf(fax.index);
+    // The end of the program may have stopped the writing.
+    fax.facts.ending = TJobQueue::Instance().Cancelled();
+    if (*fax.facts.written && run.conversion)
+        run.conversion->convertedFile = fax.tiff;
+    if (*fax.facts.written && run.controller)
+        run.controller->SetConvertedFile(fax.tiff);
+}
+
+int TClientCapture::faxQuality(const TJobRun &run, const TFaxFields &fields) const
+{
+    if (fields.SendQuality >= 0)
+        return fields.SendQuality;
+    ICaptureForms::TFormState state;
+    if (run.collection && requesterOf(run.conversion.get(), state))
+        return state.printQuality;
+    return GetSendQualitaet();
+}
+
+void TClientCapture::lookAtForms(const TJobRun &run, TFaxRun &fax) const
+{
+    const TPrintingForm printing = printingForm(run.collection, run.conversion.get(), run.waitingAtArrival);
+    // The printing form is the one the fax's route was first decided with, in the state it had
+    // then; one sent, sending or closed since takes no part any more.
+    if (!fax.formsSeen) {
+        fax.form = printing.form;
+        fax.facts.printingState = printing.state;
+        fax.formsSeen = true;
+    } else if (fax.form != printing.form) {
+        fax.form = nullptr;
+    }
+    fax.facts.printingForm = fax.form != nullptr;
+    fax.facts.openForms = printing.openForms;
+    fax.lastUnsent = printing.lastUnsent;
+}
+
+TJobTask<TCapturedFaxRoute::TRoute> TClientCapture::settleRoute(TJobRun &run, TFaxRun &fax,
+                                                                TCapturedFaxRoute::TRoute route)
+{
+    TCapturedFaxRoute::TFacts &facts = fax.facts;
+    while (route == TCapturedFaxRoute::CheckConnection || route == TCapturedFaxRoute::AskUser) {
+        if (route == TCapturedFaxRoute::CheckConnection) {
+            facts.connected = connectionFor(*run.controller, run.conversion.get(), fax.fields, run.Caption());
+        } else {
+            facts.askedWithOpenForms = TCapturedFaxRoute::AskWithOpenForms(facts);
+            // The question waits for the user; the jobs behind this one go on meanwhile.
+            facts.answer = co_await m_forms->AskTarget(facts.askedWithOpenForms);
+            facts.ending = TJobQueue::Instance().Cancelled();
+            // The question waited for the user: the forms are looked at again.
+            lookAtForms(run, fax);
+        }
+        route = TCapturedFaxRoute::Decide(facts);
+    }
+    co_return route;
+}
+
+TJobTask<std::optional<bool>> TClientCapture::carryOut(TJobRun &run, TFaxRun &fax, TCapturedFaxRoute::TRoute route)
+{
+    switch (route) {
+    case TCapturedFaxRoute::JoinDroppedOnForm:
+        joinForm(fax.form, fax.tiff, run.folder, fax.fields);
+        if (fax.form)
+            m_forms->ClearPrintFlags(fax.form, true, true);
+        co_return true;
+    case TCapturedFaxRoute::CutOff:
+        co_return cutOff(run.conversion.get());
+    case TCapturedFaxRoute::KeepForConnection:
+        co_return false;
+    case TCapturedFaxRoute::NoConnection:
+    case TCapturedFaxRoute::Declined:
+        co_return true;
+    case TCapturedFaxRoute::JoinPrintingForm:
+        joinForm(fax.form, fax.tiff, run.folder, fax.fields);
+        break;
+    case TCapturedFaxRoute::JoinOpenForm:
+        joinForm(fax.lastUnsent, fax.tiff, run.folder, fax.fields);
+        break;
+    case TCapturedFaxRoute::OfferInDoubt:
+        // The fax is the kept fax's now: a later run of this job (the program ended before the job
+        // did) leaves it alone.
+        if (offerInDoubt(*run.controller, fax.fields, fax.tiff, run.folder, fax.doubt))
+            run.jobRecord.MarkKept(fax.index, int(run.faxes));
+        break;
+    case TCapturedFaxRoute::SendAtOnce:
+    case TCapturedFaxRoute::NewForm: {
+        const TNewFormEnd end =
+            co_await sendFromNewForm(*run.controller, run.conversion, fax.fields, fax.tiff, run.folder,
+                                     sendHooks(run.jobRecord, run.scanRecord, fax.index, run.faxes));
+        if (end == TNewFormEnd::Kept)
+            run.jobRecord.MarkKept(fax.index, int(run.faxes));
+        // Its send cut off, the fax waits with the job for the next start.
+        if (end == TNewFormEnd::CutOff)
+            co_return cutOff(run.conversion.get());
+        break;
+    }
+    default:
+        break;
+    }
+    co_return std::nullopt;
 }
 
 bool TClientCapture::cutOff(TConversion *conversion)
@@ -849,10 +943,8 @@ TClientCapture::TPrintingForm TClientCapture::printingForm(TFaxFormCollection *c
     TPrintingForm printing;
     if (!m_forms || !collection)
         return printing;
-    // The form that printed this document, known by the conversion it asked for.
+    printing.form = requesterOf(conversion, printing.state);
     ICaptureForms::TFormState s;
-    if (conversion && conversion->requester && m_forms->State(conversion->requester, s) && !s.faxWasSent && !s.sending)
-        printing.form = conversion->requester, printing.state = s;
     for (int i = 0; i < collection->FaxFormsCount(); ++i) {
         QObject *form = collection->FaxFormItem(i);
         if (!m_forms->State(form, s))
@@ -864,6 +956,17 @@ TClientCapture::TPrintingForm TClientCapture::printingForm(TFaxFormCollection *c
             printing.lastUnsent = form;
     }
     return printing;
+}
+
+QObject *TClientCapture::requesterOf(const TConversion *conversion, ICaptureForms::TFormState &state) const
+{
+    // Known by the conversion it asked for.
+    ICaptureForms::TFormState s;
+    if (!m_forms || !conversion || !conversion->requester || !m_forms->State(conversion->requester, s) ||
+        s.faxWasSent || s.sending)
+        return nullptr;
+    state = s;
+    return conversion->requester;
 }
 
 QString TClientCapture::refusedFilesText(const TFaxFields &fields)

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class TFaxClientController;
 class TFaxFormCollection;
@@ -150,6 +151,29 @@ private:
     // arrived; they take none of its pages, however long its handling waits for its turn.
     TJobTask<bool> handleJob(TConversionPtr conversion, TCapturedJobPtr job,
                              QList<QPointer<QObject>> waitingAtArrival = {});
+    // What the faxes of one job share while it is handled, and one fax on its way. Each lives in
+    // the frame of the coroutine that makes it (handleJob, handleFax), which outlives every step
+    // it is handed to.
+    struct TJobRun;
+    struct TFaxRun;
+    // Without a work folder nothing is written: the job's result then.
+    bool noWorkFolder(const TConversion *conversion, const QString &caption);
+    // One fax of the job: the job's result when the fax ends the job, none when the next fax goes on.
+    TJobTask<std::optional<bool>> handleFax(TJobRun &run, qint32 index);
+    // The facts of the fax that hold for the whole of its handling: its record, the job, its fields.
+    TFaxRun faxFacts(const TJobRun &run, qint32 index) const;
+    // A fax sent or kept before the program ended: its pages go, nothing else happens.
+    static void passHandledBefore(TJobRun &run, qint32 index, TCapturedFaxRoute::TRoute route);
+    // The fax's pages become its fax file.
+    TJobTask<void> writeFax(TJobRun &run, TFaxRun &fax);
+    // The send quality of the fax: its own, else that of the form that printed it, else the setting.
+    int faxQuality(const TJobRun &run, const TFaxFields &fields) const;
+    // The form that printed the fax and the open forms, as they are now.
+    void lookAtForms(const TJobRun &run, TFaxRun &fax) const;
+    // The connection and the user's answer, gathered until the route needs neither.
+    TJobTask<TCapturedFaxRoute::TRoute> settleRoute(TJobRun &run, TFaxRun &fax, TCapturedFaxRoute::TRoute route);
+    // The fax goes its route: the job's result when that ends the job, none when the next fax goes on.
+    TJobTask<std::optional<bool>> carryOut(TJobRun &run, TFaxRun &fax, TCapturedFaxRoute::TRoute route);
     // The end of the program cut the job off: false, the job's result then.
     static bool cutOff(TConversion *conversion);
     // An open form takes the fax, its fields and its pages.
@@ -178,6 +202,8 @@ private:
     };
     TPrintingForm printingForm(TFaxFormCollection *collection, const TConversion *conversion,
                                const QList<QPointer<QObject>> &waitingAtArrival) const;
+    // The form that printed the document while it is unsent and not going out, with its state.
+    QObject *requesterOf(const TConversion *conversion, ICaptureForms::TFormState &state) const;
     // Which named documents were refused and why, one line each; empty when none was.
     static QString refusedFilesText(const TFaxFields &fields);
     static void addWatermarks(const TFaxFields &fields, const TPageList &pages);

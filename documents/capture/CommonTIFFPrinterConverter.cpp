@@ -11,6 +11,7 @@
 #include "platform/printing/GhostscriptConfinement.h"
 #include "platform/printing/GhostscriptSession.h"
 #include "platform/printing/PrinterPageSetup.h"
+#include "platform/settings/AtomicFile.h"
 #include "platform/system/UserFolders.h"
 
 #include <QDateTime>
@@ -64,6 +65,24 @@ constexpr char JobFolderPrefix[] = ".job-";
 bool isJobFolder(const QFileInfo &folder)
 {
     return folder.isDir() && !folder.isSymLink() && folder.fileName().startsWith(QLatin1String(JobFolderPrefix));
+}
+
+// A new job folder in the spool folder, held by this process; empty when none can be made.
+QString newJobFolder(const QString &spoolFolder)
+{
+    QTemporaryDir made(spoolFolder + QLatin1String(JobFolderPrefix) + QStringLiteral("XXXXXX"));
+    made.setAutoRemove(false);
+    if (!made.isValid())
+        return QString();
+    TCapturedJob::Hold(made.path(), true);
+    return made.path();
+}
+
+// A job folder whose document or pages nobody needs any more goes.
+void dropJobFolder(const QString &folder)
+{
+    TCapturedJob::Hold(folder, false);
+    QDir(folder).removeRecursively();
 }
 
 // Day-old files nobody will ask for any more; a complete job waits for the client however long
@@ -404,15 +423,12 @@ void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QStri
             throw std::runtime_error("cannot take " + tiffName.toStdString());
         QDir(folder + u'/' + QLatin1String(LeftDocumentFolder)).removeRecursively();
     } else if (!takenBefore) {
-        QTemporaryDir made(spoolFolder + QLatin1String(JobFolderPrefix) + QStringLiteral("XXXXXX"));
-        made.setAutoRemove(false);
-        if (!made.isValid())
+        folder = newJobFolder(spoolFolder);
+        if (folder.isEmpty())
             throw std::runtime_error("cannot take " + tiffName.toStdString());
-        folder = made.path();
-        TCapturedJob::Hold(folder, true);
-        tiff = made.filePath(printed.fileName());
+        tiff = folder + u'/' + printed.fileName();
         // Marked before the pages move in: a start after a crash never finds them unmarked.
-        QFile mark(made.filePath(QLatin1String(ScanJobMark)));
+        QFile mark(folder + u'/' + QLatin1String(ScanJobMark));
         if (scanJob && !mark.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             TCapturedJob::Hold(folder, false);
             QDir().rmdir(folder);
@@ -508,27 +524,27 @@ int TCommonTIFFPrinterConverter::PrintFile(const QString &fileName, quint64 *pri
     }
     const QString leftFolder = print.leftFolder;
     const int rc = queuePrint(std::move(print), fileName, printJob, runRecord);
-    if (rc != 1 && !leftFolder.isEmpty()) {
-        TCapturedJob::Hold(leftFolder, false);
-        QDir(leftFolder).removeRecursively();
-    }
+    if (rc != 1 && !leftFolder.isEmpty())
+        dropJobFolder(leftFolder);
     return rc;
 }
 
 QString TCommonTIFFPrinterConverter::keepDocument(const QString &fileName) const
 {
-    QTemporaryDir made(m_spoolFolder + QLatin1String(JobFolderPrefix) + QStringLiteral("XXXXXX"));
-    made.setAutoRemove(false);
-    if (!made.isValid())
+    const QString folder = newJobFolder(m_spoolFolder);
+    if (folder.isEmpty())
         return QString();
-    const QString folder = made.path();
-    TCapturedJob::Hold(folder, true);
-    // The copy appears whole or not at all: a start finds a folder without it empty and removes it.
-    const QString documents = made.filePath(QLatin1String(LeftDocumentFolder));
-    if (QDir().mkdir(documents) && QFile::copy(fileName, documents + u'/' + QFileInfo(fileName).fileName()))
+    // The copy appears whole or not at all (a start finds a folder without it empty and removes
+    // it), and it is on the disk with the folders that lead to it before the print is taken.
+    const QString documents = folder + u'/' + QLatin1String(LeftDocumentFolder);
+    QString why;
+    if (QDir().mkdir(documents) &&
+        AtomicFile::copyDurably(fileName, documents + u'/' + QFileInfo(fileName).fileName(),
+                                QFileDevice::ReadOwner | QFileDevice::WriteOwner, &why) &&
+        AtomicFile::syncFolder(documents, &why) && AtomicFile::syncFolder(folder, &why))
         return folder;
-    TCapturedJob::Hold(folder, false);
-    QDir(folder).removeRecursively();
+    qCWarning(lcCapture) << "the copy of" << fileName << "cannot be kept:" << why;
+    dropJobFolder(folder);
     return QString();
 }
 
@@ -631,10 +647,8 @@ void TCommonTIFFPrinterConverter::startNextPrint()
         m_printingDecoded.reset();
         m_printingLeftFolder.clear();
         // A kept document that gave no pages cannot be printed: it is not tried again.
-        if (!print.leftFolder.isEmpty() && decoded->Folder().isEmpty()) {
-            TCapturedJob::Hold(print.leftFolder, false);
-            QDir(print.leftFolder).removeRecursively();
-        }
+        if (!print.leftFolder.isEmpty() && decoded->Folder().isEmpty())
+            dropJobFolder(print.leftFolder);
         // The next print renders while this one's pages are handled (which may wait for it).
         startNextPrint();
         // A print that produced no job still ends the wait of whoever printed it.

@@ -66,18 +66,7 @@ void moveMonthAside(int folder, const QString &name, const QDateTime &today)
     }
     const int from = openOwnFile(folder, current, O_RDONLY);
     const int to = from < 0 ? -1 : openOwnFile(folder, target, O_WRONLY | O_APPEND);
-    bool copied = from >= 0 && to >= 0;
-    char buffer[65536];
-    while (copied) {
-        const ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            copied = n == 0;
-            break;
-        }
-        copied = DescriptorWrite::WriteAll(to, QByteArray::fromRawData(buffer, int(n)));
-    }
+    const bool copied = from >= 0 && to >= 0 && DescriptorWrite::CopyAll(from, to);
     if (to >= 0)
         ::close(to);
     if (from >= 0)

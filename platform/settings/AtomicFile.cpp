@@ -1,5 +1,6 @@
 #include "platform/settings/AtomicFile.h"
 
+#include "platform/system/DescriptorWrite.h"
 #include "platform/system/FileLock.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,6 +75,47 @@ bool isTemporarySuffix(QStringView suffix)
     for (const QChar c : suffix)
         if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
             return false;
+    return true;
+}
+
+// A new file beside `target`, filled by `fill`, synced (unless not `durable`), given `permissions`
+// and renamed over `target`; nothing of it stays when a step fails. Errors name `path`.
+bool replaceBy(const QString &target, const QString &path, const std::function<bool(int)> &fill,
+               QFileDevice::Permissions permissions, QString *error, bool durable)
+{
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    QByteArray tempName =
+        QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, QStringLiteral("Cannot write into the folder \"%1\": %2").arg(folder, systemError(errno)));
+        return false;
+    }
+    bool ok = fill(fd);
+    int code = ok ? 0 : errno;
+    if (ok && durable) {
+        ok = ::fsync(fd) == 0;
+        code = ok ? 0 : errno;
+        if (ok)
+            ++g_durableWrites;
+    }
+    if (ok) {
+        ok = ::fchmod(fd, modeOf(permissions)) == 0;
+        code = ok ? 0 : errno;
+    }
+    ::close(fd);
+    if (!ok) {
+        ::unlink(tempName.constData());
+        setError(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, systemError(code)));
+        return false;
+    }
+    if (::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0) {
+        code = errno;
+        ::unlink(tempName.constData());
+        setError(error, QStringLiteral("Cannot replace \"%1\": %2").arg(path, systemError(code)));
+        return false;
+    }
     return true;
 }
 
@@ -260,47 +303,8 @@ bool modify(const QString &path, const std::function<bool(QByteArray &)> &change
     const QFileDevice::Permissions permissions =
         existed && !forcePermissions ? QFile::permissions(target) : newFilePermissions;
     removeStaleCopies(target);
-
-    QByteArray tempName =
-        QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, QStringLiteral("Cannot write into the folder \"%1\": %2").arg(folder, systemError(errno)));
-        return false;
-    }
-    bool ok = true;
-    qsizetype written = 0;
-    while (ok && written < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        written += ok ? n : 0;
-    }
-    int code = ok ? 0 : errno;
-    if (ok && durable) {
-        ok = ::fsync(fd) == 0;
-        code = ok ? 0 : errno;
-        if (ok)
-            ++g_durableWrites;
-    }
-    if (ok) {
-        ok = ::fchmod(fd, modeOf(permissions)) == 0;
-        code = ok ? 0 : errno;
-    }
-    ::close(fd);
-    if (!ok) {
-        ::unlink(tempName.constData());
-        setError(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, systemError(code)));
-        return false;
-    }
-    if (::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0) {
-        code = errno;
-        ::unlink(tempName.constData());
-        setError(error, QStringLiteral("Cannot replace \"%1\": %2").arg(path, systemError(code)));
-        return false;
-    }
-    return true;
+    return replaceBy(
+        target, path, [&](int fd) { return DescriptorWrite::WriteAll(fd, content); }, permissions, error, durable);
 }
 
 bool write(const QString &path, const QByteArray &content, QFileDevice::Permissions newFilePermissions,
@@ -313,6 +317,26 @@ bool write(const QString &path, const QByteArray &content, QFileDevice::Permissi
             return true;
         },
         newFilePermissions, forcePermissions, error, durable);
+}
+
+bool copyDurably(const QString &source, const QString &target, QFileDevice::Permissions permissions, QString *error)
+{
+    // Never blocks on a FIFO: only a regular file is copied.
+    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (from < 0 || ::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = from < 0 ? errno : EINVAL;
+        if (from >= 0)
+            ::close(from);
+        setError(error, QStringLiteral("Cannot read \"%1\": %2").arg(source, systemError(code)));
+        return false;
+    }
+    const bool copied =
+        replaceBy(
+            target, target, [from](int fd) { return DescriptorWrite::CopyAll(from, fd); }, permissions, error, true) &&
+        syncFolder(target, error);
+    ::close(from);
+    return copied;
 }
 
 bool syncFolder(const QString &path, QString *error)

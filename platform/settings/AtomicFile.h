@@ -74,6 +74,12 @@ bool modify(const QString &path, const std::function<bool(QByteArray &)> &change
 bool write(const QString &path, const QByteArray &content, QFileDevice::Permissions newFilePermissions,
            bool forcePermissions, QString *error = nullptr, bool durable = true);
 
+// Copies `source`, a regular file, to `target` as `write` does, without a lock (for a file only
+// its maker writes): a new file beside it, synced, renamed into place and the folder synced, each
+// step checked. False, with nothing left of the copy, when one fails.
+bool copyDurably(const QString &source, const QString &target, QFileDevice::Permissions permissions,
+                 QString *error = nullptr);
+
 // Syncs the folder that holds `path`, so that a rename into it survives a power loss.
 bool syncFolder(const QString &path, QString *error = nullptr);
 

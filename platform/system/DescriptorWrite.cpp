@@ -18,4 +18,18 @@ bool WriteAll(int fd, const QByteArray &data)
     return true;
 }
 
+bool CopyAll(int from, int to)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        if (!WriteAll(to, QByteArray::fromRawData(buffer, int(n))))
+            return false;
+    }
+}
+
 } // namespace DescriptorWrite

@@ -6,6 +6,7 @@
 #include "platform/printing/CaptureChannel.h"
 #include "platform/printing/CaptureRenderer.h"
 #include "platform/printing/DrawingLimits.h"
+#include "platform/settings/AtomicFile.h"
 #include "platform/system/UserFolders.h"
 
 #include "tests/common/TestPdf.h"
@@ -419,6 +420,29 @@ TEST_F(PrinterCaptureTest, TheStartLeavesAScanFilesPagesToTheFileAndTakesOverOth
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events.first().caption, QStringLiteral("Other"));
     EXPECT_FALSE(QFileInfo::exists(scanJob));
+}
+
+// A document handed over that nobody else holds waits as a copy until its pages stand for it: the
+// copy reaches the disk before the print is taken, or a power loss could leave an empty one.
+TEST_F(PrinterCaptureTest, AHandedOverDocumentWaitsAsACopyOnTheDiskUntilItsPagesComeBack)
+{
+    const QString handed = sandbox.path(QStringLiteral("Handed.pdf"));
+    ASSERT_TRUE(qvtest::writeTextPdf(handed, {QStringLiteral("handed over")}));
+    // What a print of the same document writes to the disk anyway (the first one settles the
+    // settings it reads).
+    qint64 printing = 0;
+    for (int print = 1; print <= 2; ++print) {
+        const qint64 flushes = AtomicFile::durableWriteCount();
+        ASSERT_EQ(converter->PrintFile(handed), 1);
+        printing = AtomicFile::durableWriteCount() - flushes;
+        ASSERT_TRUE(waitForEvents(print, 60000));
+    }
+
+    const qint64 flushes = AtomicFile::durableWriteCount();
+    ASSERT_EQ(converter->PrintFile(handed, nullptr, false, false, true), 1);
+    EXPECT_GT(AtomicFile::durableWriteCount() - flushes, printing);
+    ASSERT_TRUE(waitForEvents(3, 60000));
+    EXPECT_EQ(events.last().bmpList.size(), 1);
 }
 
 // A page of text above a grey and coloured picture, as office documents print.

@@ -284,3 +284,40 @@ TEST(SharedFileSafety, StaleTemporaryCopiesAreRemoved)
         EXPECT_TRUE(QFileInfo::exists(foreign));
     }
 }
+
+// A durable copy is the source whole (also one of many reads), the owner's alone, and on the disk;
+// what is no regular file never blocks the copy, and a failed one leaves nothing beside the target.
+TEST(SharedFileSafety, ADurableCopyIsWholeOnTheDiskOrNothing)
+{
+    qvtest::Sandbox sandbox;
+    const QString folder = sandbox.path("copies");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QByteArray content;
+    for (int line = 0; content.size() < 300 * 1024; ++line)
+        content += "line " + QByteArray::number(line) + " of the document\n";
+    const QString source = sandbox.path("Letter.pdf");
+    ASSERT_TRUE(qvtest::writeFile(source, content));
+    const QString target = folder + "/Letter.pdf";
+    const qint64 flushes = AtomicFile::durableWriteCount();
+    QString error;
+    ASSERT_TRUE(AtomicFile::copyDurably(source, target, QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
+        << error.toStdString();
+    EXPECT_EQ(qvtest::readFile(target), content);
+    EXPECT_EQ(AtomicFile::durableWriteCount(), flushes + 1);
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const QString fifo = sandbox.path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &notAFile : {fifo, sandbox.path("copies"), sandbox.path("missing.pdf")}) {
+        error.clear();
+        expectReturns("a copy of what is no file", [&] {
+            EXPECT_FALSE(AtomicFile::copyDurably(notAFile, folder + "/Other.pdf", QFileDevice::ReadOwner, &error));
+        });
+        EXPECT_FALSE(error.isEmpty()) << notAFile.toStdString();
+    }
+    EXPECT_FALSE(AtomicFile::copyDurably(source, sandbox.path("no-folder/Letter.pdf"), QFileDevice::ReadOwner));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Letter.pdf"});
+}
