@@ -281,8 +281,9 @@ TEST_P(NoticesEndToEndTest, TheSignInBoxSaysWhetherTheMailServerIsDownRefusedOrN
 }
 
 // The fax server cannot be reached when a new fax opens, because nobody listens or it does not
-// answer: the box names the server with its port and says what to check, and no wait window stays
-// over it; once it is read the fax opens.
+// answer, whether the fax is asked for through the pipe or the tray menu's New fax: the box names
+// the server with its port and says what to check, and no wait window stays over it;
+// once it is read the fax opens.
 TEST_P(NoticesEndToEndTest, TheFaxServerBoxNamesTheServerAndWhatToCheckWithNoWaitWindowOverIt)
 {
     startMailServer();
@@ -290,20 +291,28 @@ TEST_P(NoticesEndToEndTest, TheFaxServerBoxNamesTheServerAndWhatToCheckWithNoWai
     m_sandbox->setEnv("QUORVANE_TEST_DEADLINE_MS", "3000");
     QTcpServer silent; // takes connections into its backlog and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const quint16 closed = closedPort();
     const struct
     {
         const char *name;
         quint16 port;
-    } cases[] = {{"nobody listens", closedPort()}, {"the server does not answer", silent.serverPort()}};
+        bool fromTray;
+    } cases[] = {{"nobody listens, the pipe", closed, false},
+                 {"nobody listens, the tray", closed, true},
+                 {"the server does not answer, the pipe", silent.serverPort(), false},
+                 {"the server does not answer, the tray", silent.serverPort(), true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SetIsIP(true);
         SetServerIP("127.0.0.1");
         SetServerPort(c.port);
         forgetBoxes();
-        ASSERT_NO_FATAL_FAILURE(startClient());
+        ASSERT_NO_FATAL_FAILURE(startClient(c.fromTray));
         QProcess newFax;
-        newFax.start(qvtest::programPath("quorvane-send"), {"--timeout", "120000", "pipe", "NewFax"});
+        if (c.fromTray) // as a person would, also while the start still signs in
+            EXPECT_TRUE(m_remote->clickTrayItem("mnuNew").value("ok").toBool());
+        else
+            newFax.start(qvtest::programPath("quorvane-send"), {"--timeout", "120000", "pipe", "NewFax"});
         const QString server = QStringLiteral("127.0.0.1:%1").arg(c.port);
         const QString box = waitForBoxStarting(text(FaxServerUnreachable::kCaption) + '\n' +
                                                text(FaxServerUnreachable::kNotReachable, {server}) + '\n');
@@ -315,6 +324,7 @@ TEST_P(NoticesEndToEndTest, TheFaxServerBoxNamesTheServerAndWhatToCheckWithNoWai
         newFax.kill();
         newFax.waitForFinished();
         m_client.reset();
+        m_remote.reset();
     }
 }
 
