@@ -1,13 +1,16 @@
 #include "client/faxserver/FaxTCPClient.h"
+#include "commons_clients/texts/LanguageTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/ResponsivenessProbe.h"
 #include "tests/common/ScopedState.h"
 #include "tests/common/TestSupport.h"
+#include "transports/core/ConnectionFailureText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -267,6 +270,45 @@ TEST_F(FaxTCPClientTest, FailuresAreLoggedWithTheServersLastLine)
     qvtest::LogCapture quiet("qv.client");
     EXPECT_FALSE(TFaxTCPClient::TCPConnectCheck(server.Host(), server.Port()).isEmpty());
     EXPECT_TRUE(quiet.Messages().isEmpty()) << quiet.Joined().toStdString();
+}
+
+// What a person reads of the last failure is in the program's language after the server: the
+// system's words for a refused connection, and the client's own for a server that went silent.
+TEST_F(FaxTCPClientTest, TheLastFailureIsInTheProgramsLanguage)
+{
+    const qvtest::ScopedState shortWaits(TFaxTCPClient::SetTimeouts, shortTimeouts(), TFaxTCPClient::Timeouts());
+    const auto english = qScopeGuard([] { LoadLanguage("English", qvtest::sourcePath("data/Languages")); });
+    FakeFaxServer silent(replies(), {"--no-greeting"});
+    FakeFaxServer server(replies());
+    ASSERT_TRUE(silent.IsRunning());
+    ASSERT_TRUE(server.IsRunning());
+    server.SetReply("GETORDERSTATE/STALL.stall", "first line\nunse");
+    const int closed = ClosedPort();
+    QString state;
+    const struct
+    {
+        const char *name;
+        std::function<bool()> call;
+        int port;
+        int text;
+    } cases[] = {
+        {"nothing listens", [&] { return TFaxTCPClient::CancelOrderOnServer("M1", "127.0.0.1", closed); }, closed,
+         ConnectionFailureText::kRefused},
+        {"no greeting", [&] { return !TFaxTCPClient::TCPConnectCheck(silent.Host(), silent.Port()).isEmpty(); },
+         silent.Port(), ConnectionFailureText::kStoppedAnswering},
+        {"reply stops half-way",
+         [&] { return TFaxTCPClient::GetOrderStateFromServer(state, "STALL", server.Host(), server.Port()); },
+         server.Port(), ConnectionFailureText::kStoppedAnswering},
+    };
+    for (const char *language : {"English", "Deutsch"}) {
+        ASSERT_TRUE(LoadLanguage(language, qvtest::sourcePath("data/Languages")));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(language) + ": " + c.name);
+            EXPECT_FALSE(c.call());
+            EXPECT_EQ(TFaxTCPClient::LastFailure(),
+                      QStringLiteral("127.0.0.1:%1: ").arg(c.port) + GetLanguageText(c.text));
+        }
+    }
 }
 
 // A fax server that answers one byte at a time, or more than any packet can be, is cut off: at
