@@ -229,9 +229,12 @@ TEST_F(FaxTCPClientTest, UnreachableOrBrokenServerFails)
     EXPECT_EQ(QDir(dir.path()).entryList({"*.tif*"}, QDir::Files), QStringList{"keep.tif"});
 }
 
+// A failure is logged with the server's last line; what a person reads of it is in the program's
+// language after the server: its words for a refused connection and for a server gone silent.
 TEST_F(FaxTCPClientTest, FailuresAreLoggedWithTheServersLastLine)
 {
     const qvtest::ScopedState shortWaits(TFaxTCPClient::SetTimeouts, shortTimeouts(), TFaxTCPClient::Timeouts());
+    const auto english = qScopeGuard([] { LoadLanguage("English", qvtest::sourcePath("data/Languages")); });
     FakeFaxServer silent(replies(), {"--no-greeting"});
     FakeFaxServer server(replies());
     ASSERT_TRUE(silent.IsRunning());
@@ -245,70 +248,43 @@ TEST_F(FaxTCPClientTest, FailuresAreLoggedWithTheServersLastLine)
         const char *name;
         std::function<bool()> call;
         QStringList expected;
+        int port;
+        int told; // what a person reads after the server
     };
     const Case cases[] = {
         {"nothing listens",
          [&] { return TFaxTCPClient::CancelOrderOnServer("M1", "127.0.0.1", closed); },
-         {at + QString::number(closed) + " connecting failed", "last line from the server: (none)"}},
+         {at + QString::number(closed) + " connecting failed", "last line from the server: (none)"},
+         closed,
+         ConnectionFailureText::kRefused},
         {"no greeting",
          [&] { return !TFaxTCPClient::TCPConnectCheck(silent.Host(), silent.Port()).isEmpty(); },
-         {"reading the greeting failed", "(none)"}},
+         {"reading the greeting failed", "(none)"},
+         silent.Port(),
+         ConnectionFailureText::kStoppedAnswering},
         {"reply stops half-way",
          [&] { return TFaxTCPClient::GetOrderStateFromServer(state, "STALL", server.Host(), server.Port()); },
-         {"receiving the reply failed", "last line from the server: unse"}},
+         {"receiving the reply failed", "last line from the server: unse"},
+         server.Port(),
+         ConnectionFailureText::kStoppedAnswering},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        qvtest::LogCapture log("qv.client");
-        EXPECT_FALSE(c.call());
-        ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
-        for (const QString &part : c.expected)
-            EXPECT_TRUE(log.Joined().contains(part)) << log.Joined().toStdString();
+    for (const char *language : {"English", "Deutsch"}) {
+        ASSERT_TRUE(LoadLanguage(language, qvtest::sourcePath("data/Languages")));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + ": " + c.name);
+            qvtest::LogCapture log("qv.client");
+            EXPECT_FALSE(c.call());
+            ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
+            for (const QString &part : c.expected)
+                EXPECT_TRUE(log.Joined().contains(part)) << log.Joined().toStdString();
+            EXPECT_EQ(TFaxTCPClient::LastFailure(), at + QString::number(c.port) + ": " + GetLanguageText(c.told));
+        }
     }
 
     // A command that works logs nothing.
     qvtest::LogCapture quiet("qv.client");
     EXPECT_FALSE(TFaxTCPClient::TCPConnectCheck(server.Host(), server.Port()).isEmpty());
     EXPECT_TRUE(quiet.Messages().isEmpty()) << quiet.Joined().toStdString();
-}
-
-// What a person reads of the last failure is in the program's language after the server: the
-// system's words for a refused connection, and the client's own for a server that went silent.
-TEST_F(FaxTCPClientTest, TheLastFailureIsInTheProgramsLanguage)
-{
-    const qvtest::ScopedState shortWaits(TFaxTCPClient::SetTimeouts, shortTimeouts(), TFaxTCPClient::Timeouts());
-    const auto english = qScopeGuard([] { LoadLanguage("English", qvtest::sourcePath("data/Languages")); });
-    FakeFaxServer silent(replies(), {"--no-greeting"});
-    FakeFaxServer server(replies());
-    ASSERT_TRUE(silent.IsRunning());
-    ASSERT_TRUE(server.IsRunning());
-    server.SetReply("GETORDERSTATE/STALL.stall", "first line\nunse");
-    const int closed = ClosedPort();
-    QString state;
-    const struct
-    {
-        const char *name;
-        std::function<bool()> call;
-        int port;
-        int text;
-    } cases[] = {
-        {"nothing listens", [&] { return TFaxTCPClient::CancelOrderOnServer("M1", "127.0.0.1", closed); }, closed,
-         ConnectionFailureText::kRefused},
-        {"no greeting", [&] { return !TFaxTCPClient::TCPConnectCheck(silent.Host(), silent.Port()).isEmpty(); },
-         silent.Port(), ConnectionFailureText::kStoppedAnswering},
-        {"reply stops half-way",
-         [&] { return TFaxTCPClient::GetOrderStateFromServer(state, "STALL", server.Host(), server.Port()); },
-         server.Port(), ConnectionFailureText::kStoppedAnswering},
-    };
-    for (const char *language : {"English", "Deutsch"}) {
-        ASSERT_TRUE(LoadLanguage(language, qvtest::sourcePath("data/Languages")));
-        for (const auto &c : cases) {
-            SCOPED_TRACE(std::string(language) + ": " + c.name);
-            EXPECT_FALSE(c.call());
-            EXPECT_EQ(TFaxTCPClient::LastFailure(),
-                      QStringLiteral("127.0.0.1:%1: ").arg(c.port) + GetLanguageText(c.text));
-        }
-    }
 }
 
 // A fax server that answers one byte at a time, or more than any packet can be, is cut off: at
