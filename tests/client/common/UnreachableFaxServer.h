@@ -12,6 +12,8 @@ inline QString UnreachableFaxServerBox(int port)
     const QString server = QStringLiteral("127.0.0.1:%1").arg(port);
     return GetLanguageText(FaxServerUnreachable::kCaption) + QStringLiteral(": ") +
            FormatText(GetLanguageText(FaxServerUnreachable::kNotReachable), {server}) + QLatin1Char('\n') + server +
-           QStringLiteral(": ") + GetLanguageText(ConnectionFailureText::kRefused) + QStringLiteral("\n\n") +
-           GetLanguageText(FaxServerUnreachable::kNextStep);
+           QStringLiteral(": ") +
+           ConnectionFailureText::ForSocketError(QAbstractSocket::ConnectionRefusedError,
+                                                 QStringLiteral("Connection refused")) +
+           QStringLiteral("\n\n") + GetLanguageText(FaxServerUnreachable::kNextStep);
 }
