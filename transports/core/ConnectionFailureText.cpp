@@ -7,31 +7,21 @@ namespace ConnectionFailureText {
 
 QString ForSocketError(QAbstractSocket::SocketError error, const QString &systemWords)
 {
-    int number = 0;
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        number = kRefused;
-        break;
-    case QAbstractSocket::RemoteHostClosedError:
-        number = kClosedByServer;
-        break;
-    case QAbstractSocket::HostNotFoundError:
-        number = kHostNotFound;
-        break;
-    case QAbstractSocket::SocketTimeoutError:
-        number = kTimedOut;
-        break;
-    case QAbstractSocket::NetworkError:
-        number = kNetwork;
-        break;
-    case QAbstractSocket::SocketAccessError:
-        number = kNotAllowed;
-        break;
-    default:
-        break;
-    }
-    const QString words = number ? GetLanguageText(number) : QString();
-    return words.isEmpty() ? systemWords : words;
+    static const struct
+    {
+        QAbstractSocket::SocketError error;
+        int text;
+    } kWords[] = {
+        {QAbstractSocket::ConnectionRefusedError, kRefused}, {QAbstractSocket::RemoteHostClosedError, kClosedByServer},
+        {QAbstractSocket::HostNotFoundError, kHostNotFound}, {QAbstractSocket::SocketTimeoutError, kTimedOut},
+        {QAbstractSocket::NetworkError, kNetwork},           {QAbstractSocket::SocketAccessError, kNotAllowed},
+    };
+    for (const auto &w : kWords)
+        if (w.error == error) {
+            const QString words = GetLanguageText(w.text);
+            return words.isEmpty() ? systemWords : words;
+        }
+    return systemWords;
 }
 
 QString Text(int number, const QVariantList &values) { return FormatText(GetLanguageText(number), values); }
