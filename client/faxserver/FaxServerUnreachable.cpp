@@ -16,12 +16,13 @@ QString lead(const QString &host, int port)
 
 } // namespace
 
-QString Text(const QString &host, int port)
+QString Text(const QString &host, int port) { return Text(host, port, TFaxTCPClient::LastFailure()); }
+
+QString Text(const QString &host, int port, const QString &why)
 {
     // No address: the settings are the cause.
     if (host.trimmed().isEmpty())
         return GetLanguageText(kNoAddress);
-    const QString why = TFaxTCPClient::LastFailure();
     return lead(host, port) + (why.isEmpty() ? QString() : QLatin1Char('\n') + why) + QStringLiteral("\n\n") +
            GetLanguageText(kNextStep);
 }

@@ -13,6 +13,8 @@ inline constexpr int kNoAddress = 74; // no server set: check the server setting
 
 // The lead line naming the server, the last exchange's failure below it, and the next step.
 QString Text(const QString &host, int port);
+// The same with the failure given.
+QString Text(const QString &host, int port, const QString &why);
 // The same in one line, for a log.
 QString LogLine(const QString &host, int port);
 

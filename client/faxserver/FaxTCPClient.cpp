@@ -6,6 +6,7 @@
 #include "commons_clients/settings/Settings.h"
 #include "commons_clients/system/EventServingWait.h"
 #include "commons_clients/texts/DateTimeNumber.h"
+#include "transports/core/ConnectionFailureText.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -120,7 +121,9 @@ public:
             if (received > maxBytes) {
                 if (tooLong)
                     *tooLong = true;
-                return Fail("receiving the reply", QStringLiteral("the reply is longer than %1 bytes").arg(maxBytes));
+                return Fail("receiving the reply",
+                            {QStringLiteral("the reply is longer than %1 bytes").arg(maxBytes),
+                             ConnectionFailureText::Text(ConnectionFailureText::kReplyTooLong, {maxBytes})});
             }
             if (got > 0 && sink.write(data) != got)
                 return Fail("storing the reply");
@@ -148,26 +151,43 @@ public:
     }
 
 private:
-    bool Fail(const char *step, const QString &reason = QString()) const
+    // Why a step failed: the words for the log, and those for the person in the program's language.
+    struct TReason
     {
-        setLastFailure(m_peer + QStringLiteral(": ") + (reason.isEmpty() ? m_socket.errorString() : reason));
-        qCWarning(lcClient).noquote() << "fax server" << m_peer << step
-                                      << "failed:" << (reason.isEmpty() ? m_socket.errorString() : reason)
+        QString log;
+        QString person;
+    };
+
+    // A failed step without a reason of its own failed on the socket's error.
+    bool Fail(const char *step) const { return Fail(step, SocketFailure()); }
+    bool Fail(const char *step, const TReason &reason) const
+    {
+        setLastFailure(m_peer + QStringLiteral(": ") + reason.person);
+        qCWarning(lcClient).noquote() << "fax server" << m_peer << step << "failed:" << reason.log
                                       << "- last line from the server:"
                                       << (m_lastLine.isEmpty() ? QStringLiteral("(none)") : m_lastLine);
         return false;
+    }
+
+    TReason SocketFailure() const
+    {
+        return {m_socket.errorString(),
+                ConnectionFailureText::ForSocketError(m_socket.error(), m_socket.errorString())};
     }
 
     // The earlier of `wait` and the end of the whole exchange.
     QDeadlineTimer Earlier(const QDeadlineTimer &wait) const { return qMin(wait, m_exchange); }
 
     // Why a wait failed: the exchange's deadline, or the server's silence.
-    QString WaitFailure() const
+    TReason WaitFailure() const
     {
         if (m_exchange.hasExpired())
-            return QStringLiteral("the exchange took longer than %1 ms").arg(g_timeouts.ReplyMs);
-        return m_socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("the server stopped answering")
-                                                                   : m_socket.errorString();
+            return {QStringLiteral("the exchange took longer than %1 ms").arg(g_timeouts.ReplyMs),
+                    ConnectionFailureText::Text(ConnectionFailureText::kNoAnswerInTime)};
+        if (m_socket.state() == QAbstractSocket::ConnectedState)
+            return {QStringLiteral("the server stopped answering"),
+                    ConnectionFailureText::Text(ConnectionFailureText::kStoppedAnswering)};
+        return SocketFailure();
     }
 
     // Keeps the last non-empty line of what the server sent.

@@ -147,8 +147,6 @@ constexpr int kMoveFailed = 90670;
 constexpr int kFileTooLarge = 90671;
 constexpr int kDeleteFailed = 90672;
 constexpr int kOpenedForEditing = 90673;
-constexpr int kProcessingFailedFor = 91041;
-constexpr int kProcessingFailed = 91042;
 
 } // namespace
 
@@ -328,11 +326,11 @@ void TScanEngineThread::processFile(const QString &file, const Seen &seen)
     } else {
         // The reason is the person's text: one line in the log, like every other entry.
         reason = reason.simplified();
-        WriteScanEngineLog(
-            reason.isEmpty()
-                ? logLine(kProcessingFailed, "Processing failed: %s", {ScanEngineLogName(file)})
-                : logLine(kProcessingFailedFor, "Processing failed: %s: %s", {ScanEngineLogName(file), reason}),
-            sllError);
+        WriteScanEngineLog(reason.isEmpty() ? logLine(TScanEngineThread::ProcessingFailedText, "Processing failed: %s",
+                                                      {ScanEngineLogName(file)})
+                                            : logLine(TScanEngineThread::ProcessingFailedForText,
+                                                      "Processing failed: %s: %s", {ScanEngineLogName(file), reason}),
+                           sllError);
         moveToErrorDir(file);
         _error = true;
     }

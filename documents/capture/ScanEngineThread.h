@@ -30,6 +30,9 @@ class TScanEngineThread : public QThread
     Q_OBJECT
 public:
     static constexpr int PauseMs = 2000;
+    // The log line of a file that failed: with its reason, and without one.
+    static constexpr int ProcessingFailedForText = 91041;
+    static constexpr int ProcessingFailedText = 91042;
 
     // `guiReceiver` runs OnJobSend (none: this object, created on the GUI thread).
     TScanEngineThread(const QString &scanDir, const QString &errorDir, QObject *guiReceiver,

@@ -19,8 +19,7 @@
 #include "commons_clients/forms/messagebox/QuorvaneMessageBoxForm.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
-#include "transports/core/TransportTexts.h"
-#include "transports/smtp/SMTPConnector.h"
+#include "transports/core/ConnectionFailureText.h"
 #include "transports/smtp/SmtpLoginFailure.h"
 
 #include <QApplication>
@@ -158,8 +157,11 @@ int main(int argc, char **argv)
         ok &= save(&hint, "hint");
     }
     // the mail server down, alone and with what becomes of a print made meanwhile
+    // the connection's words as the program gives them
+    const QString refused =
+        ConnectionFailureText::ForSocketError(QAbstractSocket::ConnectionRefusedError, "Connection refused");
     const QString notReachable = TSmtpLoginFailure::Text(TSmtpLoginFailure::NotReachable, "mail.example.com",
-                                                         "mail.example.com:587: Connection refused", false);
+                                                         "mail.example.com:587: " + refused, false);
     const auto keptPrint = [&notReachable](int kept) {
         return notReachable + "\n\n" + FormatText(GetLanguageText(kept), {QStringLiteral("Letter")});
     };
@@ -182,7 +184,7 @@ int main(int argc, char **argv)
                                  "mail.example.com:587: 535 5.7.8 Authentication credentials invalid", false) +
              "\n\n" + FormatText(GetLanguageText(TClientCapture::KeptToOpenText), {QStringLiteral("Letter")}),
          TMessageIcon::Error, TMessageButtons::Ok},
-        {"box-mail-server-not-set", GetLanguageText(218), TSMTPConnector::SmtpText(TransportTexts::kLoginFailed),
+        {"box-mail-server-not-set", GetLanguageText(218), GetLanguageText(TSmtpLoginFailure::kNoServer),
          TMessageIcon::Error, TMessageButtons::Ok},
         {"box-print-kept-to-send", GetLanguageText(218), keptPrint(TClientCapture::KeptForConnectionText),
          TMessageIcon::Error, TMessageButtons::Ok},
@@ -191,8 +193,13 @@ int main(int argc, char **argv)
         {"box-settings-new-windows-only", GetLanguageText(263), GetLanguageText(TConfigSaver::kNewWindowsOnlyText),
          TMessageIcon::Warning, TMessageButtons::Ok},
         {"box-fax-server-not-reachable", GetLanguageText(FaxServerUnreachable::kCaption),
-         FaxServerUnreachable::Text(QStringLiteral("fax.example.com"), 4000), TMessageIcon::Information,
-         TMessageButtons::Ok},
+         FaxServerUnreachable::Text(QStringLiteral("fax.example.com"), 4000, "fax.example.com:4000: " + refused),
+         TMessageIcon::Information, TMessageButtons::Ok},
+        {"box-fax-server-silent", GetLanguageText(FaxServerUnreachable::kCaption),
+         FaxServerUnreachable::Text(QStringLiteral("fax.example.com"), 4000,
+                                    "fax.example.com:4000: " +
+                                        ConnectionFailureText::Text(ConnectionFailureText::kNoAnswerInTime)),
+         TMessageIcon::Information, TMessageButtons::Ok},
         {"notice-kept-prints-wait", GetLanguageText(TClientCapture::KeptPrintsWaitCaption),
          GetLanguageText(TClientCapture::KeptPrintsWaitText), TMessageIcon::Warning, TMessageButtons::Ok},
         {"box-account-kind-waits", GetLanguageText(218), GetLanguageText(TConfigSaver::kAccountKindWaitsText),

@@ -29,8 +29,9 @@ QString TSMTPConnector::FailureText(const TSMTPSend &client, const QString &reas
     // problems and what helps come below the lead line.
     case TSmtpLoginFailure::CertificateRefused:
         return TransportTexts::WithReason(GetLanguageText(CertificateRefusedText), certificate);
+    // Nothing was tried: the account settings lack the server.
     case TSmtpLoginFailure::NoServer:
-        return TransportTexts::WithReason(SmtpText(TransportTexts::kLoginFailed), reason);
+        return GetLanguageText(TSmtpLoginFailure::kNoServer);
     case TSmtpLoginFailure::NotReachable:
     case TSmtpLoginFailure::SignInRefused:
     case TSmtpLoginFailure::ConnectionRefused:

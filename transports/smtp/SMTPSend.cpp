@@ -1,5 +1,6 @@
 #include "transports/smtp/SMTPSend.h"
 
+#include "transports/core/ConnectionFailureText.h"
 #include "transports/smtp/CertificateProblems.h"
 
 #include <QCryptographicHash>
@@ -65,7 +66,18 @@ QByteArray TSMTPSend::ReplyText() const
     return FullResult.isEmpty() ? QByteArray() : FullResult.first().mid(4).trimmed().toLatin1();
 }
 
-QString TSMTPSend::FailureForLog() const
+QString TSMTPSend::FailureForLog() const { return failure(false); }
+
+QString TSMTPSend::FailureReason() const
+{
+    if (const QString certificate = CertificateFailure(); !certificate.isEmpty())
+        return certificate;
+    return FullResult.isEmpty() || ResultCode >= 400 || Sock.LastError() == TTCPBlockSocket::TlsHandshakeError
+               ? failure(true)
+               : QString();
+}
+
+QString TSMTPSend::failure(bool forUser) const
 {
     const QString peer = TargetHost + QLatin1Char(':') + TargetPort + QStringLiteral(": ");
     // The server's last reply ("250 HELP") would hide that we ended the login ourselves.
@@ -74,22 +86,16 @@ QString TSMTPSend::FailureForLog() const
                                      "offers only mechanisms that send the password or token itself");
     // After "220 Ready to start TLS" the handshake, not the server, ended the exchange.
     if (FullResult.isEmpty() || Sock.LastError() == TTCPBlockSocket::TlsHandshakeError) {
-        const QString socketError = Sock.LastErrorDesc();
-        return peer + (socketError.isEmpty() ? QStringLiteral("no reply") : socketError);
+        const QString socketError = forUser ? Sock.LastErrorForUser() : Sock.LastErrorDesc();
+        if (!socketError.isEmpty())
+            return peer + socketError;
+        return peer +
+               (forUser ? ConnectionFailureText::Text(ConnectionFailureText::kNoReply) : QStringLiteral("no reply"));
     }
     // A 334 reply carries a piece of the AUTH exchange.
     if (ResultCode == 334)
         return peer + QStringLiteral("334 (authentication challenge not shown)");
     return peer + FullResult.last().trimmed().left(200);
-}
-
-QString TSMTPSend::FailureReason() const
-{
-    if (const QString certificate = CertificateFailure(); !certificate.isEmpty())
-        return certificate;
-    return FullResult.isEmpty() || ResultCode >= 400 || Sock.LastError() == TTCPBlockSocket::TlsHandshakeError
-               ? FailureForLog()
-               : QString();
 }
 
 QString TSMTPSend::CertificateFailure() const

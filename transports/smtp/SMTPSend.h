@@ -84,13 +84,16 @@ public:
     // error when no reply came. Authentication challenges are not repeated.
     QString FailureForLog() const;
     // Why the server refused, for the user: what was wrong with its certificate when the TLS
-    // handshake refused it; else FailureForLog() when the last reply was a refusal (4xx, 5xx), none
-    // came or the handshake failed; empty when the last reply accepted and the client gave up itself.
+    // handshake refused it; else as FailureForLog() (the connection's error in the program's
+    // language) when the last reply was a refusal (4xx, 5xx), none came or the handshake failed;
+    // empty when the last reply accepted and the client gave up itself.
     QString FailureReason() const;
     // The certificate problems alone (language texts naming the host); empty when there were none.
     QString CertificateFailure() const;
 
 private:
+    // FailureForLog's words, the connection's error in the program's language when `forUser`.
+    QString failure(bool forUser) const;
     bool Connect();
     // One reply, awaited `timeoutMs` (0: the socket's Timeout).
     int ReadResult(int timeoutMs = 0);

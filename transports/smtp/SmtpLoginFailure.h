@@ -17,6 +17,7 @@ public:
         ConnectionRefused,  // the server answered, but refused to go on
     };
 
+    static constexpr int kNoServer = 91120;      // and where to enter one
     static constexpr int kNotReachable = 90910;  // holds the server
     static constexpr int kCheckNetwork = 90911;  // the next step when not reachable
     static constexpr int kCheckProxy = 90912;    // the same through a proxy

@@ -1,5 +1,6 @@
 #include "transports/smtp/TCPBlockSocket.h"
 
+#include "transports/core/ConnectionFailureText.h"
 #include "transports/core/TrustedCertificates.h"
 #include "transports/smtp/CertificateProblems.h"
 
@@ -57,6 +58,18 @@ void TTCPBlockSocket::SetError(int code, const QString &text)
 {
     m_lastError = code;
     m_lastErrorDesc = text;
+}
+
+QString TTCPBlockSocket::LastErrorForUser() const
+{
+    if (m_lastError == DeadlineError)
+        return ConnectionFailureText::Text(ConnectionFailureText::kNoAnswerInTime);
+    if (m_lastError == LineTooLongError)
+        return ConnectionFailureText::Text(ConnectionFailureText::kReplyTooLong, {MaxLineLength});
+    // The socket's own errors are kept one above Qt's.
+    if (m_lastError > 0 && m_lastError != TunnelError)
+        return ConnectionFailureText::ForSocketError(QAbstractSocket::SocketError(m_lastError - 1), m_lastErrorDesc);
+    return m_lastErrorDesc;
 }
 
 int TTCPBlockSocket::WaitTime(int timeoutMs) const

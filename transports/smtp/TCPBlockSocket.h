@@ -75,6 +75,8 @@ public:
 
     int LastError() const { return m_lastError; }
     QString LastErrorDesc() const { return m_lastErrorDesc; }
+    // The last error in the program's language, for a person; LastErrorDesc goes to the log.
+    QString LastErrorForUser() const;
     // Why the last TLS handshake refused the server's certificate; empty when it did not.
     QList<QSslError> CertificateErrors() const { return m_certificateErrors; }
     // The host the connection was made to (the tunnel's target, not the proxy).

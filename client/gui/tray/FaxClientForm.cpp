@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QThread>
 
@@ -57,12 +58,14 @@ TFaxClientForm::TFaxClientForm(TFaxClientController *&controllerSlot, TFaxClient
     setEnabled(false);
     if (!_options.quitApplication)
         _options.quitApplication = [] { QCoreApplication::exit(0); };
+    TMainWindowHooks::WatchNewActionLock(this, [this] { offerTrayActions(); });
     // A window made after an earlier one quit (tests make several) may talk to servers again.
     EventServingWait::Resume();
 }
 
 TFaxClientForm::~TFaxClientForm()
 {
+    TMainWindowHooks::StopWatchingNewActionLock(this);
     _exitPending = false; // a creation that never ended runs no exit from here
     _creationScope.reset();
     try {
@@ -126,7 +129,7 @@ void TFaxClientForm::Listen()
     _pipeServer = TLocalCommandServer::CreatePipeServer(*this);
     if (!_options.pipeSocketPath.isEmpty())
         _pipeServer->Listen(_options.pipeSocketPath, _options.removeStaleSockets);
-    _lockNewAction = false;
+    SetLockNewAction(false);
     _messageServer = TLocalCommandServer::CreateMessageServer(*this);
     if (!_options.messageSocketPath.isEmpty())
         _messageServer->Listen(_options.messageSocketPath, _options.removeStaleSockets);
@@ -139,7 +142,7 @@ void TFaxClientForm::showSplash()
     _splash = _options.createSplash();
     if (!_splash)
         return;
-    _lockNewAction = true;
+    SetLockNewAction(true);
     _splashShowing = true;
     if (auto *splash = qobject_cast<TSplash *>(_splash.data()))
         splash->ShowSplash();
@@ -152,7 +155,7 @@ void TFaxClientForm::showSplash()
         QThread::msleep(step);
     }
     _splashShowing = false;
-    _lockNewAction = false;
+    SetLockNewAction(false);
     if (auto *splash = qobject_cast<TSplash *>(_splash.data())) {
         splash->setAttribute(Qt::WA_DeleteOnClose);
         splash->FadeOutAndClose(); // frees itself when the fade has ended
@@ -172,11 +175,11 @@ void TFaxClientForm::firstConnection()
     // this sign-in and never return.
     // A quit is still taken: it ends the sign-in's exchange, and the exit follows once the start is done.
     const bool wasLocked = _lockNewAction;
-    _lockNewAction = true;
+    SetLockNewAction(true);
     const bool connected = _controller->GetTransportLayer(layer, error);
     if (_exitRequested)
         return;
-    _lockNewAction = wasLocked;
+    SetLockNewAction(wasLocked);
     if (connected)
         return;
     const bool groupWiseAccount = GetAccountType() == 0;
@@ -249,15 +252,9 @@ void TFaxClientForm::TrayMenuAboutToShow()
 {
     Design();
     const bool isIP = _controller && _controller->Services().GetIsIP && _controller->Services().GetIsIP();
-    // Opened while a tray action or the start's sign-in waits for a server, the menu offers only
-    // what is taken then: Quit.
-    const bool free = !LockNewAction();
-    for (QAction *item : {mnuJournal, mnuPendingsFaxes}) {
+    for (QAction *item : {mnuJournal, mnuPendingsFaxes})
         item->setVisible(isIP);
-        item->setEnabled(isIP && free);
-    }
-    for (QAction *item : {mnuNew, mnuConfig})
-        item->setEnabled(free);
+    offerTrayActions();
     IClientScanEngine *engine = _controller ? _controller->ScanEngine() : nullptr;
     if (mnuScanEngine->menuAction()->isVisible()) {
         mnuScanEngineStop->setEnabled(engine && !engine->IsStopped());
@@ -266,6 +263,25 @@ void TFaxClientForm::TrayMenuAboutToShow()
 }
 
 bool TFaxClientForm::LockNewAction() const { return _lockNewAction || TMainWindowHooks::NewActionLockHeld(); }
+
+void TFaxClientForm::SetLockNewAction(bool value)
+{
+    _lockNewAction = value;
+    offerTrayActions();
+}
+
+void TFaxClientForm::offerTrayActions()
+{
+    if (!_trayMenu)
+        return;
+    // While a tray action or the start's sign-in waits for a server, the menu offers only what is
+    // taken then: Quit. A click on an item that stayed offered would be dropped without a word.
+    const bool free = !LockNewAction();
+    for (QAction *item : {mnuJournal, mnuPendingsFaxes})
+        item->setEnabled(item->isVisible() && free);
+    for (QAction *item : {mnuNew, mnuConfig})
+        item->setEnabled(free);
+}
 
 bool TFaxClientForm::quitTakenWhileLocked() const
 {
@@ -340,30 +356,16 @@ void TFaxClientForm::TrayLeftClick()
     }
 }
 
-void TFaxClientForm::lockedAction(const std::function<void()> &action, QAction *disable1, QAction *disable2)
+void TFaxClientForm::lockedAction(const std::function<void()> &action)
 {
     if (LockNewAction())
         return;
-    _lockNewAction = true;
-    for (QAction *item : {disable1, disable2})
-        if (item)
-            item->setEnabled(false);
+    SetLockNewAction(true);
     const QPointer<TFaxClientForm> self(this);
-    struct Restore
-    {
-        const QPointer<TFaxClientForm> &self;
-        QAction *a;
-        QAction *b;
-        ~Restore()
-        {
-            if (!self)
-                return;
-            for (QAction *item : {a, b})
-                if (item)
-                    item->setEnabled(true);
-            self->_lockNewAction = false;
-        }
-    } restore{self, disable1, disable2};
+    const auto restore = qScopeGuard([&self] {
+        if (self)
+            self->SetLockNewAction(false);
+    });
     action();
 }
 
@@ -373,28 +375,26 @@ void TFaxClientForm::mnuNewClick()
         return;
     if (_mainActionsForm)
         _mainActionsForm->hide();
-    lockedAction(
-        [this] {
-            const auto dialogs = _controller ? _controller->Services().Dialogs : nullptr;
-            if (dialogs)
-                dialogs->ShowWait(GetLanguageText(307));
-            struct Close
+    lockedAction([this] {
+        const auto dialogs = _controller ? _controller->Services().Dialogs : nullptr;
+        if (dialogs)
+            dialogs->ShowWait(GetLanguageText(307));
+        struct Close
+        {
+            std::shared_ptr<IClientDialogs> dialogs;
+            ~Close()
             {
-                std::shared_ptr<IClientDialogs> dialogs;
-                ~Close()
-                {
-                    if (dialogs)
-                        dialogs->CloseWait();
-                }
-            } close{dialogs};
-            NewFax();
-        },
-        mnuNew, mnuConfig);
+                if (dialogs)
+                    dialogs->CloseWait();
+            }
+        } close{dialogs};
+        NewFax();
+    });
 }
 
 void TFaxClientForm::mnuConfigClick()
 {
-    lockedAction([this] { ShowConfigForm(); }, mnuConfig);
+    lockedAction([this] { ShowConfigForm(); });
 }
 
 void TFaxClientForm::mnuJournalClick()
@@ -466,7 +466,7 @@ void TFaxClientForm::ExitCommand()
     if (_exitRequested || _splashShowing)
         return;
     _exitRequested = true;
-    _lockNewAction = true; // stays set: nothing new starts from here on
+    SetLockNewAction(true); // stays set: nothing new starts from here on
     // Whatever route the quit took, an unsent fax still open was not let go by the user (a fax the
     // user discarded is closed by now): it is kept for the next start, a send the quit cuts off
     // too.

@@ -79,7 +79,7 @@ public:
     // Why the start's sign-in failed, when kept faxes reopen after it: told over them, which would
     // cover it (empty when it was told already, or the sign-in went well).
     QString TakeStartFailure() { return std::exchange(_startFailure, QString()); }
-    void SetLockNewAction(bool value) { _lockNewAction = value; }
+    void SetLockNewAction(bool value);
     bool IsPipeListening() const;
     bool IsMessageServerListening() const;
     QMenu *TrayMenu() const { return _trayMenu; }
@@ -143,7 +143,10 @@ private:
     QWidget *mainActionsForm();
     void firstConnection();
     // Runs a tray action under LockNewAction; ignored while another one runs.
-    void lockedAction(const std::function<void()> &action, QAction *disable1 = nullptr, QAction *disable2 = nullptr);
+    void lockedAction(const std::function<void()> &action);
+    // The tray menu offers an action only while it would be taken, also when the menu is open as
+    // the lock is taken or given back.
+    void offerTrayActions();
 
     TFaxClientController *&_controller;
     TFaxClientFormOptions _options;

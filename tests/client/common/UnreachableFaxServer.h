@@ -3,6 +3,7 @@
 #include "client/faxserver/FaxServerUnreachable.h"
 #include "commons_clients/texts/LanguageTexts.h"
 #include "commons_clients/texts/TextFormat.h"
+#include "transports/core/ConnectionFailureText.h"
 
 // The box about a fax server on this machine whose port nobody listens on: the server, the
 // connection's words and the next step, under "Server communication".
@@ -11,5 +12,8 @@ inline QString UnreachableFaxServerBox(int port)
     const QString server = QStringLiteral("127.0.0.1:%1").arg(port);
     return GetLanguageText(FaxServerUnreachable::kCaption) + QStringLiteral(": ") +
            FormatText(GetLanguageText(FaxServerUnreachable::kNotReachable), {server}) + QLatin1Char('\n') + server +
-           QStringLiteral(": Connection refused\n\n") + GetLanguageText(FaxServerUnreachable::kNextStep);
+           QStringLiteral(": ") +
+           ConnectionFailureText::ForSocketError(QAbstractSocket::ConnectionRefusedError,
+                                                 QStringLiteral("Connection refused")) +
+           QStringLiteral("\n\n") + GetLanguageText(FaxServerUnreachable::kNextStep);
 }

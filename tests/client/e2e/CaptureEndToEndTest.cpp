@@ -17,6 +17,7 @@
 #include "documents/capture/CaptureDocument.h"
 #include "documents/capture/CommonTIFFPrinterConverter.h"
 #include "documents/capture/ScanEngineLog.h"
+#include "documents/capture/ScanEngineThread.h"
 #include "documents/imaging/TIFFConversion.h"
 #include "platform/ipc/LocalFrameClient.h"
 #include "platform/printing/CaptureRenderer.h"
@@ -552,8 +553,9 @@ TEST_F(CaptureEndToEndTest, ScanFolderSendsOnceAndSetsAsideWhatCannotGo)
 }
 
 // A scan file whose number the server refuses goes to the error folder, and the person is told
-// once, by the scan file's balloon: the file, the number, the server's words and the folder (its
-// fax window, closed by the job, says nothing of its own). The scan log's line gives the reason too.
+// once, in the program's language, by the scan file's balloon: the file, the number, the server's
+// words and the folder (its fax window, closed by the job, says nothing of its own). The scan log's
+// line gives the reason too, in the same language.
 TEST_F(CaptureEndToEndTest, ARefusedScanFileIsToldOnceWithItsFileNumberReasonAndFolder)
 {
     startPeer({"--refuse-rcpt", "0309999@fax.example"});
@@ -563,23 +565,40 @@ TEST_F(CaptureEndToEndTest, ARefusedScanFileIsToldOnceWithItsFileNumberReasonAnd
     QStringList balloons;
     TMainWindowHooks::SetBalloon(
         [&](const QString &title, const QString &text, bool) { balloons << title + '|' + text; });
-    const auto resetBalloon = qScopeGuard([] { TMainWindowHooks::SetBalloon(nullptr); });
-    ASSERT_TRUE(qvtest::writeTextPdf(scan + "refused.pdf", {"@@fn 0309999@@ @@ss@@ scanned"}));
-    controller->ScanEngineInit();
-    ASSERT_TRUE(controller->ScanEngine()->IsStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(errors + "refused.pdf"); }, 60000));
-    controller->ScanEngine()->Stop();
+    const auto resetBalloon = qScopeGuard([] {
+        TMainWindowHooks::SetBalloon(nullptr);
+        SetLanguage("English");
+        LoadEnglishTexts();
+    });
+    // The words of a language text around its placeholders.
+    const auto wordsOf = [](int text) { return GetLanguageText(text).split(QStringLiteral("%s")); };
+    for (const char *language : {"English", "Deutsch"}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        ASSERT_TRUE(LoadLanguage(language, qvtest::binaryPath("bin/Languages")));
+        balloons.clear();
+        const QString file = QStringLiteral("refused-%1.pdf").arg(language);
+        ASSERT_TRUE(qvtest::writeTextPdf(scan + file, {"@@fn 0309999@@ @@ss@@ scanned"}));
+        controller->ScanEngineInit();
+        ASSERT_TRUE(controller->ScanEngine()->IsStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(errors + file); }, 60000));
+        controller->ScanEngine()->Stop();
 
-    const QString refusal = "550 5.1.1 Recipient refused";
-    ASSERT_EQ(balloons.size(), 1) << balloons.join('\n').toStdString();
-    EXPECT_TRUE(balloons[0].startsWith(GetLanguageText(TClientCapture::ScanFileSetAsideCaption) + '|'));
-    for (const QString &part : {scan + "refused.pdf", QString("0309999"), refusal, QDir::cleanPath(errors)})
-        EXPECT_TRUE(balloons[0].contains(part)) << part.toStdString() << " in " << balloons[0].toStdString();
-    const QString log = QString::fromUtf8(qvtest::readFile(errors + "ScanEngineLog.txt"));
-    const QRegularExpression failedLine(
-        "\\[ERROR\\]  Processing failed: " + QRegularExpression::escape(scan + "refused.pdf") + ": [^\\r\\n]*" +
-        QRegularExpression::escape(refusal));
-    EXPECT_TRUE(log.contains(failedLine)) << log.toStdString();
+        const QString refusal = "550 5.1.1 Recipient refused";
+        ASSERT_EQ(balloons.size(), 1) << balloons.join('\n').toStdString();
+        EXPECT_TRUE(balloons[0].startsWith(GetLanguageText(TClientCapture::ScanFileSetAsideCaption) + '|'));
+        for (const QString &part : QStringList{scan + file, "0309999", refusal, QDir::cleanPath(errors)} +
+                                       wordsOf(TClientCapture::ScanFileSetAsideText))
+            EXPECT_TRUE(balloons[0].contains(part)) << part.toStdString() << " in " << balloons[0].toStdString();
+        const QString log = QString::fromUtf8(qvtest::readFile(errors + "ScanEngineLog.txt"));
+        // "Processing failed: <file>: <reason>"
+        const QStringList failed = wordsOf(TScanEngineThread::ProcessingFailedForText);
+        ASSERT_EQ(failed.size(), 3) << GetLanguageText(TScanEngineThread::ProcessingFailedForText).toStdString();
+        const QRegularExpression failedLine("\\[ERROR\\]  " +
+                                            QRegularExpression::escape(failed[0] + scan + file + failed[1]) +
+                                            "[^\\r\\n]*" + QRegularExpression::escape(refusal));
+        EXPECT_TRUE(log.contains(failedLine)) << log.toStdString();
+    }
     EXPECT_EQ(deliveredTo("0309999@fax.example"), 0);
 }
 

@@ -18,8 +18,7 @@
 #include "tests/common/ProgramRun.h"
 #include "tests/common/SmtpPeerFixture.h"
 #include "tests/common/TestPdf.h"
-#include "transports/core/TransportTexts.h"
-#include "transports/smtp/SMTPConnector.h"
+#include "transports/core/ConnectionFailureText.h"
 #include "transports/smtp/SmtpLoginFailure.h"
 
 #include <QDateTime>
@@ -254,8 +253,8 @@ TEST_P(NoticesEndToEndTest, TheSignInBoxSaysWhetherTheMailServerIsDownRefusedOrN
         std::function<void()> set;
     } cases[] = {
         {"the server is down", text(TSmtpLoginFailure::kNotReachable, {"127.0.0.1"}),
-         QStringLiteral("127.0.0.1:%1: ").arg(down), text(TSmtpLoginFailure::kCheckNetwork),
-         [down] { SetSMTPPort(QString::number(down)); }},
+         QStringLiteral("127.0.0.1:%1: ").arg(down) + text(ConnectionFailureText::kRefused),
+         text(TSmtpLoginFailure::kCheckNetwork), [down] { SetSMTPPort(QString::number(down)); }},
         {"the password is refused", text(TSmtpLoginFailure::kSignInRefused, {"127.0.0.1"}), QStringLiteral("535"),
          text(TSmtpLoginFailure::kCheckPassword),
          [this] {
@@ -264,8 +263,9 @@ TEST_P(NoticesEndToEndTest, TheSignInBoxSaysWhetherTheMailServerIsDownRefusedOrN
              SetSMTPLogin("fax");
              SetSMTPPassword("wrong");
          }},
-        {"no server is set", TSMTPConnector::SmtpText(TransportTexts::kLoginFailed), QString(),
-         TSMTPConnector::SmtpText(TransportTexts::kLoginFailed), [] { SetSMTPHost(QString()); }},
+        // no server, and where to enter one
+        {"no server is set", text(TSmtpLoginFailure::kNoServer), QString(), text(TSmtpLoginFailure::kNoServer),
+         [] { SetSMTPHost(QString()); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,8 +281,9 @@ TEST_P(NoticesEndToEndTest, TheSignInBoxSaysWhetherTheMailServerIsDownRefusedOrN
 }
 
 // The fax server cannot be reached when a new fax opens, because nobody listens or it does not
-// answer: the box names the server with its port and says what to check, and no wait window stays
-// over it; once it is read the fax opens.
+// answer, whether the fax is asked for through the pipe or the tray menu's New fax: the box names
+// the server with its port and says what to check, and no wait window stays over it;
+// once it is read the fax opens.
 TEST_P(NoticesEndToEndTest, TheFaxServerBoxNamesTheServerAndWhatToCheckWithNoWaitWindowOverIt)
 {
     startMailServer();
@@ -290,24 +291,34 @@ TEST_P(NoticesEndToEndTest, TheFaxServerBoxNamesTheServerAndWhatToCheckWithNoWai
     m_sandbox->setEnv("QUORVANE_TEST_DEADLINE_MS", "3000");
     QTcpServer silent; // takes connections into its backlog and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const quint16 closed = closedPort();
     const struct
     {
         const char *name;
         quint16 port;
-    } cases[] = {{"nobody listens", closedPort()}, {"the server does not answer", silent.serverPort()}};
+        bool fromTray;
+        int why; // the connection's words
+    } cases[] = {
+        {"nobody listens, the pipe", closed, false, ConnectionFailureText::kRefused},
+        {"nobody listens, the tray", closed, true, ConnectionFailureText::kRefused},
+        {"the server does not answer, the pipe", silent.serverPort(), false, ConnectionFailureText::kNoAnswerInTime},
+        {"the server does not answer, the tray", silent.serverPort(), true, ConnectionFailureText::kNoAnswerInTime}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SetIsIP(true);
         SetServerIP("127.0.0.1");
         SetServerPort(c.port);
         forgetBoxes();
-        ASSERT_NO_FATAL_FAILURE(startClient());
+        ASSERT_NO_FATAL_FAILURE(startClient(c.fromTray));
         QProcess newFax;
-        newFax.start(qvtest::programPath("quorvane-send"), {"--timeout", "120000", "pipe", "NewFax"});
+        if (c.fromTray) // as a person would, also while the start still signs in
+            EXPECT_TRUE(m_remote->clickTrayItem("mnuNew").value("ok").toBool());
+        else
+            newFax.start(qvtest::programPath("quorvane-send"), {"--timeout", "120000", "pipe", "NewFax"});
         const QString server = QStringLiteral("127.0.0.1:%1").arg(c.port);
         const QString box = waitForBoxStarting(text(FaxServerUnreachable::kCaption) + '\n' +
                                                text(FaxServerUnreachable::kNotReachable, {server}) + '\n');
-        EXPECT_TRUE(box.split('\n').value(2).startsWith(server + ": ")) << box.toStdString();
+        EXPECT_EQ(box.split('\n').value(2), server + ": " + text(c.why)) << box.toStdString();
         EXPECT_TRUE(box.endsWith("\n\n" + text(FaxServerUnreachable::kNextStep))) << box.toStdString();
         EXPECT_FALSE(windows().contains("TWaitForm")) << windows().join(", ").toStdString();
         answerBox();
@@ -315,6 +326,7 @@ TEST_P(NoticesEndToEndTest, TheFaxServerBoxNamesTheServerAndWhatToCheckWithNoWai
         newFax.kill();
         newFax.waitForFinished();
         m_client.reset();
+        m_remote.reset();
     }
 }
 

@@ -1,13 +1,16 @@
 #include "client/faxserver/FaxTCPClient.h"
+#include "commons_clients/texts/LanguageTexts.h"
 #include "tests/client/common/FakeFaxServer.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/ResponsivenessProbe.h"
 #include "tests/common/ScopedState.h"
 #include "tests/common/TestSupport.h"
+#include "transports/core/ConnectionFailureText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -226,9 +229,12 @@ TEST_F(FaxTCPClientTest, UnreachableOrBrokenServerFails)
     EXPECT_EQ(QDir(dir.path()).entryList({"*.tif*"}, QDir::Files), QStringList{"keep.tif"});
 }
 
+// A failure is logged with the server's last line; what a person reads of it is in the program's
+// language after the server: its words for a refused connection and for a server gone silent.
 TEST_F(FaxTCPClientTest, FailuresAreLoggedWithTheServersLastLine)
 {
     const qvtest::ScopedState shortWaits(TFaxTCPClient::SetTimeouts, shortTimeouts(), TFaxTCPClient::Timeouts());
+    const auto english = qScopeGuard([] { LoadLanguage("English", qvtest::sourcePath("data/Languages")); });
     FakeFaxServer silent(replies(), {"--no-greeting"});
     FakeFaxServer server(replies());
     ASSERT_TRUE(silent.IsRunning());
@@ -242,25 +248,37 @@ TEST_F(FaxTCPClientTest, FailuresAreLoggedWithTheServersLastLine)
         const char *name;
         std::function<bool()> call;
         QStringList expected;
+        int port;
+        int told; // what a person reads after the server
     };
     const Case cases[] = {
         {"nothing listens",
          [&] { return TFaxTCPClient::CancelOrderOnServer("M1", "127.0.0.1", closed); },
-         {at + QString::number(closed) + " connecting failed", "last line from the server: (none)"}},
+         {at + QString::number(closed) + " connecting failed", "last line from the server: (none)"},
+         closed,
+         ConnectionFailureText::kRefused},
         {"no greeting",
          [&] { return !TFaxTCPClient::TCPConnectCheck(silent.Host(), silent.Port()).isEmpty(); },
-         {"reading the greeting failed", "(none)"}},
+         {"reading the greeting failed", "(none)"},
+         silent.Port(),
+         ConnectionFailureText::kStoppedAnswering},
         {"reply stops half-way",
          [&] { return TFaxTCPClient::GetOrderStateFromServer(state, "STALL", server.Host(), server.Port()); },
-         {"receiving the reply failed", "last line from the server: unse"}},
+         {"receiving the reply failed", "last line from the server: unse"},
+         server.Port(),
+         ConnectionFailureText::kStoppedAnswering},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        qvtest::LogCapture log("qv.client");
-        EXPECT_FALSE(c.call());
-        ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
-        for (const QString &part : c.expected)
-            EXPECT_TRUE(log.Joined().contains(part)) << log.Joined().toStdString();
+    for (const char *language : {"English", "Deutsch"}) {
+        ASSERT_TRUE(LoadLanguage(language, qvtest::sourcePath("data/Languages")));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + ": " + c.name);
+            qvtest::LogCapture log("qv.client");
+            EXPECT_FALSE(c.call());
+            ASSERT_EQ(log.Messages().size(), 1) << log.Joined().toStdString();
+            for (const QString &part : c.expected)
+                EXPECT_TRUE(log.Joined().contains(part)) << log.Joined().toStdString();
+            EXPECT_EQ(TFaxTCPClient::LastFailure(), at + QString::number(c.port) + ": " + GetLanguageText(c.told));
+        }
     }
 
     // A command that works logs nothing.

@@ -6,6 +6,7 @@
 #include "tests/common/LogCapture.h"
 #include "tests/common/ResponsivenessProbe.h"
 #include "tests/common/SmtpPeerFixture.h"
+#include "transports/core/ConnectionFailureText.h"
 #include "transports/core/MailSendOutcome.h"
 #include "transports/core/TransportTexts.h"
 #include "transports/mime/MailAddress.h"
@@ -20,6 +21,8 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTcpServer>
 
 class SMTPTransportTest : public SmtpPeerFixture
 {
@@ -91,7 +94,8 @@ TEST_F(SMTPTransportTest, ConnectIsALoginTest)
          {"AUTH PLAIN fail", "AUTH LOGIN fail"},
          TSmtpLoginFailure::kSignInRefused,
          "535 "},
-        {"no host", "", "u", "pw", true, false, false, {}, 198, nullptr},
+        // says no server is set and where to enter one
+        {"no host", "", "u", "pw", true, false, false, {}, TSmtpLoginFailure::kNoServer, nullptr},
         // says what is missing, not that the server could not be reached
         {"authentication on without password",
          "127.0.0.1",
@@ -435,6 +439,38 @@ TEST_F(SMTPTransportTest, SendFailuresGiveText221)
         EXPECT_FALSE(journal().contains("DATA"));
         EXPECT_TRUE(deliveredMessages().isEmpty());
         TearDown();
+    }
+}
+
+// The connection's words below a failed sign-in are the program's, in its language, not the
+// system's; a missing server is named as such, with where to enter it.
+TEST_F(SMTPTransportTest, TheConnectionsWordsAreInTheProgramsLanguage)
+{
+    const auto english = qScopeGuard([] { LoadLanguage("English", qvtest::sourcePath("data/Languages")); });
+    quint16 closed = 0;
+    {
+        QTcpServer unused;
+        ASSERT_TRUE(unused.listen(QHostAddress::LocalHost));
+        closed = unused.serverPort();
+    }
+    for (const char *language : {"English", "Deutsch"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(LoadLanguage(language, qvtest::sourcePath("data/Languages")));
+        SetSMTPHost("127.0.0.1");
+        SetSMTPPort(QString::number(closed));
+        TErrorObject refused;
+        EXPECT_FALSE(transport.CreateConnect(refused));
+        const QStringList lines = refused.FErrorMessage.split('\n');
+        EXPECT_EQ(lines.value(0), leadAt(TSmtpLoginFailure::kNotReachable));
+        EXPECT_EQ(lines.value(1),
+                  QStringLiteral("127.0.0.1:%1: ").arg(closed) + GetLanguageText(ConnectionFailureText::kRefused));
+        transport.DestroyConnect();
+
+        SetSMTPHost("");
+        TErrorObject noServer;
+        EXPECT_FALSE(transport.CreateConnect(noServer));
+        EXPECT_EQ(noServer.FErrorMessage, GetLanguageText(TSmtpLoginFailure::kNoServer));
+        transport.DestroyConnect();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "client/gui/tray/FaxClientForm.h"
 #include "client/compose/KeptFaxStore.h"
 #include "client/core/FaxClientController.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/gui/compose/FaxForm.h"
 #include "client/gui/tray/FaxFormKeeping.h"
 #include "client/ipc/PipeMessage.h"
@@ -150,34 +151,49 @@ TEST_F(FaxClientFormTest, TheStartsSignInFailureStaysAboveTheKeptFaxItReopens)
     TKeptFaxStore().Forget(id);
 }
 
-// While the start signs in, a click on New fax or Settings would be dropped: the menu opened then
-// offers neither.
+// While the start signs in or a send holds the lock, a click on New fax or Settings would be
+// dropped without a word: the menu offers neither, whether it is opened then or was open already.
 TEST_F(FaxClientFormTest, TheMenuOpenedDuringTheSignInOffersNoActionItTakesNot)
 {
-    auto signingIn = std::make_shared<TFakeTransportFactory>();
-    auto *signingInController = new TFaxClientController(TestControllerServices(work, signingIn, dialogs));
-    TFaxClientFormOptions options;
-    options.useTrayIcon = false;
-    auto tray = std::make_unique<TFaxClientForm>(signingInController, options);
-    QStringList offered;
-    signingIn->whileCreating = [&] {
-        QMenu *menu = tray->TrayMenu();
-        ASSERT_NE(menu, nullptr);
-        emit menu->aboutToShow();
+    const auto offered = [](const QMenu *menu) {
+        QStringList names;
         for (const QAction *item : menu->actions())
             if (item->isEnabled() && !item->objectName().isEmpty())
-                offered << item->objectName();
+                names << item->objectName();
+        return names;
     };
-    tray->FormCreate();
-    EXPECT_FALSE(offered.contains("mnuNew")) << offered.join(", ").toStdString();
-    EXPECT_FALSE(offered.contains("mnuConfig")) << offered.join(", ").toStdString();
-    EXPECT_TRUE(offered.contains("mnuExit")) << offered.join(", ").toStdString();
-    // Once signed in, both are offered again.
-    emit tray->TrayMenu()->aboutToShow();
-    for (const char *name : {"mnuNew", "mnuConfig"})
-        EXPECT_TRUE(tray->TrayMenu()->findChild<QAction *>(name)->isEnabled()) << name;
-    tray.reset();
-    delete signingInController;
+    for (const bool openedDuringSignIn : {true, false}) {
+        SCOPED_TRACE(openedDuringSignIn ? "opened during the sign-in" : "open when the sign-in began");
+        auto signingIn = std::make_shared<TFakeTransportFactory>();
+        auto *signingInController = new TFaxClientController(TestControllerServices(work, signingIn, dialogs));
+        TFaxClientFormOptions options;
+        options.useTrayIcon = false;
+        auto tray = std::make_unique<TFaxClientForm>(signingInController, options);
+        QStringList duringSignIn;
+        signingIn->whileCreating = [&] {
+            QMenu *menu = tray->TrayMenu();
+            ASSERT_NE(menu, nullptr);
+            if (openedDuringSignIn)
+                emit menu->aboutToShow();
+            duringSignIn = offered(menu);
+        };
+        tray->FormCreate();
+        EXPECT_FALSE(duringSignIn.contains("mnuNew")) << duringSignIn.join(", ").toStdString();
+        EXPECT_FALSE(duringSignIn.contains("mnuConfig")) << duringSignIn.join(", ").toStdString();
+        EXPECT_TRUE(duringSignIn.contains("mnuExit")) << duringSignIn.join(", ").toStdString();
+        // Once signed in, both are offered again, in the menu that stayed open too.
+        EXPECT_TRUE(offered(tray->TrayMenu()).contains("mnuNew"));
+        emit tray->TrayMenu()->aboutToShow();
+        for (const char *name : {"mnuNew", "mnuConfig"})
+            EXPECT_TRUE(tray->TrayMenu()->findChild<QAction *>(name)->isEnabled()) << name;
+        // A send takes the lock while the menu is open, and gives it back.
+        TMainWindowHooks::AcquireNewActionLock();
+        EXPECT_FALSE(offered(tray->TrayMenu()).contains("mnuNew"));
+        TMainWindowHooks::ReleaseNewActionLock();
+        EXPECT_TRUE(offered(tray->TrayMenu()).contains("mnuNew"));
+        tray.reset();
+        delete signingInController;
+    }
 }
 
 TEST_F(FaxClientFormTest, CheckStatusFollowsTheConnection)
