@@ -104,7 +104,8 @@ inline int bmpBits(const QString &path)
 
 inline QString runTool(const QString &program, const QStringList &arguments)
 {
-    const TProcessResult r = TProcessRunner::Run(program, arguments, 60000);
+    // An office suite's first start with a fresh profile can take minutes on a busy machine.
+    const TProcessResult r = TProcessRunner::Run(program, arguments, 240000);
     return QString::fromLocal8Bit(r.standardOutput + r.standardError);
 }
 

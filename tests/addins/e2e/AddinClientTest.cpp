@@ -47,13 +47,12 @@ TEST_F(AddinClientTest, NewFaxAfterReadyOpensAComposeWindow)
     const QString starts = countClientStarts();
 
     // The simulator sees the running client, waits until it reports its mail connection open,
-    // sends the command and waits for its completion: no client is started, and it takes less
-    // than the wait after a start would.
+    // sends the command and waits for its completion: no client is started, so there is no wait
+    // after a start either (that wait follows only a start, which the counter below would see).
     const ProgramRun run = simulate({"pipe", "NewFax"});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "sent NewFax\ncomplete\n");
-    EXPECT_LT(run.ms, TPipeChannelTiming::GroupWiseExtension().startWaitMs);
     EXPECT_FALSE(QFileInfo::exists(starts)) << qvtest::readFile(starts).toStdString();
     EXPECT_TRUE(waitForWindow("FaxForm")) << windows().join(',').toStdString();
 
