@@ -28,7 +28,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QUuid>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -770,7 +769,7 @@ TJobTask<int> TFaxClientController::SendFaxEx(QString faxNumbers, QString subjec
 void TFaxClientController::recordSend(TMailObject &mail, const TSendRecord &record)
 {
     // Fixed now, when the fax is made: every send of it carries the same Message-ID.
-    mail.InternetMessageId = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    mail.InternetMessageId = NewInternetMessageId();
     if (record.IsNull())
         return;
     TMailSendHooks hooks;

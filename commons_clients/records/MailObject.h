@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <functional>
 
@@ -34,3 +35,6 @@ struct TMailObject
     // transport's thread): a crash afterwards must not send it again.
     std::function<void()> Accepted;
 };
+
+// A Message-ID for a mail that has none yet.
+inline QString NewInternetMessageId() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }

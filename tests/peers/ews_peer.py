@@ -15,7 +15,8 @@ version, $contacts the size of the contacts folder. Unknown operations get a SOA
   "contacts": number of contacts in the folder with the id "contacts-folder" (default 0)
   "replies":  {"<Operation>": reply or list of replies served in turn (the last repeats)};
               a reply is {"status": n, "file": fixture name} or {"status": n, "body": text},
-              either with "delay": seconds before the answer (a slow server)
+              either with "delay": seconds before the answer (a slow server);
+              {"drop": true} reads the request and closes the connection unanswered
 
 Every request that passed authentication is appended as one JSON line to
 <folder>/requests.jsonl (operation, path, headers, body); refused ones go to refused.jsonl.
@@ -24,6 +25,7 @@ File attachments of CreateAttachment are decoded into <folder>/attachments/<name
 
 import base64
 import os
+import socket
 import string
 import sys
 import time
@@ -98,12 +100,16 @@ def main():
                     return None
                 return [("WWW-Authenticate", 'Bearer realm="EWS"')]
             if kind == "ntlm":
+                # NTLM signs in the connection, as IIS does: later requests on it carry no header.
+                if not given and getattr(self, "ntlm_signed_in", False):
+                    return None
                 if given.startswith("NTLM "):
                     message = base64.b64decode(given[5:])
                     if ntlm_server.type1_version(message):
                         challenge = base64.b64encode(ntlm_server.challenge(True)).decode()
                         return [("WWW-Authenticate", "NTLM " + challenge)]
                     if ntlm_server.verify(message, auth["user"], auth.get("domain", ""), auth["password"]):
+                        self.ntlm_signed_in = True
                         return None
                 return [("WWW-Authenticate", "NTLM"), ("WWW-Authenticate", "Negotiate")]
             return None
@@ -135,6 +141,10 @@ def main():
             override = https_peer.in_turn(operation, cfg.get("replies", {}).get(operation))
             if override is not None:
                 time.sleep(override.get("delay", 0))
+                if override.get("drop"):
+                    self.close_connection = True
+                    self.connection.shutdown(socket.SHUT_RDWR)
+                    return
                 status = override.get("status", 200)
                 if "file" in override:
                     self.reply(status, fixture(override["file"], values))

@@ -8,11 +8,38 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace BoundedHttp {
 
 namespace {
+
+// A request body that Qt can read only once. Qt sends a request again by itself when its
+// connection closes before the answer, and answers a sign-in challenge by sending it again; this
+// body makes both a failure of the request, which the caller judges.
+class TOnceBody : public QIODevice
+{
+public:
+    explicit TOnceBody(const QByteArray &bytes) : m_bytes(bytes) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, m_bytes.size() - m_read);
+        std::memcpy(data, m_bytes.constData() + m_read, static_cast<size_t>(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray m_bytes;
+    qint64 m_read = 0;
+};
 
 // Qt's own buffer stays small: the peer waits while the body is taken in parts.
 constexpr qint64 kReadBufferBytes = 1 << 20;
@@ -89,7 +116,7 @@ QString TAnswer::FailureText(const QUrl &url) const
 }
 
 TAnswer Perform(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &verb, const QByteArray *body,
-                const TLimits &limits, const std::function<void(qint64)> &onBytes)
+                const TLimits &limits, const std::function<void(qint64)> &onBytes, TResend resend)
 {
     if (EventServingWait::Cancelled()) {
         // The program is quitting: no exchange starts any more.
@@ -103,7 +130,14 @@ TAnswer Perform(QNetworkAccessManager &manager, QNetworkRequest request, const Q
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(limits.InactivityMs);
 
+    std::unique_ptr<TOnceBody> once;
+    if (body && resend == TResend::Never) {
+        once = std::make_unique<TOnceBody>(*body);
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+    }
     std::unique_ptr<QNetworkReply> reply(verb == "HEAD" ? manager.head(request)
+                                         : once         ? manager.sendCustomRequest(request, verb, once.get())
                                          : body         ? manager.sendCustomRequest(request, verb, *body)
                                                         : manager.sendCustomRequest(request, verb));
     reply->setReadBufferSize(kReadBufferBytes);

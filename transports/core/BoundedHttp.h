@@ -46,9 +46,15 @@ struct TAnswer
     QString FailureText(const QUrl &url) const;
 };
 
+// Whether Qt may send the request again by itself: after a connection that closed before the
+// answer, or to answer a sign-in challenge. Never: such a request fails instead (a request that
+// must not be carried out twice, such as one that sends a mail).
+enum class TResend { AsQtDoes, Never };
+
 // Sends verb with the optional body. The request's redirect policy and transfer time-out are
 // set here from the limits. onBytes gets the count of each part of the body as it arrives.
 TAnswer Perform(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &verb, const QByteArray *body,
-                const TLimits &limits, const std::function<void(qint64)> &onBytes = {});
+                const TLimits &limits, const std::function<void(qint64)> &onBytes = {},
+                TResend resend = TResend::AsQtDoes);
 
 } // namespace BoundedHttp

@@ -38,6 +38,28 @@ qint64 SteadyMilliseconds()
     return started.elapsed();
 }
 
+// Only a failure to reach the server, or its refusal, says that a request was not carried out.
+bool MayHaveArrived(const BoundedHttp::TAnswer &answer)
+{
+    if (answer.Failure == BoundedHttp::TFailure::Redirect)
+        return false;
+    if (answer.Failure != BoundedHttp::TFailure::Network)
+        return true;
+    switch (answer.Error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return false;
+    default:
+        return true;
+    }
+}
+
 bool IsNoErrorCode(const QString &code, bool multipleResultsToo)
 {
     const QString trimmed = code.trimmed();
@@ -140,7 +162,7 @@ QString TEWSConnection::AccessToken() const
     return fAccessToken;
 }
 
-QString TEWSConnection::GetData(const QByteArray &sXmlMsg)
+QString TEWSConnection::GetData(const QByteArray &sXmlMsg, TDelivery delivery)
 {
     const auto cancelledText = [this] { return QStringLiteral("The request to %1 was cancelled").arg(fURL); };
     if (IsCancelled())
@@ -214,47 +236,64 @@ QString TEWSConnection::GetData(const QByteArray &sXmlMsg)
                      });
 
     const TRequestAbortWatch abortWatch(manager, [this] { return IsCancelled(); });
-    BoundedHttp::TAnswer answer = BoundedHttp::Perform(manager, request, "POST", &sXmlMsg, Limits());
-    const auto refused = [&] { return answer.Failure == BoundedHttp::TFailure::None && answer.Status == 401; };
-    bool refusedInClear = false;
-    if (plainHttp && !fIsOAuth2 && refused()) {
-        if (Offers(OfferedSchemes(answer.Headers), "ntlm")) {
-            // NTLM authenticates the connection: the three posts go one after the other, so the
-            // manager sends them over its one open connection.
-            TNTLM ntlm;
-            ntlm.SetUserNameTarget(fLogin);
-            ntlm.NTLMPassword = fPassword;
-            ntlm.NTLMWorkstation = QHostInfo::localHostName();
-            QNetworkRequest negotiate(request);
-            negotiate.setRawHeader("Authorization", "NTLM " + ntlm.GetMessage1(3, {}, {}));
-            answer = BoundedHttp::Perform(manager, negotiate, "POST", &sXmlMsg, Limits());
-            const QByteArray challenge = refused() ? NtlmChallenge(OfferedSchemes(answer.Headers)) : QByteArray();
-            const QByteArray authenticate = challenge.isEmpty() ? QByteArray() : ntlm.GetMessage3(challenge);
-            if (!authenticate.isEmpty()) {
-                QNetworkRequest proof(request);
-                proof.setRawHeader("Authorization", "NTLM " + authenticate);
-                answer = BoundedHttp::Perform(manager, proof, "POST", &sXmlMsg, Limits());
+    // One envelope, with the sign-in legs it needs; the reply's text, or the failure thrown.
+    const auto exchange = [&](const QByteArray &envelope, BoundedHttp::TResend resend) {
+        const auto post = [&](const QNetworkRequest &leg) {
+            return BoundedHttp::Perform(manager, leg, "POST", &envelope, Limits(), {}, resend);
+        };
+        BoundedHttp::TAnswer answer = post(request);
+        const auto refused = [&] { return answer.Failure == BoundedHttp::TFailure::None && answer.Status == 401; };
+        bool refusedInClear = false;
+        if (plainHttp && !fIsOAuth2 && refused()) {
+            if (Offers(OfferedSchemes(answer.Headers), "ntlm")) {
+                // NTLM authenticates the connection: the three posts go one after the other, so the
+                // manager sends them over its one open connection.
+                TNTLM ntlm;
+                ntlm.SetUserNameTarget(fLogin);
+                ntlm.NTLMPassword = fPassword;
+                ntlm.NTLMWorkstation = QHostInfo::localHostName();
+                QNetworkRequest negotiate(request);
+                negotiate.setRawHeader("Authorization", "NTLM " + ntlm.GetMessage1(3, {}, {}));
+                answer = post(negotiate);
+                const QByteArray challenge = refused() ? NtlmChallenge(OfferedSchemes(answer.Headers)) : QByteArray();
+                const QByteArray authenticate = challenge.isEmpty() ? QByteArray() : ntlm.GetMessage3(challenge);
+                if (!authenticate.isEmpty()) {
+                    QNetworkRequest proof(request);
+                    proof.setRawHeader("Authorization", "NTLM " + authenticate);
+                    answer = post(proof);
+                }
             }
+            // A scheme that carries the password itself is refused by its name, whatever its
+            // parameters and whatever the server offered before.
+            refusedInClear = refused() && Offers(OfferedSchemes(answer.Headers), "basic");
         }
-        // A scheme that carries the password itself is refused by its name, whatever its
-        // parameters and whatever the server offered before.
-        refusedInClear = refused() && Offers(OfferedSchemes(answer.Headers), "basic");
-    }
-    if (abortWatch.Aborted())
-        throw EEWSHttpError(cancelledText());
-    if (refusedInClear)
-        throw EEWSHttpError(QStringLiteral("%1 (%2)").arg(GetLanguageText(BasicOverPlainHttpText), fURL),
-                            answer.Status);
-    if (answer.Failure != BoundedHttp::TFailure::None)
-        throw EEWSHttpError(answer.FailureText(url), answer.Status);
-    if (answer.Status == 500)
+        if (abortWatch.Aborted())
+            throw EEWSHttpError(cancelledText(), 0, true);
+        if (refusedInClear)
+            throw EEWSHttpError(QStringLiteral("%1 (%2)").arg(GetLanguageText(BasicOverPlainHttpText), fURL),
+                                answer.Status);
+        if (answer.Failure != BoundedHttp::TFailure::None)
+            throw EEWSHttpError(answer.FailureText(url), answer.Status, MayHaveArrived(answer));
+        if (answer.Status == 500)
+            return QString::fromUtf8(answer.Body);
+        if (answer.Status > 299)
+            throw EEWSHttpError(QStringLiteral("%1 (%2) %3").arg(answer.Reason, QString::number(answer.Status), fURL),
+                                answer.Status);
+        if (answer.Error != QNetworkReply::NoError)
+            throw EEWSHttpError(QStringLiteral("%1 (%2)").arg(answer.ErrorText, fURL), answer.Status, true);
         return QString::fromUtf8(answer.Body);
-    if (answer.Status > 299)
-        throw EEWSHttpError(QStringLiteral("%1 (%2) %3").arg(answer.Reason, QString::number(answer.Status), fURL),
-                            answer.Status);
-    if (answer.Error != QNetworkReply::NoError)
-        throw EEWSHttpError(QStringLiteral("%1 (%2)").arg(answer.ErrorText, fURL), answer.Status);
-    return QString::fromUtf8(answer.Body);
+    };
+    if (delivery == TDelivery::AsQtDoes)
+        return exchange(sXmlMsg, BoundedHttp::TResend::AsQtDoes);
+    // The connection signs in with a request that changes nothing, so the one that must go once
+    // meets no challenge that Qt would answer by sending it again. Nothing of it went if this fails.
+    try {
+        exchange(EWSXml::GetIdOnly("Folder", R"(<t:DistinguishedFolderId Id="inbox"/>)"),
+                 BoundedHttp::TResend::AsQtDoes);
+    } catch (const EEWSHttpError &failure) {
+        throw EEWSHttpError(QString::fromStdString(failure.what()), failure.StatusCode());
+    }
+    return exchange(sXmlMsg, BoundedHttp::TResend::Never);
 }
 
 bool TEWSConnection::IsError(const QString &xmlResponse, QString &errorMessage)
@@ -263,6 +302,14 @@ bool TEWSConnection::IsError(const QString &xmlResponse, QString &errorMessage)
     if (xmlResponse.trimmed().isEmpty())
         return true;
     return IsError(EWSXml::Parse(xmlResponse), xmlResponse, errorMessage);
+}
+
+bool TEWSConnection::HasResponseCode(const QDomDocument &reply)
+{
+    for (const char *name : {"m:ResponseCode", "e:ResponseCode", "ResponseCode"})
+        if (!EWSXml::FirstElement(reply, QLatin1String(name)).isNull())
+            return true;
+    return false;
 }
 
 bool TEWSConnection::IsError(const QDomDocument &document, const QString &xmlResponse, QString &errorMessage)

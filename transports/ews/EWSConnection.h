@@ -64,12 +64,18 @@ public:
     void Cancel();
     bool IsCancelled() const;
 
+    // Once: the envelope must not be carried out twice (it sends a mail). Qt then never sends it
+    // again by itself, and a connection cut off before the answer is a failure that may have
+    // arrived.
+    enum class TDelivery { AsQtDoes, Once };
     // Posts one envelope and returns the reply text; a SOAP fault (500) comes back as text.
     // Other failures, a cancelled request too, throw EEWSHttpError.
-    QString GetData(const QByteArray &sXmlMsg);
+    QString GetData(const QByteArray &sXmlMsg, TDelivery delivery = TDelivery::AsQtDoes);
     static bool IsError(const QString &xmlResponse, QString &errorMessage);
     // The same for a reply already parsed, so a page is parsed once.
     static bool IsError(const QDomDocument &reply, const QString &xmlResponse, QString &errorMessage);
+    // The reply says how its request went: it names a response code, an error one or not.
+    static bool HasResponseCode(const QDomDocument &reply);
     static bool IsLastPageOfResponse(const QString &xmlResponse, int &offset);
     static bool IsLastPageOfResponse(const QDomDocument &reply, int &offset);
     // The paging loop's step: True with the next offset while pages remain. A reply without

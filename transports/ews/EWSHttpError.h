@@ -9,12 +9,16 @@
 class EEWSHttpError : public std::runtime_error
 {
 public:
-    EEWSHttpError(const QString &message, int statusCode = 0)
-        : std::runtime_error(message.toStdString()), m_statusCode(statusCode)
+    EEWSHttpError(const QString &message, int statusCode = 0, bool mayHaveArrived = false)
+        : std::runtime_error(message.toStdString()), m_statusCode(statusCode), m_mayHaveArrived(mayHaveArrived)
     {
     }
     int StatusCode() const { return m_statusCode; }
+    // The request may have reached the server and been carried out: the exchange broke after it
+    // went, not before, and no answer refused it.
+    bool MayHaveArrived() const { return m_mayHaveArrived; }
 
 private:
     int m_statusCode;
+    bool m_mayHaveArrived;
 };

@@ -1,6 +1,7 @@
 #include "transports/ews/EWSMessage.h"
 
 #include "transports/ews/EWSConnection.h"
+#include "transports/ews/EWSHttpError.h"
 #include "transports/ews/EWSXml.h"
 #include "transports/ews/MessagesFolder.h"
 
@@ -19,6 +20,9 @@ QDateTime ReadDateTime(const QDomElement &node, const QString &name)
     // A missing or unreadable date stays invalid rather than becoming some arbitrary day.
     return QDateTime::fromString(EWSXml::ChildText(node, name).trimmed(), Qt::ISODate);
 }
+
+// What of a reply that says nothing is shown as its reason.
+constexpr qsizetype kReasonChars = 200;
 
 QByteArray ItemIdElement(const TItemID &id)
 {
@@ -152,34 +156,36 @@ bool TEWSMessage::Save(QString &errorMessage)
     return SaveTo(*fMessageFolder, errorMessage);
 }
 
-bool TEWSMessage::SaveTo(const TBaseFolder &Folder, QString &errorMessage)
+QByteArray TEWSMessage::CreateItemRequest(const QByteArray &disposition, const QByteArray &savedItemFolderId) const
 {
-    return SaveWithDisposition("SaveOnly", EWSXml::Format("<t:FolderId %s/>", {ItemIdAttributes(Folder.Id())}),
-                               errorMessage);
+    QByteArray recipients;
+    for (const TMailAddress &address : std::as_const(fToRecipients))
+        recipients += MailAddressToXml(address);
+    const QByteArray messageId =
+        fInternetMessageId.isEmpty()
+            ? QByteArray()
+            : "<t:InternetMessageId>" + EWSXml::Escaped('<' + fInternetMessageId + '>') + "</t:InternetMessageId>";
+    return EWSXml::Envelope(EWSXml::Operation(
+        "CreateItem", EWSXml::Format("MessageDisposition=\"%s\"", {disposition}),
+        EWSXml::Format("<SavedItemFolderId>%s</SavedItemFolderId><Items><t:Message><t:ItemClass>%s</t:ItemClass>"
+                       "<t:Subject>%s</t:Subject><t:Body BodyType=\"Text\">%s</t:Body>"
+                       "<t:ToRecipients>%s</t:ToRecipients>%s<t:IsRead>false</t:IsRead></t:Message></Items>",
+                       {savedItemFolderId, fMessageClass.toUtf8(), EWSXml::Escaped(fSubject), EWSXml::Escaped(fBody),
+                        recipients, messageId})));
 }
 
-bool TEWSMessage::SaveWithDisposition(const QByteArray &disposition, const QByteArray &savedItemFolderId,
-                                      QString &errorMessage)
+bool TEWSMessage::SaveTo(const TBaseFolder &Folder, QString &errorMessage)
 {
     if (!fEWSConnection) {
         errorMessage = NoConnectionText();
         return false;
     }
-    QByteArray recipients;
-    for (const TMailAddress &address : std::as_const(fToRecipients))
-        recipients += MailAddressToXml(address);
-    const QByteArray request = EWSXml::Envelope(EWSXml::Operation(
-        "CreateItem", EWSXml::Format("MessageDisposition=\"%s\"", {disposition}),
-        EWSXml::Format("<SavedItemFolderId>%s</SavedItemFolderId><Items><t:Message><t:ItemClass>%s</t:ItemClass>"
-                       "<t:Subject>%s</t:Subject><t:Body BodyType=\"Text\">%s</t:Body>"
-                       "<t:ToRecipients>%s</t:ToRecipients><t:IsRead>false</t:IsRead></t:Message></Items>",
-                       {savedItemFolderId, fMessageClass.toUtf8(), EWSXml::Escaped(fSubject), EWSXml::Escaped(fBody),
-                        recipients})));
-    const QString reply = fEWSConnection->GetData(request);
+    const QString reply = fEWSConnection->GetData(
+        CreateItemRequest("SaveOnly", EWSXml::Format("<t:FolderId %s/>", {ItemIdAttributes(Folder.Id())})));
     const QDomDocument replyDocument = EWSXml::Parse(reply);
     if (TEWSConnection::IsError(replyDocument, reply, errorMessage))
         return false;
-    if (fAttachments.empty() || disposition != "SaveOnly")
+    if (fAttachments.empty())
         return true;
 
     const QDomElement itemId = EWSXml::FirstElement(replyDocument, QStringLiteral("t:ItemId"));
@@ -205,21 +211,41 @@ bool TEWSMessage::SaveWithDisposition(const QByteArray &disposition, const QByte
     return true;
 }
 
-bool TEWSMessage::Send(QString &errorMessage)
+TEWSMessage::TSendResult TEWSMessage::Send(QString &errorMessage, const std::function<bool()> &endGoing)
 {
     if (!fEWSConnection) {
         errorMessage = NoConnectionText();
-        return false;
+        return TSendResult::Refused;
     }
-    if (fAttachments.empty())
-        return SaveWithDisposition("SendOnly", "<t:DistinguishedFolderId Id=\"drafts\"/>", errorMessage);
-
-    TMessagesFolder drafts(fEWSConnection);
-    if (!drafts.Open(rfdrafts, errorMessage) || !SaveTo(drafts, errorMessage))
-        return false;
-    QByteArray request =
-        EWSXml::Envelope(' ' + EWSXml::Operation("SendItem", R"(SaveItemToFolder="true")",
-                                                 EWSXml::Format("<ItemIds>%s</ItemIds>", {ItemIdElement(fID)})),
-                         EWSXml::TEnvelopeKind::NoDeclaration);
-    return !TEWSConnection::IsError(fEWSConnection->GetData(request), errorMessage);
+    QByteArray request;
+    if (fAttachments.empty()) {
+        request = CreateItemRequest("SendOnly", "<t:DistinguishedFolderId Id=\"drafts\"/>");
+    } else {
+        TMessagesFolder drafts(fEWSConnection);
+        if (!drafts.Open(rfdrafts, errorMessage) || !SaveTo(drafts, errorMessage))
+            return TSendResult::Refused;
+        request =
+            EWSXml::Envelope(' ' + EWSXml::Operation("SendItem", R"(SaveItemToFolder="true")",
+                                                     EWSXml::Format("<ItemIds>%s</ItemIds>", {ItemIdElement(fID)})),
+                             EWSXml::TEnvelopeKind::NoDeclaration);
+    }
+    if (endGoing && !endGoing())
+        return TSendResult::HeldBack;
+    QString reply;
+    try {
+        reply = fEWSConnection->GetData(request, TEWSConnection::TDelivery::Once);
+    } catch (const EEWSHttpError &failure) {
+        if (!failure.MayHaveArrived())
+            throw;
+        errorMessage = QString::fromStdString(failure.what());
+        return TSendResult::InDoubt;
+    }
+    const QDomDocument replyDocument = EWSXml::Parse(reply);
+    if (!TEWSConnection::IsError(replyDocument, reply, errorMessage))
+        return TSendResult::Sent;
+    if (TEWSConnection::HasResponseCode(replyDocument))
+        return TSendResult::Refused;
+    // A reply that says neither: the request went, and what became of it is unknown.
+    errorMessage = reply.left(kReasonChars).simplified();
+    return TSendResult::InDoubt;
 }

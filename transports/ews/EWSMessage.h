@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     void SetBody(const QString &value) { fBody = value; }
     QString MessageClass() const { return fMessageClass; }
     void SetMessageClass(const QString &value) { fMessageClass = value; }
+    // The Message-ID the mail goes out with, without its angle brackets; empty: the server's.
+    QString InternetMessageId() const { return fInternetMessageId; }
+    void SetInternetMessageId(const QString &value) { fInternetMessageId = value; }
     QDateTime SentTime() const { return fSentTime; }
     QDateTime CreateTime() const { return fCreateTIme; }
     bool HasAttachments() const { return fHasAttachments; }
@@ -46,12 +50,19 @@ public:
     bool AddAttachment(const QString &FileName);
     bool Save(QString &errorMessage);
     bool SaveTo(const TBaseFolder &Folder, QString &errorMessage);
+    enum class TSendResult {
+        Sent,
+        Refused,  // not sent: the server said no, or the request that sends never went
+        HeldBack, // endGoing said no: the request that sends did not go
+        InDoubt,  // the request that sends went and no answer to it was read
+    };
     // Without attachments one CreateItem that sends; with attachments a draft is saved, the
-    // files attached, and the draft sent and kept in Sent Items.
-    bool Send(QString &errorMessage);
+    // files attached, and the draft sent and kept in Sent Items. endGoing is asked just before
+    // the request that sends, the end of the mail. errorMessage says why it was not sent.
+    TSendResult Send(QString &errorMessage, const std::function<bool()> &endGoing = {});
 
 private:
-    bool SaveWithDisposition(const QByteArray &disposition, const QByteArray &savedItemFolderId, QString &errorMessage);
+    QByteArray CreateItemRequest(const QByteArray &disposition, const QByteArray &savedItemFolderId) const;
     void ReadAddresses(const QDomElement &list, QList<TMailAddress> &addresses);
     void ReadAttachments(const QDomElement &list);
 
@@ -60,6 +71,7 @@ private:
     QString fSensitivity;
     QString fBody;
     QString fMessageClass;
+    QString fInternetMessageId;
     QDateTime fSentTime;
     QDateTime fCreateTIme;
     quint32 fSize = 0;

@@ -4,6 +4,7 @@
 #include "transports/addressbooks/AddressBookEntries.h"
 #include "transports/core/MailSendOutcome.h"
 #include "transports/core/TransportSettings.h"
+#include "transports/core/TransportTexts.h"
 #include "transports/ews/Contact.h"
 #include "transports/ews/EWSCommunicator.h"
 #include "transports/ews/EWSMessage.h"
@@ -107,6 +108,8 @@ std::unique_ptr<TEWSMessage> TExchangeEWSTransport::CreateFaxMessage(TMessagesFo
             message->AddAttachment(path);
     message->AddRecipient(ParseMailAddress(mailObject.Recipients));
     message->SetMessageClass(QLatin1String(FaxMessageClass));
+    message->SetInternetMessageId(mailObject.InternetMessageId.isEmpty() ? NewInternetMessageId()
+                                                                         : mailObject.InternetMessageId);
     return message;
 }
 
@@ -124,8 +127,21 @@ bool TExchangeEWSTransport::SendMail(QString &messageId, const TMailObject &mail
         bool result = communicator->GetMessageFolder(QStringLiteral("Drafts"), drafts, message);
         if (result) {
             const std::unique_ptr<TEWSMessage> fax = CreateFaxMessage(*drafts, mailObject);
-            result = fax->Send(message);
+            std::function<bool()> endGoing;
+            if (mailObject.EndGoing)
+                endGoing = [&] { return mailObject.EndGoing(fax->InternetMessageId()); };
+            const TEWSMessage::TSendResult sent = fax->Send(message, endGoing);
             messageId = fax->ID().ID;
+            result = sent == TEWSMessage::TSendResult::Sent;
+            if (result && mailObject.Accepted)
+                mailObject.Accepted();
+            if (sent == TEWSMessage::TSendResult::HeldBack) {
+                error.SetErrorId(kMailNotSentErrorId);
+                message = GetLanguageText(TransportTexts::kEndHeldBack);
+            } else if (sent == TEWSMessage::TSendResult::InDoubt) {
+                error.SetErrorId(kMailInDoubtErrorId);
+                message = TransportTexts::WithReason(GetLanguageText(TransportTexts::kEndUnanswered), message);
+            }
         }
         error.SetErrorMessage(message);
         if (!message.isEmpty())

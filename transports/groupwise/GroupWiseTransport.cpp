@@ -5,6 +5,7 @@
 #include "commons_clients/texts/LanguageTexts.h"
 #include "platform/groupwise/GroupWiseException.h"
 #include "transports/core/MailSendOutcome.h"
+#include "transports/core/TransportTexts.h"
 #include "transports/groupwise/GroupWiseAttachmentNames.h"
 #include "transports/groupwise/GroupWiseConnector.h"
 #include "transports/groupwise/GroupWiseErrors.h"
@@ -104,10 +105,12 @@ bool TGroupWiseTransport::SendMail(QString &messageId, const TMailObject &mailOb
         if (FindOrCreateMail(messageId, message, created, error)) {
             id = message->MessageID();
             messageId = id;
-            if (FillMessageFields(message, mailObject, error, true)) {
+            if (FillMessageFields(message, mailObject, error, true) && Recorded(mailObject, id, error)) {
                 message->Send();
                 sent = true;
                 result = true;
+                if (mailObject.Accepted)
+                    mailObject.Accepted();
                 QThread::msleep(kSendSettleMs);
                 if (IsGroupWiseRunning())
                     RefreshGroupWise();
@@ -131,6 +134,18 @@ bool TGroupWiseTransport::SendMail(QString &messageId, const TMailObject &mailOb
     if (message && (sent || created) && !Discard(message, id) && result)
         warn(error, GetLanguageText(GroupWiseTexts::kNotInTrash));
     return result || MailSendOutcome::Failed(error);
+}
+
+bool TGroupWiseTransport::Recorded(const TMailObject &mailObject, const QString &messageId, TErrorObject &error)
+{
+    // GroupWise takes the fax in Send: the fax's record hears of it first, and a record that
+    // cannot be written keeps it back.
+    if (!mailObject.EndGoing || mailObject.EndGoing(messageId))
+        return true;
+    error.SetErrorId(kMailNotSentErrorId);
+    error.SetErrorMessage(GetLanguageText(TransportTexts::kEndHeldBack));
+    error.SetErrorLevel(elCritical);
+    return false;
 }
 
 bool TGroupWiseTransport::Discard(const IGWMessagePtr &message, const QString &messageId)

@@ -74,6 +74,8 @@ private:
                            bool sending);
     bool CreateAttachments(const IGWMessagePtr &mail, const QString &folder, QStringList &attachments,
                            TErrorObject &error);
+    // The fax's record heard that its mail goes now; false, with the error, when it could not.
+    static bool Recorded(const TMailObject &mailObject, const QString &messageId, TErrorObject &error);
     // Removes a message this transport no longer needs, with its trash entry; false when either
     // step fails.
     bool Discard(const IGWMessagePtr &message, const QString &messageId);

@@ -11,8 +11,6 @@
 #include "transports/smtp/SMTPConnector.h"
 #include "transports/smtp/SmtpHelpers.h"
 
-#include <QUuid>
-
 TSMTPTransport::TSMTPTransport()
 {
     _connector = std::make_unique<TSMTPConnector>();
@@ -81,9 +79,7 @@ TMimeMessage TSMTPTransport::FaxMessage(const TMailObject &mailObject, const QSt
 {
     TMimeMessage message;
     message.XMailer = QLatin1String(MailerName);
-    message.MessageId = mailObject.InternetMessageId.isEmpty()
-                            ? QUuid::createUuid().toString(QUuid::WithBraces).toUpper()
-                            : mailObject.InternetMessageId;
+    message.MessageId = mailObject.InternetMessageId.isEmpty() ? NewInternetMessageId() : mailObject.InternetMessageId;
     message.Subject = mailObject.Subject;
     message.From = from;
     // Quotes stay: they keep display names with commas and quoted local parts intact.

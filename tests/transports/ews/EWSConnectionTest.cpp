@@ -109,6 +109,58 @@ TEST_F(EWSConnectionTest, NtlmLoginProvesThePassword)
     EXPECT_EQ(requests().size(), 1);
 }
 
+// An envelope that must go once (it sends a mail) goes after a request that signs the connection
+// in, so that no challenge makes Qt send it a second time, whatever the sign-in.
+TEST_F(EWSConnectionTest, AnEnvelopeThatMustGoOnceGoesOnceWhateverSignsTheConnectionIn)
+{
+    const QJsonObject ntlm{{"kind", "ntlm"}, {"user", "faxuser"}, {"domain", "CORP"}, {"password", "S3cret!"}};
+    const struct
+    {
+        const char *name;
+        QJsonObject auth;
+        bool plainHttp;
+        const char *login;
+        const char *password;
+    } cases[] = {
+        {"Basic over https", basic(), false, "fax@example.org", "p@ss:w\xc3\xb6rd"},
+        {"NTLM over https", ntlm, false, "CORP\\faxuser", "S3cret!"},
+        {"NTLM over plain HTTP", ntlm, true, "CORP\\faxuser", "S3cret!"},
+    };
+    const QByteArray envelope =
+        EWSXml::Envelope(EWSXml::Operation("CreateItem", R"(MessageDisposition="SendOnly")", "<Items/>"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = m_sandbox->path(QStringLiteral("once-%1").arg(c.plainHttp));
+        QDir().mkpath(folder);
+        qvtest::PeerProcess plain;
+        QString address = url();
+        if (c.plainHttp) {
+            ASSERT_TRUE(plain.startPython("ews_peer.py", {folder, "--plain", "--cert", m_certFolder + "/server.pem",
+                                                          "--key", m_certFolder + "/server.key"}));
+            address = QStringLiteral("http://127.0.0.1:%1/EWS/Exchange.asmx").arg(plain.port());
+            ASSERT_TRUE(
+                qvtest::writeFile(folder + "/config.json", QJsonDocument(QJsonObject{{"auth", c.auth}}).toJson()));
+        } else {
+            qvtest::writeFile(workPath("requests.jsonl"), {});
+            configure({{"auth", c.auth}});
+        }
+        TEWSConnection connection(false, c.login, QString::fromUtf8(c.password), address, "", "", "", "", "");
+        connection.SetCaFile(caFile());
+        QString reply;
+        try {
+            reply = connection.GetData(envelope, TEWSConnection::TDelivery::Once);
+        } catch (const EEWSHttpError &failure) {
+            ADD_FAILURE() << failure.what();
+        }
+        QString error;
+        EXPECT_FALSE(TEWSConnection::IsError(reply, error)) << reply.toStdString();
+        QStringList made;
+        for (const QJsonObject &request : c.plainHttp ? readLines(folder + "/requests.jsonl") : requests())
+            made << request.value("operation").toString();
+        EXPECT_EQ(made, (QStringList{"GetFolder", "CreateItem"}));
+    }
+}
+
 TEST_F(EWSConnectionTest, StatusesOtherThanSoapFaultsAreErrors)
 {
     const struct

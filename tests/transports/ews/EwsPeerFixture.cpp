@@ -44,9 +44,7 @@ void EwsPeerFixture::configureBasicAuth(QJsonObject config) const
     configure(config);
 }
 
-namespace {
-
-QList<QJsonObject> readLines(const QString &path)
+QList<QJsonObject> EwsPeerFixture::readLines(const QString &path)
 {
     QList<QJsonObject> out;
     const QList<QByteArray> lines = qvtest::readFile(path).split('\n');
@@ -55,8 +53,6 @@ QList<QJsonObject> readLines(const QString &path)
             out << QJsonDocument::fromJson(line).object();
     return out;
 }
-
-} // namespace
 
 QList<QJsonObject> EwsPeerFixture::requests() const { return readLines(workPath("requests.jsonl")); }
 

@@ -30,6 +30,8 @@ protected:
     void configureBasicAuth(QJsonObject config = {}) const;
     // Requests the peer answered, oldest first; each with operation, headers and body.
     QList<QJsonObject> requests() const;
+    // One JSON object per line of a peer's log.
+    static QList<QJsonObject> readLines(const QString &path);
     QStringList operations() const;
     QList<QJsonObject> refused() const;
     QString workPath(const QString &relative) const { return m_sandbox->path("peer/" + relative); }

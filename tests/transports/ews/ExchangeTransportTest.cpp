@@ -20,6 +20,8 @@
 
 namespace {
 
+const QString kMessageId = "{6B1F0C2E-77AA-4E1B-9D3C-0A5E2F8B4C71}";
+
 class ExchangeTransportTest : public EwsPeerFixture
 {
 protected:
@@ -65,6 +67,7 @@ protected:
         mail.Subject = QString::fromUtf8("Offer <Q4> & «Terms»");
         mail.BodyText = "Rate: 100%s & 'more' %1";
         mail.Recipients = R"("Fax Server" <fax.0301234@fax-gw.example.org>)";
+        mail.InternetMessageId = kMessageId;
         return mail;
     }
 
@@ -247,6 +250,83 @@ TEST_F(ExchangeTransportTest, SendFailuresAndTheDefaultSubject)
         EXPECT_EQ(error.FErrorLevel, c.ok ? elNoError : elCritical);
         if (c.ok) {
             EXPECT_TRUE(bodies().last().contains("<t:Subject>Fax message</t:Subject>"));
+        }
+    }
+}
+
+// The request that sends is the end of the mail: the fax's record hears of it first, a reply that
+// never came leaves the fax in doubt, and only a reply that says so makes it sent or refused.
+TEST_F(ExchangeTransportTest, TheRequestThatSendsIsRecordedFirstAndAnUnansweredOneIsInDoubt)
+{
+    const QJsonObject fault{{"status", 500}, {"file", "Fault.xml"}};
+    const QJsonObject drop{{"drop", true}};
+    const struct
+    {
+        const char *name;
+        bool attachments;
+        QJsonObject replies;
+        bool recordable;
+        qint32 errorId; // 0: sent
+        int errorText;  // 0: the server's own words
+        bool recorded;  // the record heard of the end before it went
+    } cases[] = {
+        {"sent in one request", false, {}, true, 0, 0, true},
+        {"sent as a draft", true, {}, true, 0, 0, true},
+        {"cut off after the request", false, {{"CreateItem", drop}}, true, kMailInDoubtErrorId, 90801, true},
+        {"cut off after the draft went", true, {{"SendItem", drop}}, true, kMailInDoubtErrorId, 90801, true},
+        {"a reply that says nothing",
+         true,
+         {{"SendItem", QJsonObject{{"body", "<html>busy</html>"}}}},
+         true,
+         kMailInDoubtErrorId,
+         90801,
+         true},
+        {"refused by a fault", true, {{"SendItem", fault}}, true, kMailNotSentErrorId, 0, true},
+        {"refused before the end", true, {{"CreateAttachment", fault}}, true, kMailNotSentErrorId, 0, false},
+        {"record not writable", false, {}, false, kMailNotSentErrorId, 90800, true},
+        {"record not writable, draft", true, {}, false, kMailNotSentErrorId, 90800, true},
+    };
+    const QString page = m_sandbox->path("page1.tif");
+    ASSERT_TRUE(qvtest::writeFile(page, "II*page"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::writeFile(workPath("requests.jsonl"), {});
+        configureBasicAuth({{"replies", c.replies}});
+        const QString sending = c.attachments ? "SendItem" : "CreateItem";
+        TMailObject mail = fax();
+        if (c.attachments)
+            mail.Attachments = {page};
+        QStringList idsGone;
+        qsizetype requestsBeforeEnd = -1;
+        int accepted = 0;
+        mail.EndGoing = [&](const QString &messageId) {
+            idsGone << messageId;
+            requestsBeforeEnd = operations().size();
+            return c.recordable;
+        };
+        mail.Accepted = [&] { ++accepted; };
+        const auto layer = create();
+        QString messageId;
+        TErrorObject error;
+        EXPECT_EQ(layer->SendMail(messageId, mail, error), c.errorId == 0);
+        EXPECT_EQ(error.FErrorId, c.errorId);
+        if (c.errorText) {
+            EXPECT_TRUE(error.FErrorMessage.startsWith(GetLanguageText(c.errorText)))
+                << error.FErrorMessage.toStdString();
+        }
+        EXPECT_EQ(accepted, c.errorId == 0 ? 1 : 0);
+        EXPECT_EQ(idsGone, c.recorded ? QStringList{kMessageId} : QStringList{});
+        const QStringList made = operations();
+        if (!c.recorded)
+            continue;
+        // The end is recorded just before its request goes, once (after a request that signs the
+        // connection in), and a held back end sends nothing.
+        const QStringList after = made.mid(requestsBeforeEnd);
+        const QStringList expected = c.recordable ? QStringList{"GetFolder", sending} : QStringList{};
+        EXPECT_EQ(after, expected) << made.join(' ').toStdString();
+        if (c.recordable) {
+            EXPECT_TRUE(
+                bodies().join('\n').contains("<t:InternetMessageId>&lt;" + kMessageId + "&gt;</t:InternetMessageId>"));
         }
     }
 }

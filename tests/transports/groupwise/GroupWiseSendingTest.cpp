@@ -71,6 +71,47 @@ TEST_F(GroupWiseTransportTest, SendMailUsesAStoredDraftAndNothingElse)
     EXPECT_TRUE(sim->TrashIds(kAnna).isEmpty());
 }
 
+// GroupWise takes the fax in Send: the fax's record hears of it just before, under the message's
+// id, and hears it was taken only when Send came back.
+TEST_F(GroupWiseTransportTest, TheSendIsRecordedJustBeforeItAndTakenOnlyAfterIt)
+{
+    const struct
+    {
+        const char *name;
+        bool sendRaises;
+    } cases[] = {{"taken", false}, {"refused", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->ThrowOn("Message.Send", c.sendRaises ? "broken" : "");
+        TMailObject mail = fax();
+        QStringList recorded;
+        qsizetype spooledBeforeEnd = -1;
+        int accepted = 0;
+        qsizetype spooledWhenAccepted = -1;
+        mail.EndGoing = [&](const QString &messageId) {
+            recorded << messageId;
+            spooledBeforeEnd = sim->Spool().size();
+            return true;
+        };
+        mail.Accepted = [&] {
+            ++accepted;
+            spooledWhenAccepted = sim->Spool().size();
+        };
+        const qsizetype spooled = sim->Spool().size();
+        QString id;
+        TErrorObject error;
+        EXPECT_EQ(transport->SendMail(id, mail, error), !c.sendRaises) << error.FErrorMessage.toStdString();
+        ASSERT_EQ(recorded.size(), 1);
+        EXPECT_FALSE(recorded[0].isEmpty());
+        EXPECT_EQ(recorded[0], id);
+        EXPECT_EQ(spooledBeforeEnd, spooled);
+        EXPECT_EQ(accepted, c.sendRaises ? 0 : 1);
+        if (!c.sendRaises) {
+            EXPECT_EQ(spooledWhenAccepted, spooled + 1);
+        }
+    }
+}
+
 TEST_F(GroupWiseTransportTest, FailuresOfSendingStoringAndTrash)
 {
     const QString refused = writeFile("work/refused.pdf", "%PDF");
@@ -98,6 +139,8 @@ TEST_F(GroupWiseTransportTest, FailuresOfSendingStoringAndTrash)
         };
     };
     const auto fault = [this](const char *member) { return [this, member] { sim->ThrowOn(member, "broken"); }; };
+    TMailObject unrecordable = fax();
+    unrecordable.EndGoing = [](const QString &) { return false; };
     const Case cases[] = {
         {"send without account", [this] { transport->Connector()->Disconnect(); }, send(fax()), false, -101, text(203),
          elCritical},
@@ -109,6 +152,7 @@ TEST_F(GroupWiseTransportTest, FailuresOfSendingStoringAndTrash)
          text(20024), elCritical},
         {"send raises", fault("Message.Send"), send(fax()), false, -104,
          caught("broken", "TGroupWiseTransport.SendMail"), elCritical},
+        {"send, record not writable", [] {}, send(unrecordable), false, -1, text(90800), elCritical},
         // The fax went out: the missing trash entry is only a warning, so nobody sends it twice.
         {"sent, no trash entry", [this] { sim->SetSendLeavesTrashEntry(false); }, send(fax()), true, -1, text(214),
          elWarning},
