@@ -568,8 +568,9 @@ bool TClientCapture::handOnKeptPrints()
         return false;
     qCInfo(lcConvert) << "the connection is back: kept prints are taken again";
     // Jobs this process still holds are skipped, and a fax a job's record names as sent is not
-    // sent again.
-    converter->TakeOverLeftJobs(TCommonTIFFPrinterConverter::StalePartMs, true);
+    // sent again; prints on their way are left to their announcement.
+    converter->TakeOverLeftJobs(TCommonTIFFPrinterConverter::StalePartMs, true,
+                                TCommonTIFFPrinterConverter::UnannouncedMs);
     return true;
 }
 

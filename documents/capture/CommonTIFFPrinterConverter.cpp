@@ -166,7 +166,7 @@ QList<quint64> TCommonTIFFPrinterConverter::PendingPrints() const
     return jobs;
 }
 
-int TCommonTIFFPrinterConverter::TakeOverLeftJobs(qint64 staleMs, bool jobFolders)
+int TCommonTIFFPrinterConverter::TakeOverLeftJobs(qint64 staleMs, bool jobFolders, qint64 settleMs)
 {
     // One sweep at a time: a job handled below may run a nested event loop that polls again.
     if (m_sweeping)
@@ -177,12 +177,13 @@ int TCommonTIFFPrinterConverter::TakeOverLeftJobs(qint64 staleMs, bool jobFolder
         m_spoolFolders = spoolFolders(m_spoolFolder, false);
     int taken = 0;
     for (const QString &spool : m_spoolFolders)
-        taken += takeOverLeftJobs(spool, staleMs, jobFolders);
+        taken += takeOverLeftJobs(spool, staleMs, jobFolders, settleMs);
     m_sweeping = false;
     return taken;
 }
 
-int TCommonTIFFPrinterConverter::takeOverLeftJobs(const QString &spoolFolder, qint64 staleMs, bool jobFolders)
+int TCommonTIFFPrinterConverter::takeOverLeftJobs(const QString &spoolFolder, qint64 staleMs, bool jobFolders,
+                                                  qint64 settleMs)
 {
     // The render path writes "<stem>.tif.part", ".pdf.part" and ".txt.part", claims "<stem>.tif"
     // empty and renames the parts into place when the job is complete.
@@ -228,6 +229,7 @@ int TCommonTIFFPrinterConverter::takeOverLeftJobs(const QString &spoolFolder, qi
         }
     };
     const QDateTime staleBefore = QDateTime::currentDateTime().addMSecs(-staleMs);
+    const QDateTime settledBefore = QDateTime::currentDateTime().addMSecs(-settleMs);
     // Jobs a client had taken and not finished when it ended: their printed pages are still in
     // their folder and are handled again; a folder whose pages went out holds leftovers only.
     // Only at the start: while the client runs, these folders are jobs in hand (and those this
@@ -280,6 +282,8 @@ int TCommonTIFFPrinterConverter::takeOverLeftJobs(const QString &spoolFolder, qi
             }
             continue;
         }
+        if (settleMs > 0 && it->newest >= settledBefore)
+            continue;
         qCInfo(lcCapture) << "job left in the spool folder taken over:" << tiff;
         process(tiff, tags);
     }
@@ -317,7 +321,7 @@ void TCommonTIFFPrinterConverter::Poll()
     // capture folder than this client) is found in the spool folders now and then. Never while a
     // print of this client renders: its pages pass through the spool folder on their way.
     if (++m_polls % SweepEveryPolls == 0 && !IsPrinting())
-        TakeOverLeftJobs(StalePartMs, false);
+        TakeOverLeftJobs(StalePartMs, false, UnannouncedMs);
     const QString text = m_channel.Take();
     if (text.isEmpty()) {
         m_timer.start();
@@ -402,7 +406,9 @@ void TCommonTIFFPrinterConverter::decodeJob(const QString &tiffName, const QStri
                                             const QString &spoolFolder, bool fine, bool cleanUp, TCapturedJob &job,
                                             bool scanJob, const QString &leftFolder)
 {
-    if (!QFileInfo(tiffName).isFile())
+    // An empty TIFF is the claim of a job still being written, not a job.
+    const QFileInfo pages(tiffName);
+    if (!pages.isFile() || pages.size() <= 0)
         return;
     if (cleanUp)
         removeDayOldFiles(spoolFolder);

@@ -66,10 +66,14 @@ public:
     void Poll();
     // Jobs waiting in the user's spool folders: complete ones are processed as printed by another
     // program, partial ones untouched for `staleMs` are removed. With `jobFolders` (at the start
-    // only) also the jobs a client had taken and not finished when it ended. The number of jobs
+    // only) also the jobs a client had taken and not finished when it ended. A complete job newer
+    // than `settleMs` is left to its announcement, which may be on its way. The number of jobs
     // taken over.
-    int TakeOverLeftJobs(qint64 staleMs = StalePartMs, bool jobFolders = true);
+    int TakeOverLeftJobs(qint64 staleMs = StalePartMs, bool jobFolders = true, qint64 settleMs = 0);
     static constexpr qint64 StalePartMs = 10 * 60 * 1000;
+    // How long a job may wait for its announcement while the program runs: after that it is taken
+    // as one whose announcement got lost.
+    static constexpr qint64 UnannouncedMs = 60 * 1000;
     static constexpr int SweepEveryPolls = 10;
     // The mark of a job folder that holds the pages of a scan file's print.
     static constexpr char ScanJobMark[] = "scan-job";
@@ -125,7 +129,7 @@ private:
     void endIdleRuns();
     void startNextPrint();
     void processJob(const QString &tiffName, const QString &tagsName, quint64 printJob = 0);
-    int takeOverLeftJobs(const QString &spoolFolder, qint64 staleMs, bool jobFolders);
+    int takeOverLeftJobs(const QString &spoolFolder, qint64 staleMs, bool jobFolders, qint64 settleMs);
     QString spoolFolderOf(const QString &path) const;
     void announceJob(const TCapturedJobPtr &job);
     // The job's pages fitted to the fax page and per-page texts; the TIFF moves into the job's folder,

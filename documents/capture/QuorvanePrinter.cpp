@@ -124,7 +124,9 @@ bool TQuorvanePrinter::initWithPort(const QString &port, TErrorObject &error)
             const bool jobFolders = !std::exchange(started, true);
             TCommonTIFFPrinterConverter *converter = _printerConverter.get();
             QTimer::singleShot(0, converter, [converter, jobFolders] {
-                converter->TakeOverLeftJobs(TCommonTIFFPrinterConverter::StalePartMs, jobFolders);
+                // Later, prints arrive meanwhile: those on their way are left to their announcement.
+                converter->TakeOverLeftJobs(TCommonTIFFPrinterConverter::StalePartMs, jobFolders,
+                                            jobFolders ? 0 : TCommonTIFFPrinterConverter::UnannouncedMs);
             });
         }
     }

@@ -393,6 +393,48 @@ TEST_F(PrinterCaptureTest, AJobNotFinishedWaitsWholeForTheNextStartWhateverItsAg
     EXPECT_EQ(converter->TakeOverLeftJobs(), 0);
 }
 
+// A job comes once, by its announcement. The sweep for jobs whose announcement got lost waits
+// until one could no longer be on its way: a sweep that took a new job would leave its announcement
+// to name a file that by then may be another job's, such as a same-named job's claim.
+TEST_F(PrinterCaptureTest, AJobOnItsWayIsLeftToItsAnnouncementAndAClaimIsNoJob)
+{
+    const auto poll = [this] {
+        for (int i = 0; i < TCommonTIFFPrinterConverter::SweepEveryPolls; ++i)
+            converter->Poll();
+    };
+    const TCaptureJob coming = render({QStringLiteral("on its way @@fn 0301234@@")}, QStringLiteral("Same"));
+    poll();
+    EXPECT_TRUE(events.isEmpty()) << "the sweep took a job whose announcement was on its way";
+    ASSERT_TRUE(QFileInfo::exists(coming.tiffPath));
+
+    // Its announcement comes after another job of the name has claimed the name.
+    ASSERT_TRUE(converter->SendTiffAndTagsToPrinterObject(coming.tiffPath, coming.tagsPath));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().bmpList.size(), 1);
+    QFile claim(coming.tiffPath);
+    ASSERT_TRUE(claim.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+    claim.close();
+    events.clear();
+    ASSERT_TRUE(converter->SendTiffAndTagsToPrinterObject(coming.tiffPath, coming.tagsPath));
+    for (const Captured &event : std::as_const(events))
+        EXPECT_TRUE(event.bmpList.isEmpty()) << "a claim was taken as a job";
+    EXPECT_TRUE(QFileInfo::exists(coming.tiffPath)) << "the other job lost its name";
+    QFile::remove(coming.tiffPath);
+
+    // One whose announcement never came is taken once it has waited long enough.
+    const TCaptureJob lost = render({QStringLiteral("lost @@fn 0301234@@")}, QStringLiteral("Lost"));
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-600);
+    for (const QString &file : {lost.tiffPath, lost.tagsPath}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(longAgo, QFileDevice::FileModificationTime);
+    }
+    events.clear();
+    poll();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().caption, QStringLiteral("Lost"));
+}
+
 TEST_F(PrinterCaptureTest, TheStartLeavesAScanFilesPagesToTheFileAndTakesOverOtherUnfinishedJobs)
 {
     // Killed while handling two jobs: its own print of a scan file, which the file in the scan
