@@ -107,6 +107,9 @@ QByteArray NtlmChallenge(const QList<QPair<QByteArray, QByteArray>> &schemes)
     return {};
 }
 
+// A request that changes nothing: it checks the connection and signs it in.
+QByteArray InboxLookRequest() { return EWSXml::GetIdOnly("Folder", R"(<t:DistinguishedFolderId Id="inbox"/>)"); }
+
 } // namespace
 
 TEWSConnection::TEWSConnection(bool _isOAuth2, const QString &_login, const QString &_password, const QString &_url,
@@ -288,8 +291,7 @@ QString TEWSConnection::GetData(const QByteArray &sXmlMsg, TDelivery delivery)
     // The connection signs in with a request that changes nothing, so the one that must go once
     // meets no challenge that Qt would answer by sending it again. Nothing of it went if this fails.
     try {
-        exchange(EWSXml::GetIdOnly("Folder", R"(<t:DistinguishedFolderId Id="inbox"/>)"),
-                 BoundedHttp::TResend::AsQtDoes);
+        exchange(InboxLookRequest(), BoundedHttp::TResend::AsQtDoes);
     } catch (const EEWSHttpError &failure) {
         throw EEWSHttpError(QString::fromStdString(failure.what()), failure.StatusCode());
     }
@@ -386,7 +388,7 @@ bool TEWSConnection::CheckConnection(QString &errorMessage)
     errorMessage.clear();
     if (fIsOAuth2 && RefreshDue() && !RefreshAccessToken(errorMessage))
         return false;
-    const QString reply = GetData(EWSXml::GetIdOnly("Folder", R"(<t:DistinguishedFolderId Id="inbox"/>)"));
+    const QString reply = GetData(InboxLookRequest());
     // Parsed once for both looks: a reply costs more to parse than anything else done with it.
     const QDomDocument document = EWSXml::Parse(reply);
     if (IsError(document, reply, errorMessage))

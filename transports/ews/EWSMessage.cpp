@@ -229,8 +229,18 @@ TEWSMessage::TSendResult TEWSMessage::Send(QString &errorMessage, const std::fun
                                                      EWSXml::Format("<ItemIds>%s</ItemIds>", {ItemIdElement(fID)})),
                              EWSXml::TEnvelopeKind::NoDeclaration);
     }
-    if (endGoing && !endGoing())
+    if (endGoing && !endGoing()) {
+        // The fax was not sent: the draft made for it does not stay behind in the user's Drafts.
+        if (!fAttachments.empty()) {
+            try {
+                QString ignored;
+                Delete(ignored);
+            } catch (const EEWSHttpError &) {
+                // The fax stays held back whether or not its draft could go.
+            }
+        }
         return TSendResult::HeldBack;
+    }
     QString reply;
     try {
         reply = fEWSConnection->GetData(request, TEWSConnection::TDelivery::Once);

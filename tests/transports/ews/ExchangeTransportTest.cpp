@@ -320,10 +320,15 @@ TEST_F(ExchangeTransportTest, TheRequestThatSendsIsRecordedFirstAndAnUnansweredO
         if (!c.recorded)
             continue;
         // The end is recorded just before its request goes, once (after a request that signs the
-        // connection in), and a held back end sends nothing.
+        // connection in); a held back end sends nothing and takes its draft away.
         const QStringList after = made.mid(requestsBeforeEnd);
-        const QStringList expected = c.recordable ? QStringList{"GetFolder", sending} : QStringList{};
+        const QStringList expected = c.recordable    ? QStringList{"GetFolder", sending}
+                                     : c.attachments ? QStringList{"DeleteItem"}
+                                                     : QStringList{};
         EXPECT_EQ(after, expected) << made.join(' ').toStdString();
+        if (!c.recordable && c.attachments) {
+            EXPECT_TRUE(bodies().constLast().contains(R"(<t:ItemId Id="AAMkAGRyYWZ0LTE=")"));
+        }
         if (c.recordable) {
             EXPECT_TRUE(
                 bodies().join('\n').contains("<t:InternetMessageId>&lt;" + kMessageId + "&gt;</t:InternetMessageId>"));
