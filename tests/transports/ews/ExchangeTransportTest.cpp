@@ -285,6 +285,20 @@ TEST_F(ExchangeTransportTest, TheRequestThatSendsIsRecordedFirstAndAnUnansweredO
         {"refused before the end", true, {{"CreateAttachment", fault}}, true, kMailNotSentErrorId, 0, false},
         {"record not writable", false, {}, false, kMailNotSentErrorId, 90800, true},
         {"record not writable, draft", true, {}, false, kMailNotSentErrorId, 90800, true},
+        {"record not writable, draft not removable",
+         true,
+         {{"DeleteItem", fault}},
+         false,
+         kMailNotSentErrorId,
+         90800,
+         true},
+        {"record not writable, draft refused by the web server",
+         true,
+         {{"DeleteItem", QJsonObject{{"status", 503}}}},
+         false,
+         kMailNotSentErrorId,
+         90800,
+         true},
     };
     const QString page = m_sandbox->path("page1.tif");
     ASSERT_TRUE(qvtest::writeFile(page, "II*page"));
