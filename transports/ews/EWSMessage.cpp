@@ -197,9 +197,12 @@ bool TEWSMessage::SaveTo(const TBaseFolder &Folder, QString &errorMessage)
     QByteArray attachments;
     for (const std::unique_ptr<TAttachment> &attachment : fAttachments)
         attachments += attachment->ToString();
-    const QString attached = fEWSConnection->GetData(EWSXml::Envelope(EWSXml::Operation(
-        "CreateAttachment", {},
-        EWSXml::Format(" <ParentItemId %s/><Attachments>%s</Attachments>", {ItemIdAttributes(fID), attachments}))));
+    // Sent again after a cut-off answer, the pages would be on the draft twice.
+    const QString attached = fEWSConnection->GetData(
+        EWSXml::Envelope(EWSXml::Operation(
+            "CreateAttachment", {},
+            EWSXml::Format(" <ParentItemId %s/><Attachments>%s</Attachments>", {ItemIdAttributes(fID), attachments}))),
+        TEWSConnection::TDelivery::Once);
     const QDomDocument attachedDocument = EWSXml::Parse(attached);
     if (TEWSConnection::IsError(attachedDocument, attached, errorMessage))
         return false;

@@ -283,8 +283,29 @@ TEST_F(ExchangeTransportTest, TheRequestThatSendsIsRecordedFirstAndAnUnansweredO
          true},
         {"refused by a fault", true, {{"SendItem", fault}}, true, kMailNotSentErrorId, 0, true},
         {"refused before the end", true, {{"CreateAttachment", fault}}, true, kMailNotSentErrorId, 0, false},
+        {"pages cut off before the end",
+         true,
+         {{"CreateAttachment", QJsonArray{drop, QJsonValue()}}},
+         true,
+         kMailNotSentErrorId,
+         0,
+         false},
         {"record not writable", false, {}, false, kMailNotSentErrorId, 90800, true},
         {"record not writable, draft", true, {}, false, kMailNotSentErrorId, 90800, true},
+        {"record not writable, draft not removable",
+         true,
+         {{"DeleteItem", fault}},
+         false,
+         kMailNotSentErrorId,
+         90800,
+         true},
+        {"record not writable, draft refused by the web server",
+         true,
+         {{"DeleteItem", QJsonObject{{"status", 503}}}},
+         false,
+         kMailNotSentErrorId,
+         90800,
+         true},
     };
     const QString page = m_sandbox->path("page1.tif");
     ASSERT_TRUE(qvtest::writeFile(page, "II*page"));
@@ -317,6 +338,7 @@ TEST_F(ExchangeTransportTest, TheRequestThatSendsIsRecordedFirstAndAnUnansweredO
         EXPECT_EQ(accepted, c.errorId == 0 ? 1 : 0);
         EXPECT_EQ(idsGone, c.recorded ? QStringList{kMessageId} : QStringList{});
         const QStringList made = operations();
+        EXPECT_LE(made.count("CreateAttachment"), 1) << made.join(' ').toStdString();
         if (!c.recorded)
             continue;
         // The end is recorded just before its request goes, once (after a request that signs the
