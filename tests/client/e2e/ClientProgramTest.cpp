@@ -595,10 +595,11 @@ TEST_F(KilledJobTest, AJobAKilledClientWasHandlingArrivesAtTheNextStart)
         ASSERT_TRUE(lp.ok()) << lp.standardError.constData();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !(job = jobInHand()).isEmpty(); }, 120000))
             << cups.ErrorLog().constData();
+        // Whether the kill finds the pages still being drawn or drawn and the user told there is
+        // no account yet depends on speed; either way the job is in the client's hands, not sent.
         ::kill(pid_t(killed.process.processId()), SIGKILL);
         ASSERT_TRUE(killed.process.waitForFinished(10000));
     }
-    ASSERT_EQ(workTiffsWithPages(work, title, 60), 0) << "the client finished the job before it was killed";
     ASSERT_FALSE(QDir(job).entryList({"*.tif"}, QDir::Files).isEmpty());
 
     // No account signed in yet: the user is told, and the printed pages stay.

@@ -32,8 +32,14 @@ public:
                       {sandbox.path("d1/same.pdf"), true, 3},
                       {sandbox.path("d2/same.pdf"), true, 4}}
     {
-        // Numbers of this run: jobs other runs left in the user's real capture folders are not its own.
-        const int run = QRandomGenerator::global()->bounded(100, 999);
+        // Numbers of this run: jobs other runs left in the user's real capture folders are not its
+        // own, and an earlier round of the same test, whose mails the peer still holds, is not either.
+        static QList<int> drawn;
+        int run = 0;
+        do
+            run = QRandomGenerator::global()->bounded(100, 999);
+        while (drawn.contains(run));
+        drawn << run;
         for (int d = 0; d < Documents; ++d)
             m_numbers << QStringLiteral("031%1%2").arg(run).arg(d + 1, 2, 10, QChar('0'));
     }
