@@ -885,4 +885,10 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    code = main(sys.argv[1:])
+    sys.stdout.flush()
+    sys.stderr.flush()
+    # Without the interpreter's clean-up: it releases the UNO objects still held (the merge
+    # service) while the bridge's threads to Writer still run, which has ended the process with a
+    # double free after a run whose program was stopped mid-merge.
+    os._exit(code if code is not None else 0)
